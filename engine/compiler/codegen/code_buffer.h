@@ -1,0 +1,105 @@
+// The buffer that holds the p-code of the procedure being compiled.
+// Writes never pass its end: code that does not fit is dropped, and the next statement reports the procedure too large.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine/core/modules/opcodes.h"
+
+namespace kx::compiler {
+
+class moxParser;
+
+/// An offset from the start of the procedure's code.
+using CodePosition = int32_t;
+inline constexpr CodePosition kNoPosition = -1;
+
+class CodeBuffer {
+public:
+    /// No statement may start beyond this position.
+    static constexpr CodePosition kProcedureLimit = 0x8000;
+    static constexpr CodePosition kCapacity = 0x8400;
+
+    /// Where the next instruction goes.
+    CodePosition position() const { return size_; }
+    std::span<const uint8_t> bytes() const { return {bytes_.data(), static_cast<size_t>(size_)}; }
+    std::span<uint8_t> bytes() { return {bytes_.data(), static_cast<size_t>(size_)}; }
+
+    /// Appends an instruction with its 16-bit operands, and gives its position.
+    template <typename... Words>
+    CodePosition emit(Opcode opcode, Words... operands) {
+        const CodePosition start = size_;
+        mayBeShortened_ = mayBeShortened_ || StartsOrEndsPattern(opcode);
+        emitWord(static_cast<int>(opcode));
+        (emitWord(static_cast<int>(operands)), ...);
+        return start;
+    }
+
+    /// Appends the low 16 bits of `word`, and gives their position.
+    CodePosition emitWord(int word) {
+        const CodePosition start = size_;
+        if (size_ + 2 > kCapacity) {
+            overflowed_ = true;
+            return start;
+        }
+        size_ += 2;
+        patchWord(start, word);
+        return start;
+    }
+
+    /// Appends two byte operands.
+    void emitBytePair(uint8_t first, uint8_t second) { emitWord(first | second << 8); }
+    void emitBytes(std::span<const uint8_t> bytes);
+
+    /// Overwrites a word emitted earlier. A position outside the code (`kNoPosition`, dropped code) is ignored.
+    void patchWord(CodePosition at, int word) {
+        if (at < 0 || at + 2 > size_) return;
+        bytes_[static_cast<size_t>(at)] = static_cast<uint8_t>(word);
+        bytes_[static_cast<size_t>(at) + 1] = static_cast<uint8_t>(word >> 8);
+    }
+
+    /// Drops the code from `at` on.
+    void truncate(CodePosition at) {
+        if (at >= 0 && at < size_) size_ = at;
+    }
+
+    /// Empties the buffer for the next procedure.
+    void restart();
+
+    /// Whether code was dropped for lack of room, so that the last instruction may be incomplete.
+    bool overflowed() const { return overflowed_; }
+
+    /// The position of the current statement's STATEMENT_W, or `kNoPosition`.
+    CodePosition statementStart() const { return statementStart_; }
+    void markStatementStart() { statementStart_ = size_; }
+
+    /// Whether an instruction that the peephole pass knows has been emitted since the last call.
+    bool takeStatementAttributes();
+
+private:
+    static constexpr bool StartsOrEndsPattern(Opcode opcode) {
+        return opcode == Opcode::PUSHA_LOC_W || opcode == Opcode::STORE2 || opcode == Opcode::STORE4 ||
+               opcode == Opcode::ADD_I || opcode == Opcode::PUSHI_1;
+    }
+
+    std::array<uint8_t, kCapacity> bytes_;
+    CodePosition size_ = 0;
+    CodePosition statementStart_ = kNoPosition;
+    bool overflowed_ = false;
+    bool mayBeShortened_ = false;
+};
+
+/// Finishes the previous statement (peephole pass, size limit, temporaries) and emits STATEMENT_W for the next.
+/// Gives that instruction's position.
+CodePosition EmitStatementLine(moxParser& parser, int line);
+
+/// Pushes a 16-bit constant in its shortest form.
+CodePosition EmitPushInteger(moxParser& parser, int value);
+
+/// Adds a constant to the Long or address on the stack.
+void EmitAddLongConstant(moxParser& parser, int value);
+
+}  // namespace kx::compiler

@@ -1,0 +1,34 @@
+// References: deciding what each name of a chain denotes, and the code for its value or its address.
+#pragma once
+
+#include "engine/compiler/codegen/parser_value.h"
+#include "engine/core/values/errors.h"
+
+namespace kx::compiler {
+
+/// How a reference is used.
+struct AccessMode {
+    bool declares = false;  ///< An unknown plain name is declared implicitly; any other unknown name is reported.
+    bool stores = false;    ///< It is the target of an assignment.
+    bool calls = false;     ///< It is a call statement: no result is expected.
+};
+inline constexpr AccessMode kReadAccess{.declares = true};
+inline constexpr AccessMode kStoreAccess{.declares = true, .stores = true};
+inline constexpr AccessMode kCallAccess{.calls = true};
+
+/// Turns a reference that is just the name of a constant into that constant, and says whether it did.
+bool ResolveNameValue(moxParser& parser, ParserValue& reference);
+
+/// Binds every element of `reference` to its symbol and gives the reference its type. Emits nothing.
+/// `expected` is the type of the value to be stored. Answers no error, "already reported", or, unless the mode
+/// declares, an unreported "variable undefined".
+Error CompileMemberAccess(moxParser& parser, ParserValue& reference, AccessMode mode, TypeHandle expected = {});
+
+/// Emits the value of a resolved reference.
+void CompileReferenceValue(moxParser& parser, ParserValue& reference);
+/// Emits the address of a resolved reference and gives its type, which is none after an error.
+TypeHandle CompileReferenceAddress(moxParser& parser, ParserValue& reference);
+/// Emits the value of `operand` if it is a pending reference.
+void MarkOperandUsed(moxParser& parser, ParserValue& operand);
+
+}  // namespace kx::compiler

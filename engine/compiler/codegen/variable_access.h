@@ -1,0 +1,44 @@
+// The instructions that push, dereference, pop and store a value, chosen by its type and where it lives.
+#pragma once
+
+#include "engine/compiler/codegen/parser_value.h"
+#include "engine/core/symbols/symbol.h"
+
+namespace kx::compiler {
+
+/// Whether a null object is an error where it is pushed.
+enum class NullCheck { Allow, Refuse };
+
+/// Pushes the address of the storage at `slot`.
+CodePosition EmitPushAddress(moxParser& parser, SymbolScope scope, TypeHandle type, int slot);
+/// Pushes the value at `slot`; of strings, arrays and records, the address. Of an application dialog, `slot` itself.
+CodePosition EmitPushVariable(moxParser& parser, SymbolScope scope, TypeHandle type, int slot,
+                              NullCheck nullCheck = NullCheck::Allow);
+CodePosition EmitPushTempAddress(moxParser& parser, TypeHandle type, int slot);
+CodePosition EmitPushTempValue(moxParser& parser, TypeHandle type, int slot);
+
+/// Pushes the address of a variable, parameter or function result that has its storage, plus a field offset.
+CodePosition EmitPushSymbolAddress(moxParser& parser, const moxVarSymbol& symbol, int offset = 0);
+/// Pushes the value of type `type` that lies `offset` bytes into the symbol's storage.
+void EmitPushSymbolValue(moxParser& parser, const moxVarSymbol& symbol, TypeHandle type, int offset,
+                         NullCheck nullCheck);
+/// The value of a constant, or of a variable or parameter, whose load is emitted.
+ParserValue ValueFromSymbol(moxParser& parser, moxVarSymbol& symbol);
+
+/// Replaces the address on the stack by the value there. Strings, arrays and records stay addresses.
+void EmitDeref(moxParser& parser, TypeHandle type, NullCheck nullCheck, ParserValue& value);
+void EmitPop(moxParser& parser, TypeHandle type);
+/// Stores the value below the top of the stack at the address on top.
+void EmitStoreByType(moxParser& parser, TypeHandle type);
+/// Copies the fixed-length string whose address is on the stack into a String temporary, and gives its slot.
+int CopyFixedStringToTemp(moxParser& parser, ParserValue& value);
+/// Puts the value on the stack into a temporary and pushes its address, if it is not an address already.
+/// Gives the temporary's slot.
+int EmitValueReference(moxParser& parser, ParserValue& value);
+
+/// Lock shared storage whose lock class is at least `minimum`, and say whether UNLOCK must follow its use.
+bool EmitLockValue(moxParser& parser, ParserValue& value, int minimum);
+bool EmitLockTwoValues(moxParser& parser, ParserValue& first, ParserValue& second, int minimum);
+void EmitUnlock(moxParser& parser, bool locked);
+
+}  // namespace kx::compiler
