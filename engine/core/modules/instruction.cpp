@@ -1,0 +1,103 @@
+// Decoding of p-code instructions by the operand kinds of the opcode table.
+#include "engine/core/modules/instruction.h"
+
+#include <cstring>
+
+namespace kx {
+namespace {
+
+constexpr size_t kWordSize = 2;
+/// The opcode and the length word of a variable-length instruction.
+constexpr size_t kVariableHeadSize = kOpcodeSize + kWordSize;
+
+template <class T>
+T ValueAt(Code code, size_t offset) {
+    T value;
+    std::memcpy(&value, code.data() + offset, sizeof value);
+    return value;
+}
+
+int32_t OperandAt(Code bytes, size_t offset, const Operand& operand) {
+    switch (operand.width) {
+        case 1:
+            if (operand.kind == OperandKind::Negative) return bytes[offset] - 256;
+            return operand.isSigned() ? ValueAt<int8_t>(bytes, offset) : bytes[offset];
+        case 2: return operand.isSigned() ? ValueAt<int16_t>(bytes, offset) : ValueAt<uint16_t>(bytes, offset);
+        default: return ValueAt<int32_t>(bytes, offset);
+    }
+}
+
+/// ON_GOTO's length word leaves out the opcode; a lock list's counts it and is rounded up to even.
+size_t VariableLength(Op op, size_t lengthWord) {
+    if (op == Op::ON_GOTO) return lengthWord % kWordSize == 0 ? kOpcodeSize + lengthWord : 0;
+    return lengthWord + lengthWord % kWordSize;
+}
+
+}  // namespace
+
+size_t InstructionLength(Code code, size_t offset) {
+    if (offset + kOpcodeSize > code.size()) return 0;
+    const auto number = ValueAt<uint16_t>(code, offset);
+    if (number >= kOpcodeCount) return 0;
+
+    size_t length = OpcodeLengthTable[number];
+    if (length == kVariableLength) {
+        if (offset + kVariableHeadSize > code.size()) return 0;
+        length = VariableLength(Op{number}, ValueAt<uint16_t>(code, offset + kOpcodeSize));
+        if (length < kVariableHeadSize) return 0;
+    }
+    return offset + length <= code.size() ? length : 0;
+}
+
+std::optional<Instruction> DecodeInstruction(Code code, size_t offset) {
+    const size_t length = InstructionLength(code, offset);
+    if (length == 0) return std::nullopt;
+
+    Instruction instruction;
+    instruction.op = ValueAt<Op>(code, offset);
+    instruction.offset = static_cast<uint32_t>(offset);
+    instruction.bytes = code.subspan(offset, length);
+    const OpcodeInfo& info = instruction.info();
+    size_t position = kOpcodeSize;
+    for (size_t i = 0; i < info.operandCount; ++i) {
+        instruction.operands[i] = OperandAt(instruction.bytes, position, info.operands[i]);
+        position += info.operands[i].width;
+    }
+    return instruction;
+}
+
+std::optional<uint16_t> Instruction::target() const {
+    // A displacement is always the last operand.
+    const size_t count = info().operandCount;
+    if (count == 0) return std::nullopt;
+    const OperandKind kind = info().operands[count - 1].kind;
+    const int32_t displacement = operands[count - 1];
+    const bool leadsSomewhere = kind == OperandKind::Jump ||
+                                (kind == OperandKind::Handler && displacement < kOnErrorFirstMode) ||
+                                (kind == OperandKind::Resume && displacement != kResumeRetry);
+    if (!leadsSomewhere) return std::nullopt;
+    return static_cast<uint16_t>(static_cast<int32_t>(next()) + displacement);
+}
+
+size_t Instruction::caseCount() const {
+    return (bytes.size() - kVariableHeadSize) / kWordSize;
+}
+
+int16_t Instruction::caseDisplacement(size_t index) const {
+    return ValueAt<int16_t>(bytes, kVariableHeadSize + index * kWordSize);
+}
+
+uint16_t Instruction::caseTarget(size_t index) const {
+    const size_t wordEnd = offset + kVariableHeadSize + (index + 1) * kWordSize;
+    return static_cast<uint16_t>(static_cast<int32_t>(wordEnd) + caseDisplacement(index));
+}
+
+uint64_t Instruction::bits64() const {
+    return ValueAt<uint64_t>(bytes, kOpcodeSize);
+}
+
+Code Instruction::lockBytes() const {
+    return bytes.subspan(kVariableHeadSize);
+}
+
+}  // namespace kx

@@ -1,0 +1,76 @@
+// The one decoder of p-code, shared by the verifier, the listing, the debugger, the peephole pass
+// and the interpreter. It never reads outside the code it is given, so it is safe on damaged code.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "engine/core/modules/opcodes.h"
+
+namespace kx {
+
+/// The p-code of one procedure, or any run of whole instructions.
+using Code = std::span<const uint8_t>;
+
+struct Instruction {
+    Op op = Op::NOP;
+    uint32_t offset = 0;  ///< from the start of the code
+    Code bytes;           ///< the whole instruction, opcode included
+    /// The operands in the order of opcodes.def, each extended as its kind says. A variable-length
+    /// instruction has its length word here; PUSHI8 has its value in bits64().
+    std::array<int32_t, kMaxOperands> operands{};
+
+    const OpcodeInfo& info() const { return InfoOf(op); }
+    /// The offset of the instruction that follows.
+    uint32_t next() const { return offset + static_cast<uint32_t>(bytes.size()); }
+
+    /// Where a jump, a For instruction, ON_ERROR or RESUME leads. Nothing for any other
+    /// instruction, for an On Error mode and for kResumeRetry.
+    std::optional<uint16_t> target() const;
+
+    /// The table of ON_GOTO: its size, and entry `index` (from 0) as stored and as a code offset.
+    size_t caseCount() const;
+    int16_t caseDisplacement(size_t index) const;
+    uint16_t caseTarget(size_t index) const;
+
+    /// The immediate of PUSHI8.
+    uint64_t bits64() const;
+    /// The bytes of MAKE_LOCKLIST, padding included.
+    Code lockBytes() const;
+};
+
+/// The whole length of the instruction at `offset`; 0 if its opcode is unknown, its length word
+/// is impossible or it runs past the end of the code.
+size_t InstructionLength(Code code, size_t offset);
+
+/// The instruction at `offset`; nothing where InstructionLength is 0.
+std::optional<Instruction> DecodeInstruction(Code code, size_t offset);
+
+/// Walks code: `for (const Instruction& instruction : Instructions(code))`. The walk ends early
+/// at anything that does not decode.
+class Instructions {
+public:
+    struct End {};
+
+    class Iterator {
+    public:
+        Iterator(Code code, size_t offset) : code_(code), current_(DecodeInstruction(code, offset)) {}
+        const Instruction& operator*() const { return *current_; }
+        void operator++() { current_ = DecodeInstruction(code_, current_->next()); }
+        bool operator==(End) const { return !current_; }
+
+    private:
+        Code code_;
+        std::optional<Instruction> current_;
+    };
+
+    explicit Instructions(Code code, size_t start = 0) : code_(code), start_(start) {}
+    Iterator begin() const { return {code_, start_}; }
+    End end() const { return {}; }
+
+private:
+    Code code_;
+    size_t start_;
+};
+
+}  // namespace kx

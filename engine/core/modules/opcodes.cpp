@@ -1,0 +1,45 @@
+// The opcode tables, built from opcodes.def while compiling.
+#include "engine/core/modules/opcodes.h"
+
+namespace kx {
+namespace {
+
+constexpr std::array<OpcodeInfo, kOpcodeCount> DescribeOpcodes() {
+    using namespace operand;
+    return {
+#define OPCODE(name, number, ...) OpcodeInfo{#name, {__VA_ARGS__}},
+#define OPCODE_AS(name, mnemonic, number, ...) OpcodeInfo{mnemonic, {__VA_ARGS__}},
+#include "engine/core/modules/opcodes.def"
+    };
+}
+
+constexpr bool OpcodesAreInOrder() {
+    constexpr size_t numbers[] = {
+#define OPCODE(name, number, ...) number,
+#include "engine/core/modules/opcodes.def"
+    };
+    size_t expected = 0;
+    for (size_t number : numbers) {
+        if (number != expected++) return false;
+    }
+    return expected == kOpcodeCount;
+}
+static_assert(OpcodesAreInOrder(), "opcodes.def must list every number once, in order");
+
+constexpr std::array<uint8_t, kOpcodeCount> FillOpcodeLengths() {
+    std::array<uint8_t, kOpcodeCount> lengths{};
+    size_t number = 0;
+    for (const OpcodeInfo& info : DescribeOpcodes()) lengths[number++] = info.length;
+    return lengths;
+}
+
+}  // namespace
+
+constinit const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable = DescribeOpcodes();
+constinit const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable = FillOpcodeLengths();
+
+std::string_view OpcodeName(Op op) {
+    return static_cast<size_t>(op) < kOpcodeCount ? InfoOf(op).mnemonic : "Illegal OpCode";
+}
+
+}  // namespace kx

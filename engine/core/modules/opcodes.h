@@ -1,0 +1,149 @@
+// The instruction set as C++: the opcode enumeration and, for each opcode, its mnemonic, length and
+// operands. All of it is derived from opcodes.def at compile time; instruction.h decodes with it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace kx {
+
+enum class Op : uint16_t {
+#define OPCODE(name, number, ...) name = number,
+#include "engine/core/modules/opcodes.def"
+};
+
+inline constexpr size_t kOpcodeCount = 451;
+inline constexpr size_t kOpcodeSize = 2;
+inline constexpr size_t kMaxOperands = 5;
+
+/// PUSHI_0 to PUSHI_31 are consecutive and push their distance from the first.
+inline constexpr int kLargestSmallInteger = 31;
+
+/// ON_ERROR operands from this one to kOnErrorNone are modes, not displacements.
+inline constexpr uint16_t kOnErrorFirstMode = 0x7FF9;
+inline constexpr uint16_t kOnErrorResumeNext = 0x7FFE;
+inline constexpr uint16_t kOnErrorNone = 0x7FFF;
+/// The RESUME operand (0xFFFF) that runs the failed statement again.
+inline constexpr int16_t kResumeRetry = -1;
+/// In a lock list: an argument without a lock, and the padding to an even length.
+inline constexpr uint8_t kNoLock = 253;
+
+/// What an operand stands for. Operands are unsigned unless it says otherwise here.
+enum class OperandKind : uint8_t {
+    None,
+    Number,           ///< a count, size or code
+    Integer,          ///< a signed number
+    Negative,         ///< a byte b that stands for b - 256
+    Bits,             ///< a 32- or 64-bit immediate of any type
+    Line,             ///< a source line, counted from the procedure's first
+    Local,            ///< a signed offset from the frame pointer
+    Scratch,          ///< an unsigned offset from the frame pointer
+    Temp,             ///< an offset into the frame's descriptor area
+    Data,             ///< an offset into the module's data
+    DataDescr,        ///< an offset into the module's descriptor area
+    Global,           ///< an index into the module's table of Globals
+    Member,           ///< an offset inside a record
+    Constant,         ///< an offset into the constant data
+    String,           ///< an offset into the constant data: a length word and the text
+    CallDescription,  ///< an offset into the constant data: target, byte count, argument codes
+    CallTarget,       ///< an index into the call-target table
+    Import,           ///< an index into the library import table
+    Procedure,        ///< an index into the procedure table
+    External,         ///< an index into the external-declaration table
+    Script,           ///< an index into the external-script names
+    Class,            ///< a class number of the file, for the module's class map; 0 is no class
+    Type,             ///< an index into the type-descriptor table
+    Builtin,          ///< a builtin's id
+    Jump,             ///< a displacement from the next instruction: a byte forward, a word signed
+    Handler,          ///< like a word Jump, or one of the On Error modes
+    Resume,           ///< like a word Jump, or kResumeRetry
+    JumpTable,        ///< a word L, then (L - 2) / 2 displacements, each from its own end
+    LockList,         ///< a word L, the whole instruction's length, then L - 4 bytes
+};
+
+struct Operand {
+    OperandKind kind = OperandKind::None;
+    uint8_t width = 0;  ///< bytes in the code
+    uint8_t reach = 0;  ///< for an offset: the bytes touched there; 0 if only the address is taken
+
+    /// The same operand touching `bytes` bytes.
+    constexpr Operand operator()(uint8_t bytes) const { return {kind, width, bytes}; }
+
+    constexpr bool isSigned() const {
+        using enum OperandKind;
+        return kind == Integer || kind == Local || kind == Handler || kind == Resume || (kind == Jump && width == 2);
+    }
+};
+
+/// The operand words of opcodes.def.
+namespace operand {
+using enum OperandKind;
+inline constexpr Operand none{};
+inline constexpr Operand numberB{Number, 1}, numberW{Number, 2};
+inline constexpr Operand integerB{Integer, 1}, integerW{Integer, 2}, negativeB{Negative, 1};
+inline constexpr Operand bits32{Bits, 4}, bits64{Bits, 8};
+inline constexpr Operand lineB{Line, 1}, lineW{Line, 2};
+inline constexpr Operand localB{Local, 1}, localW{Local, 2};
+inline constexpr Operand scratchB{Scratch, 1}, scratchW{Scratch, 2};
+inline constexpr Operand tempB{Temp, 1, 8}, tempW{Temp, 2, 8};
+inline constexpr Operand dataB{Data, 1}, dataW{Data, 2};
+inline constexpr Operand dataDescrB{DataDescr, 1, 8}, dataDescrW{DataDescr, 2, 8};
+inline constexpr Operand globalB{Global, 1}, globalW{Global, 2};
+inline constexpr Operand memberB{Member, 1}, memberW{Member, 2};
+inline constexpr Operand constantB{Constant, 1}, constantW{Constant, 2};
+inline constexpr Operand stringB{String, 1, 2}, stringW{String, 2, 2};
+inline constexpr Operand callDescriptionW{CallDescription, 2, 3}, callTargetW{CallTarget, 2};
+inline constexpr Operand importB{Import, 1}, importW{Import, 2};
+inline constexpr Operand procedureB{Procedure, 1}, procedureW{Procedure, 2};
+inline constexpr Operand externalB{External, 1}, externalW{External, 2}, scriptW{Script, 2};
+inline constexpr Operand classB{Class, 1}, classW{Class, 2}, typeW{Type, 2};
+inline constexpr Operand builtinB{Builtin, 1}, builtinW{Builtin, 2};
+inline constexpr Operand jumpB{Jump, 1}, jumpW{Jump, 2}, handlerW{Handler, 2}, resumeW{Resume, 2};
+inline constexpr Operand jumpTable{JumpTable, 2}, lockList{LockList, 2};
+}  // namespace operand
+
+/// The length of ON_GOTO and MAKE_LOCKLIST in the tables; InstructionLength gives the real one.
+inline constexpr uint8_t kVariableLength = 255;
+
+struct OpcodeInfo {
+    std::string_view mnemonic;
+    uint8_t length = kOpcodeSize;  ///< of the whole instruction, or kVariableLength
+    uint8_t operandCount = 0;
+    std::array<Operand, kMaxOperands> operands{};
+
+    constexpr OpcodeInfo(std::string_view name, std::initializer_list<Operand> list) : mnemonic(name) {
+        for (const Operand& each : list) {
+            if (each.kind == OperandKind::None) continue;
+            operands[operandCount++] = each;
+            const bool variable = each.kind == OperandKind::JumpTable || each.kind == OperandKind::LockList;
+            length = variable ? kVariableLength : static_cast<uint8_t>(length + each.width);
+        }
+    }
+};
+
+/// Indexed by opcode number.
+extern const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable;
+/// The `length` column of OpcodeTable on its own, for code that only steps.
+extern const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable;
+
+inline const OpcodeInfo& InfoOf(Op op) {
+    return OpcodeTable[static_cast<size_t>(op)];
+}
+
+/// The mnemonic; "Illegal OpCode" for a number that is no opcode.
+std::string_view OpcodeName(Op op);
+
+/// Whether the instruction begins a statement, with or without a breakpoint on it.
+constexpr bool IsStatement(Op op) {
+    return op == Op::STATEMENT_B || op == Op::STATEMENT_W || op == Op::BREAKPT_B || op == Op::BREAKPT_W;
+}
+
+/// The opcode that pushes `value`, which lies in 0..kLargestSmallInteger.
+constexpr Op SmallIntegerOp(int value) {
+    return static_cast<Op>(static_cast<int>(Op::PUSHI_0) + value);
+}
+
+}  // namespace kx
