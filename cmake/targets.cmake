@@ -1,0 +1,62 @@
+# The kinds of target this project has. A target's sources are whatever its folders hold.
+
+add_library(kx_headers INTERFACE)
+target_include_directories(kx_headers INTERFACE ${PROJECT_SOURCE_DIR}/include)
+
+# Sets `result` to the C and C++ files that lie directly in the given folders.
+function(kx_sources_in result)
+    set(all "")
+    foreach(folder IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS ${folder}/*.c ${folder}/*.cpp ${folder}/*.h)
+        list(APPEND all ${found})
+    endforeach()
+    set(${result} ${all} PARENT_SCOPE)
+endfunction()
+
+# kx_add_piece(name FOLDERS ... [LINKS ...]): a static library that goes into a deliverable.
+function(kx_add_piece name)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
+    kx_sources_in(sources ${ARG_FOLDERS})
+    add_library(${name} STATIC ${sources} ${PROJECT_SOURCE_DIR}/include/kx/base.h)
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# kx_add_back_end(name FOLDERS ... [LINKS ...]): lib/kx/<name>.so, which `platform::LoadBackEnd` loads on first use.
+# The target is called kx_<name>_back_end.
+function(kx_add_back_end name)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
+    kx_sources_in(sources ${ARG_FOLDERS})
+    set(target kx_${name}_back_end)
+    add_library(${target} MODULE ${sources})
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" OUTPUT_NAME ${name} LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib/kx)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+    add_dependencies(kx_back_ends ${target})
+    install(TARGETS ${target} LIBRARY DESTINATION lib/kx)
+endfunction()
+add_custom_target(kx_back_ends)
+
+# kx_add_tests(name [FOLDERS ...] LINKS ... [NEEDS ...] [WRAPPER ...]): a GoogleTest program made of the files in the
+# folders (default: this one). Link kx_engine to reach the engine's insides, or KX220E to be an ordinary host.
+# NEEDS names targets that the tests start or load; WRAPPER is a command that each test runs under.
+function(kx_add_tests name)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS;NEEDS;WRAPPER" ${ARGN})
+    if(NOT ARG_FOLDERS)
+        set(ARG_FOLDERS .)
+    endif()
+    kx_sources_in(sources ${ARG_FOLDERS})
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} kx_test_support)
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests CROSSCOMPILING_EMULATOR "${ARG_WRAPPER}")
+    # Test code is not worth the optimiser's time.
+    target_compile_options(${name} PRIVATE -O0)
+    if(ARG_NEEDS)
+        add_dependencies(${name} ${ARG_NEEDS})
+    endif()
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+        PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,47 @@
+/* What every public header of Varnel Basic needs: the export mark, the handles and the status type.
+ *
+ * Rules that hold for the whole API:
+ *  - One operating-system thread uses the engine. The engine starts none of its own.
+ *  - Text is bytes in Windows-1252. A path may also be UTF-8.
+ *  - Text and tables that the host passes in are copied, unless a declaration says otherwise.
+ *  - No call lets a C++ exception out, and no callback may throw one.
+ */
+#ifndef KX_BASE_H
+#define KX_BASE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define KX_API extern "C" __attribute__((visibility("default")))
+#define KX_NOEXCEPT noexcept
+#else
+#define KX_API extern __attribute__((visibility("default")))
+#define KX_NOEXCEPT
+#endif
+
+/** Marks a record that has no padding. */
+#define KX_PACKED __attribute__((packed))
+
+/** 0 for success, a positive BASIC run-time error number, or a negative engine code. */
+typedef int16_t MOXSTATUS;
+
+/** An engine instance: the registered names, the loaded modules and the script threads of one embedding. */
+typedef struct _TAGHMOX* HMOX;
+
+/** A script thread. It runs on the caller's own thread, and only inside a call that runs or resumes it. */
+typedef struct _TAGHMOXTHREAD* HMOXTHREAD;
+
+/** An execution context: what a callback is given to find its instance and thread, and to post an error. */
+typedef struct _TAGMOX_HCONTEXT* MOX_HCONTEXT;
+
+/** A loaded module: its slot in the high word and a check value in the low word. */
+typedef uint32_t HMOXMODULE;
+
+/** A type handle: the type word in the low half; a class number, record number or length in the high half. */
+typedef uint32_t MOXTYPE;
+
+/** Any routine. Cast it to its real type to call it. */
+typedef void (*MOXPROC)(void);
+
+#endif

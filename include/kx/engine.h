@@ -1,0 +1,7 @@
+/* The whole engine API. A host that would rather have the ready-made compile, run and edit calls uses <kx/host.h>. */
+#ifndef KX_ENGINE_H
+#define KX_ENGINE_H
+
+#include <kx/base.h>
+
+#endif

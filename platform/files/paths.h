@@ -1,0 +1,65 @@
+// The one place where a path that a script or host wrote becomes a path of this system, and back.
+//
+// In a written path `\` and `/` both separate, and each component is looked up exactly, then ignoring case. `C:` is the
+// root; other drives come from [drives] of win.ini. A leading `\` is the current drive's root, a leading `/` always the
+// real one. A native path is UTF-8 with `/`, and is itself a valid written path. Nothing here ever cuts a path short.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kx::platform {
+
+enum class PathError {
+    None,
+    BadName,  ///< It holds a NUL, or it or a component is too long.
+    NoSuchDrive,
+};
+
+struct NativePath {
+    std::string text;
+    PathError error = PathError::None;
+
+    explicit operator bool() const { return error == PathError::None; }
+    const char* c_str() const { return text.c_str(); }
+};
+
+constexpr bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+/// Whether the path starts with a letter and a colon.
+bool HasDrive(std::string_view path);
+
+/// What follows the last separator or the drive, and everything before that (with the separator).
+std::string_view FileNameOf(std::string_view path);
+std::string_view DirectoryOf(std::string_view path);
+
+/// The path without the last dot of its file name and what follows it; and what follows that dot.
+std::string_view WithoutExtension(std::string_view path);
+std::string_view ExtensionOf(std::string_view path);
+
+/// The native path of a written one. Components that do not exist stay as they were written.
+NativePath ResolvePath(std::string_view written);
+
+/// As `ResolvePath`, but from the root and without "." and ".." components.
+NativePath ResolveFullPath(std::string_view written);
+
+/// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`.
+std::string ToScriptPath(std::string_view native, char drive = 'C');
+
+/// The native folder of a drive letter, in either case; nothing for a drive that does not exist.
+std::optional<std::string> DriveRoot(char drive);
+
+/// The current drive's letter, in upper case. The process's working directory is that drive's current directory.
+char CurrentDrive();
+bool ChangeDrive(char drive);
+
+/// The native current directory of a drive; nothing when the drive or its directory is gone.
+std::optional<std::string> CurrentDirectory(char drive);
+
+/// Changes the current directory of the drive that the path names, leaving the current drive as it is.
+bool ChangeDirectory(std::string_view written);
+
+}  // namespace kx::platform

@@ -1,0 +1,45 @@
+// The one message pump. Everything that waits (a dialog, a paused script, a call to another program) waits here, so
+// that host windows, the editor link, the desktop and the bus are all served meanwhile. A wait blocks; it never spins.
+#pragma once
+
+namespace kx::platform {
+
+/// Something the pump serves, from `startServing` until `stopServing` or its destruction.
+class EventSource {
+public:
+    EventSource() = default;
+    EventSource(const EventSource&) = delete;
+    EventSource& operator=(const EventSource&) = delete;
+    virtual ~EventSource();
+
+    /// Handles what is ready, without blocking, and says whether there was anything. It may pump in turn, and it may
+    /// destroy any source, itself included.
+    virtual bool dispatch() = 0;
+
+    /// The longest the pump may sleep before this source needs `dispatch` with its descriptor silent; -1 for ever.
+    virtual int patienceMilliseconds() { return -1; }
+
+    /// A toolkit must do the sleeping itself to keep its timers going. Such a source sleeps here until it has had an
+    /// event, `descriptor` is readable or the time is up, and returns true.
+    virtual bool sleep(int /*descriptor*/, int /*milliseconds*/) { return false; }
+
+protected:
+    /// `descriptor` wakes the pump when it is readable; -1 for none. Stop serving before closing it.
+    void startServing(int descriptor);
+    void stopServing();
+
+private:
+    int descriptor_ = -1;
+};
+
+/// Dispatches every source once, without blocking, and says whether any had work.
+bool PumpMessages();
+
+/// Dispatches what is ready; if nothing is, first sleeps until something is or `milliseconds` (-1: no limit) are up.
+/// It may return early, so call it in a loop that tests what is waited for.
+void WaitForMessages(int milliseconds = -1);
+
+/// A descriptor that is readable whenever a source's is, for a host's own event loop to watch.
+int PumpDescriptor();
+
+}  // namespace kx::platform

@@ -1,0 +1,79 @@
+#include "platform/process/child_process.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace kx::platform {
+
+namespace {
+
+bool Reap(const Descriptor& child, int milliseconds) {
+    pollfd ended{child.get(), POLLIN, 0};
+    if (poll(&ended, 1, milliseconds) <= 0) return false;
+    siginfo_t ignored;
+    waitid(P_PIDFD, child.get(), &ignored, WEXITED | WNOHANG);
+    return true;
+}
+
+/// Takes over `child`, if there is one, and reaps all that were left to us and have ended.
+void ReapAbandoned(Descriptor child = {}) {
+    // Never destroyed: a static ChildProcess may outlive any other static.
+    static auto& abandoned = *new std::vector<Descriptor>;
+    if (child) abandoned.push_back(std::move(child));
+    std::erase_if(abandoned, [](const Descriptor& each) { return Reap(each, 0); });
+}
+
+}  // namespace
+
+std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, int inherited) {
+    ReapAbandoned();
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Duplicating a descriptor onto itself clears its close-on-exec flag, in the child alone.
+    if (inherited >= 0) posix_spawn_file_actions_adddup2(&actions, inherited, inherited);
+
+    // Whatever signals the host blocks are its own affair.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+    pid_t id = 0;
+    const int failure = posix_spawnp(&id, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) {
+        errno = failure;
+        return std::nullopt;
+    }
+    return ChildProcess{id, Descriptor{static_cast<int>(syscall(SYS_pidfd_open, id, 0))}};
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    std::swap(id_, other.id_);
+    std::swap(handle_, other.handle_);
+    return *this;
+}
+
+ChildProcess::~ChildProcess() {
+    if (handle_) ReapAbandoned(std::move(handle_));
+}
+
+bool ChildProcess::hasEnded(int milliseconds) {
+    if (handle_ && Reap(handle_, milliseconds)) handle_.close();
+    return !handle_;
+}
+
+}  // namespace kx::platform

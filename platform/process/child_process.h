@@ -1,0 +1,37 @@
+// Starting other programs: from an argument vector, never through a shell. A library may not own SIGCHLD, so we reap
+// our own children, and only those, when we next look at them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/descriptor.h"
+
+namespace kx::platform {
+
+class ChildProcess {
+public:
+    /// Starts `arguments[0]`, a native path or a name to look up in PATH; nothing, with errno set, when that fails.
+    /// The child inherits the descriptor `inherited`, if one is given, under the same number.
+    static std::optional<ChildProcess> Start(const std::vector<std::string>& arguments, int inherited = -1);
+
+    ChildProcess(ChildProcess&&) noexcept = default;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+
+    /// Lets the child run on. It is reaped by a later `Start` or destruction, once it has ended.
+    ~ChildProcess();
+
+    int id() const { return id_; }
+
+    /// Waits up to `milliseconds` for the child to end, and says whether it has.
+    bool hasEnded(int milliseconds = 0);
+
+private:
+    ChildProcess(int id, Descriptor handle) : id_(id), handle_(std::move(handle)) {}
+
+    int id_;
+    Descriptor handle_;  ///< A pidfd, which cannot come to mean another process as a pid can.
+};
+
+}  // namespace kx::platform

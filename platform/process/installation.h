@@ -1,0 +1,16 @@
+// Finds our programs, back ends and documents relative to the code that asks, so that a build tree and an installed
+// tree both work wherever they are moved.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kx::platform {
+
+/// The native path of a file in our tree, such as "bin/KXED220E".
+std::string InstalledPath(std::string_view relative);
+
+/// Loads lib/kx/<name>.so for good and returns its export `symbol`; null when either is missing.
+void* LoadBackEnd(std::string_view name, const char* symbol);
+
+}  // namespace kx::platform

@@ -1,0 +1,100 @@
+#include "platform/text/utf8.h"
+
+namespace kx::platform {
+
+namespace {
+
+/// Bytes 0x80 to 0x9F; all others are their own code points. The five unassigned bytes stand for themselves.
+constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+/// Takes one character off the front of `text`; nothing when it is ill-formed.
+std::optional<char32_t> TakeCharacter(std::string_view& text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || length > text.size()) return std::nullopt;
+
+    char32_t character = length == 1 ? lead : lead & (0x7F >> length);
+    for (const char next : text.substr(1, length - 1)) {
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        character = character << 6 | (next & 0x3F);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool isSurrogate = character >= 0xD800 && character <= 0xDFFF;
+    if (character < kSmallest[length] || character > 0x10FFFF || isSurrogate) return std::nullopt;
+    text.remove_prefix(length);
+    return character;
+}
+
+void AppendUtf8(std::string& text, char16_t character) {
+    if (character < 0x80) {
+        text += static_cast<char>(character);
+        return;
+    }
+    if (character < 0x800) {
+        text += static_cast<char>(0xC0 | character >> 6);
+    } else {
+        text += static_cast<char>(0xE0 | character >> 12);
+        text += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+    }
+    text += static_cast<char>(0x80 | (character & 0x3F));
+}
+
+std::optional<std::string> Decode(std::string_view text, std::optional<char> replacement) {
+    std::string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        const auto character = TakeCharacter(text);
+        if (!character) return std::nullopt;
+        const auto byte = FromUnicode(*character);
+        if (!byte && !replacement) return std::nullopt;
+        result += byte ? *byte : *replacement;
+    }
+    return result;
+}
+
+}  // namespace
+
+char16_t ToUnicode(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
+}
+
+std::optional<char> FromUnicode(char32_t character) {
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) return static_cast<char>(character);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == character) return static_cast<char>(0x80 + i);
+    }
+    return std::nullopt;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+    while (!text.empty()) {
+        if (!TakeCharacter(text)) return false;
+    }
+    return true;
+}
+
+std::string ToUtf8(std::string_view text) {
+    if (IsWellFormedUtf8(text)) return std::string{text};
+    std::string result;
+    for (const char c : text) AppendUtf8(result, ToUnicode(c));
+    return result;
+}
+
+std::optional<std::string> TryFromUtf8(std::string_view text) {
+    return Decode(text, std::nullopt);
+}
+
+std::string FromUtf8(std::string_view text) {
+    return Decode(text, '?').value_or(std::string{text});
+}
+
+std::string FromUtf8Losslessly(std::string_view text) {
+    const auto converted = TryFromUtf8(text);
+    return converted && ToUtf8(*converted) == text ? *converted : std::string{text};
+}
+
+}  // namespace kx::platform
