@@ -25,7 +25,7 @@ inline constexpr uint16_t kCopyFixUp = 0x10;
 inline constexpr uint16_t kConstant = 0x20;  ///< the value is in the constant data, at the offset
 inline constexpr uint16_t kObjectReference = 0x40;
 inline constexpr uint16_t kClassWord = 0x80;
-inline constexpr uint16_t kIncluded = 0x0100;    ///< the symbol's first flag
+inline constexpr uint16_t kRegistered = 0x0100;  ///< declared by the host
 inline constexpr uint16_t kAutoCreate = 0x0400;  ///< the class makes an object for each variable
 
 inline constexpr uint16_t kText = kRelease | kCopyFixUp;  ///< Strings and Variants
@@ -71,7 +71,7 @@ struct DimensionBounds {
 
 /// TypeDescriptor::flags of a record.
 namespace record_flag {
-inline constexpr uint16_t kIncluded = 0x01;  ///< the type symbol's first flag
+inline constexpr uint16_t kRegistered = 0x01;  ///< declared by the host
 inline constexpr uint16_t kApplicationDialog = 0x02;
 inline constexpr uint16_t kUserDialog = 0x04;
 }  // namespace record_flag
