@@ -5,14 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "engine/compiler/codegen/parser_value.h"
-#include "engine/core/symbols/symbol.h"
+#include "engine/core/symbols/symbol_classes.h"
 
 namespace kx::compiler {
 
@@ -27,17 +25,11 @@ struct DeclarationState {
     StaticMode staticMode = StaticMode::None;
     bool includeUsed = false;  ///< An include file has been opened at some time in this compile.
     std::array<TypeHandle, 26> defTypes{};
-    int64_t memberOffset = 0;  ///< Where the next member of the record type in progress goes.
-    /// The class whose object module is being compiled, or null.
-    moxProcSymbol* objectClass = nullptr;
-    /// The current procedure's symbols that no name leads to.
-    std::vector<std::unique_ptr<moxVarSymbol>> hiddenSymbols;
+    int memberOffset = 0;          ///< Where the next member of the record type in progress goes.
+    moxSymbolTable hiddenSymbols;  ///< Owns the current procedure's symbols that no name leads to.
 };
 
-struct BoundPair {
-    int16_t lower = 0;
-    int16_t upper = 0;
-};
+using BoundPair = DimensionRecord::Bounds;
 
 /// Absent for a scalar, empty for `a()`, else the bounds with the first dimension first.
 using BoundsList = std::optional<std::span<const BoundPair>>;
@@ -52,12 +44,17 @@ struct VariableDeclaration {
 
 /// Starts the declarations of a module, and describes those registered names that the options select.
 void BeginScriptLevelCode(moxParser& parser);
+/// Declares "me": an object of the class `type` in that class's object module, and of no type in a script.
+void DeclareMeVariable(moxParser& parser, TypeHandle type);
 
 /// Reports whether `name` cannot be declared in the current scope.
 bool CheckRedefinition(moxParser& parser, std::string_view name);
 
 /// Reports bounds that are the wrong way round, and then gives a pair of one element.
 BoundPair MakeBoundPair(moxParser& parser, int16_t lower, int16_t upper);
+
+/// Makes `array`, whose type is that of its elements, an array with these bounds. On failure it is left as it was.
+Error BuildDimensionRecord(moxVarSymbol& array, std::span<const BoundPair> bounds);
 
 /// Declares a variable of a basic type in the current scope and static mode.
 moxVarSymbol* DeclareVariable(moxParser& parser, VariableDeclaration item);
