@@ -3,5 +3,7 @@
 #define KX_ENGINE_H
 
 #include <kx/base.h>
+#include <kx/invoke.h>
+#include <kx/thread.h>
 
 #endif

@@ -25,7 +25,7 @@ struct CallFrame {
     static constexpr uint8_t kErrorInPrologue = 16;  ///< the error it handles came before its statement began
 
     const Step* returnTo;  ///< the step after the call; null in the outermost frame
-    Procedure* procedure;
+    PreparedProcedure* procedure;
     uint32_t self;        ///< the frame pointer, for Place
     uint32_t caller;      ///< the caller's frame pointer; 0 in the outermost frame
     uint32_t object;      ///< "Me" in an object module

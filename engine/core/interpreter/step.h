@@ -9,12 +9,12 @@
 
 namespace kx {
 class moxThread;
-}
+struct PreparedProcedure;
+}  // namespace kx
 
 namespace kx::interpreter {
 
 struct Step;
-class Procedure;
 
 /// Carries out `step` and goes on to the next one (dispatch.h). The registers travel as arguments: `frame` is the
 /// frame pointer, `top` the first free byte of the evaluation stack.
@@ -42,7 +42,7 @@ union Field {
     Place place;
     std::array<int32_t, 2> numbers;
     const Step* target;
-    Procedure* procedure;
+    PreparedProcedure* procedure;
     Operation operation;
     void (*thunk)(moxThread&, std::byte*);
     const void* pointer;

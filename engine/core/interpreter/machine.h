@@ -1,0 +1,61 @@
+// The interpreter's share of a script thread: registers, stack, and what its frames have left to clean up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/interpreter/builtin_call.h"
+#include "engine/core/interpreter/call_frame.h"
+#include "engine/core/interpreter/eval_stack.h"
+#include "engine/core/interpreter/release_list.h"
+#include "engine/core/interpreter/step.h"
+#include "engine/core/values/errors.h"
+
+namespace kx::interpreter {
+
+/// What only a few frames have, and so is kept beside the stack.
+struct FrameAttachments {
+    CallFrame* frame = nullptr;
+    std::array<std::unique_ptr<StatementState>, 2> statements;  ///< By StatementKind.
+    /// In the MAIN of a script that was run by naming it: the caller's command line.
+    std::optional<std::string> callerCommandLine;
+};
+
+struct Machine {
+    Registers registers;
+
+    /// Loops and calls count this down, and the interpreter looks up from its work when it runs out (ticks.h).
+    int32_t budget = 0;
+
+    EvalStack stack;
+    ReleaseList releases;
+    std::list<FrameAttachments> attachments;  ///< Innermost frame last.
+
+    /// The builtins' handlers, by id.
+    const BuiltinThunk* builtins = nullptr;
+
+    /// Why the run left the interpreter, once Registers::next is null.
+    Error outcome = Error::None;
+    /// The run left inside the call at Registers::current, not between statements.
+    bool suspendedInCall = false;
+    /// The error being raised comes before its statement has begun.
+    bool inPrologue = false;
+    /// The statement that begins at this step was reported before the run stopped, and is not reported again.
+    const Step* alreadyReported = nullptr;
+
+    /// The class whose member is being called; 0 otherwise.
+    uint16_t dynamicClass = 0;
+
+    bool hasFrame() const { return registers.frame != nullptr; }
+    /// The innermost frame.
+    CallFrame& frame() const { return CallFrame::Of(registers.frame); }
+    /// The innermost frame's attachments, made if it has none.
+    FrameAttachments& frameAttachments();
+};
+
+}  // namespace kx::interpreter
