@@ -5,5 +5,9 @@
 #include <kx/base.h>
 #include <kx/invoke.h>
 #include <kx/thread.h>
+#include <kx/classes.h>
+#include <kx/globals.h>
+#include <kx/hooks.h>
+#include <kx/instance.h>
 
 #endif

@@ -1,0 +1,55 @@
+/* Global variables: those that all scripts of an instance share. A script that declares a Global of some name is bound
+ * to the one that exists, if their types agree. Globals outlive runs and modules, and never move.
+ */
+#ifndef KX_GLOBALS_H
+#define KX_GLOBALS_H
+
+#include <kx/base.h>
+
+/** What a VarInfo describes. */
+enum { MOX_VAR_LOCAL = 1, MOX_VAR_MODULE = 4, MOX_VAR_GLOBAL = 8, MOX_VAR_PARAMETER = 16 };
+
+typedef struct VarInfo {
+    char moduleName[42];    /**< Empty for a Global from MOXGETGLOBAL. */
+    char procedureName[42]; /**< Empty for module-level variables and Globals. */
+    char name[42];
+    HMOXMODULE module;
+    int16_t procedure;
+    MOXTYPE type;
+    uint8_t kind;     /**< A MOX_VAR_ value. */
+    uint8_t hidden;   /**< Bit 0: a static variable or a constant. */
+    int16_t included; /**< 1 for a name that the script did not declare itself. */
+    int16_t callLevel;
+    void* value; /**< The variable's own storage: writing to it changes the variable. */
+} VarInfo;
+
+/** Flags of MOXCREATEGLOBALEX. */
+enum {
+    MOX_GLOBAL_CONSTANT = 1, /**< It matches a Global Const of that very value, and no variable. */
+    MOX_GLOBAL_MARKED = 2    /**< Marks a Global that belongs to the engine or the host and not to scripts. */
+};
+
+/** Creates a Global, or assigns to the one of that name. The value is copied. `value` points at an int16_t, int32_t,
+ *  float, double or currency, a StringDescr, a fixed-length string's characters, a MOX_TAGVARIANT, or an object's
+ *  pointer, whose one reference the Global takes over.
+ *
+ *  904 when the Global exists with another type, -1043 for a type not listed (Date too), 7 when the Globals would
+ *  pass 65,535 bytes. For a registered data type nothing is created, and the result is 0. */
+KX_API MOXSTATUS MOXCREATEGLOBALEX(HMOX instance, const char* name, MOXTYPE type, const void* value,
+                                   uint16_t flags) KX_NOEXCEPT;
+/** The same, with MOX_GLOBAL_CONSTANT when `constant` is not 0. */
+KX_API MOXSTATUS MOXCREATEGLOBAL(HMOX instance, const char* name, MOXTYPE type, const void* value,
+                                 int16_t constant) KX_NOEXCEPT;
+
+/** Describes a Global: name, type and the address of its value, which is valid until the Global is freed.
+ *  -1046 unless `size` is sizeof(VarInfo); -1045 when there is no such Global. */
+KX_API MOXSTATUS MOXGETGLOBAL(HMOX instance, const char* name, VarInfo* info, int16_t size) KX_NOEXCEPT;
+
+/** Releases a Global's value and forgets it. -1045 when there is none; 1, and nothing is done, while a loaded module
+ *  declares it. */
+KX_API MOXSTATUS MOXFREEGLOBAL(HMOX instance, const char* name) KX_NOEXCEPT;
+
+/** Frees every Global, the engine's own (Clipboard) too. 1, and nothing is done, while a loaded module declares any. */
+KX_API MOXSTATUS MOXFREEALLGLOBALS(HMOX instance) KX_NOEXCEPT;
+
+#endif
