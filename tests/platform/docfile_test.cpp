@@ -1,0 +1,93 @@
+#include <gmock/gmock.h>
+
+#include "platform/docfile/property_set.h"
+#include "platform/docfile/storage.h"
+#include "tests/support/scratch_folder.h"
+
+namespace kx::platform {
+namespace {
+
+using namespace std::literals;
+
+constexpr Guid kFormat = {1, 2, 3};
+
+TEST(Storage, OnlyOneMayUpdateAFileEvenAcrossACommit) {
+    const test::ScratchFolder folder;
+    Storage first, second;
+    ASSERT_EQ(first.create("file"), StorageError::None);
+    first.write("Small", "abc");
+    first.write("Large", std::string(70000, 'x'));
+    ASSERT_EQ(first.commit(), StorageError::None);
+
+    EXPECT_EQ(second.open("file", Storage::Access::Update), StorageError::InUse);
+    EXPECT_EQ(second.create("file"), StorageError::InUse);
+    ASSERT_EQ(second.open("file", Storage::Access::Read), StorageError::None);
+    EXPECT_EQ(*second.stream("SMALL"), "abc");
+    EXPECT_EQ(second.stream("large")->size(), 70000u);
+    EXPECT_EQ(second.commit(), StorageError::AccessDenied);
+
+    first = {};
+    EXPECT_EQ(second.open("file", Storage::Access::Update), StorageError::None);
+}
+
+TEST(Storage, ADamagedFileIsNeverTakenForPlainText) {
+    const test::ScratchFolder folder;
+    Storage storage;
+    storage.create("file");
+    storage.write("Stream", std::string(9000, 'x'));
+    ASSERT_EQ(storage.commit(), StorageError::None);
+    const std::string whole = folder.read("file");
+    for (size_t length = 8; length < whole.size() - 512; length += 509) {
+        folder.write("cut", whole.substr(0, length));
+        EXPECT_EQ(storage.open("cut", Storage::Access::Read), StorageError::Unreadable) << length;
+    }
+}
+
+TEST(PropertySet, Layout) {
+    PropertySet set;
+    EXPECT_EQ(set.write(), "");
+    set.section(kFormat).set(Property::Text(9, "1"));
+    const std::string bytes = *set.write();
+    EXPECT_EQ(bytes.substr(0, 8), "\xFE\xFF\0\0\x03\x0A\0\0"s);
+    EXPECT_EQ(bytes.substr(44),
+              "\x30\0\0\0"
+              "\x1C\0\0\0\1\0\0\0"
+              "\x09\0\0\0\x10\0\0\0"
+              "\x1E\0\0\0\2\0\0\0"
+              "1\0\0\0"s);
+
+    set.section(kFormat).set(Property::Text(9, std::string(4096, 'x')));
+    EXPECT_FALSE(set.write());
+}
+
+TEST(PropertySet, ValuesSurviveAndKeepTheirTypes) {
+    PropertySet set;
+    PropertySection& section = set.section(kFormat);
+    section.set(*Property::Make(1, VectorOf(PropertyType::Int16), "\2\0\0\0abcdIGNORED"sv));
+    section.set(*Property::Make(2, PropertyType::WideText, "\2\0\0\0a\0b\0"sv));
+    section.set(Property::Int32(3, -5));
+    section.set(Property::Text(4, "old"));
+    EXPECT_TRUE(section.replace(4, "newer"));
+    EXPECT_FALSE(section.replace(5, "missing"));
+    EXPECT_FALSE(Property::Make(6, PropertyType{13}, "abcd"));
+
+    const auto read = PropertySet::Read(*set.write());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->find(kFormat, 1)->value(), "\2\0\0\0abcd"sv);
+    EXPECT_EQ(read->find(kFormat, 2)->value(), "a\0b\0"sv);
+    EXPECT_EQ(read->find(kFormat, 3)->int32(), -5);
+    EXPECT_EQ(read->find(kFormat, 3)->text(), std::nullopt);
+    EXPECT_EQ(read->find(kFormat, 4)->text(), "newer");
+}
+
+TEST(PropertySet, CountsAndOffsetsBeyondTheStreamFailTheRead) {
+    PropertySet set;
+    set.section(kFormat).set(Property::Text(9, "1"));
+    // The section count, the section's offset, the property count, the property's offset, its type and its length.
+    for (const size_t field : {24, 44, 52, 60, 64, 68}) {
+        EXPECT_FALSE(PropertySet::Read(set.write()->replace(field, 4, "\xF0\xFF\xFF\xFF"))) << field;
+    }
+}
+
+}  // namespace
+}  // namespace kx::platform
