@@ -3,11 +3,12 @@
 #define KX_ENGINE_H
 
 #include <kx/base.h>
-#include <kx/invoke.h>
-#include <kx/thread.h>
 #include <kx/classes.h>
+#include <kx/dates.h>
 #include <kx/globals.h>
 #include <kx/hooks.h>
 #include <kx/instance.h>
+#include <kx/invoke.h>
+#include <kx/thread.h>
 
 #endif

@@ -1,0 +1,18 @@
+// Date and time masks of Format.
+#pragma once
+
+#include <string_view>
+
+#include "engine/runtime/format/format_buffer.h"
+
+namespace kx::runtime {
+
+/// The mask of a Date that is formatted without one: the short date, the time, or both.
+inline constexpr std::string_view kGeneralDateMask = "c";
+
+void FormatDateMask(FormatBuffer& buffer, std::string_view mask, double serial);
+
+/// A time of day in the form of the international settings.
+void FormatIntlTime(FormatBuffer& buffer, int hour, int minute, int second);
+
+}  // namespace kx::runtime

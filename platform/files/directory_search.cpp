@@ -1,0 +1,111 @@
+#include "platform/files/directory_search.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "platform/files/paths.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
+
+namespace kx::platform {
+
+namespace {
+
+bool IsDotEntry(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+std::pair<std::string_view, std::string_view> NameAndExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == name.npos || IsDotEntry(name)) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool MatchesPart(std::string_view text, std::string_view pattern) {
+    size_t at = 0;
+    size_t lastStar = pattern.npos;
+    size_t starEnd = 0;  // where the text that the last star has taken ends
+    for (size_t index = 0; index < text.size();) {
+        if (at < pattern.size() && pattern[at] == '*') {
+            lastStar = at++;
+            starEnd = index;
+        } else if (at < pattern.size() && (pattern[at] == '?' || ToLower(pattern[at]) == ToLower(text[index]))) {
+            ++at;
+            ++index;
+        } else if (lastStar != pattern.npos) {
+            at = lastStar + 1;
+            index = ++starEnd;
+        } else {
+            return false;
+        }
+    }
+    return pattern.find_first_not_of("*?", at) == pattern.npos;
+}
+
+bool ComesBefore(std::string_view a, std::string_view b) {
+    if (IsDotEntry(a) != IsDotEntry(b)) return IsDotEntry(a);
+    if (EqualsIgnoringCase(a, b)) return a < b;
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(ToLower(x)) < static_cast<unsigned char>(ToLower(y));
+    });
+}
+
+}  // namespace
+
+bool HasWildcards(std::string_view path) {
+    return path.find_first_of("*?") != path.npos;
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    const auto [stem, extension] = NameAndExtension(name);
+    const auto [stemPattern, extensionPattern] = NameAndExtension(pattern);
+    return MatchesPart(stem, stemPattern) && MatchesPart(extension, extensionPattern);
+}
+
+DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes) : attributes_(attributes) {
+    const NativePath folder = ResolveFullPath(DirectoryOf(pattern));
+    const auto status = folder ? StatusOf(folder.text) : std::nullopt;
+    hasFolder_ = status && (status->attributes & attribute::kDirectory) != 0;
+    if (!hasFolder_) return;
+
+    if (HasWildcards(FileNameOf(pattern))) {
+        const bool isRoot =
+            folder.text == "/" || folder.text == DriveRoot(HasDrive(pattern) ? pattern[0] : CurrentDrive());
+        list(folder.text, FromUtf8Losslessly(ToUtf8(FileNameOf(pattern))), isRoot);
+    } else if (const NativePath path = ResolvePath(pattern)) {
+        names_.push_back({FromUtf8Losslessly(path.text.substr(path.text.rfind('/') + 1)), path.text});
+    }
+}
+
+void DirectorySearch::list(const std::string& folder, std::string_view pattern, bool isRoot) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing{opendir(folder.c_str()), closedir};
+    if (!listing) return;
+    while (const dirent* entry = readdir(listing.get())) {
+        auto name = TryFromUtf8(entry->d_name);
+        if (!name || (isRoot && IsDotEntry(*name)) || !MatchesPattern(*name, pattern)) continue;
+        names_.push_back({std::move(*name), folder + '/' + entry->d_name});
+    }
+    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) { return ComesBefore(b.text, a.text); });
+}
+
+std::optional<DirectoryEntry> DirectorySearch::next() {
+    constexpr uint8_t kOnRequest = attribute::kHidden | attribute::kSystem | attribute::kDirectory;
+    while (!names_.empty()) {
+        Name name = std::move(names_.back());
+        names_.pop_back();
+        const auto status = StatusOf(name.path);
+        if (status && (status->attributes & kOnRequest & ~attributes_) == 0) {
+            return DirectoryEntry{std::move(name.text), std::move(name.path), *status};
+        }
+    }
+    return std::nullopt;
+}
+
+void DirectorySearch::skipPast(std::string_view name) {
+    while (!names_.empty() && !ComesBefore(name, names_.back().text)) names_.pop_back();
+}
+
+}  // namespace kx::platform

@@ -1,0 +1,56 @@
+// Finds the entries of a folder that match a pattern with "*" and "?".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/attributes.h"
+
+namespace kx::platform {
+
+bool HasWildcards(std::string_view path);
+
+/// Name and extension (what follows the last dot) are matched apart, ignoring case. So "*.*" matches every name, and
+/// "*" only those without a dot. "?" is one character, or none at the end of a part.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+struct DirectoryEntry {
+    std::string name;  ///< script text
+    std::string path;  ///< native
+    FileStatus status;
+};
+
+/// The names are taken when the search starts, so the folder may be changed while it goes on. They come in
+/// alphabetical order, "." and ".." first. Names that the code page cannot spell are left out.
+class DirectorySearch {
+public:
+    DirectorySearch() = default;
+
+    /// `pattern` is a written path with wildcards in its last component at most. Hidden entries, system entries and
+    /// directories are found only when their bit is in `attributes`.
+    DirectorySearch(std::string_view pattern, uint8_t attributes);
+
+    /// Whether the folder to search in is there.
+    bool hasFolder() const { return hasFolder_; }
+
+    std::optional<DirectoryEntry> next();
+
+    /// Passes over `name` and all that come before it.
+    void skipPast(std::string_view name);
+
+private:
+    struct Name {
+        std::string text;
+        std::string path;
+    };
+
+    void list(const std::string& folder, std::string_view pattern, bool isRoot);
+
+    std::vector<Name> names_;  ///< those still to come, the next one last
+    uint8_t attributes_ = 0;
+    bool hasFolder_ = false;
+};
+
+}  // namespace kx::platform
