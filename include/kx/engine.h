@@ -4,11 +4,15 @@
 
 #include <kx/base.h>
 #include <kx/classes.h>
+#include <kx/context.h>
 #include <kx/dates.h>
+#include <kx/file_system.h>
 #include <kx/globals.h>
 #include <kx/hooks.h>
 #include <kx/instance.h>
 #include <kx/invoke.h>
+#include <kx/memory.h>
 #include <kx/thread.h>
+#include <kx/values.h>
 
 #endif

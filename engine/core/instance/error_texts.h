@@ -1,0 +1,25 @@
+// From an error number to its message, and an instance's last error: that of the last failed call without a thread.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "engine/core/values/errors.h"
+#include "engine/core/values/message_format.h"
+
+namespace kx {
+
+class Instance;
+
+/// The message of an error as `instance` words it (the engine's own words for null), with its placeholders filled in.
+/// A number without a text gets that of an internal error.
+std::string FormatErrorMessage(Instance* instance, Error code, MessageArguments arguments = {});
+
+/// Makes this the instance's last error, with its formatted message. Returns `code`.
+Error FormatInstanceError(Instance& instance, Error code, std::initializer_list<MessageArgument> arguments = {});
+
+/// Makes this the instance's last error. Without a text, its standard one will be shown.
+void SetInstanceLastError(Instance& instance, Error code, std::string_view text = {});
+
+}  // namespace kx

@@ -1,0 +1,56 @@
+// Keeps the host's floating-point settings and the engine's apart. Scripts always compute rounding to nearest, with
+// full precision and no traps; faults are found by testing results (arithmetic.h).
+#pragma once
+
+#include <cfenv>
+
+#include "engine/core/values/errors.h"
+
+namespace kx {
+
+/// The settings that were in force before the engine's.
+struct FpuRecord {
+    bool installed = false;  ///< Whether the engine's settings were installed over these.
+    femode_t saved{};
+};
+
+/// Installs the engine's settings. Cheap when they are in force already.
+void SetEngineFpuControl() noexcept;
+
+/// Notes the current settings in `record`, and installs the engine's if asked to.
+void SaveFpuControl(FpuRecord& record, bool install) noexcept;
+
+/// Goes back to the noted settings. Cheap when they are in force already.
+void RestoreFpuControl(const FpuRecord& record) noexcept;
+
+/// The same, but only if the engine's were installed over them.
+inline void RestoreSavedFpuControl(const FpuRecord& record) noexcept {
+    if (record.installed) RestoreFpuControl(record);
+}
+
+inline void CopySavedFpuWord(FpuRecord& destination, const FpuRecord& source) noexcept {
+    destination.saved = source.saved;
+}
+
+/// The engine's settings for the length of a scope: a run, a compile, an export that computes.
+class EngineFpuScope {
+public:
+    EngineFpuScope() noexcept { SaveFpuControl(host_, true); }
+    EngineFpuScope(const EngineFpuScope&) = delete;
+    EngineFpuScope& operator=(const EngineFpuScope&) = delete;
+    ~EngineFpuScope() { RestoreFpuControl(host_); }
+
+    const FpuRecord& host() const { return host_; }
+
+private:
+    FpuRecord host_;
+};
+
+/// Receives the error number of a floating-point fault that a host passes to MOXFLOATSIGNALHANDLER.
+using FpErrorRoutine = void (*)(Error code);
+
+/// Sets the routine and returns the one before. A run or a compile sets its own while it lasts; with none, the
+/// fault is not the engine's and is ignored.
+FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept;
+
+}  // namespace kx

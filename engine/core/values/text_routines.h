@@ -1,0 +1,33 @@
+// Small routines on plain texts: copying into a host's buffer, comparing without regard to case, and cleaning up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+/// Copies as much of `text` as fits in `size` bytes with a NUL behind it, and returns how much that was. Writes nothing
+/// when the buffer is null or its size is not positive.
+size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text);
+
+/// -1, 0 or 1 for the first `count` characters, with "a" to "z" read as upper case.
+int CompareTextNoCase(std::string_view left, std::string_view right, size_t count);
+
+/// The options of NormalizeText. A blank is a space or a tab.
+namespace normalize {
+inline constexpr uint16_t kRemoveBlanks = 0x01;
+inline constexpr uint16_t kRemoveUnprintable = 0x02;  ///< Characters below the space and above 0x7F.
+inline constexpr uint16_t kRemoveLeadingBlanks = 0x04;
+inline constexpr uint16_t kUpperCase = 0x08;
+inline constexpr uint16_t kRemoveTrailingSpaces = 0x10;
+inline constexpr uint16_t kCollapseBlanks = 0x20;
+inline constexpr uint16_t kKeepQuoted = 0x40;
+inline constexpr uint16_t kRemoveCharacter = 0x80;  ///< The one in the options' high byte.
+}  // namespace normalize
+
+/// The text with the options applied. A tab that is kept becomes a space.
+std::string NormalizeText(std::string_view text, uint16_t options);
+
+}  // namespace kx
