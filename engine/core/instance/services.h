@@ -2,11 +2,21 @@
 // A method that is not overridden behaves like an engine without that feature.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/core/interpreter/builtin_call.h"
 #include "engine/core/values/errors.h"
+
+struct StringDescr;
 
 namespace kx {
 
 class Instance;
+struct Variant;
 
 class Services {
 public:
@@ -22,6 +32,29 @@ public:
     virtual Error setUpSql(Instance&) { return Error::None; }
     virtual Error setUpCallBackClass(Instance&) { return Error::None; }
     virtual void installLibraryHooks(Instance&) {}
+
+    /// The handler of every builtin, at the index of its id.
+    virtual std::span<const BuiltinThunk> builtinHandlers() { return {}; }
+
+    /// The serial of a date or time text, in the user's date order or in the fixed order of data files.
+    virtual std::optional<double> parseDateText(std::string_view, bool /*fixedOrder*/) { return std::nullopt; }
+    /// A date as Format shows it when it is given no format.
+    virtual std::string dateText(double /*serial*/) { return {}; }
+    /// Overrides the user's date order for the whole process, until the international settings are read again.
+    virtual void setDateOrder(bool /*yearFirst*/, bool /*monthBeforeDay*/) {}
+    virtual void readInternationalSettings() {}
+
+    // The pieces of a Get or Put statement, and its end. They raise on the thread. Bit 0 of a string's flags asks
+    // for its length in a Binary file too.
+
+    virtual void getBytes(moxThread&, int16_t /*channel*/, std::span<char>) {}
+    virtual void getString(moxThread&, int16_t /*channel*/, StringDescr&, uint16_t /*flags*/) {}
+    virtual void getVariant(moxThread&, int16_t /*channel*/, Variant&) {}
+    virtual void endGet(moxThread&, int16_t /*channel*/) {}
+    virtual void putBytes(moxThread&, int16_t /*channel*/, std::span<const char>) {}
+    virtual void putString(moxThread&, int16_t /*channel*/, const StringDescr&, uint16_t /*flags*/) {}
+    virtual void putVariant(moxThread&, int16_t /*channel*/, const Variant&) {}
+    virtual void endPut(moxThread&, int16_t /*channel*/) {}
 
     /// Closes the file channels of the instance's scripts, ignoring errors.
     virtual void closeAllFiles(Instance&) {}
