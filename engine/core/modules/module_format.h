@@ -41,12 +41,15 @@ inline constexpr size_t kDescriptorSlotSize = 8;
 inline constexpr int kFirstParameterOffset = -52;
 inline constexpr int kParameterSlotSize = 4;
 
+inline constexpr size_t kMaxProcedures = 512;
+inline constexpr size_t kMaxProcedureNameLength = 40;
+inline constexpr size_t kMaxTypeDescriptors = 512;
+
 /// A variable or a record member.
 struct VarEntry {
     TypeHandle type{};
-    /// In the frame for an automatic local (negative, as int16_t, for parameters and the result),
-    /// in module storage for other variables, in the record for a member. Where UsesDescriptorSlot
-    /// holds for a variable that is no parameter, it counts from the descriptor area.
+    /// In the frame for an automatic local, in module storage for other variables, in the record for a member. Where
+    /// UsesDescriptorSlot holds for a variable, it counts from the descriptor area. Parameters are in no table.
     uint16_t offset = 0;
     uint16_t flags = 0;
 
@@ -56,7 +59,9 @@ struct VarEntry {
 };
 
 /// Whether a variable of this type takes a descriptor slot rather than plain storage.
-bool UsesDescriptorSlot(TypeHandle type);
+constexpr bool UsesDescriptorSlot(TypeHandle type) {
+    return type.isArray() || type.is(TypeCode::String) || type.is(TypeCode::DialogHandle);
+}
 
 struct VariableTable {
     uint16_t flags = 0;  ///< the entries' flags together; static locals do not count
@@ -77,7 +82,8 @@ inline constexpr uint16_t kUserDialog = 0x04;
 }  // namespace record_flag
 
 /// A record type, the shape of one array variable, or an extension (registered data) type.
-/// A descriptor refers only to descriptors before it, so walking them always ends.
+/// A descriptor refers only to descriptors before it, so walking them always ends. The one exception is a member of
+/// an extension type, which takes no storage and may be of that type itself.
 struct TypeDescriptor {
     enum class Kind : uint8_t { Record = 0, Array = 1, Extension = 2 };
     Kind kind = Kind::Record;
@@ -213,5 +219,15 @@ struct ModuleContents {
     /// Where the descriptor area begins in the module's storage.
     size_t descriptorAreaOffset() const { return storageSize - descriptorCount * kDescriptorSlotSize; }
 };
+
+/// One name field of a table's entries, as the file's name block has it: without the empty ones.
+template <class Entry>
+std::vector<std::string> NamesOf(const std::vector<Entry>& entries, std::string Entry::*field) {
+    std::vector<std::string> names;
+    for (const Entry& entry : entries) {
+        if (!(entry.*field).empty()) names.push_back(entry.*field);
+    }
+    return names;
+}
 
 }  // namespace kx

@@ -1,0 +1,334 @@
+// Decoding of module files. Every read goes through a cursor that knows the end of its region.
+#include "engine/core/modules/module_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/modules/module_layout.h"
+#include "engine/core/values/error_sink.h"
+
+namespace kx {
+namespace {
+
+using namespace module_file;
+using Bytes = std::span<const uint8_t>;
+using Names = std::vector<std::string>;
+
+void Require(bool condition, Error failure = Error::BadModule) {
+    if (!condition) throw RaisedError{failure};
+}
+
+/// Reads on from a position in one region, and fails with `overrun` at the region's end.
+class Cursor {
+public:
+    explicit Cursor(Bytes region, size_t position = 0, Error overrun = Error::BadModule)
+        : region_(region), position_(position), overrun_(overrun) {}
+
+    Bytes bytes(size_t count) {
+        Require(position_ + count <= region_.size(), overrun_);
+        position_ += count;
+        return region_.subspan(position_ - count, count);
+    }
+
+    template <class T>
+    T read() {
+        T value;
+        std::memcpy(static_cast<void*>(&value), bytes(sizeof value).data(), sizeof value);
+        return value;
+    }
+
+    template <class T>
+    std::vector<T> read(size_t count) {
+        const Bytes source = bytes(count * sizeof(T));
+        std::vector<T> values(count);
+        if (count != 0) std::memcpy(static_cast<void*>(values.data()), source.data(), source.size());
+        return values;
+    }
+
+    std::string name() {
+        Require(position_ < region_.size(), overrun_);
+        const Bytes rest = region_.subspan(position_);
+        const auto length = static_cast<size_t>(std::find(rest.begin(), rest.end(), 0) - rest.begin());
+        return {reinterpret_cast<const char*>(bytes(length + 1).data()), length};
+    }
+
+    Names nameBlock() {
+        Names names;
+        for (std::string next = name(); !next.empty(); next = name()) names.push_back(std::move(next));
+        position_ = Aligned(position_);
+        return names;
+    }
+
+private:
+    Bytes region_;
+    size_t position_;
+    Error overrun_;
+};
+
+Names NameBlockAt(Bytes region, size_t offset) {
+    return offset != 0 ? Cursor{region, offset}.nameBlock() : Names{};
+}
+
+/// A name block that must hold one name for each entry of a table.
+Names NameBlockAt(Bytes region, size_t offset, size_t count) {
+    Names names = NameBlockAt(region, offset);
+    Require(names.size() == count);
+    return names;
+}
+
+template <class Entry>
+std::vector<Entry> TableAt(Bytes region, size_t offset) {
+    if (offset == 0) return {};
+    Cursor cursor{region, offset};
+    return cursor.read<Entry>(cursor.read<TableHead>().count);
+}
+
+/// The entries of a variable table, without their names.
+VariableTable ReadVariables(Cursor& cursor) {
+    const auto head = cursor.read<TableHead>();
+    return {head.flags, cursor.read<VarEntry>(head.count), {}};
+}
+
+void ReadMembers(Cursor& cursor, size_t count, TypeDescriptor& type) {
+    type.members.entries = cursor.read<VarEntry>(count);
+    for (const VarEntry& member : type.members.entries) {
+        type.members.flags |= member.flags;
+        type.members.names.push_back(cursor.name());
+    }
+    type.name = cursor.name();
+}
+
+TypeDescriptor ReadTypeDescriptor(Bytes shared, size_t offset) {
+    const auto head = Cursor{shared, offset}.read<DescriptorHead>();
+    Cursor cursor{Cursor{shared, offset}.bytes(head.totalSize), sizeof head};
+
+    TypeDescriptor type;
+    type.kind = static_cast<TypeDescriptor::Kind>(head.kind);
+    if (type.kind == TypeDescriptor::Kind::Record) {
+        const auto body = cursor.read<RecordBody>();
+        type.signature = body.signature;
+        type.size = body.size;
+        type.flags = body.flags;
+        ReadMembers(cursor, body.memberCount, type);
+    } else if (type.kind == TypeDescriptor::Kind::Array) {
+        const auto body = cursor.read<ArrayBody>();
+        type.elementType = body.elementType;
+        type.size = body.elementSize;
+        type.bounds = cursor.read<DimensionBounds>(body.dimensions);
+    } else {
+        Require(type.kind == TypeDescriptor::Kind::Extension);
+        const auto body = cursor.read<ExtensionBody>();
+        type.signature = body.signature;
+        type.hostValue = body.hostValue;
+        type.entryPoints = body.entryPoints;
+        ReadMembers(cursor, body.memberCount, type);
+    }
+    return type;
+}
+
+ProcPrototype ReadPrototype(Cursor cursor) {
+    const size_t typeCount = cursor.read<TableHead>().count;
+    Require(typeCount != 0);
+    ProcPrototype prototype;
+    prototype.resultType = cursor.read<TypeHandle>();
+    prototype.parameterTypes = cursor.read<TypeHandle>(typeCount - 1);
+    if (!prototype.parameterTypes.empty()) prototype.parameterNames = cursor.nameBlock();
+    Require(prototype.parameterNames.size() == prototype.parameterTypes.size());
+    return prototype;
+}
+
+Error CheckHeader(Bytes start, ModuleFileHeader& header) {
+    if (start.size() < sizeof header) return Error::FileSystem;
+    header = Cursor{start}.read<ModuleFileHeader>();
+    if (header.magic != kMagic || header.version != kVersion) return Error::BadModule;
+    if (header.baseSize > kMaxBaseSize) return Error::ModuleBaseTooLarge;
+    return header.baseSize < sizeof header ? Error::BadModule : Error::None;
+}
+
+size_t FileSize(const ModuleFileHeader& header) {
+    const auto end = [](size_t offset, size_t size) { return size != 0 ? offset + size : 0; };
+    return std::max({size_t{header.baseSize}, end(header.sharedOffset, header.sharedSize),
+                     end(header.debugOffset, header.debugSize), end(header.classListOffset, header.classListSize),
+                     end(header.externalListOffset, header.externalListSize)});
+}
+
+class Decoder {
+public:
+    /// `file` is at least as long as its header says.
+    Decoder(Bytes file, const ModuleFileHeader& header, ModuleContents& contents)
+        : file_(file), base_(file.first(header.baseSize)), header_(header), contents_(contents) {}
+
+    void decode() {
+        contents_.storageSize = header_.storageSize;
+        contents_.descriptorCount = header_.descriptorCount;
+        contents_.fileClassNumber = header_.classNumber;
+        contents_.compareText = header_.compareText != 0;
+        Require(header_.constantsSize == 0 || header_.constantsOffset >= sizeof header_);
+        contents_.constants = Cursor{base_, header_.constantsOffset}.read<uint8_t>(header_.constantsSize);
+
+        readProcedures();
+        readExternalProcedures();
+        readCallTargets();
+        readLoadData();
+        readSharedData();
+        if (header_.classListSize != 0) readClassReferences();
+        if (header_.externalListSize != 0) readExternalReferences();
+    }
+
+private:
+    Bytes region(size_t offset, size_t size) const { return Cursor{file_, offset}.bytes(size); }
+
+    void readProcedures() {
+        const auto table = TableAt<StoredProcedure>(base_, header_.procedureTable);
+        Require(table.size() <= kMaxProcedures);
+        Names names = NameBlockAt(base_, header_.procedureNames, table.size());
+
+        Cursor locals{base_, header_.procedureTable + sizeof(TableHead) + table.size() * sizeof(StoredProcedure)};
+        size_t codeOffset = header_.baseSize;
+        for (size_t i = 0; i < table.size(); ++i) {
+            const StoredProcedure& stored = table[i];
+            ProcTableEntry& procedure = contents_.procedures.emplace_back();
+            procedure.name = std::move(names[i]);
+            procedure.signature = stored.signature;
+            procedure.firstLine = stored.firstLine;
+            procedure.lastLine = stored.lastLine;
+            procedure.kind = stored.kind;
+            procedure.isPrivate = (stored.flags & StoredProcedure::kPrivate) != 0;
+
+            Require(stored.codeOffset == codeOffset);
+            procedure.code = Cursor{file_, codeOffset}.read<uint8_t>(stored.codeSize);
+            codeOffset += stored.codeSize;
+
+            if (stored.locals == 0) continue;
+            Require(stored.locals == StoredProcedure::kHasLocals);
+            procedure.locals = ReadVariables(locals);
+            procedure.locals.names = locals.nameBlock();
+            Require(procedure.locals.names.size() == procedure.locals.entries.size());
+        }
+        Require(codeOffset == header_.sharedOffset);
+    }
+
+    void readExternalProcedures() {
+        contents_.externalScripts = NameBlockAt(base_, header_.scriptNames);
+        const auto table = TableAt<StoredExternDecl>(base_, header_.externalTable);
+        const Names names = NameBlockAt(base_, header_.externalNames, table.size());
+        for (size_t i = 0; i < table.size(); ++i) {
+            contents_.externalProcedures.push_back({names[i], table[i].signature, table[i].script});
+        }
+    }
+
+    void readCallTargets() {
+        for (const auto& stored : TableAt<StoredCallTarget>(base_, header_.callTargetTable)) {
+            contents_.callTargets.push_back({stored.routineValue, stored.result, stored.index, stored.convention,
+                                             stored.invokeKind, stored.flags, stored.ownerType});
+        }
+    }
+
+    void readLoadData() {
+        Require(header_.loadOffset >= sizeof header_);
+        const Bytes load = Cursor{base_, header_.loadOffset}.bytes(header_.loadSize);
+        const auto directory = Cursor{load}.read<LoadDataDirectory>();
+        contents_.libraries = NameBlockAt(load, directory.libraryNames);
+        readImports(NameBlockAt(load, directory.entryNames));
+
+        const auto globals = TableAt<StoredGlobal>(load, directory.globalTable);
+        const Names names = NameBlockAt(load, directory.globalNames, globals.size());
+        for (size_t i = 0; i < globals.size(); ++i) {
+            contents_.globals.push_back({globals[i].variable, globals[i].signature, globals[i].size, names[i]});
+        }
+    }
+
+    void readImports(const Names& entryNames) {
+        const auto table = TableAt<StoredImport>(base_, header_.importTable);
+        const Bytes debug = region(header_.debugOffset, header_.debugSize);
+        const Names names = NameBlockAt(debug, Cursor{debug}.read<DebugDataDirectory>().importNames, table.size());
+        for (size_t i = 0; i < table.size(); ++i) {
+            DllImportEntry& import = contents_.imports.emplace_back();
+            import.library = table[i].library;
+            import.declaredName = names[i];
+            if ((table[i].flags & StoredImport::kByOrdinal) != 0) {
+                import.ordinal = table[i].entry;
+            } else {
+                Require(table[i].entry < entryNames.size());
+                import.entryName = entryNames[table[i].entry];
+            }
+        }
+    }
+
+    void readSharedData() {
+        const Bytes shared = region(header_.sharedOffset, header_.sharedSize);
+        const auto directory = Cursor{shared}.read<SharedDataDirectory>();
+        if (directory.variableTable != 0) {
+            Cursor cursor{shared, directory.variableTable};
+            contents_.variables = ReadVariables(cursor);
+        }
+        contents_.variables.names = NameBlockAt(shared, directory.variableNames, contents_.variables.entries.size());
+
+        const auto typeOffsets = TableAt<uint32_t>(shared, directory.typeTable);
+        Require(typeOffsets.size() <= kMaxTypeDescriptors);
+        for (uint32_t offset : typeOffsets) contents_.types.push_back(ReadTypeDescriptor(shared, offset));
+
+        Require(contents_.procedures.empty() == (directory.prototypeArray == 0));
+        Cursor prototypeOffsets{shared, directory.prototypeArray};
+        for (ProcTableEntry& procedure : contents_.procedures) {
+            procedure.prototype = ReadPrototype(Cursor{shared, prototypeOffsets.read<uint32_t>()});
+        }
+    }
+
+    void readClassReferences() {
+        Cursor list{region(header_.classListOffset, header_.classListSize), 0, Error::Internal};
+        const auto highestNumber = list.read<uint16_t>();
+        for (std::string name = list.name(); !name.empty(); name = list.name()) {
+            const auto number = list.read<uint16_t>();
+            Require(number <= highestNumber);
+            contents_.classReferences.push_back({std::move(name), number, list.read<uint32_t>()});
+        }
+    }
+
+    void readExternalReferences() {
+        Cursor list{region(header_.externalListOffset, header_.externalListSize), 0, Error::Internal};
+        const auto countPlusOne = list.read<uint16_t>();
+        for (size_t i = 1; i < countPlusOne; ++i) {
+            ExternalReference& reference = contents_.externalReferences.emplace_back();
+            reference.name = list.name();
+            reference.classNumber = list.read<uint16_t>();
+            Cursor record{list.bytes(list.read<uint16_t>())};
+            const auto stored = record.read<StoredProcRecord>();
+            reference.convention = stored.convention;
+            reference.flags = stored.flags;
+            reference.invokeKind = stored.invokeKind;
+            reference.routineKind = stored.routineKind;
+            reference.resultType = stored.resultType;
+            reference.ownerType = stored.ownerType;
+            reference.argumentTypes = record.read<TypeHandle>(stored.argumentCount);
+        }
+    }
+
+    Bytes file_;
+    Bytes base_;
+    const ModuleFileHeader& header_;
+    ModuleContents& contents_;
+};
+
+}  // namespace
+
+Error MeasureModule(Bytes start, size_t& fileSize) {
+    ModuleFileHeader header;
+    const Error status = CheckHeader(start, header);
+    fileSize = FileSize(header);
+    return status;
+}
+
+Error DecodeModule(Bytes file, ModuleContents& contents) {
+    ModuleFileHeader header;
+    if (const Error status = CheckHeader(file, header); Failed(status)) return status;
+    if (file.size() < FileSize(header)) return Error::FileSystem;
+    try {
+        Decoder{file, header, contents}.decode();
+        return Error::None;
+    } catch (const RaisedError& error) {
+        return error.code;
+    }
+}
+
+}  // namespace kx

@@ -1,0 +1,19 @@
+// Reads the bytes of a module file into native tables. It trusts no offset or count in them; whether the tables agree
+// with each other and with the code is for the verifier to say.
+#pragma once
+
+#include <span>
+
+#include "engine/core/modules/module_format.h"
+#include "engine/core/values/errors.h"
+
+namespace kx {
+
+/// How long the file that begins with `start` says it is. Fails as DecodeModule would on its header.
+Error MeasureModule(std::span<const uint8_t> start, size_t& fileSize);
+
+/// Fails with -1012 for a file that ends too early, -2157 for a base part beyond the limit, 51 for a reference list
+/// that is shorter than what it holds, and -1013 for anything else that is not a module.
+Error DecodeModule(std::span<const uint8_t> file, ModuleContents& contents);
+
+}  // namespace kx

@@ -1,0 +1,361 @@
+// The module verifier. Tables are checked before whatever refers to them, so each step may rely on the ones before.
+#include "engine/core/modules/verifier.h"
+
+#include "engine/core/modules/instruction.h"
+#include "engine/core/symbols/builtin_ids.h"
+#include "engine/core/symbols/proc_record.h"
+#include "platform/memory/unaligned.h"
+
+namespace kx {
+namespace {
+
+using Kind = TypeDescriptor::Kind;
+
+constexpr size_t kMaxDimensions = 60;
+constexpr size_t kMaxElements = 65534;
+constexpr int kReleaseListHead = 4;
+/// The flags that make the variable traversal visit an entry.
+constexpr uint16_t kVisitedFlags =
+    storage_flag::kInitialise | storage_flag::kRelease | storage_flag::kCopyFixUp | storage_flag::kClassWord;
+
+/// A plain area and a descriptor area: those of the module's storage, or of one frame.
+struct Areas {
+    int plainSize = 0;
+    int descriptorSize = 0;
+
+    bool holdsPlain(int offset, int size) const { return offset >= 0 && offset + size <= plainSize; }
+    bool holdsDescriptor(int offset) const { return offset % kDescriptorSlotSize == 0 && offset < descriptorSize; }
+};
+
+/// What a caller puts below the arguments for the result.
+int ResultSlotSize(TypeHandle type) {
+    if (type.is(TypeCode::NoValue)) return 0;
+    return type.is(TypeCode::Double) || type.is(TypeCode::Currency) || type.is(TypeCode::Date) ? 8 : 4;
+}
+
+/// The stack bytes of the argument that a code of a call description stands for.
+size_t ArgumentSize(uint8_t code) {
+    constexpr uint8_t kFirstSpecial = 128, kVariant = 130, kDouble = 135, kCurrency = 137;
+    if (code < kFirstSpecial) return (code + 3u) & ~3u;
+    if (code == kVariant) return 16;
+    return code == kDouble || code == kCurrency ? 8 : 4;
+}
+
+bool EndsProcedure(Op op) {
+    return op == Op::LEAVE || op == Op::HALT || op == Op::JUMP_W;
+}
+
+bool IsEnter(Op op) {
+    return op == Op::ENTER_B || op == Op::ENTER_W;
+}
+
+class Verifier {
+public:
+    explicit Verifier(const ModuleContents& module) : module_(module) {}
+
+    /// Throws a ModuleFault.
+    void verify() {
+        const int descriptorSize = module_.descriptorCount * static_cast<int>(kDescriptorSlotSize);
+        require(descriptorSize <= module_.storageSize, "the descriptor area is larger than the storage");
+        storage_ = {module_.storageSize - descriptorSize, descriptorSize};
+
+        checkClassReferences();
+        checkExternals();
+        for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
+        for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
+        for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
+        for (const ExternalReference& reference : module_.externalReferences) checkReference(reference);
+        for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
+        for (const ProcTableEntry& procedure : module_.procedures) {
+            ++place_.procedure;
+            checkProcedure(procedure);
+        }
+    }
+
+private:
+    void require(bool condition, std::string_view otherwise) const {
+        if (!condition) throw ModuleFault{otherwise, place_.procedure, place_.codeOffset};
+    }
+
+    // ---- Tables ----
+
+    void checkClassReferences() {
+        for (const ClassReference& reference : module_.classReferences) {
+            if (reference.number >= isClass_.size()) isClass_.resize(reference.number + 1u);
+            require(!isClass_[reference.number], "a class number is 0 or listed twice");
+            isClass_[reference.number] = true;
+        }
+        checkClass(module_.fileClassNumber);
+    }
+
+    void checkClass(size_t number) const {
+        require(number < isClass_.size() && isClass_[number], "a class is not in the class list");
+    }
+
+    void checkExternals() const {
+        for (const ExternDeclEntry& entry : module_.externalProcedures) {
+            require(entry.script < module_.externalScripts.size(), "an external procedure has no script");
+        }
+        for (const DllImportEntry& entry : module_.imports) {
+            require(entry.library < module_.libraries.size(), "an import has no library");
+        }
+    }
+
+    /// The descriptor that a type's number names, which must be of that kind and among the first `visible`.
+    const TypeDescriptor& descriptor(size_t index, Kind kind, size_t visible) const {
+        require(index < visible && module_.types[index].kind == kind, "a type names the wrong descriptor");
+        return module_.types[index];
+    }
+
+    /// Checks the number of a type, not of an array variable.
+    void checkTypeNumber(TypeHandle type, size_t visible) const {
+        if (type.isObject()) checkClass(type.number);
+        if (type.isRecord()) descriptor(type.number, Kind::Record, visible);
+        if (type.is(TypeCode::Adt)) descriptor(type.number, Kind::Extension, visible);
+    }
+
+    /// The bytes that a value of the type takes, after checking its number.
+    int valueSize(TypeHandle type, size_t visible) const {
+        checkTypeNumber(type, visible);
+        if (type.isRecord()) return module_.types[type.number].size;
+        if (type.isObject()) return 6;
+        switch (type.code()) {
+            case TypeCode::Integer:
+            case TypeCode::Truth: return 2;
+            case TypeCode::Long:
+            case TypeCode::Single:
+            case TypeCode::Adt:
+            case TypeCode::HeapText: return 4;
+            case TypeCode::Double:
+            case TypeCode::Currency:
+            case TypeCode::Date:
+            case TypeCode::String:
+            case TypeCode::DialogHandle: return 8;
+            case TypeCode::Variant: return 16;
+            case TypeCode::FixedString: return type.number;
+            default: return 0;
+        }
+    }
+
+    void checkDescriptor(size_t index) const {
+        const TypeDescriptor& type = module_.types[index];
+        switch (type.kind) {
+            case Kind::Record:
+                for (const VarEntry& member : type.members.entries) checkMember(member, type, index);
+                break;
+            case Kind::Array: checkArray(type, index); break;
+            case Kind::Extension:
+                for (uint16_t entry : type.entryPoints) {
+                    require(entry < module_.imports.size(), "an extension type's entry point is no import");
+                }
+                for (const VarEntry& member : type.members.entries) checkTypeNumber(member.type, index + 1);
+                break;
+        }
+    }
+
+    void checkMember(const VarEntry& member, const TypeDescriptor& record, size_t recordIndex) const {
+        // Only a host's record can have an array for a field. It has no descriptor and is never looked into.
+        const bool isArray = member.type.isArray();
+        require(!isArray || (member.flags & kVisitedFlags) == 0, "a record member is an array");
+        const int size = isArray ? static_cast<int>(kDescriptorSlotSize) : valueSize(member.type, recordIndex);
+        require(member.offset + size <= record.size, "a member lies outside its record");
+    }
+
+    void checkArray(const TypeDescriptor& array, size_t index) const {
+        require(!array.elementType.isArray(), "an array's elements are arrays");
+        require(array.size == valueSize(array.elementType, index), "an array's element size is not its type's");
+        require(array.bounds.size() <= kMaxDimensions, "an array has too many dimensions");
+        size_t elements = 1;
+        for (const DimensionBounds& bounds : array.bounds) {
+            require(bounds.lower <= bounds.upper, "an array's bounds are out of order");
+            elements *= static_cast<size_t>(bounds.upper - bounds.lower + 1);
+            require(elements <= kMaxElements, "an array has too many elements");
+        }
+    }
+
+    int variableSize(TypeHandle type) const {
+        if (!type.isArray()) return valueSize(type, module_.types.size());
+        const TypeDescriptor& array = descriptor(type.number, Kind::Array, module_.types.size());
+        require(array.elementType.code() == type.code(), "an array and its descriptor differ in type");
+        return kDescriptorSlotSize;
+    }
+
+    void checkConstantData(size_t offset, size_t size) const {
+        require(offset + size <= module_.constants.size(), "an offset lies outside the constant data");
+    }
+
+    void checkVariable(const VarEntry& variable, const Areas& areas) const {
+        const int size = variableSize(variable.type);
+        if (variable.has(storage_flag::kConstant)) {
+            require((variable.flags & kVisitedFlags) == 0, "a constant has the flags of a variable");
+            checkConstantData(variable.offset, static_cast<size_t>(size));
+        } else if (UsesDescriptorSlot(variable.type)) {
+            require(areas.holdsDescriptor(variable.offset), "a variable lies outside the descriptor area");
+        } else {
+            require(areas.holdsPlain(variable.offset, size), "a variable lies outside its storage");
+        }
+    }
+
+    void checkGlobal(const GlobalVarEntry& global) const {
+        require(global.size == variableSize(global.type), "a Global's size is not its type's");
+        if (global.has(storage_flag::kConstant)) checkVariable(global, {});
+    }
+
+    void checkReference(const ExternalReference& reference) const {
+        checkClass(reference.classNumber);
+        checkTypeNumber(reference.resultType, module_.types.size());
+        for (TypeHandle type : reference.argumentTypes) checkTypeNumber(type, module_.types.size());
+    }
+
+    void checkCallTarget(const CallTargetEntry& target) const {
+        require(target.convention < convention::kCount, "a call target has no such convention");
+        if ((target.flags & CallTargetEntry::kObjectResult) != 0) checkClass(target.result);
+
+        using enum CallTargetEntry::Kind;
+        const bool exists = (target.kind() == Import && target.index < module_.imports.size()) ||
+                            (target.kind() == Reference && target.index < module_.externalReferences.size()) ||
+                            (target.kind() == Builtin && target.index < kBuiltinCount) ||
+                            (target.kind() == Dispatch && target.index <= module_.constants.size()) ||
+                            target.kind() == Method;
+        require(exists, "a call target leads nowhere");
+    }
+
+    // ---- Procedures ----
+
+    void checkProcedure(const ProcTableEntry& procedure) {
+        place_.codeOffset = -1;
+        require(procedure.name.size() <= kMaxProcedureNameLength, "a procedure's name is too long");
+        checkTypeNumber(procedure.prototype.resultType, module_.types.size());
+        for (TypeHandle type : procedure.prototype.parameterTypes) checkTypeNumber(type, module_.types.size());
+
+        frame_ = {};
+        if (!procedure.code.empty()) measureFrame(procedure);
+        for (const VarEntry& local : procedure.locals.entries) {
+            checkVariable(local, local.has(storage_flag::kAutomatic) ? frame_ : storage_);
+        }
+        if (!procedure.code.empty()) checkCode(procedure.code);
+    }
+
+    void measureFrame(const ProcTableEntry& procedure) {
+        const std::optional<Instruction> enter = DecodeInstruction(procedure.code, 0);
+        require(enter && IsEnter(enter->op), "a procedure does not begin with ENTER");
+        const int descriptorSize = enter->operands[0] * static_cast<int>(kDescriptorSlotSize);
+        const int frameSize = enter->operands[1];
+        const int argumentBytes = enter->operands[2];
+        const int releaseSize = enter->operands[3];
+
+        frame_ = {frameSize - descriptorSize - releaseSize, descriptorSize};
+        require(releaseSize >= kReleaseListHead && frame_.plainSize >= 0, "a frame is smaller than its parts");
+        require(argumentBytes == kParameterSlotSize * static_cast<int>(procedure.prototype.parameterTypes.size()),
+                "a frame and its prototype differ in their arguments");
+        lowestCallerOffset_ = kArgumentsEnd - argumentBytes - ResultSlotSize(procedure.prototype.resultType);
+    }
+
+    void checkCode(Code code) {
+        // ENTER is left out: nothing may jump to it.
+        std::vector<bool> isTarget(code.size());
+        size_t end = 0;
+        Op last = Op::NOP;
+        for (const Instruction& instruction : Instructions(code)) {
+            isTarget[instruction.offset] = instruction.offset != 0;
+            end = instruction.next();
+            last = instruction.op;
+        }
+        place_.codeOffset = static_cast<int>(end);
+        require(end == code.size(), "the code is not whole instructions");
+        require(EndsProcedure(last), "execution can run past the end of the code");
+
+        const auto checkTarget = [&](size_t target) {
+            require(target < code.size() && isTarget[target], "a jump does not lead to an instruction");
+        };
+        for (const Instruction& instruction : Instructions(code)) {
+            place_.codeOffset = static_cast<int>(instruction.offset);
+            require(instruction.offset == 0 || !IsEnter(instruction.op), "ENTER stands inside a procedure");
+            for (size_t i = 0; i < instruction.info().operandCount; ++i) checkOperand(instruction, i);
+            if (const auto target = instruction.target()) checkTarget(*target);
+            if (instruction.op != Op::ON_GOTO) continue;
+            for (size_t i = 0; i < instruction.caseCount(); ++i) checkTarget(instruction.caseTarget(i));
+        }
+    }
+
+    void checkOperand(const Instruction& instruction, size_t position) const {
+        const Operand& operand = instruction.info().operands[position];
+        const int value = instruction.operands[position];
+        const auto index = static_cast<size_t>(value);
+        const auto checkIndex = [&](size_t count) { require(index < count, "an operand names no table entry"); };
+        const auto checkOffset = [&](bool holds) { require(holds, "an operand lies outside its storage"); };
+
+        using enum OperandKind;
+        switch (operand.kind) {
+            case Local:
+            case Scratch:
+                checkOffset(frame_.holdsPlain(value, operand.reach) ||
+                            (value >= lowestCallerOffset_ && value + operand.reach <= kArgumentsEnd));
+                break;
+            case Temp: checkOffset(frame_.holdsDescriptor(value)); break;
+            case Data: checkOffset(storage_.holdsPlain(value, operand.reach)); break;
+            case DataDescr: checkOffset(storage_.holdsDescriptor(value)); break;
+            case Global: {
+                checkIndex(module_.globals.size());
+                // Only the forms that go on to a member have a second operand; in the others it is all zero.
+                const int memberEnd = instruction.operands[1] + instruction.info().operands[1].reach;
+                checkOffset(operand.reach + memberEnd <= module_.globals[index].size);
+                break;
+            }
+            case Constant: checkConstantData(index, operand.reach); break;
+            case String:
+                checkConstantData(index, operand.reach);
+                checkConstantData(index + operand.reach, Load<uint16_t>(&module_.constants[index]));
+                break;
+            case CallDescription: checkCallDescription(index); break;
+            case CallTarget: checkIndex(module_.callTargets.size()); break;
+            case Import: checkIndex(module_.imports.size()); break;
+            case Procedure:
+                checkIndex(module_.procedures.size());
+                require(!module_.procedures[index].code.empty(), "a call leads to a procedure without code");
+                break;
+            case External: checkIndex(module_.externalProcedures.size()); break;
+            case Script: checkIndex(module_.externalScripts.size()); break;
+            case Class: checkClass(index); break;
+            case Type: descriptor(index, Kind::Record, module_.types.size()); break;
+            case Builtin: checkIndex(kBuiltinCount); break;
+            default: break;
+        }
+    }
+
+    /// Codes that overshoot the byte count are refused by the call itself; here they need only be there to read.
+    void checkCallDescription(size_t offset) const {
+        checkConstantData(offset, kCallDescriptionHeadSize);
+        const uint8_t* description = &module_.constants[offset];
+        require(Load<uint16_t>(description) < module_.callTargets.size(), "a call description has no target");
+        const size_t argumentBytes = description[sizeof(uint16_t)];
+        size_t code = offset + kCallDescriptionHeadSize;
+        for (size_t total = 0; total < argumentBytes; ++code) {
+            checkConstantData(code, 1);
+            total += ArgumentSize(module_.constants[code]);
+        }
+    }
+
+    /// The frame offset just above the first argument.
+    static constexpr int kArgumentsEnd = kFirstParameterOffset + kParameterSlotSize;
+
+    const ModuleContents& module_;
+    ModuleFault place_;
+    std::vector<bool> isClass_{true};  ///< By file class number; 0 stands for no class, which is always allowed.
+    Areas storage_;
+    Areas frame_;
+    int lowestCallerOffset_ = 0;  ///< Of the result slot, or else of the last argument.
+};
+
+}  // namespace
+
+std::optional<ModuleFault> VerifyModule(const ModuleContents& module) {
+    try {
+        Verifier{module}.verify();
+        return std::nullopt;
+    } catch (const ModuleFault& fault) {
+        return fault;
+    }
+}
+
+}  // namespace kx
