@@ -30,7 +30,7 @@ public:
 
     /// Appends an instruction with its 16-bit operands, and gives its position.
     template <typename... Words>
-    CodePosition emit(Opcode opcode, Words... operands) {
+    CodePosition emit(Op opcode, Words... operands) {
         const CodePosition start = size_;
         mayBeShortened_ = mayBeShortened_ || StartsOrEndsPattern(opcode);
         emitWord(static_cast<int>(opcode));
@@ -80,9 +80,9 @@ public:
     bool takeStatementAttributes();
 
 private:
-    static constexpr bool StartsOrEndsPattern(Opcode opcode) {
-        return opcode == Opcode::PUSHA_LOC_W || opcode == Opcode::STORE2 || opcode == Opcode::STORE4 ||
-               opcode == Opcode::ADD_I || opcode == Opcode::PUSHI_1;
+    static constexpr bool StartsOrEndsPattern(Op opcode) {
+        return opcode == Op::PUSHA_LOC_W || opcode == Op::STORE2 || opcode == Op::STORE4 || opcode == Op::ADD_I ||
+               opcode == Op::PUSHI_1;
     }
 
     std::array<uint8_t, kCapacity> bytes_;

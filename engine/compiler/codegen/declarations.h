@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/compiler/codegen/parser_value.h"
 #include "engine/core/symbols/symbol_classes.h"
@@ -25,8 +27,9 @@ struct DeclarationState {
     StaticMode staticMode = StaticMode::None;
     bool includeUsed = false;  ///< An include file has been opened at some time in this compile.
     std::array<TypeHandle, 26> defTypes{};
-    int memberOffset = 0;          ///< Where the next member of the record type in progress goes.
-    moxSymbolTable hiddenSymbols;  ///< Owns the current procedure's symbols that no name leads to.
+    int memberOffset = 0;  ///< Where the next member of the record type in progress goes.
+    /// The current procedure's symbols that no name leads to.
+    std::vector<std::unique_ptr<moxVarSymbol>> hiddenSymbols;
 };
 
 using BoundPair = DimensionRecord::Bounds;

@@ -2,23 +2,19 @@
 // counter's type, and calls EmitForEnter; each name of a Next statement calls CompileNext.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "engine/compiler/codegen/labels.h"
 
 namespace kx {
-class moxSymbol;
+class moxVarSymbol;
 }
 
 namespace kx::compiler {
 
 struct ForRecord {
-    const moxSymbol* counter = nullptr;
-    TypeHandle counterType{};
-    bool rejected = false;  ///< The counter is a constant: that was reported, and the loop has no instructions.
-    uint8_t storageClass = 0;
+    const moxVarSymbol* counter = nullptr;
     int addressSlot = 0;
     int limitSlot = 0;
     int stepSlot = 0;

@@ -33,7 +33,7 @@ struct LabelTable {
 
     std::vector<Label> labels;  ///< A label's number is its index plus 1.
     std::vector<LabelFixup> fixups;
-    std::unordered_map<std::string, GeneratedLabel> numbersByName;  ///< By the name in lower case.
+    std::unordered_map<std::string, size_t> indexesByName;  ///< By the name in lower case.
 };
 
 /// Emits JUMP_W, or a conditional jump on `condition`, to `target` (`kNoPosition` if it is to be patched later).

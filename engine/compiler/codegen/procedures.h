@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/compiler/codegen/code_buffer.h"
+#include "engine/core/symbols/name_list.h"
 #include "engine/core/values/type_handle.h"
 
 namespace kx {
@@ -27,10 +28,12 @@ struct ProcedureState {
     bool isPrivate = false;
     CodePosition entry = kNoPosition;  ///< Of its ENTER_W.
     int parameterCount = 0;
-    std::vector<std::string> parameterNames;
+    NameList parameterNames;
     moxVarSymbol* result = nullptr;
     /// The symbols of the module and the host that it has used, and therefore may no longer hide.
     std::vector<moxVarSymbol*> usedSymbols;
+
+    bool isOpen() const { return entry != kNoPosition; }
 };
 
 enum class ProcedureWord { Sub, Function };

@@ -11,6 +11,11 @@ namespace kx::compiler {
 
 class moxParser;
 
+/// `size` as a whole number of 4-byte slots.
+constexpr int RoundUpToSlots(int size) {
+    return (size + 3) & ~3;
+}
+
 /// A stretch of an area that each statement uses afresh for its temporaries.
 struct StorageSlot {
     int start = 0;

@@ -7,6 +7,7 @@
 #include "engine/core/values/type_handle.h"
 
 namespace kx {
+class Instance;
 class moxProcSymbol;
 class moxVarSymbol;
 }  // namespace kx
@@ -22,6 +23,7 @@ enum class SizeForm { Stored, Reference };
 /// The size of a `type` that carries the by-value flag; without the flag, that of an address.
 int TypeStorageSize(moxParser& parser, TypeHandle type, SizeForm form = SizeForm::Stored);
 /// The size of a variable, element or member of `type`, whatever its by-value flag.
+int ValueSize(const Instance& instance, TypeHandle type);
 int ValueSize(moxParser& parser, TypeHandle type);
 
 /// The record type, dialog type, data type or class that `type` names; null for any other type.
