@@ -14,6 +14,8 @@
 #define KX_REGISTRATION_H
 
 #include <kx/base.h>
+#include <kx/hooks.h>
+#include <kx/values.h>
 
 /* ---- Procedures ---- */
 
@@ -30,10 +32,10 @@ enum {
     MOX_PROC_NEW_VALUE = 0x0020,      /**< Its result is a new value of a data type, which the statement releases. */
     MOX_PROC_COMPARE_BINARY = 0x0040, /**< The overload for scripts without Option Compare Text. */
     MOX_PROC_COMPARE_TEXT = 0x0080,   /**< The overload for scripts with it. */
-    MOX_PROC_ADDRESS = 0x0200         /**< `library` is the routine itself: pass MOX_ROUTINE_ADDRESS(routine). */
+    MOX_PROC_ADDRESS = 0x0200         /**< `library` is the routine itself: pass MOX_PROC_ROUTINE(routine). */
 };
 
-#define MOX_ROUTINE_ADDRESS(routine) ((const char*)(uintptr_t)(routine))
+#define MOX_PROC_ROUTINE(routine) ((const char*)(uintptr_t)(routine))
 
 /** Registers the routine `ordinal` of a library as a procedure.
  *
@@ -127,16 +129,15 @@ typedef struct MOX_ADTMETHOD {
     int16_t ordinal;
 } MOX_ADTMETHOD;
 
-/** Each routine is the name of an entry of `library`, or MOX_ORDINAL(number). */
+/** Each routine is the name of an entry of `library`, or MOX_ORDINAL(number). Like the methods, they are given a value
+ *  of the type as a _TAGMOX_HADT*. */
 typedef struct MOX_ADTROUTINES {
     const char* library;
-    const char* lifetime;    /**< Creates and destroys values: (action, where the value is, argument). */
+    const char* lifetime;    /**< A MOXADTPROC, which creates and destroys values. */
     const char* readMember;  /**< (value, member number, where the member's value goes). */
     const char* writeMember; /**< (value, member number, where the member's new value is). */
     const char* assign;      /**< (destination, source). */
 } MOX_ADTROUTINES;
-
-#define MOX_ORDINAL(number) ((const char*)(uintptr_t)(uint16_t)(number))
 
 /** Registers a data type and returns its handle. The low 16 bits of `applicationValue` are the argument with which
  *  its values are created. Fails with -2123 (the name is a type already), -2124 (two members of one name; the
