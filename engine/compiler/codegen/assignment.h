@@ -1,4 +1,4 @@
-// The assignment statements. Targets are unresolved references.
+// The assignment statements. Their targets are unresolved references, unless it says otherwise.
 #pragma once
 
 #include "engine/compiler/codegen/parser_value.h"
@@ -14,6 +14,9 @@ enum class AssignmentForm {
 /// `further` holds the arguments that follow the source after a comma.
 void CompileObjectAssignment(moxParser& parser, ParserValue target, ExpressionNode* source, ListNode* further,
                              AssignmentForm form);
+
+/// Stores `source` into a target that has been resolved for a store.
+void CompileAssignment(moxParser& parser, ParserValue target, ExpressionNode& source);
 
 enum class Justification { Left, Right };
 void CompileLsetRset(moxParser& parser, ParserValue target, ExpressionNode* source, Justification side);

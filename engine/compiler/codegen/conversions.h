@@ -8,10 +8,17 @@
 #include "engine/compiler/codegen/parser_value.h"
 #include "engine/core/values/errors.h"
 
+namespace kx {
+struct OperatorCell;
+}
+
 namespace kx::compiler {
 
 /// The declared type of `value`; of a constant, the type of what it holds.
 TypeHandle DeclaredTypeOf(const ParserValue& value);
+
+/// Emits the instruction of an operator or conversion on `operand`, which becomes the result.
+void EmitOperatorOpcode(moxParser& parser, ParserValue& operand, const OperatorCell& cell);
 
 /// Converts `value` to a variant type. Reports nothing: the result says why the conversion is not possible.
 Error CoerceToVarType(moxParser& parser, ParserValue& value, VarType target);
@@ -24,6 +31,8 @@ void CoerceValue(moxParser& parser, ParserValue& value, TypeHandle target, Coerc
 
 /// `CoerceValue` and then `EmitConstant`.
 void EmitValueAs(moxParser& parser, ParserValue& value, TypeHandle target);
+/// The same for a value that was set aside, whose code is put back first.
+void EmitNodeAs(moxParser& parser, ExpressionNode& node, TypeHandle target);
 
 /// The constant `value` as an Integer (a bound, a length, an ordinal); `failure` is reported when it cannot be one.
 std::optional<int16_t> ConvertConstant(moxParser& parser, ParserValue value, Error failure);

@@ -25,8 +25,8 @@ enum class InputForm { Item, Line };
 void CompileInputStatement(moxParser& parser, ParserValue target, InputForm form);
 
 enum class Transfer { Get, Put };
-/// `channel` is an Integer, and `recordNumber` a Long or null. `data` is a reference, resolved or not, or for Put any
-/// expression.
+/// `channel` is an Integer, and `recordNumber` a Long or null. `data` is an unresolved reference for Get, and any
+/// expression for Put.
 void CompileGetPut(moxParser& parser, Transfer transfer, ExpressionNode* channel, ExpressionNode* recordNumber,
                    ExpressionNode* data);
 

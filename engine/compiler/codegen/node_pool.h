@@ -3,25 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <new>
 #include <span>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
-#include "engine/core/values/variant.h"
+#include "engine/core/values/script_string.h"
 
 namespace kx::compiler {
 
 class NodePool {
 public:
-    NodePool() = default;
-    NodePool(const NodePool&) = delete;
-    NodePool& operator=(const NodePool&) = delete;
-    ~NodePool() { clear(); }
-
     template <typename Node>
     Node* make(const Node& initial = {}) {
         return &makeArray<Node>(1, initial).front();
@@ -39,15 +34,19 @@ public:
     std::string_view copy(std::string_view text);
     std::span<const uint8_t> copy(std::span<const uint8_t> bytes);
 
-    /// Takes over the string that `constant` may hold.
-    void adopt(const Variant& constant);
+    /// A script string with a copy of `text`.
+    char* makeString(std::string_view text);
 
     /// Ends the life of every node, name and constant string made so far.
     void clear();
 
 private:
-    std::pmr::monotonic_buffer_resource memory_;
-    std::vector<Variant> strings_;
+    /// Enough for most procedures, which then cost no allocation at all.
+    static constexpr size_t kFirstBlockSize = 64 * 1024;
+
+    std::unique_ptr<std::byte[]> firstBlock_ = std::make_unique_for_overwrite<std::byte[]>(kFirstBlockSize);
+    std::pmr::monotonic_buffer_resource memory_{firstBlock_.get(), kFirstBlockSize};
+    std::vector<OwnedScriptString> strings_;
 };
 
 }  // namespace kx::compiler

@@ -7,6 +7,9 @@
 
 namespace kx::compiler {
 
+/// The code of a reference with more elements than this cannot fit into a procedure.
+inline constexpr int kMaxReferenceElements = 2048;
+
 /// Takes the code of `value`, which ends the buffer, out of it. Constants and pending references have none.
 DetachedCode DetachCode(moxParser& parser, const ParserValue& value);
 /// Takes the code from `start` on out of the buffer.
@@ -21,6 +24,8 @@ MemberNode* NewMemberNode(moxParser& parser, std::string_view name, TypeHandle s
 MemberNode* LastMember(MemberNode* chain);
 /// The unresolved reference whose first element is `chain`.
 ParserValue MakeReference(MemberNode* chain);
+/// A value of type `type` whose code begins at `position`.
+ParserValue MakeCodeValue(TypeHandle type, CodePosition position);
 /// Forgets the chain of a reference.
 void FreeReference(ParserValue& value);
 
@@ -40,9 +45,7 @@ inline bool IsEmptyParentheses(const ListNode* list) {
     return list != nullptr && list->value == nullptr && list->next == nullptr;
 }
 
-/// Deep copies, for a reference that is compiled more than once.
+/// A deep copy, for a reference that is compiled more than once.
 MemberNode* CopyMemberChain(moxParser& parser, const MemberNode* chain);
-ListNode* CopyArgumentList(moxParser& parser, const ListNode* list);
-ExpressionNode* CopyExpressionNode(moxParser& parser, const ExpressionNode* node);
 
 }  // namespace kx::compiler

@@ -18,6 +18,7 @@ struct ProcRecord;
 namespace kx::compiler {
 
 struct MemberNode;
+struct ExpressionNode;
 struct ListNode;
 
 struct ValueFlags {
@@ -32,6 +33,11 @@ struct ValueFlags {
     bool unaryOperand : 1 = false;     ///< That operator is unary.
 };
 
+inline constexpr int kNoTemporary = -1;
+
+/// The type of an omitted argument.
+inline constexpr TypeHandle kMissingArgumentType{TypeHandle::kOptional, 0};
+
 /// One of three things: a constant, a pending reference, or a value whose code ends the code buffer.
 struct ParserValue {
     TypeHandle type{};
@@ -41,6 +47,8 @@ struct ParserValue {
     uint8_t lockClass = 0;     ///< Of a resolved reference: 0, 1 or 2, and 0 once its lock is emitted.
     Variant constant{};        ///< Borrowed: copy it deeply to keep it beyond the current procedure.
     MemberNode* chain = nullptr;
+    /// The temporary that holds a String value; none while it is a variable's or a constant's own descriptor.
+    int temporary = kNoTemporary;
 
     bool hasCode() const { return !flags.reference && !flags.constant; }
 };
@@ -58,10 +66,9 @@ struct MemberNode {
 
     // Set while the reference is resolved and compiled.
     bool lateBound = false;
-    bool mustNotBeNull = false;  ///< An object with further members.
     moxSymbol* symbol = nullptr;
     ProcRecord* record = nullptr;
-    struct ExpressionNode* assignedValue = nullptr;
+    ExpressionNode* assignedValue = nullptr;
 };
 
 /// A value set aside with its code: an argument, a subscript, an operand of a statement.

@@ -24,11 +24,20 @@ bool ResolveNameValue(moxParser& parser, ParserValue& reference);
 /// declares, an unreported "variable undefined".
 Error CompileMemberAccess(moxParser& parser, ParserValue& reference, AccessMode mode, TypeHandle expected = {});
 
+/// Resolves the target of a statement that changes it where it stands. A constant is folded; a function's own name is
+/// its result; a property is one to be read. Reports its failure.
+bool ResolveTargetInPlace(moxParser& parser, ParserValue& target);
+
+/// The type of a resolved element, after its subscripts; of a property to be written, the type that it takes.
+TypeHandle ElementType(const MemberNode& node);
+
 /// Emits the value of a resolved reference.
 void CompileReferenceValue(moxParser& parser, ParserValue& reference);
 /// Emits the address of a resolved reference and gives its type, which is none after an error.
 TypeHandle CompileReferenceAddress(moxParser& parser, ParserValue& reference);
 /// Emits the value of `operand` if it is a pending reference.
 void MarkOperandUsed(moxParser& parser, ParserValue& operand);
+/// The same for two operands, so that the code of `left` comes first.
+void LoadOperands(moxParser& parser, ParserValue& left, ParserValue& right);
 
 }  // namespace kx::compiler

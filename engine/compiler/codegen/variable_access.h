@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/compiler/codegen/parser_value.h"
-#include "engine/core/symbols/symbol.h"
+#include "engine/core/symbols/symbol_classes.h"
 
 namespace kx::compiler {
 
@@ -26,15 +26,19 @@ void EmitPushSymbolValue(moxParser& parser, const moxVarSymbol& symbol, TypeHand
 ParserValue ValueFromSymbol(moxParser& parser, moxVarSymbol& symbol);
 
 /// Replaces the address on the stack by the value there. Strings, arrays and records stay addresses.
-void EmitDeref(moxParser& parser, TypeHandle type, NullCheck nullCheck, ParserValue& value);
+void EmitDeref(moxParser& parser, TypeHandle type, NullCheck nullCheck = NullCheck::Allow);
 void EmitPop(moxParser& parser, TypeHandle type);
 /// Stores the value below the top of the stack at the address on top.
 void EmitStoreByType(moxParser& parser, TypeHandle type);
 /// Copies the fixed-length string whose address is on the stack into a String temporary, and gives its slot.
 int CopyFixedStringToTemp(moxParser& parser, ParserValue& value);
-/// Puts the value on the stack into a temporary and pushes its address, if it is not an address already.
-/// Gives the temporary's slot.
+/// Replaces the value on the stack by the address of a temporary that holds it, and gives the temporary's slot.
+/// Arrays, records and data types are addresses already, and get none.
 int EmitValueReference(moxParser& parser, ParserValue& value);
+
+/// The least lock class that needs a lock: while a value is loaded, and while an instruction works on it.
+inline constexpr int kLockForLoad = 2;
+inline constexpr int kLockForUse = 1;
 
 /// Lock shared storage whose lock class is at least `minimum`, and say whether UNLOCK must follow its use.
 bool EmitLockValue(moxParser& parser, ParserValue& value, int minimum);

@@ -1,0 +1,58 @@
+// The code buffer, and the instructions that everything else builds on.
+#include "engine/compiler/codegen/code_buffer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/compiler/codegen/compile_context.h"
+#include "engine/compiler/codegen/peephole.h"
+
+namespace kx::compiler {
+
+void CodeBuffer::emitBytes(std::span<const uint8_t> bytes) {
+    if (bytes.size() > static_cast<size_t>(kCapacity - size_)) {
+        overflowed_ = true;
+        return;
+    }
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + size_);
+    size_ += static_cast<CodePosition>(bytes.size());
+}
+
+void CodeBuffer::restart() {
+    size_ = 0;
+    statementStart_ = kNoPosition;
+    overflowed_ = false;
+    mayBeShortened_ = false;
+}
+
+bool CodeBuffer::takeStatementAttributes() {
+    return std::exchange(mayBeShortened_, false);
+}
+
+CodePosition EmitStatementLine(moxParser& parser, int line) {
+    CodeBuffer& code = parser.code;
+    RunPeephole(parser);
+    if (code.overflowed() || code.position() > CodeBuffer::kProcedureLimit) {
+        parser.diagnostics.report(Error::ProcedureTooLarge);
+        code.restart();
+    }
+    BeginStatementStorage(parser);
+    code.markStatementStart();
+    return code.emit(Op::STATEMENT_W, line);
+}
+
+CodePosition EmitPushInteger(moxParser& parser, int value) {
+    if (value < 0 || value > kLargestSmallInteger) return parser.code.emit(Op::PUSHI2, value);
+    return parser.code.emit(static_cast<Op>(static_cast<int>(Op::PUSHI_0) + value));
+}
+
+void EmitAddLongConstant(moxParser& parser, int value) {
+    if (std::in_range<int16_t>(value)) {
+        parser.code.emit(Op::ADDL_CONST_W, value);
+        return;
+    }
+    parser.code.emit(Op::PUSHI4, value, value >> 16);
+    parser.code.emit(Op::ADD_L);
+}
+
+}  // namespace kx::compiler
