@@ -12,6 +12,7 @@
 #include <kx/instance.h>
 #include <kx/invoke.h>
 #include <kx/memory.h>
+#include <kx/modules.h>
 #include <kx/registration.h>
 #include <kx/thread.h>
 #include <kx/values.h>

@@ -15,7 +15,6 @@
 namespace kx {
 class Instance;
 class moxClassSymbol;
-struct ProcRecord;
 }  // namespace kx
 
 namespace kx::compiler {
@@ -63,8 +62,8 @@ public:
 
     /// Enters a class that the module uses. moxClassSymbol::MarkReferenced calls it, once a class.
     void AddReferencedSymbol(const moxClassSymbol& symbol);
-    /// Enters a host routine that the loader must find by name, in `owner` unless that is null.
-    uint16_t AddExternalReference(moxClassSymbol* owner, std::string_view name, const ProcRecord& record);
+    /// Enters a host routine that the loader must find by name, and marks its class as used.
+    uint16_t AddExternalReference(ExternalReference reference);
 
     /// What has been entered so far; its constant data is only filled in by WriteModuleImage.
     const ModuleContents& contents() const { return contents_; }
@@ -75,7 +74,6 @@ private:
     uint16_t addLocal(ProcTableEntry& procedure, std::string_view name, VarEntry entry, uint16_t size);
     uint32_t signatureOf(std::string_view name, const ProcPrototype& prototype) const;
     void markClass(uint16_t number);
-    void markClassOf(TypeHandle type);
     void markClassesUsedBy(std::span<const uint8_t> code);
 
     Instance& instance_;

@@ -4,9 +4,13 @@
 #pragma once
 
 #include "engine/core/modules/module.h"
+#include "engine/core/modules/path_search.h"
 #include "engine/core/values/errors.h"
 
 namespace kx {
+
+/// SplitPath for a path that the host gave, which may be null.
+PathParts SplitModulePath(const char* path);
 
 /// Finds, reads and verifies the file, links it to libraries, classes, host routines and Globals,
 /// and enters it under `name`. The module has no storage yet.

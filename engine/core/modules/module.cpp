@@ -34,13 +34,13 @@ std::optional<ModuleHandle> ModuleTable::reserve() {
 }
 
 void ModuleTable::enter(std::unique_ptr<ModuleRecord> module) {
-    const size_t slot = SlotOf(module->handle);
+    const size_t slot = ModuleSlot(module->handle);
     slots_[slot] = std::move(module);
 }
 
 std::unique_ptr<ModuleRecord> ModuleTable::remove(ModuleHandle handle) {
-    taken_[SlotOf(handle)] = false;
-    return std::move(slots_[SlotOf(handle)]);
+    taken_[ModuleSlot(handle)] = false;
+    return std::move(slots_[ModuleSlot(handle)]);
 }
 
 }  // namespace kx

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/modules/module_format.h"
 
@@ -20,7 +21,7 @@ struct PreparedProcedure;
 using ModuleHandle = uint32_t;
 inline constexpr ModuleHandle kNoModule = 0xFFFFFFFF;
 
-constexpr size_t SlotOf(ModuleHandle handle) {
+constexpr size_t ModuleSlot(ModuleHandle handle) {
     return handle >> 16;
 }
 
@@ -40,6 +41,8 @@ struct ModuleRecord : ModuleContents {
 
     /// Set by MOXLOAD. The sweep after an unload keeps only what such modules can reach.
     bool loadedByHost = false;
+    /// BindModule has dealt with it, and its storage has not been released since.
+    bool isBound = false;
     /// Active calls and runs; the module cannot be unloaded while there are any.
     int lockCount = 0;
 
@@ -73,18 +76,42 @@ struct ModuleRecord : ModuleContents {
     std::optional<uint16_t> findProcedure(std::string_view procedureName) const;
 };
 
+/// Keeps a module from being unloaded.
+class ModuleLock {
+public:
+    explicit ModuleLock(ModuleRecord& module) : module_(module) { ++module_.lockCount; }
+    ModuleLock(const ModuleLock&) = delete;
+    ModuleLock& operator=(const ModuleLock&) = delete;
+    ~ModuleLock() { --module_.lockCount; }
+
+private:
+    ModuleRecord& module_;
+};
+
 /// The loaded modules of an instance: `instance.state<ModuleTable>()`.
 class ModuleTable {
 public:
     static constexpr size_t kCapacity = 255;
 
-    explicit ModuleTable(Instance&) {}
+    /// Makes a module the announced one while the host is called on its behalf.
+    class Announcement {
+    public:
+        Announcement(ModuleTable& table, ModuleHandle handle)
+            : table_(table), previous_(std::exchange(table.announced, handle)) {}
+        Announcement(const Announcement&) = delete;
+        Announcement& operator=(const Announcement&) = delete;
+        ~Announcement() { table_.announced = previous_; }
+
+    private:
+        ModuleTable& table_;
+        ModuleHandle previous_;
+    };
 
     /// The module in that slot; null if the slot is empty or beyond the table.
     ModuleRecord* atSlot(size_t slot) const { return slot < kCapacity ? slots_[slot].get() : nullptr; }
     /// The module with exactly this handle; null if it was unloaded or never existed.
     ModuleRecord* find(ModuleHandle handle) const {
-        ModuleRecord* module = atSlot(SlotOf(handle));
+        ModuleRecord* module = atSlot(ModuleSlot(handle));
         return module && module->handle == handle ? module : nullptr;
     }
     /// The first module of that name, ignoring case.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/values/type_handle.h"
@@ -44,6 +45,9 @@ inline constexpr int kParameterSlotSize = 4;
 inline constexpr size_t kMaxProcedures = 512;
 inline constexpr size_t kMaxProcedureNameLength = 40;
 inline constexpr size_t kMaxTypeDescriptors = 512;
+
+/// What a variable table calls the variables that no script can name.
+inline constexpr std::string_view kHiddenName = "_";
 
 /// A variable or a record member.
 struct VarEntry {

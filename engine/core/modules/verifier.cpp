@@ -64,7 +64,7 @@ public:
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
-        for (const ExternalReference& reference : module_.externalReferences) checkReference(reference);
+        for (const ExternalReference& reference : module_.externalReferences) checkClass(reference.classNumber);
         for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
         for (const ProcTableEntry& procedure : module_.procedures) {
             ++place_.procedure;
@@ -199,12 +199,6 @@ private:
     void checkGlobal(const GlobalVarEntry& global) const {
         require(global.size == variableSize(global.type), "a Global's size is not its type's");
         if (global.has(storage_flag::kConstant)) checkVariable(global, {});
-    }
-
-    void checkReference(const ExternalReference& reference) const {
-        checkClass(reference.classNumber);
-        checkTypeNumber(reference.resultType, module_.types.size());
-        for (TypeHandle type : reference.argumentTypes) checkTypeNumber(type, module_.types.size());
     }
 
     void checkCallTarget(const CallTargetEntry& target) const {

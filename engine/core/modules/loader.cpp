@@ -1,0 +1,259 @@
+// The life of a module: read, bound, unloaded. The host is called back along the way and may load and unload in turn,
+// so a module is locked for as long as we call out on its behalf.
+#include "engine/core/modules/loader.h"
+
+#include <algorithm>
+#include <bitset>
+
+#include "engine/core/instance/error_texts.h"
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/library.h"
+#include "engine/core/modules/buffered_file.h"
+#include "engine/core/modules/file_system.h"
+#include "engine/core/modules/linker.h"
+#include "engine/core/modules/module_decoder.h"
+#include "engine/core/modules/module_layout.h"
+#include "engine/core/modules/verifier.h"
+#include "engine/core/values/traversal.h"
+
+namespace kx {
+namespace {
+
+Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
+    if (path == nullptr) return FormatInstanceError(instance, Error::FileNotFound, {""});
+    const std::string extension = instance.texts.get(TextId::ScriptExtension);
+    const char* const extensions[] = {extension.c_str()};
+    const std::string directories = instance.paths.binary;
+    const uint16_t flags = MOX_SEARCH_CURRENT_DIRECTORY | (directories.empty() ? 0 : MOX_SEARCH_LIST);
+    if (!Failed(instance.state<FileSystem>().find(flags, directories, path, extensions, found))) return Error::None;
+    return FormatInstanceError(instance, Error::FileNotFound, {path});
+}
+
+/// Reads on until there are `size` bytes or the file ends. Memory is taken as the bytes arrive, since a damaged header
+/// may claim any size.
+void ReadUpTo(BufferedFile& file, std::vector<uint8_t>& bytes, size_t size) {
+    constexpr size_t kPieceSize = 32 * 1024;
+    while (bytes.size() < size) {
+        const size_t start = bytes.size();
+        const size_t wanted = std::min(size - start, kPieceSize);
+        bytes.resize(start + wanted);
+        const size_t arrived = file.read(&bytes[start], wanted);
+        bytes.resize(start + arrived);
+        if (arrived < wanted) return;
+    }
+}
+
+Error ReadContents(Instance& instance, const char* path, ModuleContents& contents) {
+    std::string found;
+    if (const Error error = FindModuleFile(instance, path, found); Failed(error)) return error;
+    BufferedFile file{instance};
+    if (!file.open(found.c_str())) return Error::FileSystem;
+
+    std::vector<uint8_t> bytes;
+    ReadUpTo(file, bytes, sizeof(module_file::ModuleFileHeader));
+    size_t fileSize = 0;
+    if (const Error error = MeasureModule(bytes, fileSize); Failed(error)) return error;
+    ReadUpTo(file, bytes, fileSize);
+    if (const Error error = DecodeModule(bytes, contents); Failed(error)) return error;
+    return VerifyModule(contents) ? Error::BadModule : Error::None;
+}
+
+/// A zero-filled block of the instance's heap; null for size 0.
+uint8_t* AllocateLow(Instance& instance, size_t size) {
+    void* block = instance.heap.allocate(size);
+    if (block == nullptr && size != 0) throw std::bad_alloc{};
+    return static_cast<uint8_t*>(block);
+}
+
+void PrepareToRun(Instance& instance, ModuleRecord& module) {
+    module.constantData = AllocateLow(instance, module.constants.size());
+    std::copy(module.constants.begin(), module.constants.end(), module.constantData);
+    module.scriptHandles.assign(module.externalScripts.size(), kNoModule);
+    module.boundProcedures.assign(module.externalProcedures.size(), -1);
+    module.prepared.resize(module.procedures.size());
+}
+
+/// Runs a step that may raise, and gives its failure as a status.
+template <class Step>
+Error Attempt(Step step) {
+    return ToError(ExportStatus(step));
+}
+
+Error WalkStorage(Instance& instance, const ModuleRecord& module, uint8_t* storage, WalkMode mode) {
+    // A walk answers with the context's pending error, which must not be one left from before.
+    ResetContextError(instance.context);
+    return WalkVariables(instance.context, ScopeOf(module), module.variables, storage,
+                         storage + module.descriptorAreaOffset(), mode);
+}
+
+/// Releasing cannot be refused: whatever a host routine reports meanwhile, the storage goes.
+void FreeStorage(ModuleRecord& module, Instance& instance) {
+    module.isBound = false;
+    module.descriptorArea = nullptr;
+    const HeapBlock<uint8_t> storage{std::exchange(module.storage, nullptr)};
+    if (!storage) return;
+    const ModuleLock lock{module};
+    Attempt([&] { return WalkStorage(instance, module, storage.get(), WalkMode::Release); });
+}
+
+/// Takes a module that is no longer in the table, however far its loading got.
+void FreeModule(std::unique_ptr<ModuleRecord> module, Instance& instance) {
+    const CurrentInstanceScope current{instance};
+    FreeStorage(*module, instance);
+    UnlinkModule(instance, *module);
+    FreeBlock(module->constantData);
+}
+
+void Announce(Instance& instance, ModuleRecord& module, CallbackKind event) {
+    const ModuleLock lock{module};
+    const ModuleTable::Announcement announcement{instance.state<ModuleTable>(), module.handle};
+    NotifyCallbacks(event, instance.context);
+}
+
+/// The slots of the host's own modules, and of all that they have loaded, directly or not.
+std::bitset<ModuleTable::kCapacity> ReachableSlots(const ModuleTable& table) {
+    std::bitset<ModuleTable::kCapacity> reached;
+    std::vector<const ModuleRecord*> waiting;
+    const auto reach = [&](const ModuleRecord* module) {
+        if (module == nullptr || reached[ModuleSlot(module->handle)]) return;
+        reached[ModuleSlot(module->handle)] = true;
+        waiting.push_back(module);
+    };
+    table.forEach([&](const ModuleRecord& module) {
+        if (module.loadedByHost) reach(&module);
+    });
+    while (!waiting.empty()) {
+        const ModuleRecord* module = waiting.back();
+        waiting.pop_back();
+        for (ModuleHandle script : module->scriptHandles) reach(table.find(script));
+    }
+    return reached;
+}
+
+void UnloadUnreachable(Instance& instance) {
+    ModuleTable& table = instance.state<ModuleTable>();
+    if (table.sweeping) return;
+    const auto reached = ReachableSlots(table);
+    std::vector<ModuleHandle> unreachable;
+    table.forEach([&](const ModuleRecord& module) {
+        if (!reached[ModuleSlot(module.handle)]) unreachable.push_back(module.handle);
+    });
+
+    table.sweeping = true;
+    for (ModuleHandle handle : unreachable) {
+        // One that is running stays, and so does one that the host has claimed in a callback since.
+        const ModuleRecord* module = table.find(handle);
+        if (module != nullptr && !module->loadedByHost) Attempt([&] { return UnloadModule(instance, handle); });
+    }
+    table.sweeping = false;
+}
+
+}  // namespace
+
+PathParts SplitModulePath(const char* path) {
+    return path != nullptr ? SplitPath(path) : PathParts{.faults = PathParts::kBadDirectory};
+}
+
+Error ReadModuleFile(Instance& instance, const char* path, std::string_view name, ModuleHandle& handle) {
+    if (name.size() > kMaxModuleNameLength) return Error::BadFileName;
+    const CurrentInstanceScope current{instance};
+    ModuleTable& table = instance.state<ModuleTable>();
+    auto module = std::make_unique<ModuleRecord>();
+    module->name = name;
+    const std::optional<ModuleHandle> reserved = table.reserve();
+    if (!reserved) return Error::TooManyModules;
+    module->handle = *reserved;
+
+    const Error status = Attempt([&] {
+        if (const Error error = ReadContents(instance, path, *module); Failed(error)) return error;
+        PrepareToRun(instance, *module);
+        LinkModule(instance, *module);
+        return Error::None;
+    });
+    if (Failed(status)) {
+        table.remove(*reserved);
+        FreeModule(std::move(module), instance);
+        return status;
+    }
+    table.enter(std::move(module));
+    handle = *reserved;
+    return Error::None;
+}
+
+Error FindOrReadModule(Instance& instance, const char* path, std::string_view name, ModuleHandle& handle) {
+    const ModuleRecord* loaded = instance.state<ModuleTable>().findByName(name);
+    if (loaded == nullptr) return ReadModuleFile(instance, path, name, handle);
+    handle = loaded->handle;
+    return Error::None;
+}
+
+Error BindModule(ModuleHandle handle, Instance& instance) {
+    ModuleTable& table = instance.state<ModuleTable>();
+    ModuleRecord* module = table.find(handle);
+    if (module == nullptr) return Error::ModuleNotFound;
+    if (std::exchange(module->isBound, true)) return Error::None;
+    if (module->isObjectModule() || module->storageSize == 0) return Error::None;
+
+    const CurrentInstanceScope current{instance};
+    const Error status = Attempt([&] {
+        const ModuleLock lock{*module};
+        module->storage = AllocateLow(instance, module->storageSize);
+        module->descriptorArea = module->storage + module->descriptorAreaOffset();
+        return WalkStorage(instance, *module, module->storage, WalkMode::Initialise);
+    });
+    if (Failed(status)) FreeModule(table.remove(handle), instance);
+    return status;
+}
+
+Error LoadModuleByName(Instance& instance, const char* path, std::string_view name, ModuleHandle& handle) {
+    const CurrentInstanceScope current{instance};
+    ModuleHandle found = kNoModule;
+    if (const Error error = FindOrReadModule(instance, path, name, found); Failed(error)) return error;
+    ModuleRecord& module = *instance.state<ModuleTable>().find(found);
+    if (!module.isBound) {
+        if (const Error error = BindModule(found, instance); Failed(error)) return error;
+        Announce(instance, module, CallbackKind::ModuleLoaded);
+    }
+    handle = found;
+    return Error::None;
+}
+
+Error LoadExternalScript(Instance& instance, const ModuleRecord& module, size_t scriptIndex, ModuleHandle& handle) {
+    const std::string& path = module.externalScripts[scriptIndex];
+    const PathParts parts = SplitPath(path);
+    if (parts.faults != 0) return Error::BadFileName;
+    return LoadModuleByName(instance, path.c_str(), parts.name, handle);
+}
+
+void ReleaseModuleStorage(ModuleRecord& module, Instance& instance) {
+    if (module.lockCount == 0 && module.storage != nullptr) FreeStorage(module, instance);
+}
+
+Error UnloadModule(Instance& instance, ModuleHandle handle) {
+    ModuleTable& table = instance.state<ModuleTable>();
+    ModuleRecord* module = table.find(handle);
+    if (module == nullptr) return Error::ModuleNotFound;
+    if (module->lockCount != 0) return Error::ModuleInUse;
+
+    const CurrentInstanceScope current{instance};
+    Announce(instance, *module, CallbackKind::ModuleUnloading);
+    // A listener may have called into the module, and left that call suspended.
+    if (module->lockCount != 0) return Error::ModuleInUse;
+
+    std::unique_ptr<ModuleRecord> removed = table.remove(handle);
+    table.forEach([&](ModuleRecord& other) {
+        std::replace(other.scriptHandles.begin(), other.scriptHandles.end(), handle, kNoModule);
+    });
+    FreeModule(std::move(removed), instance);
+    UnloadUnreachable(instance);
+    return Error::None;
+}
+
+void FreeAllModules(Instance& instance) {
+    ModuleTable& table = instance.state<ModuleTable>();
+    for (size_t slot = 0; slot < ModuleTable::kCapacity; ++slot) {
+        if (const ModuleRecord* module = table.atSlot(slot)) FreeModule(table.remove(module->handle), instance);
+    }
+}
+
+}  // namespace kx
