@@ -65,7 +65,7 @@ enum {
 /** Flags in the type word of a parameter, beside those of every type. */
 enum {
     MOX_PARAMETER_PUT_VALUE = 0x0800, /**< The value assigned. A property put has exactly one. */
-    MOX_PARAMETER_RESULT = 0x1000     /**< Takes the script's result, and the routine returns a status. Not first. */
+    MOX_PARAMETER_RESULT = 0x1000     /**< Takes the script's result, and the routine returns a status. */
 };
 
 typedef struct HostParameterEntry {
@@ -195,8 +195,7 @@ KX_API MOXSTATUS MOXUNREGISTERMETHOD(HMOX instance, uint16_t typeWord, uint16_t 
 KX_API MOXSTATUS MOXUNREGISTERTYPE(HMOX instance, const char* name) KX_NOEXCEPT;
 
 /** Is told of what a clean-up removes: a type (`isType` 1, with the member that depended, or null for a derived
- *  class), a procedure or variable (0, null), or a member of the class `name` (0; null for the default member).
- *  It cannot unregister anything itself. */
+ *  class), a procedure or variable (0, null), or a member of the class `name` (0; null for the default member). */
 typedef void (*MOXUNREGISTERPROC)(HMOX instance, int16_t isType, const char* name, const char* member);
 
 /** Removes everything that depends on an unregistered type, and tells `callback` (may be null) of each. */

@@ -66,6 +66,16 @@ KX_API MOXSTATUS MOXSETBINARYPATH(HMOX instance, const char* path) KX_NOEXCEPT;
 KX_API MOXSTATUS MOXGETSOURCEPATH(HMOX instance, char* buffer, int16_t size) KX_NOEXCEPT;
 KX_API MOXSTATUS MOXGETBINARYPATH(HMOX instance, char* buffer, int16_t size) KX_NOEXCEPT;
 
+/* ---- Files: the hooks themselves are in <kx/file_system.h> ---- */
+
+typedef struct InstanceInfo {
+    int16_t hasOwnFileSystem; /**< 1 when any file-system hook is not the engine's own plain routine. */
+    int16_t reserved;
+} InstanceInfo;
+
+/** Copies at most `size` bytes of the instance's InstanceInfo. */
+KX_API MOXSTATUS MOXGETINSTANCEINFO(HMOX instance, InstanceInfo* info, int16_t size) KX_NOEXCEPT;
+
 /* ---- The console ---- */
 
 /** Takes a line of Print or Write, with a null `reply`; or the prompt of an Input, and then fills `reply` with

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
+#include "engine/core/instance/global_types.h"
 #include "engine/core/modules/module_format.h"
 #include "engine/core/values/errors.h"
 
@@ -18,7 +17,7 @@ namespace kx {
 class Instance;
 struct ModuleRecord;
 
-/// The number word of its type is one of the instance's classes, or an index into GlobalStore::types().
+/// The number word of its type is one of the instance's classes, or an index into GlobalStore::typeScope().
 struct GlobalVariable : GlobalVarEntry {
     uint8_t* address = nullptr;  ///< In low memory; null once the Global has been freed.
     bool markedByHost = false;
@@ -26,25 +25,40 @@ struct GlobalVariable : GlobalVarEntry {
 
 class GlobalStore {
 public:
-    explicit GlobalStore(Instance& owner) : owner_(owner) {}
+    explicit GlobalStore(Instance& owner) : owner_(owner), types_(owner) {}
 
     /// In the order of creation; those that were freed keep their places, without an address.
     const std::deque<GlobalVariable>& variables() const { return variables_; }
     const GlobalVariable* find(std::string_view name) const;
-    /// The store's own copies of the types its variables have, so that they outlive the modules they came from.
-    const std::vector<TypeDescriptor>& types() const { return types_; }
+    /// What the types of the variables refer to. It lasts until the next module is bound.
+    TypeScope typeScope() const { return types_.scope(); }
+
+    /// Whether a declaration of `module`, or with null one of the host's, agrees with what the store holds.
+    Error CheckGlobalDecl(const GlobalVarEntry& declaration, const ModuleRecord* module) const;
+    /// The index of the Global of that name, which is created and set up if there is none.
+    Error CreateOrBindGlobal(const GlobalVarEntry& declaration, const ModuleRecord* module, uint16_t& index);
+    void markByHost(uint16_t index) { variables_[index].markedByHost = true; }
+
+    // These give the first error that a class posted; the variables are gone all the same.
+    Error free(std::string_view name);
+    Error freeAll();
 
 private:
+    Error initialise(const GlobalVariable& variable, const ModuleRecord* module);
+    Error release(GlobalVariable& variable);
+
     Instance& owner_;
     std::deque<GlobalVariable> variables_;
-    std::vector<TypeDescriptor> types_;
+    std::unordered_map<std::string, uint16_t> indexes_;  ///< By upper-case name.
+    GlobalTypes types_;
+    size_t bytesUsed_ = 0;
 };
 
 /// Checks every Global declaration of `module` against the store, then creates those that are new and fills
 /// `module.boundGlobals`. A mismatch (904, 905) or a missing library (48) also becomes the instance's last error.
 Error BindModuleGlobals(Instance& instance, ModuleRecord& module);
 
-/// At the end of the instance: releases what the Globals hold outside its heap.
+/// At the end of the instance: releases what the Globals hold.
 Error ReleaseGlobalsAtEnd(Instance& instance);
 
 }  // namespace kx

@@ -24,7 +24,6 @@ namespace kx {
 struct RunControl {
     bool haltRequested = false;  ///< Every thread stops at its next statement callback.
     bool sendingKeys = false;    ///< A playback of SendKeys is in progress.
-    bool cleaningUp = false;     ///< MOXUNREGISTERCLEAN is walking the tables.
 };
 
 /// The error of the last call that failed without a thread.

@@ -35,6 +35,7 @@ public:
 
     /// Null returns to the engine's own table.
     void setResourceFile(const char* library);
+    void freeResourceFile();
     void setResourceRoutine(MOXRESOURCEPROC routine);
     MOXRESOURCEPROC resourceRoutine() const { return routine_; }
 

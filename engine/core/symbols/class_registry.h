@@ -10,6 +10,8 @@ namespace kx {
 
 /// The class of that number, or null.
 moxClassSymbol* ClassByNumber(const Instance& instance, uint16_t number);
+/// The class whose handle is exactly `type`, or null.
+moxClassSymbol* ClassOfType(const Instance& instance, TypeHandle type);
 
 /// Whether the class exists and carries the MOX_CLASS_ flag.
 bool TestClassFlag(const Instance& instance, uint16_t number, uint16_t flag);

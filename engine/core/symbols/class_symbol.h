@@ -40,7 +40,7 @@ public:
     /// Enters the class in the active compile's reference list, once.
     void MarkReferenced() override;
     void Unbind() override;
-    bool DropIfOrphanDependent(MOXUNREGISTERPROC callback) override;
+    bool DropIfOrphanDependent(DroppedSymbols& dropped) override;
 
     /// Looks in this class alone, not its bases, and asks the member callback for a name it lacks.
     /// An empty name is the default member. What it gives is a moxMethodSymbol with at least one signature.
@@ -69,13 +69,13 @@ public:
 
 private:
     struct BoundRoutine {
+        std::shared_ptr<const ProcRecord> record;
         MOXPROC routine = nullptr;
-        std::string library;
     };
 
     moxMethodSymbol* findOwnHashed(std::string_view name, uint16_t hash) const;
     const ProcRecord* ownSpecialMember(SpecialMember member) const;
-    void deleteMember(moxSymbol& member);
+    MOXPROC bindRoutine(SpecialMember member, const ProcRecord& record);
     void releaseBoundRoutine(BoundRoutine& bound);
 
     moxMethodSymbol* defaultMember_ = nullptr;

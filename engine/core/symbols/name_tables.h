@@ -23,8 +23,12 @@ protected:
     ~ActiveCompile() = default;
 };
 
+/// A dying symbol looks at the members that stand before its table, so their order matters.
 struct NameTables {
-    // First, so that it outlives the symbols that it numbers.
+    /// The object variable whose members scripts may name by themselves, and its class.
+    moxVarSymbol* defaultVariable = nullptr;
+    moxClassSymbol* defaultClass = nullptr;
+
     moxSymbolIndex index;
     moxSymbolTable libraries{/*exactHash=*/true};
     moxSymbolTable orphans;
@@ -37,9 +41,8 @@ struct NameTables {
     moxSymbolTable localNames;
     moxSymbolTable labels;
 
-    /// The object variable whose members scripts may name by themselves, and its class.
-    moxVarSymbol* defaultVariable = nullptr;
-    moxClassSymbol* defaultClass = nullptr;
+    /// Deletes every symbol.
+    void clear();
 
     /// Where a registration of that permanence goes.
     moxSymbolTable& typesFor(bool permanent) { return permanent ? registeredTypes : moduleTypes; }

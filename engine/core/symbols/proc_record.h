@@ -151,10 +151,11 @@ public:
     Iterator begin() const { return Iterator{records_.rbegin()}; }
     Iterator end() const { return Iterator{records_.rend()}; }
 
-    /// Drops the temporary records; modules that hold one may go on calling it.
-    void dropTemporary();
-    /// Drops every record but the builtins, and forbids further calls of them.
+    /// Forgets what a compile assigned, and drops the temporary records; modules that hold one may go on calling it.
+    void unbind();
+    /// Forbids further calls of every record but the builtins.
     void revoke();
+    void dropRevoked();
 
 private:
     Records records_;

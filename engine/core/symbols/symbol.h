@@ -2,11 +2,11 @@
 // A symbol is owned by the one table that holds it; a permanent symbol outlives compiles, the others die with theirs.
 #pragma once
 
-#include <kx/classes.h>
-
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/values/type_handle.h"
 
@@ -39,6 +39,14 @@ enum class SymbolScope : uint16_t {
 inline constexpr int16_t kUnbound = -1;
 
 class ProcChain;
+
+/// What a clean-up has removed. The host is told once the tables are in order again, so that it may change them.
+struct DroppedSymbol {
+    bool isType;
+    std::string name;
+    std::optional<std::string> member;
+};
+using DroppedSymbols = std::vector<DroppedSymbol>;
 
 class moxSymObject {
 public:
@@ -79,9 +87,9 @@ public:
     virtual void ClearMark() {}
     /// Releases a held value while the classes it may need still exist.
     virtual void ReleaseValue() {}
-    /// Takes this symbol out when it depends on an unregistered type, telling `callback` (which may be null).
+    /// Takes this symbol out when it depends on an unregistered type, and notes that.
     /// True when it became an orphan itself. The symbol may have been deleted on return.
-    virtual bool DropIfOrphanDependent(MOXUNREGISTERPROC /*callback*/) { return false; }
+    virtual bool DropIfOrphanDependent(DroppedSymbols& /*dropped*/) { return false; }
     /// Leaves `table` at the host's request. The symbol may have been deleted on return.
     virtual void Unregister(moxSymbolTable& /*table*/) {}
 

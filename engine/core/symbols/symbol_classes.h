@@ -43,10 +43,12 @@ class moxVarSymbol : public moxSymbol {
 public:
     moxVarSymbol(Instance& owner, bool permanent, std::string_view name, SymbolKind kind = SymbolKind::Variable)
         : moxSymbol(owner, permanent, name, kind) {}
+    /// The instance is left without a default variable if this was it.
+    ~moxVarSymbol() override;
 
     void Unbind() override { storageSlot = kUnbound; }
     void ClearMark() override { flags &= ~var_flag::kReferenced; }
-    bool DropIfOrphanDependent(MOXUNREGISTERPROC callback) override;
+    bool DropIfOrphanDependent(DroppedSymbols& dropped) override;
     void Unregister(moxSymbolTable& table) override;
 
     bool has(uint16_t flag) const { return (flags & flag) != 0; }
@@ -77,7 +79,7 @@ public:
 
     ProcChain* procChain() override { return &signatures; }
     void Unbind() override;
-    bool DropIfOrphanDependent(MOXUNREGISTERPROC callback) override;
+    bool DropIfOrphanDependent(DroppedSymbols& dropped) override;
     void Unregister(moxSymbolTable& table) override;
 
     ProcChain signatures;
@@ -111,7 +113,7 @@ public:
         : moxTypeSymbol(owner, permanent, name, SymbolKind::ExternalRoutine) {}
 
     ProcChain* procChain() override { return &signatures; }
-    void Unbind() override;
+    void Unbind() override { signatures.unbind(); }
 
     ProcChain signatures;
 };
@@ -123,7 +125,7 @@ public:
         : moxTypeSymbol(owner, permanent, name, SymbolKind::ExternalRoutine) {}
 
     ProcChain* procChain() override { return &signatures; }
-    void Unbind() override;
+    void Unbind() override { signatures.unbind(); }
 
     bool isDataMember = false;  ///< Then `type` and `offset` mean something.
     ProcChain signatures;
@@ -147,7 +149,7 @@ public:
     const moxSymbolTable& members() const { return members_; }
 
     void Unbind() override;
-    bool DropIfOrphanDependent(MOXUNREGISTERPROC callback) override;
+    bool DropIfOrphanDependent(DroppedSymbols& dropped) override;
     void Unregister(moxSymbolTable& table) override;
 
     moxSymbol* FindMember(std::string_view name) { return FindMemberHashed(name, SymbolNameHash(name)); }
@@ -164,8 +166,6 @@ public:
 
 protected:
     virtual bool dependsOnOrphan(moxSymbol& member) const;
-    /// Moves from `table` to the instance's orphans.
-    void becomeOrphan(moxSymbolTable& table);
 
     moxSymbolTable members_;
 

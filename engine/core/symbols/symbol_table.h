@@ -83,7 +83,7 @@ void SymbolTableUnbindAll(moxSymbolTable& table);
 void SymbolTableResetAll(moxSymbolTable& table);
 void SymbolTableReleaseValues(moxSymbolTable& table);
 /// DropIfOrphanDependent on every symbol; true when any became an orphan.
-bool SymbolTableDropOrphanDependents(moxSymbolTable& table, MOXUNREGISTERPROC callback);
+bool SymbolTableDropOrphanDependents(moxSymbolTable& table, DroppedSymbols& dropped);
 
 /// Numbers the types of an instance. 0 names nothing. The number of a permanent type is never handed out again,
 /// because loaded modules and live objects may still carry it after the type was unregistered.

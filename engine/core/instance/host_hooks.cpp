@@ -1,0 +1,136 @@
+// Calling the library hooks, and the exports that set and get an instance's hooks and paths.
+#include "engine/core/instance/host_hooks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/modules/file_system.h"
+#include "engine/core/values/text_routines.h"
+
+namespace kx {
+
+HMOXLIBRARY LoadLibraryHook(Instance& instance, const char* name) {
+    const MOXLOADLIBRARYPROC hook = instance.hooks.loadLibrary;
+    return hook ? hook(name, instance.context.handle()) : 0;
+}
+
+MOXPROC GetProcHook(Instance& instance, HMOXLIBRARY library, const char* entry) {
+    const MOXGETPROCADDRPROC hook = instance.hooks.getProcedure;
+    return hook ? hook(library, entry, instance.context.handle()) : nullptr;
+}
+
+void FreeLibraryHook(Instance& instance, HMOXLIBRARY library) {
+    if (library && instance.hooks.freeLibrary) instance.hooks.freeLibrary(library, instance.context.handle());
+}
+
+namespace {
+
+template <class Value>
+void StoreIfWanted(Value* destination, Value value) {
+    if (destination) *destination = value;
+}
+
+MOXSTATUS SetPath(HMOX handle, std::string SearchPaths::*which, const char* path) {
+    return ExportOnInstance(handle, [&](Instance& instance) { instance.paths.*which = path ? path : ""; });
+}
+
+MOXSTATUS GetPath(HMOX handle, std::string SearchPaths::*which, char* buffer, int16_t size) {
+    return ExportOnInstance(handle, [&](Instance& instance) { CopyTextBounded(buffer, size, instance.paths.*which); });
+}
+
+}  // namespace
+}  // namespace kx
+
+using namespace kx;
+
+MOXSTATUS MOXSETSOURCEPATH(HMOX instance, const char* path) noexcept {
+    return SetPath(instance, &SearchPaths::source, path);
+}
+
+MOXSTATUS MOXSETBINARYPATH(HMOX instance, const char* path) noexcept {
+    return SetPath(instance, &SearchPaths::binary, path);
+}
+
+MOXSTATUS MOXGETSOURCEPATH(HMOX instance, char* buffer, int16_t size) noexcept {
+    return GetPath(instance, &SearchPaths::source, buffer, size);
+}
+
+MOXSTATUS MOXGETBINARYPATH(HMOX instance, char* buffer, int16_t size) noexcept {
+    return GetPath(instance, &SearchPaths::binary, buffer, size);
+}
+
+MOXSTATUS MOXGETINSTANCEINFO(HMOX handle, InstanceInfo* info, int16_t size) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        const InstanceInfo whole{!instance.state<FileSystem>().usesDefaultHooks(), 0};
+        if (info && size > 0) std::memcpy(info, &whole, std::min<size_t>(size, sizeof whole));
+    });
+}
+
+MOXSTATUS MOXSETUSERIOCALLBACK(HMOX instance, MOXUSERIOPROC callback) noexcept {
+    return MOXSETUSERIOCALLBACKEX(instance, reinterpret_cast<MOXPROC>(callback), 0);
+}
+
+MOXSTATUS MOXSETUSERIOCALLBACKEX(HMOX handle, MOXPROC callback, uint16_t form) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        instance.hooks.userIo = callback;
+        instance.hooks.userIoForm = form;
+    });
+}
+
+MOXSTATUS MOXGETUSERIOCALLBACK(HMOX handle, MOXUSERIOPROC* callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        if (instance.hooks.userIoTakesContext()) return Error::ExtendedCallbackInstalled;
+        StoreIfWanted(callback, reinterpret_cast<MOXUSERIOPROC>(instance.hooks.userIo));
+        return Error::None;
+    });
+}
+
+MOXSTATUS MOXGETUSERIOCALLBACKEX(HMOX handle, MOXPROC* callback, uint16_t* form) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        StoreIfWanted(callback, instance.hooks.userIo);
+        StoreIfWanted(form, instance.hooks.userIoForm);
+    });
+}
+
+MOXSTATUS MOXSETEMITCALLBACK(HMOX handle, MOXEMITPROC callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { instance.hooks.emit = callback; });
+}
+
+MOXSTATUS MOXGETEMITCALLBACK(HMOX handle, MOXEMITPROC* callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { StoreIfWanted(callback, instance.hooks.emit); });
+}
+
+MOXSTATUS MOXSETERRORTEXTCALLBACK(HMOX handle, MOXERRORTEXTPROC callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { instance.hooks.errorText = callback; });
+}
+
+MOXSTATUS MOXGETERRORTEXTCALLBACK(HMOX handle, MOXERRORTEXTPROC* callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { StoreIfWanted(callback, instance.hooks.errorText); });
+}
+
+MOXSTATUS MOXSETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC loadLibrary, MOXGETPROCADDRPROC getProcedure,
+                         MOXFREELIBRARYPROC freeLibrary) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        instance.hooks.loadLibrary = loadLibrary;
+        instance.hooks.getProcedure = getProcedure;
+        instance.hooks.freeLibrary = freeLibrary;
+    });
+}
+
+MOXSTATUS MOXGETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC* loadLibrary, MOXGETPROCADDRPROC* getProcedure,
+                         MOXFREELIBRARYPROC* freeLibrary) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        StoreIfWanted(loadLibrary, instance.hooks.loadLibrary);
+        StoreIfWanted(getProcedure, instance.hooks.getProcedure);
+        StoreIfWanted(freeLibrary, instance.hooks.freeLibrary);
+    });
+}
+
+MOXSTATUS MOXLOCKPARAM(MOX_HCONTEXT, ...) noexcept {
+    return 0;
+}
+
+MOXSTATUS MOXLOCKVARIABLE(MOX_HCONTEXT, ...) noexcept {
+    return 0;
+}

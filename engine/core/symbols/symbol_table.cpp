@@ -1,0 +1,148 @@
+// The name table is a chained hash table threaded through its symbols, so holding one costs no allocation.
+#include "engine/core/symbols/symbol_table.h"
+
+#include <algorithm>
+
+#include "platform/text/code_page.h"
+
+namespace kx {
+namespace {
+
+constexpr size_t kHashedLength = 39;
+constexpr size_t kFirstBucketCount = 13;
+constexpr size_t kMaxSymbolNumbers = 10880;
+
+bool HasOddDivisor(size_t number) {
+    for (size_t divisor = 3; divisor * divisor <= number; divisor += 2) {
+        if (number % divisor == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint16_t SymbolNameHash(std::string_view name, bool exact) {
+    if (name.empty()) return 0;
+    if (!exact) name = name.substr(0, kHashedLength);
+    const auto byteAt = [&](size_t position) {
+        return static_cast<uint8_t>(exact ? name[position] : platform::ToLower(name[position]));
+    };
+
+    uint16_t hash = byteAt(0) ^ (byteAt(0) << 5);
+    int shift = 8;
+    for (size_t position = 1; position < name.size(); ++position) {
+        hash = static_cast<uint16_t>((hash << shift) + hash) ^ byteAt(position);
+        shift = shift == 1 ? 8 : shift - 1;
+    }
+    return hash;
+}
+
+size_t NextPrime(size_t n) {
+    size_t candidate = n | 1;
+    while (HasOddDivisor(candidate)) candidate += 2;
+    return candidate;
+}
+
+moxSymbol* moxSymbolTable::findHashed(std::string_view name, uint16_t hash) const {
+    if (empty() || name.empty()) return nullptr;
+    for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
+        if (symbol->hash_ == hash && platform::EqualsIgnoringCase(symbol->name_, name)) return symbol;
+    }
+    return nullptr;
+}
+
+void moxSymbolTable::link(std::unique_ptr<moxSymbol> owned) {
+    reserve(1);
+    owned->hash_ = SymbolNameHash(owned->name_, exactHash_);
+    moxSymbol* namesake = findHashed(owned->name_, owned->hash_);
+    if (namesake && namesake->kind == SymbolKind::Placeholder) remove(*namesake);
+
+    moxSymbol& symbol = *owned.release();
+    appendToBucket(symbol);
+    symbol.previous_ = last_;
+    symbol.next_ = nullptr;
+    (last_ ? last_->next_ : first_) = &symbol;
+    last_ = &symbol;
+    ++size_;
+}
+
+// At the end, so that the earlier of two namesakes is the one found. Nobody looks for an unnamed symbol,
+// and a compile makes thousands of them: they stay out of the buckets.
+void moxSymbolTable::appendToBucket(moxSymbol& symbol) {
+    symbol.table_ = this;
+    symbol.nextInBucket_ = nullptr;
+    if (symbol.name_.empty()) return;
+    moxSymbol** link = &buckets_[symbol.hash_ % buckets_.size()];
+    while (*link) link = &(*link)->nextInBucket_;
+    *link = &symbol;
+}
+
+std::unique_ptr<moxSymbol> moxSymbolTable::remove(moxSymbol& symbol) {
+    if (symbol.table_ != this) return nullptr;
+    if (!symbol.name_.empty()) {
+        moxSymbol** link = &buckets_[symbol.hash_ % buckets_.size()];
+        while (*link != &symbol) link = &(*link)->nextInBucket_;
+        *link = symbol.nextInBucket_;
+    }
+    (symbol.previous_ ? symbol.previous_->next_ : first_) = symbol.next_;
+    (symbol.next_ ? symbol.next_->previous_ : last_) = symbol.previous_;
+    symbol.table_ = nullptr;
+    --size_;
+    return std::unique_ptr<moxSymbol>{&symbol};
+}
+
+void moxSymbolTable::reserve(size_t count) {
+    if (size_ + count <= buckets_.size()) return;
+    const size_t wanted = std::max({kFirstBucketCount, size_ + count, 2 * buckets_.size()});
+    buckets_ = std::vector<moxSymbol*>(NextPrime(wanted));
+    for (moxSymbol& symbol : *this) appendToBucket(symbol);
+}
+
+void moxSymbolTable::clear() {
+    while (first_) remove(*first_);
+}
+
+void SymbolTableUnbindAll(moxSymbolTable& table) {
+    for (moxSymbol& symbol : table) symbol.Unbind();
+}
+
+void SymbolTableResetAll(moxSymbolTable& table) {
+    for (moxSymbol& symbol : table) symbol.ClearMark();
+}
+
+void SymbolTableReleaseValues(moxSymbolTable& table) {
+    for (moxSymbol& symbol : table) symbol.ReleaseValue();
+}
+
+bool SymbolTableDropOrphanDependents(moxSymbolTable& table, DroppedSymbols& dropped) {
+    bool moved = false;
+    for (moxSymbol& symbol : table) moved |= symbol.DropIfOrphanDependent(dropped);
+    return moved;
+}
+
+uint16_t moxSymbolIndex::add(moxProcSymbol& symbol, bool permanent) {
+    if (symbols_.empty()) symbols_.push_back(nullptr);
+    if (free_.empty()) {
+        if (symbols_.size() == kMaxSymbolNumbers) return 0;
+        free_.push_back(static_cast<uint16_t>(symbols_.size()));
+        symbols_.push_back(nullptr);
+    }
+    const uint16_t number = free_.back();
+    if (!permanent) pending_.push_back(number);
+    free_.pop_back();
+    symbols_[number] = &symbol;
+    return number;
+}
+
+void moxSymbolIndex::forget(uint16_t number, const moxProcSymbol& symbol) {
+    if (find(number) == &symbol) symbols_[number] = nullptr;
+}
+
+void moxSymbolIndex::releasePending() {
+    for (uint16_t number : pending_) symbols_[number] = nullptr;
+    // The first handed out goes out first again, so that a repeated compile numbers its types alike.
+    free_.insert(free_.end(), pending_.rbegin(), pending_.rend());
+    pending_.clear();
+}
+
+}  // namespace kx
