@@ -60,3 +60,15 @@ function(kx_add_tests name)
     gtest_discover_tests(${name} TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES TIMEOUT 300)
 endfunction()
+
+# kx_add_program(name FOLDERS ... LINKS ...): bin/<name>, one of the things we deliver.
+function(kx_add_program name)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
+    kx_sources_in(sources ${ARG_FOLDERS})
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    add_dependencies(deliverables ${name})
+    install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()
+add_custom_target(deliverables)
+add_dependencies(deliverables kx_back_ends)

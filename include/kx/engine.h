@@ -4,10 +4,12 @@
 
 #include <kx/base.h>
 #include <kx/classes.h>
+#include <kx/compile.h>
 #include <kx/context.h>
 #include <kx/dates.h>
 #include <kx/file_system.h>
 #include <kx/globals.h>
+#include <kx/help.h>
 #include <kx/hooks.h>
 #include <kx/instance.h>
 #include <kx/invoke.h>

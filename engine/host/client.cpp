@@ -1,0 +1,136 @@
+#include "engine/host/client.h"
+
+#include <kx/host_hooks.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/host/running.h"
+#include "platform/messages/window.h"
+
+namespace kx::host {
+
+namespace {
+
+struct Clients {
+    std::vector<ClientRecord*> live;
+    ClientRecord* ofProcess = nullptr;
+};
+
+Clients& TheClients() {
+    // Never destroyed: a host may end its client from a static destructor.
+    static Clients& clients = *new Clients;
+    return clients;
+}
+
+template <class Test>
+ClientRecord* FindClientThat(Test test) {
+    const auto& live = TheClients().live;
+    const auto found = std::find_if(live.begin(), live.end(), test);
+    return found != live.end() ? *found : nullptr;
+}
+
+bool ConnectToEngine(ClientRecord& client, MOXUSERIOPROC console) {
+    return (!console || MOXSETUSERIOCALLBACK(client.instance, console) == 0) &&
+           MOXSETERRORTEXTCALLBACK(client.instance, _KXERRORTEXTCALLBACK) == 0 &&
+           MOXSETCLIENTINSTANCEDATA(client.instance, reinterpret_cast<intptr_t>(&client)) == 0 &&
+           MOXSETINSTANCEFLAGS(client.instance, MOX_INSTANCE_NUMBER_ALL_BUTTONS) == 0;
+}
+
+void RegisterTruthValues(ClientRecord& client) {
+    constexpr int16_t kTrue = -1, kFalse = 0;
+    KXREGISTERCONST(&client, "TRUE", MOX_TYPE_INTEGER, 0, &kTrue);
+    KXREGISTERCONST(&client, "FALSE", MOX_TYPE_INTEGER, 0, &kFalse);
+}
+
+Error StartClient(const Host& host, MOXUSERIOPROC console, HKXCLIENT& handle) {
+    Clients& clients = TheClients();
+    clients.live.reserve(clients.live.size() + 1);
+    auto client = std::make_unique<ClientRecord>();
+    client->host = host;
+
+    if (const MOXSTATUS status = MOXINITIATE(&client->instance, host.window)) return ToError(status);
+    if (!ConnectToEngine(*client, console)) {
+        MOXTERMINATE(client->instance);
+        return Error::ClientSetUpFailed;
+    }
+    clients.ofProcess = clients.live.emplace_back(client.release());
+    RegisterTruthValues(*clients.ofProcess);
+    RegisterRunScript(*clients.ofProcess);
+    handle = clients.ofProcess;
+    return Error::None;
+}
+
+Error EndClient(ClientRecord& client) {
+    const Error error = ToError(MOXTERMINATE(client.instance));
+    if (error == Error::ThreadIsRunning) return error;
+    // Any other failure came from an object that a Global held, and each attempt releases at least that one.
+    constexpr int kMostAttempts = 0xFFFF;
+    for (int attempts = 1; Failed(error) && attempts < kMostAttempts && MOXTERMINATE(client.instance) != 0;) ++attempts;
+
+    std::erase(TheClients().live, &client);
+    TheClients().ofProcess = nullptr;
+    delete &client;
+    return Error::None;
+}
+
+}  // namespace
+
+ClientRecord* FindClient(HKXCLIENT handle) {
+    return FindClientThat([&](const ClientRecord* client) { return client == handle; });
+}
+
+ClientRecord* ClientOf(HMOX instance) {
+    return FindClientThat([&](const ClientRecord* client) { return client->instance == instance; });
+}
+
+ClientRecord* ClientOf(MOX_HCONTEXT context) {
+    HMOX instance = nullptr;
+    return ::MOXCONTEXT(context, MOX_CONTEXT_INSTANCE, &instance) == 0 ? ClientOf(instance) : nullptr;
+}
+
+ClientRecord* ProcessClient() {
+    return TheClients().ofProcess;
+}
+
+}  // namespace kx::host
+
+using namespace kx;
+using namespace kx::host;
+
+MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t, KXSTATEMENTPROC onStatement, MOXUSERIOPROC console, KXPUMPPROC pump,
+                     HKXCLIENT* client) noexcept {
+    return ExportStatus([&] {
+        if (!platform::Window::Find(window) || !onStatement || !client) return Error::HostBadArgument;
+        return StartClient({.window = window, .onStatement = onStatement, .pump = pump ? pump : _KXDEFMESSAGEPUMP},
+                           console, *client);
+    });
+}
+
+MOXSTATUS KXTERMINATE(HKXCLIENT handle, int16_t) noexcept {
+    return ExportOnClient(handle, EndClient);
+}
+
+MOXSTATUS KXSETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t data) noexcept {
+    return ExportOnClient(handle, [&](ClientRecord& client) { client.host.data = data; });
+}
+
+MOXSTATUS KXGETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t* data) noexcept {
+    if (!data) return ToStatus(Error::HostBadArgument);
+    if (!handle && !ProcessClient()) return ToStatus(Error::NoClient);
+    return ExportOnClient(handle ? handle : ProcessClient(), [&](ClientRecord& client) { *data = client.host.data; });
+}
+
+HMOX _KXGETHMOX(HKXCLIENT handle) noexcept {
+    const ClientRecord* client = FindClient(handle);
+    return client ? client->instance : nullptr;
+}
+
+int16_t _KXDEFMESSAGEPUMP(HKXCLIENT, intptr_t) noexcept {
+    ExportStatus([] {
+        while (platform::PumpMessages()) {
+        }
+    });
+    return 0;
+}

@@ -1,0 +1,66 @@
+// A client: one host's embedding of the engine. This layer stands on the engine's public API, as a host could itself.
+#pragma once
+
+#include <kx/host.h>
+
+#include <string>
+
+#include "engine/core/values/error_sink.h"
+#include "engine/host/error_records.h"
+#include "engine/host/run_states.h"
+#include "engine/host/stream_hooks.h"
+
+/// What a client handle points to; always a ClientRecord.
+struct KXCLIENT {};
+
+namespace kx::host {
+
+/// How the client reaches its host.
+struct Host {
+    HKXWINDOW window = 0;
+    intptr_t data = 0;
+    KXSTATEMENTPROC onStatement = nullptr;
+    KXPUMPPROC pump = nullptr;
+
+    /// The host's answers, kept once it has given them.
+    std::string productName;
+    std::string binaryStreamName;
+};
+
+struct ClientRecord : KXCLIENT {
+    HMOX instance = nullptr;
+    Host host;
+    ErrorRecords errors{};
+    Runs runs;
+    StreamHooks streams;
+    uint32_t compileOptions = 0;  ///< Those of the last compile.
+
+    bool compilesWith(uint32_t option) const { return (compileOptions & option) != 0; }
+};
+
+/// These give null when there is no such client.
+ClientRecord* FindClient(HKXCLIENT handle);
+ClientRecord* ClientOf(HMOX instance);
+ClientRecord* ClientOf(MOX_HCONTEXT context);
+
+/// The client meant by a call that names none: the newest, until any client ends.
+ClientRecord* ProcessClient();
+
+/// The boundary of an export that takes a client and returns a status.
+template <class Body>
+MOXSTATUS ExportOnClient(HKXCLIENT handle, Body&& body) noexcept {
+    ClientRecord* client = FindClient(handle);
+    return client ? ExportStatus([&] { return body(*client); }) : ToStatus(Error::HostBadArgument);
+}
+
+/// The boundary of an export that compiles or runs. A failure of the body is left in the last error, unless that
+/// already says more.
+template <class Body>
+int16_t ExportWork(HKXCLIENT handle, Body&& body) noexcept {
+    const MOXSTATUS status = ExportOnClient(handle, body);
+    ClientRecord* client = FindClient(handle);
+    if (client && status != 0 && client->errors.last.code == 0) client->errors.last.code = status;
+    return status == 0;
+}
+
+}  // namespace kx::host

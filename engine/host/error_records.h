@@ -1,0 +1,46 @@
+// What a client remembers of its failures. The engine sees a failed file hook or dialog function only as a general
+// error, so those keep records of their own, which then take the general error's place.
+#pragma once
+
+#include <kx/host.h>
+
+#include <string_view>
+
+#include "engine/core/values/errors.h"
+#include "engine/core/values/text_routines.h"
+
+namespace kx::host {
+
+static_assert(sizeof(ErrorRecord) == 437);
+
+struct ErrorRecords {
+    ErrorRecord last;        ///< What KXGETERRORINFO copies.
+    ErrorRecord fileSystem;  ///< Why a file hook failed.
+    ErrorRecord detail;      ///< The first error of a thread that ran on another's behalf.
+
+    /// The record that says what lies behind `error`, if there is one.
+    const ErrorRecord* behind(Error error) const;
+};
+
+template <size_t Size>
+void SetField(char (&field)[Size], std::string_view text) {
+    CopyTextBounded(field, Size, text);
+}
+
+/// The text of a field that a host filled, and may have left without a NUL.
+template <size_t Size>
+std::string_view FieldText(const char (&field)[Size]) {
+    const std::string_view whole{field, Size - 1};
+    return whole.substr(0, whole.find('\0'));
+}
+
+/// The last error of a thread's run; all empty when it has none.
+ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread);
+
+/// Replaces each field of `record` for which `over` has something.
+void Overlay(ErrorRecord& record, const ErrorRecord& over);
+
+/// Fills in what `record` does not say yet. Its line, procedure and module go together.
+void Complete(ErrorRecord& record, const ErrorRecord& from);
+
+}  // namespace kx::host

@@ -1,0 +1,149 @@
+#include "engine/host/run_states.h"
+
+#include <kx/host_hooks.h>
+
+#include <optional>
+#include <utility>
+
+#include "engine/host/client.h"
+#include "platform/messages/pump.h"
+
+namespace kx::host {
+
+namespace {
+
+constexpr int16_t kTickMilliseconds = 100;
+constexpr int16_t kEveryStatement = 1;
+
+/// How long a paused script sleeps between two calls of the host, when nothing wakes it.
+constexpr int kPauseMilliseconds = 20;
+
+Error SetCallbackPeriod(ClientRecord& client, int16_t period) {
+    return ToError(
+        MOXSETCALLBACKEX(client.instance, reinterpret_cast<MOXPROC>(_KXEXECCALLBACK), period, MOX_CALLBACK_EXTENDED));
+}
+
+bool IsAllowed(RunState from, RunState to) {
+    using enum RunState;
+    switch (to) {
+        case Running: return from == Paused || from == Stopped;
+        case Paused:
+        case Stopped: return from != to;
+        case StepInto:
+        case StepOver:
+        case StepOut: return from == Paused;
+    }
+    return false;
+}
+
+std::optional<ThreadInfo> InfoOf(HMOXTHREAD thread) {
+    ThreadInfo info;
+    return MOXGETTHREADINFO(thread, &info, sizeof info) == 0 ? std::optional{info} : std::nullopt;
+}
+
+/// Whether `start` runs on behalf of `target`, directly or not.
+bool IsFrameInThreadChain(HMOXTHREAD target, HMOXTHREAD start) {
+    for (auto info = InfoOf(start); info && info->callerThread; info = InfoOf(info->callerThread)) {
+        if (info->callerThread == target) return true;
+    }
+    return false;
+}
+
+bool HasStepEnded(const Runs& runs, int depth) {
+    if (runs.state == RunState::StepInto) return true;
+    if (runs.currentThread != runs.breakThread) return !IsFrameInThreadChain(runs.breakThread, runs.currentThread);
+    return runs.state == RunState::StepOver ? depth <= runs.breakDepth : depth < runs.breakDepth;
+}
+
+Error AskHost(ClientRecord& client, Error code) {
+    return ToError(client.host.onStatement(&client, client.host.data, ToStatus(code)));
+}
+
+/// Keeps the script where it is for as long as the state is Paused.
+Error WaitWhilePaused(ClientRecord& client) {
+    Runs& runs = client.runs;
+    while (runs.state == RunState::Paused) {
+        if (const Error answer = AskHost(client, Error::None); Failed(answer)) return answer;
+        if (runs.state == RunState::Paused) platform::WaitForMessages(kPauseMilliseconds);
+    }
+    return runs.state == RunState::Stopped ? Error::Halted : Error::None;
+}
+
+Error ApplyRunState(ClientRecord& client, Error code, int depth) {
+    const Runs& runs = client.runs;
+    if (Failed(code)) {
+        SetRunState(client, RunState::Stopped);
+        return code;
+    }
+    if (runs.state == RunState::Stopped) return Error::Halted;
+    if (runs.state == RunState::Running || (runs.state != RunState::Paused && !HasStepEnded(runs, depth)))
+        return Error::None;
+    SetRunState(client, RunState::Paused);
+    return WaitWhilePaused(client);
+}
+
+Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
+    const auto info = InfoOf(thread);
+    if (!info) return Error::Internal;
+    const bool isAtBreakpoint = code == Error::Breakpoint;
+    if (isAtBreakpoint) code = Error::None;
+
+    // A host that never pumps must still be reachable, or nobody could stop an endless loop.
+    platform::PumpMessages();
+    if (!info->callerThread) code = AskHost(client, code);
+
+    if (const HMOXTHREAD governed = client.runs.runningThread;
+        thread == governed || IsFrameInThreadChain(governed, thread)) {
+        if (isAtBreakpoint) SetRunState(client, RunState::Paused);
+        code = ApplyRunState(client, code, info->depth);
+    }
+    if (Failed(code) && info->callerThread) Complete(client.errors.detail, ErrorOfThread(client.instance, thread));
+    return code;
+}
+
+}  // namespace
+
+Error InstallStatementCallback(ClientRecord& client) {
+    return SetCallbackPeriod(client, kTickMilliseconds);
+}
+
+RunState SetRunState(ClientRecord& client, RunState request) {
+    Runs& runs = client.runs;
+    if (!IsAllowed(runs.state, request)) return runs.state;
+
+    if (request == RunState::Running && runs.state == RunState::Stopped) {
+        runs.breakThread = nullptr;
+        runs.breakDepth = 0;
+    } else if (request == RunState::StepOver || request == RunState::StepOut) {
+        if (const auto info = InfoOf(runs.currentThread)) {
+            runs.breakThread = runs.currentThread;
+            runs.breakDepth = info->depth;
+        }
+    }
+    SetCallbackPeriod(client, request == RunState::Running ? kTickMilliseconds : kEveryStatement);
+    runs.hasStateChanged = true;
+    return std::exchange(runs.state, request);
+}
+
+}  // namespace kx::host
+
+using namespace kx;
+using namespace kx::host;
+
+int16_t KXRUNSTATE(HKXCLIENT handle, int16_t request) noexcept {
+    ClientRecord* client = FindClient(handle);
+    return static_cast<int16_t>(client ? SetRunState(*client, RunState{request}) : RunState::Stopped);
+}
+
+MOXSTATUS _KXEXECCALLBACK(MOXSTATUS code, MOX_HCONTEXT context) noexcept {
+    ClientRecord* client = ClientOf(context);
+    if (!client) return ToStatus(Error::NoClient);
+    HMOXTHREAD thread = nullptr;
+    if (::MOXCONTEXT(context, MOX_CONTEXT_THREAD, &thread) != 0) return ToStatus(Error::Internal);
+
+    // A dialog function's thread is current only while it is here, since we do not hear of its end.
+    const HMOXTHREAD previous = std::exchange(client->runs.currentThread, thread);
+    const MOXSTATUS answer = ExportStatus([&] { return OnStatement(*client, thread, ToError(code)); });
+    client->runs.currentThread = previous;
+    return answer;
+}

@@ -1,0 +1,204 @@
+#include "engine/host/running.h"
+
+#include <kx/host_hooks.h>
+
+#include "engine/host/client.h"
+#include "engine/host/compiling.h"
+#include "engine/host/script_files.h"
+
+namespace kx::host {
+
+namespace {
+
+constexpr int kDeepestNesting = 5;
+
+bool CountsAsSuccess(Error status) {
+    return status == Error::None || status == Error::Halted || status == Error::Ended || status == Error::Suspended;
+}
+
+/// The thread of one run, which is the client's current thread while it lives.
+class RunThread {
+public:
+    explicit RunThread(ClientRecord& client) : client_(client), previous_(client.runs.currentThread) {
+        if (const MOXSTATUS status = MOXCREATETHREAD(client.instance, &handle_)) throw RaisedError{ToError(status)};
+        MOXSETHWNDPARENT(handle_, client.host.window);
+        client.runs.currentThread = handle_;
+    }
+    RunThread(const RunThread&) = delete;
+    RunThread& operator=(const RunThread&) = delete;
+
+    ~RunThread() {
+        constexpr int kMostAttempts = 8;
+        for (int attempts = 0; ToError(MOXKILLTHREAD(handle_)) == Error::ThreadIsRunning && attempts < kMostAttempts;
+             ++attempts) {
+            MOXRESUMETHREAD(handle_, MOX_RESUME_QUIETLY);
+        }
+        client_.runs.currentThread = previous_;
+    }
+
+    HMOXTHREAD handle() const { return handle_; }
+
+    /// Runs the script's Main. The record has just the status after a success, and all that is known after a failure.
+    ErrorRecord run(const std::string& script, const char* arguments) const {
+        ++client_.runs.depth;
+        const MOXSTATUS status = MOXRUN(handle_, script.c_str(), arguments ? arguments : "");
+        --client_.runs.depth;
+        const ErrorRecord error =
+            CountsAsSuccess(ToError(status)) ? ErrorRecord{} : ErrorOfThread(client_.instance, handle_);
+        return error.code ? error : ErrorRecord{.code = status};
+    }
+
+private:
+    ClientRecord& client_;
+    HMOXTHREAD previous_;
+    HMOXTHREAD handle_ = nullptr;
+};
+
+void UnloadAllModules(HMOX instance) {
+    HMOXMODULEENUM cursor = nullptr;
+    if (MOXBEGINENUMMODULE(instance, &cursor) != 0) return;
+    for (ModuleInfo module; MOXGETNEXTMODULE(cursor, &module, sizeof module) == 0;) MOXUNLOAD(instance, module.module);
+    MOXENDENUMMODULE(cursor);
+}
+
+/// What a run by the host puts into the instance, for as long as this lives.
+class RunSetting {
+public:
+    RunSetting(ClientRecord& client, FileSystemMode mode) : client_(client), files_(client, mode) {
+        MOXGETCALLBACKEX(client.instance, &callback_, &period_, &form_);
+        InstallStatementCallback(client);
+    }
+
+    ~RunSetting() {
+        MOXSETCALLBACKEX(client_.instance, callback_, period_, form_);
+        if (client_.runs.depth > 0) return;
+        // So that the next run loads what has been compiled meanwhile.
+        MOXRESET(client_.instance);
+        UnloadAllModules(client_.instance);
+    }
+
+private:
+    ClientRecord& client_;
+    ScopedFileSystem files_;
+    MOXPROC callback_ = nullptr;
+    int16_t period_ = 0;
+    int16_t form_ = 0;
+};
+
+/// Runs a script for the host, and leaves the outcome in the last error.
+Error RunAndRecord(ClientRecord& client, const RunThread& thread, const std::string& script, const char* arguments) {
+    ErrorRecord& last = client.errors.last = thread.run(script, arguments);
+    const Error status = ToError(last.code);
+    if (const ErrorRecord* cause = client.errors.behind(status)) Overlay(last, *cause);
+    return CountsAsSuccess(status) ? Error::None : status;
+}
+
+Error RunFile(ClientRecord& client, const char* name, const char* arguments, bool startsPaused) {
+    client.errors = {};
+    if (!name || !*name) return Error::HostBadArgument;
+    if (client.runs.depth >= kDeepestNesting) return Error::TooManyScripts;
+    const auto path = NormalizeScriptPath(name);
+    if (!path) return Error::BadFileName;
+
+    const ScopedSearchPath neighbours{client.instance, ScopedSearchPath::Binary, CopyPathDirectory(*path)};
+    const RunSetting setting{client, FileSystemMode::Run};
+    const RunThread thread{client};
+    if (client.runs.depth > 0) return RunAndRecord(client, thread, *path, arguments);
+
+    client.runs.runningThread = thread.handle();
+    SetRunState(client, RunState::Stopped);
+    SetRunState(client, startsPaused ? RunState::Paused : RunState::Running);
+    const Error outcome = RunAndRecord(client, thread, *path, arguments);
+    SetRunState(client, RunState::Stopped);
+    client.runs.runningThread = nullptr;
+    return outcome;
+}
+
+Error RunStorage(ClientRecord& client, HKXSTORAGE handle, const char* arguments) {
+    client.errors = {};
+    const SharedStorage storage = FindStorage(handle);
+    if (!storage) return Error::HostBadArgument;
+    if (client.runs.depth >= kDeepestNesting) return Error::TooManyScripts;
+    if (!IsScriptStorage(*storage)) return Error::NotAScript;
+
+    const RunSetting setting{client, FileSystemMode::RunStorage};
+    return RunAndRecord(client, RunThread{client}, EncodeStorageName(handle), arguments);
+}
+
+/// qzRunScript. With `findsCause`, a general code gives way to the one behind it.
+Error RunNestedScript(MOX_HCONTEXT context, const StringDescr& name, const StringDescr& arguments, bool findsCause) {
+    ClientRecord* client = ClientOf(context);
+    if (!client) return Error::Internal;
+    if (name.length == 0) return Error::FileNotFound;
+    const auto path = NormalizeScriptPath({MOXDESCRTEXT(&name), name.length});
+    if (!path) return Error::BadFileName;
+    if (client->runs.depth >= kDeepestNesting) return Error::TooManyScripts;
+
+    client->errors.fileSystem = {};
+    const ErrorRecord outcome = RunThread{*client}.run(*path, MOXDESCRTEXT(&arguments));
+    const Error status = ToError(outcome.code);
+    if (CountsAsSuccess(status)) return Error::None;
+    const ErrorRecord* cause = findsCause ? client->errors.behind(status) : nullptr;
+    const Error result = cause ? ToError(cause->code) : status;
+    Complete(client->errors.detail, outcome);
+    return result;
+}
+
+Error Signal(ClientRecord& client, MOXSTATUS code) {
+    if (client.runs.depth == 0) return Error::None;
+    for (HMOXTHREAD thread = client.runs.currentThread;;) {
+        ThreadInfo info;
+        if (const MOXSTATUS status = MOXGETTHREADINFO(thread, &info, sizeof info)) return ToError(status);
+        if (!info.nestedThread) return ToError(MOXTHREADERROR(thread, code));
+        thread = info.nestedThread;
+    }
+}
+
+}  // namespace
+
+void RegisterRunScript(ClientRecord& client) {
+    constexpr const char* kLibrary = "KX220E.DLL";
+    constexpr MOXTYPE kStatement[] = {MOX_TYPE_NO_VALUE, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
+    constexpr MOXTYPE kFunction[] = {MOX_TYPE_LONG, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
+    KXREGISTERPROC(&client, 0, "qzRunScript", 3, kStatement, kLibrary, kRunScriptOrdinal);
+    KXREGISTERPROC(&client, 0, "qzRunScript", 3, kFunction, kLibrary, kRunScriptFunctionOrdinal);
+}
+
+}  // namespace kx::host
+
+using namespace kx;
+using namespace kx::host;
+
+int16_t KXRUN(HKXCLIENT handle, const char* path, const char* arguments, int16_t, uint16_t flags) noexcept {
+    return ExportWork(handle,
+                      [&](ClientRecord& client) { return RunFile(client, path, arguments, flags & KX_RUN_PAUSED); });
+}
+
+int16_t KXRUNSTORAGE(HKXCLIENT handle, HKXSTORAGE storage, const char* arguments) noexcept {
+    return ExportWork(handle, [&](ClientRecord& client) { return RunStorage(client, storage, arguments); });
+}
+
+int16_t KXRUNBUFFER(HKXCLIENT handle, const char* text, uint32_t length) noexcept {
+    return ExportWork(handle, [&](ClientRecord& client) {
+        client.errors = {};
+        if (!text) return Error::HostBadArgument;
+        const ScopedStorageHandle script{ImportText({text, length})};
+        if (!KXCOMPILESTORAGE(handle, script.get(), kStrictOptions)) return ToError(client.errors.last.code);
+        return RunStorage(client, script.get(), "");
+    });
+}
+
+MOXSTATUS KXSIGNAL(HKXCLIENT handle, MOXSTATUS code) noexcept {
+    ClientRecord* client = FindClient(handle);
+    return client ? ToStatus(Signal(*client, code)) : 0;
+}
+
+void _KXRUNSCRIPT(MOX_HCONTEXT context, const StringDescr* name, const StringDescr* arguments) noexcept {
+    const MOXSTATUS status = ExportStatus([&] { return RunNestedScript(context, *name, *arguments, false); });
+    HMOXTHREAD caller = nullptr;
+    if (status != 0 && ::MOXCONTEXT(context, MOX_CONTEXT_THREAD, &caller) == 0) MOXTHREADERROR(caller, status);
+}
+
+int32_t _KXRUNSCRIPTEX(MOX_HCONTEXT context, const StringDescr* name, const StringDescr* arguments) noexcept {
+    return ExportStatus([&] { return RunNestedScript(context, *name, *arguments, true); });
+}

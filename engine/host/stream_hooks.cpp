@@ -1,0 +1,288 @@
+#include "engine/host/stream_hooks.h"
+
+#include <kx/host_hooks.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/host/compiling.h"
+#include "engine/host/host_messages.h"
+#include "engine/host/script_files.h"
+#include "platform/files/paths.h"
+#include "platform/text/code_page.h"
+
+namespace kx::host {
+
+namespace {
+
+using platform::Storage;
+
+constexpr FileSystemHooksEx kDefaultHooks = {MOXSEARCHPATHEX, MOXOPENFILEEX, MOXCREATFILEEX, MOXCLOSEFILEEX,
+                                             MOXLSEEKFILEEX,  MOXREADFILEEX, MOXWRITEFILEEX, MOXFILEDATETIMEEX};
+
+/// Notes why a hook fails. One that fails for a reason already noted returns AlreadyReported.
+void SetStreamError(ClientRecord& client, Error code, std::string_view name) {
+    if (code == Error::AlreadyReported) return;
+    const MessageArgument file[] = {platform::FileNameOf(name)};
+    client.errors.fileSystem.code = ToStatus(code);
+    SetField(client.errors.fileSystem.text, FormatMessageText(EngineText(TextIdOf(code)), file));
+}
+
+bool CanNameBinaryStream(ClientRecord& client) {
+    const std::string& name = BinaryStreamName(client);
+    return !name.empty() && name.size() <= Storage::kLongestName;
+}
+
+enum class Origin { HostStorage, ScriptFile, TextFile };
+
+/// Gives the record the storage of its name, for reading; a text file becomes a script in memory.
+Error ReadScript(OpenStreamRecord& record, Origin& origin) {
+    if (IsStorageName(record.name)) {
+        origin = Origin::HostStorage;
+        record.storage = DecodeStorageName(record.name);
+        if (!record.storage) return Error::FileSystem;
+    } else {
+        record.storage = std::make_shared<Storage>();
+        std::string text;
+        const Error error = OpenStorage(*record.storage, record.name, Storage::Access::Read, &text);
+        origin = error == Error::NamedFileNotAScript ? Origin::TextFile : Origin::ScriptFile;
+        if (origin == Origin::TextFile) {
+            record.storage = ImportText(std::move(text));
+        } else if (Failed(error)) {
+            return error;
+        }
+    }
+    return IsScriptStorage(*record.storage) ? Error::None : Error::NotAScript;
+}
+
+/// Whether a commit can be expected to work: it makes a new file in the same folder.
+bool CanRewrite(std::string_view name) {
+    const platform::NativePath file = platform::ResolveFullPath(name);
+    return platform::IsWritable(file.text) && access(CopyPathDirectory(file.text).c_str(), W_OK) == 0;
+}
+
+Error CompileOnDemand(ClientRecord& client, OpenStreamRecord& record, Origin origin) {
+    const bool isFile = origin != Origin::HostStorage;
+    std::optional<ScopedSearchPath> includes;
+    if (isFile) includes.emplace(client.instance, ScopedSearchPath::Source, CopyPathDirectory(record.name));
+
+    if (origin == Origin::ScriptFile && CanRewrite(record.name)) {
+        if (KXCOMPILE(&client, record.name.c_str(), kStrictOptions)) return ReadScript(record, origin);
+    } else {
+        if (KXCOMPILESTORAGE(&client, ScopedStorageHandle{record.storage}.get(), kStrictOptions)) return Error::None;
+        if (isFile && !*client.errors.last.module) SetField(client.errors.last.module, record.name);
+    }
+    client.errors.fileSystem = client.errors.last;
+    return Error::AlreadyReported;
+}
+
+Error OpenBinary(ClientRecord& client, OpenStreamRecord& record) {
+    if (!CanNameBinaryStream(client)) return Error::FileSystem;
+    Origin origin;
+    Error error = ReadScript(record, origin);
+    if (!Failed(error) && !record.storage->stream(BinaryStreamName(client)))
+        error = CompileOnDemand(client, record, origin);
+    if (Failed(error)) return error;
+
+    const std::string* module = record.storage->stream(BinaryStreamName(client));
+    if (!module) return Error::NotCompiled;
+    record.bytes = *module;
+    return Error::None;
+}
+
+/// Opens the file that is being compiled again, so that it can take the module. It stays locked until the commit.
+Error OpenForUpdate(ClientRecord& client, OpenStreamRecord& record, Origin origin, CompileTarget& target) {
+    auto storage = std::make_shared<Storage>();
+    std::string text;
+    Error error = OpenStorage(*storage, record.name, Storage::Access::Update, &text);
+    if (error == Error::PathFileAccess && origin == Origin::ScriptFile) {
+        record.isReadOnly = true;
+        return Error::None;
+    }
+    if (error == Error::NamedFileNotAScript && origin == Origin::TextFile) {
+        using platform::summary::TextLocation;
+        const auto location =
+            client.compilesWith(KX_COMPILE_KEEP_CONTENTS) ? TextLocation::Contents : TextLocation::Source;
+        error = ConvertFileToScript(client, *storage, std::move(text), location);
+        target.wasConverted = true;
+    }
+    if (!Failed(error)) target.storage = record.storage = std::move(storage);
+    return error;
+}
+
+Error OpenSource(ClientRecord& client, OpenStreamRecord& record) {
+    Origin origin;
+    if (const Error error = ReadScript(record, origin); Failed(error)) return error;
+
+    if (CompileTarget* target = client.streams.target; target && !target->storage) {
+        target->storage = record.storage;
+        const bool takesModule =
+            origin == Origin::ScriptFile || (origin == Origin::TextFile && client.compilesWith(KX_COMPILE_CONVERT));
+        if (takesModule && !client.compilesWith(KX_COMPILE_CHECK_ONLY)) {
+            if (const Error error = OpenForUpdate(client, record, origin, *target); Failed(error)) return error;
+        }
+    }
+
+    const std::string* text = record.storage->stream(KX_SOURCE_STREAM);
+    record.isComplemented = text != nullptr;
+    if (!text) text = record.storage->stream(KX_CONTENTS_STREAM);
+    if (!text) return Error::NoSourceText;
+    record.bytes = *text;
+    return Error::None;
+}
+
+Error CreateBinary(ClientRecord& client, OpenStreamRecord& record) {
+    for (const auto& [handle, source] : client.streams.open) {
+        if (!platform::EqualsIgnoringCase(source.name, record.name)) continue;
+        if (!CanNameBinaryStream(client)) return Error::FileSystem;
+        if (source.isReadOnly) return Error::ScriptInaccessible;
+        record.storage = source.storage;
+        record.createdStream = BinaryStreamName(client);
+        return Error::None;
+    }
+    return Error::AlreadyReported;
+}
+
+/// The boundary of the open and create hooks, of which `open` fills in the record.
+HMOXFILE ExportOpen(HMOX instance, const char* name, Error (*open)(ClientRecord&, OpenStreamRecord&)) noexcept {
+    ClientRecord* client = ClientOf(instance);
+    if (!client || !name) return MOX_NO_FILE;
+    return ExportValue<HMOXFILE>(MOX_NO_FILE, [&]() -> HMOXFILE {
+        client->errors.fileSystem = {};
+        OpenStreamRecord record{.name = name};
+        if (const Error error = open(*client, record); Failed(error)) {
+            SetStreamError(*client, error, name);
+            return MOX_NO_FILE;
+        }
+        auto& streams = client->streams.open;
+        const HMOXFILE handle = streams.empty() ? 1 : streams.rbegin()->first + 1;
+        streams.emplace(handle, std::move(record));
+        return handle;
+    });
+}
+
+OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
+    ClientRecord* client = ClientOf(instance);
+    if (!client) return nullptr;
+    const auto found = client->streams.open.find(file);
+    return found != client->streams.open.end() ? &found->second : nullptr;
+}
+
+int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
+    OpenStreamRecord* stream = FindStream(instance, file);
+    if (!stream || !buffer || count == 0) return -1;
+    if (stream->position >= stream->bytes.size()) return 0;
+    const size_t length = stream->bytes.copy(static_cast<char*>(buffer), count, stream->position);
+    if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
+    stream->position += length;
+    return static_cast<int32_t>(length);
+}
+
+}  // namespace
+
+FileSystemMode SwitchFileSystem(ClientRecord& client, FileSystemMode mode) {
+    using enum FileSystemMode;
+    StreamHooks& streams = client.streams;
+    if (streams.mode == Engine && MOXGETFILESYSTEMEX(client.instance, &streams.engine, sizeof streams.engine) != 0) {
+        streams.engine = kDefaultHooks;
+    }
+
+    FileSystemHooksEx hooks = streams.engine;
+    if (mode != Engine) {
+        const bool runs = mode == Run || mode == RunStorage;
+        hooks.open = runs ? _KXRUNOPENBINARYSTREAM : _KXCOMPILEOPENSOURCESTREAM;
+        hooks.create = runs ? _KXRUNCREATESTREAM : _KXCOMPILECREATEBINARYSTREAM;
+        hooks.close = _KXCLOSESTREAM;
+        hooks.seek = _KXSEEKSTREAM;
+        hooks.read = runs ? _KXREADBINARYSTREAM : _KXREADSOURCESTREAM;
+        hooks.write = _KXWRITEBINARYSTREAM;
+    }
+    if (mode == RunStorage || mode == CompileStorage) hooks.searchPath = _KXSEARCHPATH;
+    MOXSETFILESYSTEMEX(client.instance, &hooks, sizeof hooks);
+    return std::exchange(streams.mode, mode);
+}
+
+ScopedFileSystem::ScopedFileSystem(ClientRecord& client, FileSystemMode mode, CompileTarget* target)
+    : client_(client),
+      previousMode_(SwitchFileSystem(client, mode)),
+      previousTarget_(std::exchange(client.streams.target, target)) {}
+
+ScopedFileSystem::~ScopedFileSystem() {
+    client_.streams.target = previousTarget_;
+    SwitchFileSystem(client_, previousMode_);
+}
+
+}  // namespace kx::host
+
+using namespace kx;
+using namespace kx::host;
+
+HMOXFILE _KXRUNOPENBINARYSTREAM(HMOX instance, const char* name, uint16_t) noexcept {
+    return ExportOpen(instance, name, OpenBinary);
+}
+
+HMOXFILE _KXRUNCREATESTREAM(HMOX, const char*, uint16_t, uint32_t) noexcept {
+    return MOX_NO_FILE;
+}
+
+HMOXFILE _KXCOMPILEOPENSOURCESTREAM(HMOX instance, const char* name, uint16_t) noexcept {
+    return ExportOpen(instance, name, OpenSource);
+}
+
+HMOXFILE _KXCOMPILECREATEBINARYSTREAM(HMOX instance, const char* name, uint16_t, uint32_t) noexcept {
+    return ExportOpen(instance, name, CreateBinary);
+}
+
+MOXSTATUS _KXCLOSESTREAM(HMOX instance, HMOXFILE file) noexcept {
+    if (!FindStream(instance, file)) return ToStatus(Error::CloseFailed);
+    return ExportStatus([&] {
+        OpenStreamRecord stream = std::move(ClientOf(instance)->streams.open.extract(file).mapped());
+        const bool isKept =
+            stream.createdStream.empty() || stream.storage->write(stream.createdStream, std::move(stream.bytes));
+        return isKept ? Error::None : Error::CloseFailed;
+    });
+}
+
+int32_t _KXSEEKSTREAM(HMOX instance, HMOXFILE file, int32_t offset, int16_t origin) noexcept {
+    OpenStreamRecord* stream = FindStream(instance, file);
+    if (!stream || origin < MOX_SEEK_START || origin > MOX_SEEK_END) return -1;
+    const size_t from = origin == MOX_SEEK_START     ? 0
+                        : origin == MOX_SEEK_CURRENT ? stream->position
+                                                     : stream->bytes.size();
+    const int64_t position = static_cast<int64_t>(from) + offset;
+    if (position < 0 || position > INT32_MAX) return -1;
+    stream->position = position;
+    return static_cast<int32_t>(position);
+}
+
+int32_t _KXREADSOURCESTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
+    return ReadStream(instance, file, buffer, count);
+}
+
+int32_t _KXREADBINARYSTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
+    return ReadStream(instance, file, buffer, count);
+}
+
+int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uint32_t count) noexcept {
+    OpenStreamRecord* stream = FindStream(instance, file);
+    if (!stream || stream->createdStream.empty() || !data || count == 0) return -1;
+    return ExportValue<int32_t>(-1, [&] {
+        const std::span bytes{static_cast<char*>(const_cast<void*>(data)), count};
+        Complement(bytes);
+        if (stream->bytes.size() < stream->position) stream->bytes.resize(stream->position);
+        stream->bytes.replace(stream->position, count, bytes.data(), count);
+        stream->position += count;
+        return count;
+    });
+}
+
+MOXSTATUS _KXSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,
+                        int16_t extensionCount, const char* const* extensions, char* path, int16_t size) noexcept {
+    if (name && IsStorageName(name)) {
+        return ToStatus(CopyTextBounded(path, size, name) == std::strlen(name) ? Error::None : Error::BadFileName);
+    }
+    const ClientRecord* client = ClientOf(instance);
+    if (!client || !client->streams.engine.searchPath) return ToStatus(Error::FileSystem);
+    return client->streams.engine.searchPath(instance, flags, directories, name, extensionCount, extensions, path,
+                                             size);
+}

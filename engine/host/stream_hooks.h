@@ -1,0 +1,57 @@
+// The file-system hooks through which the engine sees a script's streams as files: the compiler reads its text and
+// writes its module, and the loader reads the module. No hook writes to a file; KXCOMPILE commits when it has ended.
+#pragma once
+
+#include <kx/file_system.h>
+
+#include <map>
+
+#include "engine/host/storages.h"
+
+namespace kx::host {
+
+struct ClientRecord;
+
+enum class FileSystemMode { Engine = 1, Run, Compile, RunStorage, CompileStorage };
+
+/// A stream that the engine has open, as a copy of its bytes.
+struct OpenStreamRecord {
+    std::string name;  ///< What the engine opened.
+    SharedStorage storage;
+    bool isReadOnly = false;
+    bool isComplemented = true;
+    std::string createdStream;  ///< Where the bytes go when it is closed; empty for one that is only read.
+    std::string bytes;
+    size_t position = 0;
+};
+
+/// The file that KXCOMPILE was given, as opposed to those it includes.
+struct CompileTarget {
+    SharedStorage storage;  ///< Null until the compiler has opened it.
+    bool wasConverted = false;
+};
+
+struct StreamHooks {
+    FileSystemMode mode = FileSystemMode::Engine;
+    FileSystemHooksEx engine{};  ///< What the instance had before we put ours in.
+    std::map<HMOXFILE, OpenStreamRecord> open;
+    CompileTarget* target = nullptr;
+};
+
+/// Installs the hooks of a mode, and returns the mode before.
+FileSystemMode SwitchFileSystem(ClientRecord& client, FileSystemMode mode);
+
+class ScopedFileSystem {
+public:
+    ScopedFileSystem(ClientRecord& client, FileSystemMode mode, CompileTarget* target = nullptr);
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+    ~ScopedFileSystem();
+
+private:
+    ClientRecord& client_;
+    FileSystemMode previousMode_;
+    CompileTarget* previousTarget_;
+};
+
+}  // namespace kx::host

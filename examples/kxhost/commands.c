@@ -1,0 +1,134 @@
+#define _GNU_SOURCE
+#include "commands.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "script.h"
+
+/* KXRUN would compile a text with the strict options and write the module into a script file. Compiling a storage of
+ * our own leaves both choices to us. Gives null after reporting a failure. */
+static HKXSTORAGE CompileInMemory(HKXCLIENT client, const char* file) {
+    const HKXSTORAGE script = LoadScript(file);
+    if (!script) return NULL;
+
+    /* Include files, and the scripts that this one calls, are looked for beside it. */
+    char* folder = FolderOf(file);
+    MOXSETSOURCEPATH(_KXGETHMOX(client), folder);
+    MOXSETBINARYPATH(_KXGETHMOX(client), folder);
+    free(folder);
+
+    if (KXCOMPILESTORAGE(client, script, 0)) return script;
+    ReportScriptError(client, file, NULL);
+    KXSTORAGERELEASE(script);
+    return NULL;
+}
+
+/* The words as one text, to be freed. */
+static char* Join(char** words) {
+    char* text = NULL;
+    size_t length = 0;
+    FILE* stream = open_memstream(&text, &length);
+    if (!stream) return NULL;
+    for (char** word = words; *word; ++word) fprintf(stream, word == words ? "%s" : " %s", *word);
+    if (fclose(stream) == 0) text[MakeScriptText(text, length)] = '\0';
+    return text;
+}
+
+int Run(HKXCLIENT client, const char* file, char** arguments) {
+    const HKXSTORAGE script = CompileInMemory(client, file);
+    if (!script) return kCannotStart;
+
+    char* commandLine = Join(arguments);
+    const bool succeeded = KXRUNSTORAGE(client, script, commandLine);
+    if (!succeeded) ReportScriptError(client, file, NULL);
+    free(commandLine);
+    KXSTORAGERELEASE(script);
+    return succeeded ? kSuccess : kRunFailed;
+}
+
+/* Writes a new file. The streams of a script file have every byte complemented, which `mask` can undo. */
+static bool WriteNewFile(const char* file, const char* bytes, size_t length, char mask) {
+    FILE* stream = fopen(file, "wbxe");
+    if (!stream) return false;
+    for (size_t i = 0; i < length; ++i) putc(bytes[i] ^ mask, stream);
+    const bool isWritten = !ferror(stream);
+    return fclose(stream) == 0 && isWritten;
+}
+
+static bool IsSameFile(const char* first, const char* second) {
+    struct stat a, b;
+    return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/* KXCOMPILE turns a file into a script file in place, so it is given a copy, which then takes the output's name. */
+int Compile(HKXCLIENT client, const char* file, const char* output) {
+    if (IsSameFile(file, output)) {
+        fprintf(stderr, "kxhost: %s cannot be its own output\n", file);
+        return kCannotStart;
+    }
+    size_t length;
+    char *bytes = ReadWholeFile(file, &length), *from = FolderOf(file), *to = FolderOf(output);
+    char copy[PATH_MAX], target[PATH_MAX];
+    snprintf(copy, sizeof copy, "%s/.kxhost-%d.kxs", to ? to : "", getpid());
+    const bool fits = snprintf(target, sizeof target, "%s/%s", to ? to : "", basename(output)) < PATH_MAX;
+
+    int status = kCannotStart;
+    /* Include files are looked for in the current directory too. */
+    if (!bytes || !from || chdir(from) != 0) {
+        ReportSystemError(file);
+    } else if (!to || !fits || !WriteNewFile(copy, bytes, length, 0)) {
+        ReportSystemError(output);
+    } else if (!KXCOMPILE(client, copy, KX_COMPILE_CONVERT)) {
+        ReportScriptError(client, file, copy);
+    } else if (rename(copy, target) != 0) {
+        ReportSystemError(output);
+    } else {
+        status = kSuccess;
+    }
+    if (to) unlink(copy);
+    free(bytes), free(from), free(to);
+    return status;
+}
+
+static bool ExtractStream(HKXSTORAGE script, const char* name, const char* file, char mask) {
+    const void* bytes;
+    size_t length;
+    return KXSTORAGEREAD(script, name, &bytes, &length) == 0 && WriteNewFile(file, bytes, length, mask);
+}
+
+/* MOXDUMPMODULE works on plain files: a module, the source beside it, and the listing that it writes beside both. */
+static bool PrintListing(HKXCLIENT client, HKXSTORAGE script) {
+    char binaryStream[64];
+    _KXGETCLIENTBINARYVERSION(client, binaryStream, sizeof binaryStream);
+    size_t length;
+    char* listing = NULL;
+    if (ExtractStream(script, binaryStream, "script.MXE", ~0) &&
+        (ExtractStream(script, KX_SOURCE_STREAM, "script.KXS", ~0) ||
+         ExtractStream(script, KX_CONTENTS_STREAM, "script.KXS", 0)) &&
+        MOXDUMPMODULE(_KXGETHMOX(client), "script.MXE") == 0) {
+        listing = ReadWholeFile("script.KXM", &length);
+    }
+    unlink("script.MXE"), unlink("script.KXS"), unlink("script.KXM");
+    if (!listing) return false;
+    WriteScriptText(stdout, listing, length);
+    free(listing);
+    return true;
+}
+
+int List(HKXCLIENT client, const char* file) {
+    const HKXSTORAGE script = CompileInMemory(client, file);
+    if (!script) return kCannotStart;
+
+    char scratch[PATH_MAX];
+    snprintf(scratch, sizeof scratch, "%s/kxhost-XXXXXX", getenv("TMPDIR") ? getenv("TMPDIR") : P_tmpdir);
+    const bool isListed = mkdtemp(scratch) && chdir(scratch) == 0 && PrintListing(client, script);
+    if (!isListed) fprintf(stderr, "kxhost: the listing of %s could not be made\n", file);
+    rmdir(scratch);
+    KXSTORAGERELEASE(script);
+    return isListed ? kSuccess : kCannotStart;
+}

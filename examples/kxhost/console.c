@@ -1,0 +1,74 @@
+#include "console.h"
+
+#include <iconv.h>
+#include <stdbool.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const char kCodePage[] = "WINDOWS-1252";
+enum { kInputPastEnd = 62, kLongestUtf8 = 4 };
+
+static bool IsAscii(const char* text, size_t length) {
+    while (length > 0 && (unsigned char)text[length - 1] < 0x80) --length;
+    return length == 0;
+}
+
+/* The text in another encoding, to be freed, with `length` changed to suit; null if it cannot be had. */
+static char* Convert(const char* from, const char* to, const char* text, size_t* length) {
+    const iconv_t converter = iconv_open(to, from);
+    if (converter == (iconv_t)-1) return NULL;
+    size_t left = *length, room = *length * kLongestUtf8;
+    char *result = malloc(room), *end = result, *next = (char*)text;
+    const bool converted = result && iconv(converter, &next, &left, &end, &room) == 0;
+    iconv_close(converter);
+    if (!converted) {
+        free(result);
+        return NULL;
+    }
+    *length = (size_t)(end - result);
+    return result;
+}
+
+void WriteScriptText(FILE* stream, const char* text, size_t length) {
+    char* converted = NULL;
+    if (!IsAscii(text, length)) {
+        converted = Convert("UTF-8", "UTF-8", text, &length);
+        if (!converted) converted = Convert(kCodePage, "UTF-8", text, &length);
+        if (converted) text = converted;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != '\r' || i + 1 == length || text[i + 1] != '\n') putc_unlocked(text[i], stream);
+    }
+    free(converted);
+}
+
+size_t MakeScriptText(char* text, size_t length) {
+    char* converted = IsAscii(text, length) ? NULL : Convert("UTF-8", kCodePage, text, &length);
+    if (converted) memcpy(text, converted, length);
+    free(converted);
+    return length;
+}
+
+static void ReadReply(StringDescr* reply) {
+    HMOXTHREAD thread;
+    if (MOXGETCURRENTTHREAD(&thread) != 0) return;
+
+    fflush(stdout);
+    char* line = NULL;
+    size_t room = 0;
+    if (getline(&line, &room, stdin) >= 0) {
+        const size_t length = MakeScriptText(line, strcspn(line, "\r\n"));
+        MOXSETSTRINGDESCR(thread, reply, line, length < UINT16_MAX ? (uint16_t)length : UINT16_MAX);
+    } else if (feof(stdin)) {
+        MOXTHREADERROR(thread, kInputPastEnd);
+    } else {
+        MOXTHREADHALT(thread); /* Ctrl-C has interrupted the read. */
+    }
+    free(line);
+}
+
+int16_t Console(const StringDescr* text, StringDescr* reply) {
+    WriteScriptText(stdout, MOXDESCRTEXT(text), text->length);
+    if (reply) ReadReply(reply);
+    return 0;
+}

@@ -1,0 +1,71 @@
+/* kxhost, the sample host: the smallest honest embedding of Varnel Basic. It adds nothing to the language.
+ * Read it from the bottom: main starts a client, and each command is a few calls of <kx/host.h>.
+ */
+#include <kx/host.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "commands.h"
+#include "console.h"
+
+static const char kUsage[] =
+    "usage: kxhost run FILE [ARG...]      compile a script and run its Main; Command$ has the arguments\n"
+    "       kxhost compile FILE -o OUT    write a compiled script file\n"
+    "       kxhost list FILE              print the listing of the compiled script\n"
+    "       kxhost --help\n"
+    "\n"
+    "FILE is a text or a script file, and is never changed. The exit status is 0, 1 for a run-time error,\n"
+    "2 for a compile error or bad usage, and 130 after Ctrl-C.\n";
+
+static volatile sig_atomic_t isInterrupted;
+
+static void OnInterrupt(int signal) {
+    (void)signal;
+    isInterrupted = 1;
+}
+
+/* The engine's way back into the host while a script runs. `code` may be an error, and answering 0 would ignore it. */
+static MOXSTATUS OnStatement(HKXCLIENT client, intptr_t data, MOXSTATUS code) {
+    (void)client, (void)data;
+    fflush(stdout);
+    return isInterrupted ? MOX_HALTED : code;
+}
+
+static int Dispatch(HKXCLIENT client, int count, char** words) {
+    if (count >= 2 && strcmp(words[0], "run") == 0) return Run(client, words[1], words + 2);
+    if (count == 4 && strcmp(words[0], "compile") == 0 && strcmp(words[2], "-o") == 0)
+        return Compile(client, words[1], words[3]);
+    if (count == 2 && strcmp(words[0], "list") == 0) return List(client, words[1]);
+    const bool wantsHelp = count == 1 && strcmp(words[0], "--help") == 0;
+    fputs(kUsage, wantsHelp ? stdout : stderr);
+    return wantsHelp ? kSuccess : kCannotStart;
+}
+
+int main(int argc, char** argv) {
+    /* A second Ctrl-C ends the process, in case the script is stuck in a native call. */
+    const struct sigaction stop = {.sa_handler = OnInterrupt, .sa_flags = SA_RESETHAND};
+    sigaction(SIGINT, &stop, NULL);
+
+    /* Even a host that shows nothing has a window, since the library asks it which version of the host this is. */
+    const HKXWINDOW window = KXCREATEWINDOW(DEFKXMPROC, "kxhost", 0);
+    HKXCLIENT client;
+    const MOXSTATUS failure = KXINITIATE(window, 0, OnStatement, Console, NULL, &client);
+    if (failure != 0) {
+        fprintf(stderr, "kxhost: the engine cannot start (error %d)\n", failure);
+        return kCannotStart;
+    }
+    /* Have Print pass its line ends on, so that `Print "a";` leaves the line open. */
+    const HMOX instance = _KXGETHMOX(client);
+    MOXSETINSTANCEFLAGS(instance, MOXGETINSTANCEFLAGS(instance) | MOX_INSTANCE_LINE_ENDS);
+
+    int status = Dispatch(client, argc - 1, argv + 1);
+
+    KXTERMINATE(client, 0);
+    KXDESTROYWINDOW(window);
+    if ((fflush(stdout) != 0 || ferror(stdout)) && status == kSuccess) {
+        fputs("kxhost: the output could not be written\n", stderr);
+        status = kRunFailed;
+    }
+    return isInterrupted ? kInterrupted : status;
+}

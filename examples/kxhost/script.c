@@ -1,0 +1,81 @@
+#include "script.h"
+
+#include <errno.h>
+#include <libgen.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "console.h"
+
+enum { kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75 };
+
+static void Report(const char* file, unsigned line, MOXSTATUS code, const char* text) {
+    fflush(stdout);
+    fprintf(stderr, "%s:%u: error %d: ", file, line, code);
+    WriteScriptText(stderr, text, strcspn(text, "\r\n"));
+    fputc('\n', stderr);
+}
+
+void ReportSystemError(const char* file) {
+    Report(file, 0, errno == ENOENT ? kFileNotFound : errno == ENOSPC ? kDiskFull : kFileAccess, strerror(errno));
+}
+
+void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
+    ErrorRecord error;
+    KXGETERRORINFO(client, &error);
+
+    /* The error may lie in an include file, or in another script that this one called. */
+    char other[KX_PATH_SIZE] = "";
+    const bool isElsewhere = error.module[0] && !(alias && strncmp(error.module, alias, KX_PATH_SIZE - 1) == 0);
+    if (isElsewhere && error.procedure[0]) _KXGETFULLPATHNAME(client, error.module, other);
+    Report(other[0] ? other : isElsewhere ? error.module : file, error.line, error.code, error.text);
+}
+
+char* ReadWholeFile(const char* file, size_t* length) {
+    FILE* stream = fopen(file, "rbe");
+    if (!stream) return NULL;
+    char *bytes = NULL, piece[BUFSIZ];
+    FILE* collected = open_memstream(&bytes, length);
+    for (size_t count; collected && (count = fread(piece, 1, sizeof piece, stream)) > 0;)
+        fwrite(piece, 1, count, collected);
+    const bool isWhole = collected && fclose(collected) == 0 && !ferror(stream);
+    fclose(stream);
+    if (isWhole) return bytes;
+    free(bytes);
+    return NULL;
+}
+
+char* FolderOf(const char* file) {
+    char* copy = strdup(file);
+    char* folder = copy ? realpath(dirname(copy), NULL) : NULL;
+    free(copy);
+    return folder;
+}
+
+static HKXSTORAGE LoadText(const char* file) {
+    static const KXCLASSID kScriptClass = {{KX_SCRIPT_CLASS_ID}};
+    size_t length;
+    char* text = ReadWholeFile(file, &length);
+    HKXSTORAGE storage = NULL;
+    if (text && KXSTORAGECREATE(&storage) == 0) {
+        KXSTORAGESETCLASS(storage, &kScriptClass);
+        KXSTORAGEWRITE(storage, KX_CONTENTS_STREAM, text, length);
+    } else {
+        ReportSystemError(file);
+    }
+    free(text);
+    return storage;
+}
+
+HKXSTORAGE LoadScript(const char* file) {
+    int32_t status;
+    HKXSTORAGE storage = NULL;
+    if (KXISSCRIPT(NULL, file, &status)) status = KXSTORAGEOPEN(file, KX_STORAGE_READ, &storage);
+    if (status == KX_NOT_COMPOUND || status == kFileNotFound) return LoadText(file);
+    if (status != 0) {
+        char text[128];
+        MOXGETPLAINERRORTEXT((MOXSTATUS)status, text, sizeof text);
+        Report(file, 0, (MOXSTATUS)status, text);
+    }
+    return storage;
+}

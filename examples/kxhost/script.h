@@ -1,0 +1,22 @@
+/* A script that the user named on the command line, and how its failures are shown. */
+#ifndef KXHOST_SCRIPT_H
+#define KXHOST_SCRIPT_H
+
+#include <kx/host.h>
+#include <stdbool.h>
+
+/** Reads a text or script file into a storage that never goes back to the file. Reports a failure, and gives null. */
+HKXSTORAGE LoadScript(const char* file);
+
+/** A whole file, to be freed; null, with errno set, on failure. */
+char* ReadWholeFile(const char* file, size_t* length);
+
+/** The full path of the folder that holds a file, to be freed; null on failure. */
+char* FolderOf(const char* file);
+
+/** Each writes "FILE:LINE: error CODE: TEXT" to stderr: for errno, and for the client's last error. `alias` (may be
+ *  null) is another name that the engine knows `file` by. */
+void ReportSystemError(const char* file);
+void ReportScriptError(HKXCLIENT client, const char* file, const char* alias);
+
+#endif

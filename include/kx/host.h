@@ -1,0 +1,284 @@
+/* The host-product API: embedding the engine in a few calls. examples/kxhost is a complete host.
+ *
+ * A host makes a window (<kx/window.h>), starts a client with KXINITIATE, registers what its scripts may use, and then
+ * compiles and runs scripts. A script is a text file, or a script file (<kx/storage.h>) that holds its text beside a
+ * compiled module for each version of the host.
+ *
+ * Calls that compile or run return 1 or 0 and leave the reason for KXGETERRORINFO. The others return a status, which is
+ * KX_BAD_ARGUMENT for a client that is not live or an argument that is missing.
+ */
+#ifndef KX_HOST_H
+#define KX_HOST_H
+
+#include <kx/engine.h>
+#include <kx/storage.h>
+#include <kx/window.h>
+
+/** One embedding: an engine instance, the host's callbacks and the state of its runs. */
+typedef struct KXCLIENT* HKXCLIENT;
+
+enum {
+    KX_BAD_ARGUMENT = -20002,   /**< 45534, read as unsigned. */
+    KX_NOT_COMPOUND = -20011,   /**< 45525: the file is no compound file, so it may be a text. */
+    KX_NOT_A_SCRIPT = -20012,   /**< 45524: it is a compound file of another class. */
+    KX_MALFORMED_TABLE = -20022 /**< 45514 */
+};
+
+/** The room for a path in the records below. */
+enum { KX_PATH_SIZE = 261 };
+
+/* ---- Clients ---- */
+
+/** Is called every 100 ms of a run, and all the time while it is paused. `code` is 0, the number of an error that no
+ *  On Error takes, or MOX_SUSPENDED for a Stop statement. Return `code` unless you have something to say: 0 goes on
+ *  and so IGNORES an error, MOX_HALTED stops the script, and another number ends it with that error. */
+typedef MOXSTATUS (*KXSTATEMENTPROC)(HKXCLIENT client, intptr_t data, MOXSTATUS code);
+
+/** Is called again and again while the library waits for the editor. Handles the host's waiting events and returns. */
+typedef int16_t (*KXPUMPPROC)(HKXCLIENT client, intptr_t data);
+
+/** Starts a client, with the constants TRUE and FALSE and the procedure qzRunScript. `console` and `pump` may be null.
+ *  The newest client is the process's own: the one meant by calls that name none. */
+KX_API MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t reserved, KXSTATEMENTPROC onStatement, MOXUSERIOPROC console,
+                            KXPUMPPROC pump, HKXCLIENT* client) KX_NOEXCEPT;
+
+/** Ends a client, and its editor unless `keepEditor` is set. Inside a run it gives -1104 and the client stays. */
+KX_API MOXSTATUS KXTERMINATE(HKXCLIENT client, int16_t keepEditor) KX_NOEXCEPT;
+
+/** The host's own value, which its callbacks and messages are given. To read it, `client` may be null. */
+KX_API MOXSTATUS KXSETCLIENTINSTANCEDATA(HKXCLIENT client, intptr_t data) KX_NOEXCEPT;
+KX_API MOXSTATUS KXGETCLIENTINSTANCEDATA(HKXCLIENT client, intptr_t* data) KX_NOEXCEPT;
+
+/** The client's engine instance, for the calls of <kx/engine.h>. Its client data is the library's. */
+KX_API HMOX _KXGETHMOX(HKXCLIENT client) KX_NOEXCEPT;
+
+/** The pump of a client that was given none. */
+KX_API int16_t _KXDEFMESSAGEPUMP(HKXCLIENT client, intptr_t data) KX_NOEXCEPT;
+
+/* ---- Errors ---- */
+
+typedef struct KX_PACKED ErrorRecord {
+    int16_t reported; /**< 1 once the editor has shown it. */
+    MOXSTATUS code;
+    uint16_t line;
+    char procedure[41];
+    char module[KX_PATH_SIZE]; /**< A compile's source path, or a run's module name; empty for a storage. */
+    char text[129];
+} ErrorRecord;
+
+/** Copies the error of the last compile or run. It stays until the next one starts. */
+KX_API MOXSTATUS KXGETERRORINFO(HKXCLIENT client, ErrorRecord* error) KX_NOEXCEPT;
+KX_API MOXSTATUS KXRESETERRORINFO(HKXCLIENT client) KX_NOEXCEPT;
+
+/** Copies a text for any code, as far as it fits, and returns its length. `client` may be null. */
+KX_API int16_t KXGETERRORTEXT(HKXCLIENT client, MOXSTATUS code, char* buffer, int16_t size) KX_NOEXCEPT;
+
+/* ---- Compiling ---- */
+
+enum {
+    KX_COMPILE_DECLARED_CALLS = 0x0001, /**< An unknown procedure is an error, and not the name of another script. */
+    KX_COMPILE_REQUIRE_DIM = 0x0002,    /**< So is a variable without a Dim. */
+    KX_COMPILE_KEEP_CONTENTS = 0x1000,  /**< A converted file keeps its text as it is, in "Contents". */
+    KX_COMPILE_CHECK_ONLY = 0x2000,     /**< Nothing is written, whatever the other options say. */
+    KX_COMPILE_CONVERT = 0x4000,        /**< A text file is REPLACED by a script file. Otherwise it is only checked. */
+    KX_COMPILE_REMOVE_OTHERS = 0x8000   /**< The modules of other host versions are removed. */
+};
+
+/** Compiles a script file into itself, keeping its modification time. A name without an extension gets ".KXS". The
+ *  first error ends the compile and removes this host's module. If writing fails, the file is as it was. */
+KX_API int16_t KXCOMPILE(HKXCLIENT client, const char* path, uint32_t options) KX_NOEXCEPT;
+
+/** Compiles a storage of the script class into itself. Committing it is the host's business. */
+KX_API int16_t KXCOMPILESTORAGE(HKXCLIENT client, HKXSTORAGE storage, uint32_t options) KX_NOEXCEPT;
+
+/** Checks a text. */
+KX_API int16_t KXCOMPILEBUFFER(HKXCLIENT client, const char* text, uint32_t length, uint32_t options) KX_NOEXCEPT;
+
+/** Whether a file is a script file. `reason` (may be null) gets 0, 53, KX_NOT_COMPOUND, KX_NOT_A_SCRIPT or
+ *  KX_BAD_ARGUMENT, or -1012 for a compound file that is damaged. `client` is not used. */
+KX_API int16_t KXISSCRIPT(HKXCLIENT client, const char* path, int32_t* reason) KX_NOEXCEPT;
+
+/* ---- Running ----
+ * A run that is stopped or suspended counts as a success, and its status is left in the error record. Runs nest five
+ * deep (20032). When the outermost ends, the scripts' files are closed and their modules unloaded. */
+
+enum { KX_RUN_PAUSED = 1 };
+
+/** Runs a script's Main; `arguments` (may be null) is its Command$. A script without a module for this host is first
+ *  compiled with KX_COMPILE_DECLARED_CALLS and KX_COMPILE_REQUIRE_DIM, and a writable script file keeps the result. */
+KX_API int16_t KXRUN(HKXCLIENT client, const char* path, const char* arguments, int16_t reserved,
+                     uint16_t flags) KX_NOEXCEPT;
+
+/** The same for a storage. The editor is not told of such a run, and cannot pause it. */
+KX_API int16_t KXRUNSTORAGE(HKXCLIENT client, HKXSTORAGE storage, const char* arguments) KX_NOEXCEPT;
+
+/** Compiles a text, with the same two options, and runs it. */
+KX_API int16_t KXRUNBUFFER(HKXCLIENT client, const char* text, uint32_t length) KX_NOEXCEPT;
+
+/** Raises an error in the innermost script that is running; MOX_HALTED stops it. Does nothing when none is. */
+KX_API MOXSTATUS KXSIGNAL(HKXCLIENT client, MOXSTATUS code) KX_NOEXCEPT;
+
+/** The states of a KXRUN, each with those it can change to. */
+enum {
+    KXRS_RUNNING = 1,  /**< Paused, stopped. */
+    KXRS_PAUSED = 2,   /**< Any. */
+    KXRS_STOPPED = 4,  /**< Running, paused. */
+    KXRS_STEPINTO = 8, /**< Paused, stopped; and so for the other two. */
+    KXRS_STEPOVER = 16,
+    KXRS_STEPOUT = 32,
+    KXRS_QUERY = 4096 /**< No state: only asks. */
+};
+
+/** Changes the run state, if that change is possible, and returns the state before. */
+KX_API int16_t KXRUNSTATE(HKXCLIENT client, int16_t request) KX_NOEXCEPT;
+
+/* ---- Registering names ----
+ * A table is one block that may be constant data: what its entries refer to lies in it, at offsets from its start.
+ * A walk stops at the first failure, and `count` (may be null) gets the number of entries taken, that one included.
+ * A String value is a NUL-terminated text. */
+
+/** A constant or variable. An empty name ends a table. */
+typedef struct KX_PACKED KXVALUEENTRY {
+    char name[40];
+    MOXTYPE type;
+    uint16_t flags; /**< Of a variable. */
+    union KX_PACKED {
+        int16_t integer; /**< A constant of these three types has its value here. */
+        int32_t longInteger;
+        float single;
+        uint16_t offset; /**< Of any other value; 0 for a variable that has none. */
+    } value;
+} KXVALUEENTRY;
+
+/** A procedure in a library, which is found by its ordinal. An empty name ends a table. */
+typedef struct KX_PACKED KXPROCENTRY {
+    char name[41];
+    int16_t parameterCount;
+    uint16_t typesOffset; /**< Of the MOXTYPEs of the result and of each parameter. */
+    uint16_t unused;
+    char library[13];
+    int16_t ordinal;
+    uint16_t flags;
+} KXPROCENTRY;
+
+/** A grouped table, which may be of any size, is this header and then the groups, end to end without padding. */
+typedef struct KXGROUPEDTABLE {
+    uint32_t largestGroup; /**< No group's `size` is above it. */
+    int32_t groupCount;
+} KXGROUPEDTABLE;
+
+/** A group is this header and then its entries. Offsets in it count from `entryCount`. */
+typedef struct KXGROUP {
+    uint32_t size; /**< The bytes from `entryCount` to the next group. */
+    int32_t entryCount;
+} KXGROUP;
+
+/** The flags of a variable. */
+enum {
+    KX_VARIABLE_GLOBAL = 1, /**< All scripts share it, and it is created with the value, if there is one. */
+    KX_VARIABLE_MODULE = 2  /**< Each script has its own. */
+};
+
+/** In a member table, for the name, the parameters or a parameter's name: an offset in place of the pointer. */
+#define KX_OFFSET(offset) ((const void*)(uintptr_t)(uint16_t)(offset))
+
+KX_API MOXSTATUS KXREGISTERCONST(HKXCLIENT client, const char* name, MOXTYPE type, uint16_t unused,
+                                 const void* value) KX_NOEXCEPT;
+KX_API MOXSTATUS KXREGISTERCONSTS(HKXCLIENT client, const KXVALUEENTRY* table, int16_t* count) KX_NOEXCEPT;
+/** A grouped table of Integer constants. */
+KX_API MOXSTATUS KXREGISTERCONSTSEX(HKXCLIENT client, const KXGROUPEDTABLE* table, int16_t* count) KX_NOEXCEPT;
+
+/** As MOXREGISTERDLLPROCEX. */
+KX_API MOXSTATUS KXREGISTERPROC(HKXCLIENT client, uint16_t flags, const char* name, int16_t parameterCount,
+                                const MOXTYPE* types, const char* library, int16_t ordinal) KX_NOEXCEPT;
+KX_API MOXSTATUS KXREGISTERPROCS(HKXCLIENT client, const KXPROCENTRY* table, int16_t* count) KX_NOEXCEPT;
+
+/** Registering a global variable again stores its new value. `value` may be null. */
+KX_API MOXSTATUS KXREGISTERVAR(HKXCLIENT client, const char* name, MOXTYPE type, uint16_t flags,
+                               const void* value) KX_NOEXCEPT;
+KX_API MOXSTATUS KXREGISTERVARS(HKXCLIENT client, const KXVALUEENTRY* table, int16_t* count) KX_NOEXCEPT;
+
+/** Gives scripts an object under a global name. `object` points to the object's pointer. */
+KX_API MOXSTATUS KXCREATEDEFAULTOBJECT(HKXCLIENT client, const char* name, MOXTYPE type,
+                                       const void* object) KX_NOEXCEPT;
+
+/** As MOXREGISTERCLASS and MOXREGISTERMETHOD, for tables that may use KX_OFFSET. */
+KX_API MOXSTATUS KXREGISTERCLASS(HKXCLIENT client, const char* name, int16_t memberCount,
+                                 const HostMethodEntry* members, uint16_t flags, MOXTYPE* type) KX_NOEXCEPT;
+/** From a grouped table of HostMethodEntry. Without any group no class is made, and `type` gets 0. */
+KX_API MOXSTATUS KXREGISTERCLASSEX(HKXCLIENT client, const char* name, const KXGROUPEDTABLE* table, uint16_t flags,
+                                   MOXTYPE* type) KX_NOEXCEPT;
+KX_API MOXSTATUS KXREGISTERMETHODS(HKXCLIENT client, MOXTYPE type, int16_t memberCount,
+                                   const HostMethodEntry* members) KX_NOEXCEPT;
+
+/* ---- The message to the host's window ---- */
+
+/** The name of the message, for KXMESSAGENUMBER. */
+#define KX_HOST_MESSAGE "WM_KX"
+
+/** Its codes, each with what the argument points to. */
+enum {
+    KXM_RUN = 1,             /**< KXRUNBLOCK, posted: the editor asks the host to call KXRUN. */
+    KXM_GETFONT = 2,         /**< KXFONT: the editor's font, which the host may change. */
+    KXM_GETPLACEMENT = 4,    /**< KXPLACEMENT: the place of the editor's window, likewise. */
+    KXM_GETHELPFILE = 8,     /**< KXPATHBLOCK: the editor's help file, likewise. */
+    KXM_EDITORWINDOW = 16,   /**< KXEDITORBLOCK: the editor has opened or closed. */
+    KXM_GETINIFILE = 32,     /**< KXPATHBLOCK: the editor's settings file, which the host may change. */
+    KXM_GETERRORTEXT = 64,   /**< KXERRORTEXTBLOCK: the host may give a text for one of its own codes. */
+    KXM_GETCURRENTDIR = 128, /**< KXPATHBLOCK: the folder that the editor starts in. */
+    KXM_GETCLIENTNAME = 256, /**< KXCLIENTNAMEBLOCK, asked once: nothing compiles or runs without a version. */
+    KXM_STOP = 512           /**< HostMessageBlock, posted: the editor asks the host to stop the script. */
+};
+
+/** The start of every block. */
+typedef struct HostMessageBlock {
+    uint16_t size;
+    uint16_t receiverFrees; /**< If it is 1, pass the message to DEFKXMPROC when you are done: that frees the block. */
+    HKXCLIENT client;
+    intptr_t data;
+} HostMessageBlock;
+
+typedef struct KXRUNBLOCK {
+    HostMessageBlock header;
+    uint32_t flags;
+    char path[KX_PATH_SIZE];
+    char arguments[KX_PATH_SIZE];
+} KXRUNBLOCK;
+
+typedef struct KXPATHBLOCK {
+    HostMessageBlock header;
+    char path[KX_PATH_SIZE];
+} KXPATHBLOCK;
+
+typedef struct KXEDITORBLOCK {
+    HostMessageBlock header;
+    uintptr_t window; /**< 0 when the editor has closed. */
+} KXEDITORBLOCK;
+
+typedef struct KXERRORTEXTBLOCK {
+    HostMessageBlock header;
+    MOXSTATUS code;
+    char text[128];
+} KXERRORTEXTBLOCK;
+
+typedef struct KXCLIENTNAMEBLOCK {
+    HostMessageBlock header;
+    char product[32];
+    char version[60]; /**< At most 24 characters. Change it whenever what you register changes. */
+} KXCLIENTNAMEBLOCK;
+
+/** The default window procedure: it answers KXM_GETCURRENTDIR, gives the version "Generic Client 0x040A" and frees the
+ *  blocks that are the receiver's. It runs and stops nothing. */
+KX_API intptr_t DEFKXMPROC(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument) KX_NOEXCEPT;
+
+/** These copy the host's answer to KXM_GETCLIENTNAME: its product name, and the name of its compiled streams. */
+KX_API void _KXGETCLIENTNAME(HKXCLIENT client, char* buffer, int16_t size) KX_NOEXCEPT;
+KX_API void _KXGETCLIENTBINARYVERSION(HKXCLIENT client, char* buffer, int16_t size) KX_NOEXCEPT;
+
+/** Stores the path of the source of a module that an error or a stop names; empty if it is longer than KX_PATH_SIZE. */
+KX_API void _KXGETFULLPATHNAME(HKXCLIENT client, const char* module, char* path) KX_NOEXCEPT;
+
+/** Marks the last error as shown to the user. */
+KX_API void _KXERRORHASBEENREPORTED(HKXCLIENT client) KX_NOEXCEPT;
+
+#endif
