@@ -118,6 +118,14 @@ void BeginStatementStorage(moxParser& parser) {
     storage.stringTemporaries.cursor = 0;
 }
 
+void ReserveStatementStorage(moxParser& parser) {
+    StorageState& storage = parser.storage;
+    for (StorageSlot& slot : storage.data.slots) slot.start = slot.cursor;
+    for (TempPool* pool : {&storage.variantTemporaries, &storage.stringTemporaries}) {
+        pool->offsets.erase(pool->offsets.begin(), pool->offsets.begin() + std::exchange(pool->cursor, 0));
+    }
+}
+
 void EndStatementStorage(moxParser& parser) {
     StorageState& storage = parser.storage;
     storage.releaseMaximum = std::max(storage.releaseMaximum, storage.releaseCounter);

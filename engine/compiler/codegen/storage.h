@@ -85,6 +85,8 @@ int AllocStatementBytes(moxParser& parser, int size);
 /// Frees the temporaries of the previous statement.
 void BeginStatementStorage(moxParser& parser);
 void EndStatementStorage(moxParser& parser);
+/// Keeps the temporaries of the current statement from later ones, into which its code is going to be copied.
+void ReserveStatementStorage(moxParser& parser);
 /// Makes room for one more entry in the pending-release list while the current statement runs.
 void NoteReleaseEntry(moxParser& parser);
 /// The size of the largest pending-release list since the last call.

@@ -1,0 +1,342 @@
+#include "engine/compiler/front/scanner.h"
+
+#include <utility>
+
+#include "engine/compiler/codegen/compile_context.h"
+#include "engine/compiler/codegen/constants.h"
+#include "engine/compiler/front/characters.h"
+#include "engine/compiler/front/number_literals.h"
+#include "engine/compiler/front/stack_value.h"
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/services.h"
+#include "engine/core/symbols/builtin_catalogue.h"
+
+namespace kx::compiler {
+
+namespace {
+
+constexpr size_t kMaxNameLength = 40;
+/// Of anything but a string literal; comments count too.
+constexpr ptrdiff_t kMaxTokenLength = 1023;
+
+constexpr Token TokenOf(char character) {
+    return static_cast<Token>(character);
+}
+
+constexpr TypeCode SuffixType(char suffix) {
+    switch (suffix) {
+        case '$': return TypeCode::String;
+        case '%': return TypeCode::Integer;
+        case '&': return TypeCode::Long;
+        case '!': return TypeCode::Single;
+        case '#': return TypeCode::Double;
+        case '@': return TypeCode::Currency;
+        default: return TypeCode::None;
+    }
+}
+
+constexpr bool IsSuffix(char character) {
+    return SuffixType(character) != TypeCode::None;
+}
+
+constexpr bool IsDotOrBang(char character) {
+    return character == '.' || character == '!';
+}
+
+constexpr bool StartsMemberName(char character) {
+    return StartsName(character) || character == '[';
+}
+
+bool StartsMemberAccess(const char* text) {
+    return IsDotOrBang(text[0]) && StartsMemberName(text[1]);
+}
+
+const char* SkipBlanks(const char* text) {
+    while (IsBlank(*text)) ++text;
+    return text;
+}
+
+const char* EndOfLine(const char* text) {
+    while (!IsLineEnd(*text)) ++text;
+    return text;
+}
+
+const char* EndOfName(const char* text) {
+    while (ContinuesName(*text)) ++text;
+    return text;
+}
+
+/// Goes past a type suffix, unless that is the bang of a member access.
+const char* SkipSuffix(const char* text) {
+    return IsSuffix(*text) && !StartsMemberAccess(text) ? text + 1 : text;
+}
+
+/// Goes past the blanks at `text` and, if "_" and perhaps a comment end the line there, on to the next line.
+const char* SkipBlanksAndContinuation(const char* text) {
+    text = SkipBlanks(text);
+    if (*text != '_') return text;
+    const char* end = SkipBlanks(text + 1);
+    if (*end == '\'') end = EndOfLine(end);
+    return *end == '\n' ? end + 1 : text;
+}
+
+/// The `closing` character of the token that opens at `text`, or null if there is none or nothing stands between.
+const char* FindClosing(const char* text, char closing) {
+    for (const char* end = text + 1; end - text < kMaxTokenLength && !IsLineEnd(*end); ++end) {
+        if (*end == closing) return end > text + 1 ? end : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+moxScanner::moxScanner(moxParser& parser, SourceInput& input)
+    : parser_(parser), input_(input), metacommands_(input, parser.diagnostics) {}
+
+Token moxScanner::Lex(StackValue& value) {
+    if (lineEnded_) {
+        lineEnded_ = false;
+        ++parser_.diagnostics.place.line;
+    }
+    while (true) {
+        if (condition_ != Condition::Member) skipSpace();
+        tokenStart_ = cursor_;
+        const std::optional<Token> token = condition_ == Condition::Normal   ? scanNormal(value)
+                                           : condition_ == Condition::Member ? scanMember(value)
+                                                                             : scanAfterOperand();
+        if (token) return *token;
+    }
+}
+
+std::string_view moxScanner::tokenText() const {
+    return lineEnded_ ? std::string_view{} : std::string_view{tokenStart_, cursor_};
+}
+
+void moxScanner::ReportOverflow() {
+    parser_.diagnostics.report(Error::ParsingError, "Syntax Error");
+}
+
+std::optional<Token> moxScanner::scanNormal(StackValue& value) {
+    const char first = *cursor_;
+    if (StartsName(first)) return scanWord(value);
+    if (StartsNumber(cursor_)) return scanNumber(value);
+
+    switch (first) {
+        case '\n':
+            ++cursor_;
+            lineEnded_ = true;
+            return Token::END_OF_LINE;
+        case ')':
+        case ']':
+            ++cursor_;
+            endOperand();
+            return TokenOf(first);
+        case '.':
+        case '!':
+            if (StartsMemberAccess(cursor_++)) condition_ = Condition::Member;
+            return TokenOf(first);
+        case '(':
+        case ',':
+        case ';':
+        case '=':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '\\':
+        case '^':
+        case '&': return TokenOf(*cursor_++);
+        case '<':
+        case '>':
+        case ':': return scanOperator();
+        case '"': return scanString(value);
+        case '#': return scanDateOrNumberSign(value);
+        case '[': return scanBracketedName(value);
+        case kEndOfText: return scanEndOfFile();
+        case '\'': skipComment(); return std::nullopt;
+        default: skipUnknownCharacter(); return std::nullopt;
+    }
+}
+
+std::optional<Token> moxScanner::scanMember(StackValue& value) {
+    if (IsDotOrBang(*cursor_)) return *cursor_++ == '.' ? Token::MEMBER_DOT : TokenOf('!');
+
+    condition_ = Condition::Normal;
+    if (!StartsName(*cursor_)) return std::nullopt;
+
+    const char* end = EndOfName(cursor_);
+    advanceTo(SkipSuffix(end));
+    endOperand(cursor_ != end);
+    return LookupWord(tokenText(), true, value);
+}
+
+std::optional<Token> moxScanner::scanAfterOperand() {
+    condition_ = Condition::Normal;
+    if (IsDotOrBang(*cursor_)) {
+        const char* next = cursor_ + 1;
+        while (IsBlank(*next)) next = SkipBlanksAndContinuation(next);
+        if (StartsMemberName(*next)) condition_ = Condition::Member;
+    }
+    return std::nullopt;
+}
+
+std::optional<Token> moxScanner::scanEndOfFile() {
+    if (input_.ScannerWrap()) return std::nullopt;
+    return std::exchange(endDelivered_, true) ? Token::END_OF_INPUT : Token::END_OF_TEXT;
+}
+
+std::optional<Token> moxScanner::scanBracketedName(StackValue& value) {
+    const char* closing = FindClosing(cursor_, ']');
+    if (closing == nullptr) {
+        skipUnknownCharacter();
+        return std::nullopt;
+    }
+    value.name = makeName({cursor_ + 1, closing});
+    cursor_ = closing + 1;
+    endOperand();
+    return Token::IDENTIFIER;
+}
+
+Token moxScanner::scanWord(StackValue& value) {
+    const bool startsLine = cursor_[-1] == '\n';
+    advanceTo(EndOfName(cursor_));
+    const std::string_view word = tokenText();
+
+    // A named argument may begin a continuation line.
+    const bool colonFollows = cursor_[0] == ':' && cursor_[1] != '=';
+    if (startsLine && colonFollows && !IsKeywordText(word) && !IsBuiltinName(parser_.instance, word)) {
+        value.name = {word, {}};
+        return Token::LABEL;
+    }
+    if (platform::EqualsIgnoringCase(word, "rem") && !IsSuffix(*cursor_) && *cursor_ != '.') return scanRem();
+
+    const char* end = std::exchange(cursor_, SkipSuffix(cursor_));
+    const Token token = LookupWord(tokenText(), memberNameMode_, value);
+    if (token == Token::IDENTIFIER) endOperand(cursor_ != end);
+    return token;
+}
+
+/// Only a blank makes the rest of the line a comment. Any other character merely ends the word.
+Token moxScanner::scanRem() {
+    if (!IsLineEnd(*cursor_)) advanceTo(IsBlank(*cursor_) ? EndOfLine(cursor_) : cursor_ + 1);
+    return Token::REM_LINE;
+}
+
+Token moxScanner::scanNumber(StackValue& value) {
+    const NumberLiteral literal = ReadNumberLiteral(cursor_);
+    advanceTo(literal.end);
+    if (Failed(literal.error)) parser_.diagnostics.report(literal.error);
+    value.value = literal.value;
+    return Token::NUMBER;
+}
+
+Token moxScanner::scanDateOrNumberSign(StackValue& value) {
+    if (const char* closing = FindClosing(cursor_, '#')) {
+        if (const std::optional<double> serial = UpperLayers().parseDateText({cursor_ + 1, closing}, false)) {
+            cursor_ = closing + 1;
+            value.value = MakeDateConstant(*serial);
+            return Token::NUMBER;
+        }
+    }
+    return TokenOf(*cursor_++);
+}
+
+Token moxScanner::scanString(StackValue& value) {
+    cursor_ = ReadStringLiteral(cursor_ + 1, metacommands_.escapes(), literal_, parser_.diagnostics);
+    value.text = literal_;
+    return Token::STRING_LITERAL;
+}
+
+Token moxScanner::scanOperator() {
+    static constexpr struct {
+        std::string_view text;
+        Token token;
+    } kPairs[] = {
+        {"<=", Token::LESS_OR_EQUAL}, {">=", Token::GREATER_OR_EQUAL},
+        {"<>", Token::NOT_EQUAL},     {"><", Token::NOT_EQUAL},
+        {":=", Token::NAMED},
+    };
+    for (const auto& pair : kPairs) {
+        if (cursor_[0] == pair.text[0] && cursor_[1] == pair.text[1]) {
+            cursor_ += pair.text.size();
+            return pair.token;
+        }
+    }
+    return TokenOf(*cursor_++);
+}
+
+void moxScanner::skipComment() {
+    constexpr std::string_view kMetacommandMark = "'$";
+    advanceTo(EndOfLine(cursor_));
+    const std::string_view comment = tokenText();
+    if (comment.starts_with(kMetacommandMark)) {
+        metacommands_.DispatchMetacommand(comment.substr(kMetacommandMark.size()));
+    }
+}
+
+void moxScanner::skipUnknownCharacter() {
+    parser_.diagnostics.reportFirst(Error::UnknownCharacter, std::string_view{cursor_++, 1});
+}
+
+void moxScanner::skipSpace() {
+    while (IsBlank(*cursor_)) {
+        tokenStart_ = cursor_;
+        advanceTo(SkipBlanksAndContinuation(cursor_));
+        if (cursor_[-1] == '\n') ++parser_.diagnostics.place.line;
+    }
+}
+
+Token moxScanner::LookupWord(std::string_view word, bool isMember, StackValue& value) {
+    // With "@" behind it even a keyword is a name.
+    const char last = word.back();
+    const bool hasSuffix = IsSuffix(last) && last != '@';
+    const Keyword* keyword = FindKeyword(word.substr(0, word.size() - hasSuffix));
+
+    const bool isKeyword = keyword != nullptr && (!isMember || keyword->token == Token::END) &&
+                           (keyword->groups == 0 || (keyword->groups & keywordGroups_) != 0);
+    if (!isKeyword) {
+        value.name = makeName(word);
+        return Token::IDENTIFIER;
+    }
+
+    value.flag = last == '$';
+    const bool takesSuffix = last == '$' && (keyword->groups & keyword_group::kTakesDollar) != 0;
+    if (keyword->token == Token::RESERVED || (hasSuffix && !takesSuffix)) {
+        parser_.diagnostics.report(Error::ReservedWord, keyword->name);
+    }
+    return keyword->token;
+}
+
+Name moxScanner::makeName(std::string_view word) {
+    const TypeCode suffixType = word.size() > 1 ? SuffixType(word.back()) : TypeCode::None;
+    if (suffixType != TypeCode::None) word.remove_suffix(1);
+
+    for (const char& character : word) {
+        // A NUL, which brackets let in, would cut the name short wherever the module stores it.
+        const bool isPlain = character != '\0' && static_cast<unsigned char>(character) < 0x80;
+        if (isPlain || platform::IsLetterOrDigit(character)) continue;
+        parser_.diagnostics.report(Error::UnknownCharacter, std::string_view{&character, 1});
+        break;
+    }
+    if (word.size() > kMaxNameLength) {
+        word = word.substr(0, kMaxNameLength);
+        parser_.diagnostics.report(Error::NameTruncated, word);
+    }
+    return {word, suffixType};
+}
+
+/// What was just read may be an object, so a dot or bang behind it leads to a member.
+void moxScanner::endOperand(bool hadSuffix) {
+    if (!hadSuffix && StartsMemberAccess(cursor_)) {
+        condition_ = Condition::Member;
+    } else if (parser_.instance.has(MOX_INSTANCE_BRACKET_MEMBERS)) {
+        condition_ = Condition::AfterOperand;
+    }
+}
+
+void moxScanner::advanceTo(const char* end) {
+    cursor_ = end;
+    if (end - tokenStart_ > kMaxTokenLength) ReportOverflow();
+}
+
+}  // namespace kx::compiler
