@@ -1,0 +1,93 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "tests/support/locations.h"
+#include "tests/support/program.h"
+#include "tests/support/scratch_folder.h"
+
+namespace kx::test {
+namespace {
+
+using testing::HasSubstr;
+
+class Kxhost : public testing::Test {
+protected:
+    static ProgramResult kxhost(std::vector<std::string> arguments, std::string_view input = {}) {
+        arguments.insert(arguments.begin(), BuiltPath("bin/kxhost"));
+        return RunProgram(arguments, input);
+    }
+
+    const ScratchFolder folder;
+};
+
+TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
+    for (const std::string accent : {"é", "\xE9"}) {
+        folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + accent +
+                                  "\";\nPrint Len(s$) & s$ & Len(Command$)\nEnd Sub");
+        const ProgramResult result = kxhost({"run", "a.kxs", "€", "b"}, "ü\n");
+        EXPECT_THAT(result.output, testing::EndsWith("é1ü3\n")) << result.errors;
+    }
+}
+
+TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
+    folder.write("runs.kxs", "Sub Main\nError 11\nEnd Sub");
+    folder.write("calls.kxs", "Sub Main\nruns\nEnd Sub");
+    folder.write("bad.kxs", "Sub Main\n\nWend\nEnd Sub");
+    folder.write("asks.kxs", "Sub Main\nInput s$\nEnd Sub");
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"runs.kxs", 1, "runs.kxs:2: error 11: Division by zero\n"},
+        {"calls.kxs", 1, folder.path("runs.kxs") + ":2: error 11: Division by zero\n"},
+        {"asks.kxs", 1, "asks.kxs:2: error 62: Input past end of file\n"},
+        {"bad.kxs", 2, "bad.kxs:3: error -2294: WEND without WHILE\n"},
+        {"none.kxs", 2, "none.kxs:0: error 53: No such file or directory\n"}};
+    for (const auto& [file, status, message] : cases) {
+        const ProgramResult result = kxhost({"run", file});
+        EXPECT_EQ(result.status, status) << file;
+        EXPECT_EQ(result.errors, message);
+    }
+    EXPECT_EQ(kxhost({"run"}).status, 2);
+    EXPECT_THAT(kxhost({"--help"}).output, HasSubstr("kxhost run FILE"));
+}
+
+TEST_F(Kxhost, CompilesListsAndRunsWithoutChangingItsInput) {
+    const std::string text = "'$INCLUDE: \"words.inc\"\nSub Main\nx = Word\nPrint x\nEnd Sub\n";
+    folder.write("src/a.kxs", text);
+    folder.write("src/words.inc", "Const Word = \"hi\"\n");
+    EXPECT_EQ(kxhost({"compile", "src/a.kxs", "-o", "src/./a.kxs"}).status, 2);
+    EXPECT_EQ(kxhost({"compile", "src/a.kxs", "-o", "src/out.kxs"}).errors, "");
+    EXPECT_EQ(folder.read("src/a.kxs"), text);
+
+    const std::string compiled = folder.read("src/out.kxs");
+    EXPECT_THAT(compiled, testing::StartsWith("\xD0\xCF"));
+    EXPECT_EQ(kxhost({"run", "src/out.kxs"}).output, "hi\n");
+    EXPECT_THAT(kxhost({"list", "src/out.kxs"}).output, testing::AllOf(HasSubstr("Print x"), HasSubstr("STORE_V")));
+    EXPECT_EQ(folder.read("src/out.kxs"), compiled);
+
+    folder.write("src/a.kxs", "Sub Main\nWend\nEnd Sub\n");
+    EXPECT_THAT(kxhost({"compile", "src/a.kxs", "-o", "src/out.kxs"}).errors, testing::StartsWith("src/a.kxs:2: "));
+    EXPECT_EQ(folder.read("src/out.kxs"), compiled);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator{"src"}, {}), 3);
+}
+
+TEST_F(Kxhost, CtrlCStopsTheScriptAndKeepsWhatItWrote) {
+    folder.write(
+        "a.kxs",
+        "Sub Main\nOpen \"log\" For Output As #1\nPrint #1, \"kept\"\nx = Shell(\"sh interrupt\")\nDo\nLoop\nEnd Sub");
+    folder.write("interrupt", "kill -INT $PPID");
+    const ProgramResult result = kxhost({"run", "a.kxs"});
+    EXPECT_EQ(result.status, 130);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(folder.read("log"), "kept\r\n");
+}
+
+TEST_F(Kxhost, ATextScriptLoadsNoHeavyLibrary) {
+    const ProgramResult result = RunWithKxhost(
+        "Sub Main\nBeep\nDoEvents\nOpen \"/proc/self/maps\" For Input As #1\n"
+        "Do Until EOF(1)\nLine Input #1, s$\nPrint s$\nLoop\nEnd Sub");
+    EXPECT_THAT(result.output, HasSubstr("libKX220E"));
+    EXPECT_THAT(result.output, testing::Not(testing::ContainsRegex("lib(Qt|glib|gsf|X11|xcb|dbus|systemd|odbc)")));
+}
+
+}  // namespace
+}  // namespace kx::test

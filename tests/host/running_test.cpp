@@ -1,0 +1,145 @@
+#include <gmock/gmock.h>
+#include <kx/self_test.h>
+
+#include <cstring>
+
+#include "tests/support/client_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using Running = ClientTest;
+
+std::string Main(const std::string& statements) {
+    return "Sub Main\n" + statements + "\nEnd Sub\n";
+}
+
+TEST_F(Running, AFailureSaysWhereItHappened) {
+    folder.write("main.kxs", "Declare Sub Divide BasicLib \"lib\" (n%)\n" + Main("Print Command$\nDivide 0"));
+    folder.write("lib.kxs", "\nSub Divide(n%)\nPrint 1 \\ n\nEnd Sub\n");
+    EXPECT_EQ(run("main", "a b"), "a b\nerror 11@3");
+    const ErrorRecord error = lastError();
+    EXPECT_STRCASEEQ(error.procedure, "Divide");
+    EXPECT_STRCASEEQ(error.module, "lib");
+    EXPECT_STREQ(error.text, "Division by zero");
+
+    // The next run sees the new text, since nothing stays loaded.
+    folder.write("lib.kxs", "Sub Divide(n%)\nundeclared = 1\nEnd Sub\n");
+    EXPECT_EQ(run("main"), "\nerror -9002@2");
+    EXPECT_EQ(lastError().module, folder.path("lib.kxs"));
+}
+
+TEST_F(Running, TheOptionsDecideWhatCompiles) {
+    const struct {
+        const char* statement;
+        uint32_t options;
+        MOXSTATUS code;
+    } cases[] = {{"x = 1", 0, 0},
+                 {"x = 1", KX_COMPILE_REQUIRE_DIM, -9002},
+                 {"Elsewhere", 0, 0},
+                 {"Elsewhere", KX_COMPILE_DECLARED_CALLS, -2002},
+                 {"If True Then Print False", 0, -9003}};
+    for (const auto& [statement, options, code] : cases) {
+        const std::string text = Main(statement);
+        EXPECT_EQ(KXCOMPILEBUFFER(client, text.data(), text.size(), options), code == 0) << statement;
+        EXPECT_EQ(lastError().code, code) << statement;
+    }
+}
+
+TEST_F(Running, ScriptsRunEachOtherFiveDeep) {
+    folder.write("deeper.kxs", Main("Print Command$ & \":\" & qzRunScript(\"deeper\", Command$ & \"+\")"));
+    EXPECT_EQ(run("deeper"), "++++:20032\n+++:0\n++:0\n+:0\n:0\n");
+
+    folder.write("fails.kxs", Main("Error 77"));
+    EXPECT_EQ(runText(Main("Print qzRunScript(\"missing\", \"\") & \" \" & qzRunScript(\"fails\", \"\")\nqzRunScript "
+                           "\"fails\", \"\"")),
+              "53 77\nerror 77@3");
+}
+
+TEST_F(Running, ASignalReachesTheInnermostScript) {
+    folder.write("inner.kxs", Main("Print \"in\"\nPrint \"not reached\""));
+    onPrint = [&] {
+        if (printed == "in\n") KXSIGNAL(client, 1234);
+    };
+    EXPECT_EQ(runText(Main("Print \"\" & qzRunScript(\"inner\", \"\")")), "in\n1234\n");
+}
+
+TEST_F(Running, AStoppedRunIsASuccessAndLeavesNothingBehind) {
+    folder.write("endless.kxs", Main("Open \"f\" For Output As #1\nDo\nLoop"));
+    onStatement = [&](MOXSTATUS code) {
+        EXPECT_EQ(KXRUNSTATE(client, KXRS_STEPINTO), KXRS_RUNNING);
+        EXPECT_EQ(KXRUNSTATE(client, KXRS_STOPPED), KXRS_RUNNING);
+        return code;
+    };
+    EXPECT_EQ(run("endless"), "");
+    EXPECT_EQ(lastError().code, MOX_HALTED);
+
+    // The state is still Stopped, which must not stop a run that it does not govern.
+    int ticks = 0;
+    onStatement = [&](MOXSTATUS) { return ++ticks < 2 ? MOXSTATUS{0} : MOXSTATUS{MOX_HALTED}; };
+    EXPECT_EQ(runText(Main("Print \"\" & FreeFile\nDo\nLoop")), "1\n");
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(Running, AClientOutlivesAnAttemptToEndItInARun) {
+    onPrint = [&] { EXPECT_EQ(KXTERMINATE(client, 0), -1104); };
+    runText(Main("Print 1"));
+    onPrint = nullptr;
+    EXPECT_EQ(runText(Main("Print \"again\"")), "again\n");
+}
+
+TEST_F(Running, TheHostHearsOfErrorsAndMayIgnoreThem) {
+    std::vector<MOXSTATUS> heard;
+    onStatement = [&](MOXSTATUS code) {
+        if (code != 0) heard.push_back(code);
+        return 0;
+    };
+    EXPECT_EQ(runText(Main("Error 77\nStop\nPrint \"on\"")), "on\n");
+    EXPECT_THAT(heard, testing::ElementsAre(77, MOX_SUSPENDED));
+}
+
+TEST_F(Running, EveryCodeHasAText) {
+    onMessage = [](uint16_t code, intptr_t argument) {
+        auto* question = reinterpret_cast<KXERRORTEXTBLOCK*>(argument);
+        if (code == KXM_GETERRORTEXT && question->code == 1000) std::strcpy(question->text, "The host's own");
+    };
+    const std::pair<MOXSTATUS, const char*> cases[] = {
+        {6, "Overflow"},
+        {1000, "The host's own"},
+        {1001, "Varnel Basic Error (1001) - Description not available"},
+        {-1083, "Varnel Basic Internal Error (-1083) - Please contact Dravik Technical Support"}};
+    for (const auto& [code, expected] : cases) {
+        char text[128];
+        EXPECT_EQ(KXGETERRORTEXT(client, code, text, sizeof text), static_cast<int>(std::strlen(expected)));
+        EXPECT_STREQ(text, expected);
+    }
+}
+
+TEST(SelfTest, CompilesAndRunsAFile) {
+    const ScratchFolder folder;
+    folder.write("a.b/one.two.kxs", Main("Open \"out\" For Output As #1\nPrint #1, Command$\nError 11"));
+    EXPECT_EQ(MOXEVALUATIONKITCOMPILE(" a.b/one.two.kxs"), 0);
+    EXPECT_TRUE(folder.has("a.b/one.MXE"));
+
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MOXEVALUATIONKITRUN("a.b/one.two.kxs x y"), MOX_UNTRAPPED);
+    EXPECT_EQ(MOXEVALUATIONKITRUN(std::string(64, 'x').c_str()), -1);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::ContainsRegex("Error 11 in procedure Main .Line 4.*Bad Filename"));
+    EXPECT_EQ(folder.read("out"), "x y\r\n");
+
+    folder.write("bad.kxs", Main("Wend"));
+    EXPECT_EQ(MOXEVALUATIONKITCOMPILE("bad.kxs"), -2294);
+}
+
+TEST(Help, WordsFindTheirTopics) {
+    const std::pair<const char*, uint32_t> cases[] = {{"ABS", 10050},  {"abs(", 10050}, {"Date(", 10900},
+                                                      {"date", 10925}, {"year", 15950}, {"main_index", 8},
+                                                      {"", 0},         {"(", 0},        {"zzz", 0}};
+    for (const auto& [word, number] : cases) EXPECT_EQ(MOXHELPCONTEXT(word), number) << word;
+}
+
+}  // namespace
+}  // namespace kx::test
