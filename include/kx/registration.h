@@ -157,7 +157,7 @@ typedef struct MOX_DIALOGFIELD {
  *
  *  Scripts reach the dialog through the procedures "_Display", "_GetCurValues", "_GetDefaultValues" and "_SetValues",
  *  which the host registers once for all its dialogs. Whatever parameters they are registered with, they are given
- *  `dialogValue` as an int16_t and then the address of the record. An Integer or Long that "_Display" returns is the
+ *  `dialogValue` as an int16_t and then the address of the record. A number that "_Display" returns is the
  *  value of the Dialog function.
  *
  *  Fails as MOXREGISTERTYPEEX does, but with -2272 for two fields of one name. */

@@ -10,6 +10,7 @@
 #include "engine/compiler/codegen/compile_context.h"
 #include "engine/compiler/codegen/constants.h"
 #include "engine/compiler/codegen/nodes.h"
+#include "engine/compiler/codegen/procedure_calls.h"
 #include "engine/compiler/codegen/record_types.h"
 #include "engine/compiler/codegen/type_info.h"
 #include "engine/compiler/codegen/variable_access.h"
@@ -153,7 +154,7 @@ ParserValue ShowUserDialog(moxParser& parser, const moxVarSymbol& record, const 
     return CompileBuiltinCall(parser, builtin, {MakeExpressionNode(parser, address), DescriptionNode(parser, dialog)});
 }
 
-/// Calls the host's display routine, whose result is the value of the function form.
+/// Calls the host's display routine, whose result, if it is a number, is the value of the function form; else that is 0.
 std::optional<ParserValue> ShowApplicationDialog(moxParser& parser, const moxVarSymbol& record,
                                                  const moxAppDialogSymbol& dialog, DialogForm form) {
     moxSymbol* display = FindProcSymbol(parser.instance, kDisplayRoutine);
@@ -164,19 +165,17 @@ std::optional<ParserValue> ShowApplicationDialog(moxParser& parser, const moxVar
     }
     ProcRecord& routine = *signatures->newest();
     ParserValue result;
-    result.type = routine.resultType.base();
+    result.type = routine.resultType;
     result.position = parser.code.position();
-    const bool hasResult = result.type == TypeCode::Integer || result.type == TypeCode::Long;
-    if (hasResult) parser.code.emit(Op::PUSHZ4);
+    EmitResultSlot(parser, result.type);
     EmitPushSymbolAddress(parser, record);
-    EmitPushVariable(parser, SymbolScope::Module, dialog.type, dialog.dialogValue);
+    EmitPushVariable(parser, dialog.scope, dialog.type, dialog.dialogValue);
     EmitCallSignature(parser, kDisplayRoutine, routine, kDialogRoutineSignature);
+    if (form == DialogForm::Function && result.type.isNumeric()) return result;
 
-    if (form == DialogForm::Statement && hasResult) EmitPop(parser, result.type);
-    if (form == DialogForm::Function && !hasResult) {
-        result.type = TypeCode::Integer;
-        EmitPushInteger(parser, 0);
-    }
+    EmitPopResultSlot(parser, result.type);
+    if (form == DialogForm::Function) EmitPushInteger(parser, 0);
+    result.type = TypeCode::Integer;
     return result;
 }
 

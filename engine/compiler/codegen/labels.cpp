@@ -1,10 +1,12 @@
 // Emits jumps and resolves them against labels. A displacement counts from the end of its own word.
 #include "engine/compiler/codegen/labels.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/compiler/codegen/compile_context.h"
 #include "engine/compiler/codegen/conversions.h"
 #include "engine/compiler/codegen/peephole.h"
-#include "platform/text/code_page.h"
 
 namespace kx::compiler {
 namespace {
@@ -17,10 +19,18 @@ Label* LabelNumbered(LabelTable& table, GeneratedLabel number) {
     return index < table.labels.size() ? &table.labels[index] : nullptr;
 }
 
-Label& LabelNamed(LabelTable& table, std::string_view name) {
-    const auto [entry, isNew] = table.indexesByName.try_emplace(platform::LowerCased(name), table.labels.size());
-    if (isNew) table.labels.push_back({.name = std::string{name}});
-    return table.labels[entry->second];
+Label& LabelNamed(moxParser& parser, std::string_view name) {
+    moxSymbolTable& table = parser.names.labels;
+    auto* symbol = static_cast<moxLabelSymbol*>(table.find(name));
+    if (symbol == nullptr) {
+        symbol = &table.insert(std::make_unique<moxLabelSymbol>(parser.instance, /*permanent=*/false, name));
+        symbol->number = NewGeneratedLabel(parser);
+    }
+    return *LabelNumbered(parser.labels, symbol->number);
+}
+
+bool IsAwaited(const Label& label) {
+    return label.firstFixup != LabelTable::kNoFixup;
 }
 
 void Resolve(moxParser& parser, CodePosition displacement, Label& label) {
@@ -33,7 +43,7 @@ void Resolve(moxParser& parser, CodePosition displacement, Label& label) {
 
 void Define(moxParser& parser, Label& label, CodePosition position) {
     label.position = position;
-    while (label.firstFixup != LabelTable::kNoFixup) {
+    while (IsAwaited(label)) {
         const LabelTable::LabelFixup fixup = parser.labels.fixups[static_cast<size_t>(label.firstFixup)];
         PatchJump(parser, fixup.displacement, position);
         label.firstFixup = fixup.next;
@@ -65,11 +75,11 @@ void EmitJumpToLabel(moxParser& parser, std::string_view name) {
 }
 
 void ResolveJumpToLabel(moxParser& parser, CodePosition displacement, std::string_view name) {
-    Resolve(parser, displacement, LabelNamed(parser.labels, name));
+    Resolve(parser, displacement, LabelNamed(parser, name));
 }
 
 void DefineLabel(moxParser& parser, std::string_view name, CodePosition position) {
-    Label& label = LabelNamed(parser.labels, name);
+    Label& label = LabelNamed(parser, name);
     if (label.position != kNoPosition) return parser.diagnostics.report(Error::LabelRedefined, name);
     Define(parser, label, position);
 }
@@ -89,21 +99,21 @@ void DefineGeneratedLabel(moxParser& parser, GeneratedLabel label, CodePosition 
 }
 
 void CheckLabelsDefined(moxParser& parser) {
-    for (const Label& label : parser.labels.labels) {
-        if (label.firstFixup == LabelTable::kNoFixup) continue;
-        // A generated label is missing when its block was left open, which has normally been reported in better words.
-        if (!label.name.empty()) {
-            parser.diagnostics.report(Error::MissingLabel, label.name);
-        } else if (parser.diagnostics.errorCount() == 0) {
-            parser.diagnostics.report(Error::MissingLabel, "$");
-        }
+    for (moxSymbol& symbol : parser.names.labels) {
+        const Label& label = *LabelNumbered(parser.labels, static_cast<moxLabelSymbol&>(symbol).number);
+        if (IsAwaited(label)) parser.diagnostics.report(Error::MissingLabel, symbol.name());
+    }
+    // A generated label is missing when its block was left open, which has normally been reported in better words.
+    const std::vector<Label>& labels = parser.labels.labels;
+    if (parser.diagnostics.errorCount() == 0 && std::any_of(labels.begin(), labels.end(), IsAwaited)) {
+        parser.diagnostics.report(Error::MissingLabel, "$");
     }
 }
 
 void ResetGeneratedLabels(moxParser& parser) {
     parser.labels.labels.clear();
     parser.labels.fixups.clear();
-    parser.labels.indexesByName.clear();
+    parser.names.labels.clear();
 }
 
 }  // namespace kx::compiler

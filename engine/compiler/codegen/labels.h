@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/compiler/codegen/parser_value.h"
@@ -16,6 +14,7 @@ namespace kx::compiler {
 using GeneratedLabel = int32_t;
 inline constexpr GeneratedLabel kNoLabel = 0;
 
+/// A label of the script has a number too, which its symbol in the instance's label table holds.
 struct LabelTable {
     static constexpr int32_t kNoFixup = -1;
 
@@ -26,14 +25,12 @@ struct LabelTable {
     };
 
     struct Label {
-        std::string name;  ///< As first written; empty for a generated label.
         CodePosition position = kNoPosition;
         int32_t firstFixup = kNoFixup;
     };
 
     std::vector<Label> labels;  ///< A label's number is its index plus 1.
     std::vector<LabelFixup> fixups;
-    std::unordered_map<std::string, size_t> indexesByName;  ///< By the name in lower case.
 };
 
 /// Emits JUMP_W, or a conditional jump on `condition`, to `target` (`kNoPosition` if it is to be patched later).

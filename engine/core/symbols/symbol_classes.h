@@ -46,7 +46,11 @@ public:
     /// The instance is left without a default variable if this was it.
     ~moxVarSymbol() override;
 
-    void Unbind() override { storageSlot = kUnbound; }
+    void Unbind() override {
+        storageSlot = kUnbound;
+        // Each script settles for itself how many dimensions a dynamic array has.
+        if (type.isDynamicArray()) dimensions.count = 0;
+    }
     void ClearMark() override { flags &= ~var_flag::kReferenced; }
     bool DropIfOrphanDependent(DroppedSymbols& dropped) override;
     void Unregister(moxSymbolTable& table) override;
@@ -54,8 +58,7 @@ public:
     bool has(uint16_t flag) const { return (flags & flag) != 0; }
 
     uint16_t flags = 0;              ///< var_flag bits.
-    int32_t storageSlot = kUnbound;  ///< Its entry in the module being compiled.
-    int32_t storageData = 0;         ///< Its offset in the frame, module storage or constant space.
+    int32_t storageSlot = kUnbound;  ///< The operand by which the module being compiled names it.
     uint16_t position = 0;           ///< Of a parameter, from 0.
     DimensionRecord dimensions;      ///< Of an array.
 };
@@ -102,8 +105,6 @@ class moxDialogTypeSymbol : public moxTypeSymbol {
 public:
     moxDialogTypeSymbol(Instance& owner, bool permanent, std::string_view name)
         : moxTypeSymbol(owner, permanent, name) {}
-
-    uint16_t controlData = 0;
 };
 
 /// A method or property of a class.
@@ -203,10 +204,7 @@ class moxLabelSymbol : public moxSymbol {
 public:
     using moxSymbol::moxSymbol;
 
-    void ClearMark() override { fixUps.clear(); }
-
-    int32_t position = kUnbound;   ///< In the procedure's code, once the label is defined.
-    std::vector<uint32_t> fixUps;  ///< Where jumps wait for that position.
+    int32_t number = 0;  ///< Under which the compiler keeps its position and the jumps that wait for it.
 };
 
 /// Stands for an entry of a constant table, such as a keyword.
