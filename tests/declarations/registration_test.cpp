@@ -1,0 +1,336 @@
+// The host's procedures, constants, variables and types, from their registration to their use by a running script.
+#include <kx/registration.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tests/support/engine_fixture.h"
+
+namespace kx::test {
+namespace {
+
+constexpr MOXTYPE kInteger = MOX_TYPE_INTEGER, kLong = MOX_TYPE_LONG, kString = MOX_TYPE_STRING;
+constexpr MOXTYPE kNone = MOX_TYPE_NO_VALUE, kByVal = MOX_TYPE_BYVAL;
+
+/// Errors as the texts number them.
+int Code(MOXSTATUS status) {
+    return static_cast<uint16_t>(status);
+}
+
+int FailureOf(MOXTYPE type) {
+    return MOX_TYPE_CODE(type) == MOX_TYPE_FAILURE ? MOX_TYPE_NUMBER(type) : 0;
+}
+
+HMOX CurrentInstance() {
+    HMOX instance = nullptr;
+    MOXGETCURRENTINSTANCE(&instance);
+    return instance;
+}
+
+template <class Routine>
+MOXPROC AsProc(Routine* routine) {
+    return reinterpret_cast<MOXPROC>(routine);
+}
+
+/// Every library that a script asks for has the entries of `library`, an ordinal n being the entry "#n".
+class Registration : public EngineTest {
+protected:
+    Registration() {
+        library.clear();
+        events.clear();
+        const auto load = [](const char*, MOX_HCONTEXT) -> HMOXLIBRARY { return 1; };
+        const auto find = [](HMOXLIBRARY, const char* entry, MOX_HCONTEXT) {
+            return library[MOX_IS_ORDINAL(entry) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(entry)) : entry];
+        };
+        MOXSETDLLFUNCS(instance(), load, find, [](HMOXLIBRARY, MOX_HCONTEXT) {});
+    }
+
+    template <class Routine>
+    MOXSTATUS addProcedure(const char* specification, std::initializer_list<MOXTYPE> types, Routine* routine,
+                           uint16_t flags = 0) {
+        return MOXREGISTERDLLPROCEX(instance(), MOX_PROC_ADDRESS | flags, specification,
+                                    static_cast<int16_t>(types.size() - 1), types.begin(), MOX_PROC_ROUTINE(routine), 0);
+    }
+
+    MOXTYPE addRecord(const char* name, std::initializer_list<MOX_TYPEFIELD> fields, uint16_t size = 0,
+                      uint16_t flags = 0) {
+        return MOXREGISTERTYPEEX(instance(), name, static_cast<int16_t>(fields.size()), fields.begin(), size, 0, flags);
+    }
+
+    static inline std::map<std::string, MOXPROC> library;
+    /// What the host's routines were asked to do.
+    static inline std::string events;
+};
+
+int16_t Difference(int16_t a, int16_t b) {
+    return static_cast<int16_t>(a - b);
+}
+
+template <int16_t Number>
+int16_t Answer() {
+    return Number;
+}
+
+TEST_F(Registration, ProceduresAreFoundByOrdinalNameOrAddress) {
+    library = {{"#7", AsProc(Difference)}, {"minus", AsProc(Difference)}};
+    const MOXTYPE types[] = {kInteger, kInteger | kByVal, kInteger | kByVal};
+    ASSERT_EQ(MOXREGISTERDLLPROC(instance(), "ByOrdinal\nfrom\ntake", 2, types, "host", 7), 0);
+    ASSERT_EQ(MOXREGISTERDLLPROCEX2(instance(), MOX_PROC_CDECL, "ByName", 2, types, "host", 0, "minus"), 0);
+    ASSERT_EQ(addProcedure("ByAddress", {kInteger, kInteger | kByVal, kInteger | kByVal}, Difference), 0);
+    EXPECT_EQ(runMain("Print ByOrdinal(take:=1, from:=9) & ByName(9, 2) & ByAddress(9, 3)"), "876\n");
+}
+
+TEST_F(Registration, AProcedureMayBeThatOfAnotherScript) {
+    ASSERT_EQ(compile("Function Twice%(n%)\nTwice = 2 * n\nEnd Function\n", "", nullptr, "other.mxe").status, 0);
+    const MOXTYPE types[] = {kInteger, kInteger};
+    ASSERT_EQ(MOXREGISTERDLLPROCEX(instance(), MOX_PROC_SCRIPT, "Twice", 1, types, "other.mxe", 0), 0);
+    EXPECT_EQ(runMain("Print Twice(21) & \"\""), "42\n");
+}
+
+TEST_F(Registration, OverloadsAreChosenByFitFlagsAndAge) {
+    addProcedure("Newest", {kInteger}, Answer<1>);
+    addProcedure("Newest", {kInteger}, Answer<2>);
+    addProcedure("Liked", {kInteger}, Answer<3>, MOX_PROC_PREFERRED);
+    addProcedure("Liked", {kInteger}, Answer<4>);
+    addProcedure("Mode", {kInteger}, Answer<5>, MOX_PROC_COMPARE_BINARY);
+    addProcedure("Mode", {kInteger}, Answer<6>, MOX_PROC_COMPARE_TEXT);
+    const std::string main = InMain("Print Newest() & Liked() & Mode()");
+    EXPECT_EQ(run(main), "235\n");
+    EXPECT_EQ(run("Option Compare Text\n" + main), "236\n");
+}
+
+TEST_F(Registration, FaultyProceduresAreRefused) {
+    const MOXTYPE types[] = {kNone};
+    const auto add = [&](uint16_t flags, const std::string& name, int16_t count, const std::string& libraryName) {
+        return Code(MOXREGISTERDLLPROCEX(instance(), flags, name.c_str(), count, types, libraryName.c_str(), 1));
+    };
+    const std::string longest(40, 'n');
+    MOXREGISTERVAR(instance(), "taken", kLong, MOX_SCOPE_MODULE);
+    EXPECT_EQ(add(0, longest + "\n" + longest, 0, std::string(255, 'l')), 0);
+    EXPECT_EQ(add(2, "P", 0, "l"), 64481);
+    EXPECT_EQ(add(0, "Taken", 0, "l"), 63128);
+    EXPECT_EQ(add(0, longest + "n", 0, "l"), 63336);
+    EXPECT_EQ(add(0, "P\n" + longest + "n", 0, "l"), 63336);
+    EXPECT_EQ(add(0, "P", 0, std::string(256, 'l')), 63095);
+    EXPECT_EQ(add(0, "P", -1, "l"), 5);
+    EXPECT_EQ(MOXREGISTERDLLPROC(instance(), "P", 1, nullptr, "l", 1), 5);
+    EXPECT_EQ(compile("Sub P\nEnd Sub\n").summary(), "");
+}
+
+TEST_F(Registration, ConstantsKeepACopyOfTheirValue) {
+    const int16_t small = -3;
+    const double half = 0.5;
+    StringDescr text = MOXCREATESZDESCR(thread(), "text");
+    MOX_TAGVARIANT variant{};
+    variant.type = MOX_VT_STRING;
+    variant.value.string = MOXALLOCSTRING("variant");
+    EXPECT_EQ(MOXREGISTERCONST(instance(), "Small", kInteger, MOX_SCOPE_GLOBAL, &small), 0);
+    EXPECT_EQ(MOXREGISTERCONST(instance(), "Half", MOX_TYPE_DOUBLE, MOX_SCOPE_MODULE, &half), 0);
+    EXPECT_EQ(MOXREGISTERCONST(instance(), "Words", kString, MOX_SCOPE_GLOBAL, &text), 0);
+    EXPECT_EQ(MOXREGISTERCONST(instance(), "Either", MOX_TYPE_VARIANT, MOX_SCOPE_MODULE, &variant), 0);
+    MOXFREEDESCR(&text);
+    MOXVARIANTCLEAR(&variant);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(runMain("Const Folded = Small * Half\nPrint Folded & Words & Either"), "-1.5textvariant\n");
+    }
+
+    EXPECT_EQ(Code(MOXREGISTERCONST(instance(), "SMALL", kInteger, MOX_SCOPE_MODULE, &small)), 63426);
+    EXPECT_EQ(Code(MOXREGISTERCONST(instance(), "C", MOX_MAKE_TYPE(MOX_TYPE_CLASS_OBJECT, 3), 1, &small)), 63060);
+    EXPECT_EQ(Code(MOXREGISTERCONST(instance(), "C", kInteger, 4, &small)), 63059);
+    EXPECT_EQ(MOXREGISTERCONST(instance(), "C", kNone, MOX_SCOPE_MODULE, &small), -1);
+}
+
+TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {
+    const int16_t bounds[] = {1, 2, -1, 5};
+    ASSERT_EQ(MOXREGISTERVAR(instance(), "everyones", kLong, MOX_SCOPE_GLOBAL), 0);
+    ASSERT_EQ(MOXREGISTERVAR(instance(), "own", kLong, MOX_SCOPE_MODULE), 0);
+    ASSERT_EQ(MOXREGISTERVARARRAY(instance(), "grid", kString | MOX_TYPE_ARRAY, MOX_SCOPE_MODULE, 2, bounds), 0);
+    const std::string count = "everyones = everyones + 1: own = own + 1: grid(2, -1) = \"g\"\n"
+                              "Print everyones & own & grid(2, -1) & UBound(grid, 2)";
+    EXPECT_EQ(runMain(count), "11g5\n");
+    EXPECT_EQ(runMain(count), "21g5\n");
+
+    // The first ReDim of one script does not bind the next script.
+    ASSERT_EQ(MOXREGISTERVAR(instance(), "list", kLong | MOX_TYPE_DYNAMIC_ARRAY, MOX_SCOPE_MODULE), 0);
+    EXPECT_EQ(runMain("ReDim list(3)\nPrint UBound(list) & \"\""), "3\n");
+    EXPECT_EQ(runMain("ReDim list(3, 4)\nPrint UBound(list, 2) & \"\""), "4\n");
+
+    ASSERT_EQ(MOXREGISTERVAR(instance(), "today", MOX_TYPE_DATE, MOX_SCOPE_MODULE), 0);
+    EXPECT_EQ(runMain("For today = 10 To 14 Step 2\nPrint CDbl(today) & \"\"\nNext"), "10\n12\n14\n");
+}
+
+TEST_F(Registration, FaultyVariablesAreRefused) {
+    const int16_t fine[] = {0, 1}, backwards[] = {1, 0}, huge[] = {-32768, 32767};
+    const auto add = [&](MOXTYPE flags, int16_t dimensions, const int16_t* bounds) {
+        return Code(MOXREGISTERVARARRAY(instance(), "a", kLong | flags, MOX_SCOPE_MODULE, dimensions, bounds));
+    };
+    EXPECT_EQ(add(0, 1, fine), 63170);
+    EXPECT_EQ(add(MOX_TYPE_DYNAMIC_ARRAY, 1, fine), 63172);
+    EXPECT_EQ(add(MOX_TYPE_ARRAY, 0, fine), 63172);
+    EXPECT_EQ(add(MOX_TYPE_ARRAY, 1, nullptr), 63173);
+    EXPECT_EQ(add(MOX_TYPE_ARRAY, 1, backwards), 63172);
+    EXPECT_EQ(add(MOX_TYPE_ARRAY, 1, huge), 63168);
+    EXPECT_EQ(Code(MOXREGISTERVAR(instance(), "a", kLong | MOX_TYPE_ARRAY, MOX_SCOPE_MODULE)), 63171);
+    EXPECT_EQ(Code(MOXREGISTERVAR(instance(), "a", MOX_MAKE_TYPE(MOX_TYPE_RECORD, 999), MOX_SCOPE_MODULE)), 63250);
+    EXPECT_EQ(add(MOX_TYPE_ARRAY, 1, fine), 0);
+    EXPECT_EQ(add(MOX_TYPE_ARRAY, 1, fine), 63426);
+}
+
+TEST_F(Registration, RecordsMayHaveTheHostsLayout) {
+    struct Entry {
+        int16_t tag;
+        int32_t amount;
+    };
+    const MOXTYPE entry = addRecord("Entry", {{"tag", kInteger, 0}, {"amount", kLong, offsetof(Entry, amount)}},
+                                    sizeof(Entry), MOX_RECORD_OFFSETS | MOX_RECORD_SIZE);
+    addProcedure("Total", {kLong, entry}, +[](const Entry* given) -> int32_t { return given->tag + given->amount; });
+    const MOX_TYPEFIELD loose[] = {{"a", kInteger, 100}};
+    MOXREGISTERTYPE(instance(), "Loose", 1, loose);
+    EXPECT_EQ(runMain("Dim e As Entry, l As Loose\ne.tag = 1: e.amount = 70000\n"
+                      "Print Total(e) & \" \" & Len(e) & \" \" & Len(l)"),
+              "70001 8 4095\n");
+
+    EXPECT_EQ(FailureOf(addRecord("ENTRY", {})), 63413);
+    EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}, {"A", kLong, 0}})), 63412);
+    EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}}, 3, MOX_RECORD_SIZE)), 63119);
+    EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 4092}}, 0, MOX_RECORD_OFFSETS)), 63119);
+    EXPECT_EQ(FailureOf(MOXREGISTERTYPE(instance(), "T", 1, nullptr)), 5);
+    EXPECT_EQ(FailureOf(addRecord("T", {})), 0);
+}
+
+TEST_F(Registration, TheInitCallbackRegistersForOneCompile) {
+    const auto onInit = [] {
+        const MOX_TYPEFIELD fields[] = {{"x", kLong, 0}};
+        const MOXTYPE local = MOXREGISTERTYPEEX(CurrentInstance(), "Pair", 1, fields, 4, 0, MOX_RECORD_SIZE);
+        EXPECT_EQ(MOXREGISTERVAR(CurrentInstance(), "given", local, MOX_SCOPE_MODULE), 0);
+        const MOX_DIALOGFIELD lasting[] = {{"x", local}};
+        EXPECT_EQ(Code(MOXREGISTERAPPDIALOGBOX(CurrentInstance(), "Lasting", 1, lasting, 1)), 63043);
+    };
+    EXPECT_EQ(run(InMain("Dim p As Pair\np.x = 4\ngiven = p\nPrint given.x & \"\""), "-X", onInit), "4\n");
+    EXPECT_EQ(compile(InMain("Dim p As Pair\ngiven = 1"), "-X").summary(), "63411@2 63423@3");
+}
+
+TEST_F(Registration, AResolverRegistersNamesInTheMiddleOfAType) {
+    const MOXRESOLVERPROC resolver = [](const char* name, int16_t what, MOX_HCONTEXT) -> int16_t {
+        if (what != MOX_RESOLVE_TYPE || std::strncmp(name, "Late", 4) != 0) return MOX_NAME_UNKNOWN;
+        events += name;
+        const MOX_TYPEFIELD fields[] = {{"x", kInteger, 0}};
+        MOXREGISTERTYPEEX(CurrentInstance(), name, 1, fields, 2, 0, MOX_RECORD_SIZE);
+        return MOX_NAME_FOUND;
+    };
+    const MOXCALLBACKENTRY entry{MOX_CALLBACK_RESOLVE_NAME, AsProc(resolver)};
+    MOXREGISTERCALLBACKS(instance(), 1, &entry);
+    const auto sizeWith = [&](const std::string& type) {
+        return run("Type T\na As Double\nb As " + type + "\nEnd Type\n" + InMain("Dim v As T\nPrint Len(v) & \"\""));
+    };
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(sizeWith("LateA"), "10\n");
+    MOXSETINSTANCEFLAGS(instance(), MOX_INSTANCE_LOCAL_RESOLVERS);
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(sizeWith("LateB"), "10\n");
+    EXPECT_EQ(events, "LateALateBLateB");
+}
+
+/// A data type whose value is the number of an entry of `cells`.
+class DataType : public Registration {
+protected:
+    DataType() {
+        cells.clear();
+        library = {{"life", AsProc(Lifetime)}, {"#2", AsProc(Read)},  {"#3", AsProc(Write)},
+                   {"assign", AsProc(Assign)}, {"#5", AsProc(Scaled)}};
+    }
+
+    MOXTYPE addCell(const char* name, std::initializer_list<MOX_ADTMEMBER> members) {
+        static constexpr MOXTYPE kScaledTypes[] = {kLong, kLong | kByVal, kLong | kByVal};
+        static constexpr MOX_ADTMETHOD kMethods[] = {{"Scaled\nby", 0, 2, kScaledTypes, 5}};
+        const MOX_ADTROUTINES routines{"cells", "life", MOX_ORDINAL(2), MOX_ORDINAL(3), "assign"};
+        return MOXREGISTERADT(instance(), name, 7, static_cast<int16_t>(members.size()), members.begin(), 1, kMethods, 0,
+                              &routines);
+    }
+
+    static int16_t Lifetime(int16_t action, _TAGMOX_HADT* value, int32_t argument) {
+        if ((action & MOX_ADT_CREATE) != 0) cells[*value = ++lastCell] = argument;
+        if ((action & MOX_ADT_DESTROY) != 0) events += std::to_string(cells.erase(*value));
+        return 0;
+    }
+    static void Read(_TAGMOX_HADT* value, int16_t member, int32_t* result) { *result = cells.at(*value) + member; }
+    static void Write(_TAGMOX_HADT* value, int16_t member, int32_t* given) { cells.at(*value) = *given - member; }
+    static void Assign(_TAGMOX_HADT* destination, _TAGMOX_HADT* source) { cells.at(*destination) = cells.at(*source); }
+    static int32_t Scaled(_TAGMOX_HADT* value, int32_t factor) { return cells.at(*value) * factor; }
+
+    static inline std::map<_TAGMOX_HADT, int32_t> cells;
+    static inline _TAGMOX_HADT lastCell = 0;
+};
+
+TEST_F(DataType, ItsRoutinesServeTheScript) {
+    ASSERT_EQ(FailureOf(addCell("Cell", {{"amount", kLong, 0}, {"plusTen", kLong, 10}})), 0);
+    EXPECT_EQ(runMain("Dim a As Cell, b As Cell\nPrint a.amount & \" \" & a.plusTen\n"
+                      "a.plusTen = 15\nb = a\na.amount = 1\nPrint a.amount & \" \" & b.Scaled(by:=3)"),
+              "7 17\n1 15\n");
+    EXPECT_EQ(events, "11");
+    EXPECT_TRUE(cells.empty());
+}
+
+TEST_F(DataType, ItIsNoMemberOrElement) {
+    const MOXTYPE cell = addCell("Cell", {{"next", MOX_TYPE_THIS_ADT, 0}});
+    EXPECT_EQ(compile("Type T\nc As Cell\nEnd Type\nDim a(2) As Cell\n").summary(), "63111@2 63167@4");
+    EXPECT_EQ(FailureOf(addRecord("T", {{"c", cell, 0}})), 63111);
+    EXPECT_EQ(FailureOf(addCell("cell", {})), 63413);
+    EXPECT_EQ(FailureOf(addCell("Other", {{"a", kLong, 0}, {"A", kLong, 1}})), 63412);
+
+    int16_t number = 0;
+    char text[128];
+    MOXGETINSTANCEERROR(instance(), &number, text, sizeof text);
+    EXPECT_STREQ(text, "TYPE member 'A' redefinition");
+}
+
+TEST_F(Registration, ApplicationDialogsAreServedByTheHostsRoutines) {
+    struct KX_PACKED Margins {
+        int16_t left;
+        int32_t top;
+    };
+    const MOX_DIALOGFIELD fields[] = {{"left", kInteger}, {"top", kLong}, {"TOP", kLong}};
+    EXPECT_EQ(Code(MOXREGISTERAPPDIALOGBOX(instance(), "Margins", 3, fields, 300)), 63264);
+    ASSERT_EQ(MOXREGISTERAPPDIALOGBOX(instance(), "Margins", 2, fields, 300), 0);
+    EXPECT_EQ(compile(InMain("Dim m As Margins\nDialog m")).summary(), "63195@3");
+    EXPECT_EQ(compile("Sub Margins\nEnd Sub\n").summary(), "63128@1");
+
+    addProcedure("_Display", {kInteger}, +[](int16_t dialog, Margins* values) {
+        values->top += dialog;
+        return values->left;
+    });
+    addProcedure("_GetCurValues", {kNone}, +[](int16_t, Margins* values) { *values = {1, 2}; });
+    addProcedure("_GetDefaultValues", {kNone}, +[](int16_t, Margins* values) { *values = {5, 6}; });
+    addProcedure("_SetValues", {kNone}, +[](int16_t, Margins* values) {
+        events += std::to_string(values->left) + "," + std::to_string(values->top) + " ";
+    });
+    EXPECT_EQ(runMain("Dim m As Margins\nGetCurValues m\nDialog m\nPrint Dialog(m) & \" \" & m.top & \" \" & Len(m)\n"
+                      "Margins m\nMargins .top = 9"),
+              "1 602 6\n");
+    EXPECT_EQ(events, "1,602 5,9 ");
+}
+
+TEST_F(Registration, MembersOfTheDefaultVariableNeedNoObject) {
+    HostMethodEntry size{};
+    size.name = "Size";
+    size.invokeKind = MOX_INVOKE_GET;
+    size.resultType = kInteger;
+    size.routineKind = MOX_ROUTINE_ADDRESS;
+    size.routine = AsProc(+[](const int16_t* object) { return *object; });
+    const MOXTYPE type =
+        MOXREGISTERCLASS(instance(), "Sheet", 1, 0, 0, nullptr, 1, &size, nullptr, nullptr, 0, nullptr, nullptr);
+    static int16_t sheet = 12;
+    void* object = &sheet;
+    MOXREGISTERVAR(instance(), "Active", type, MOX_SCOPE_GLOBAL);
+    MOXREGISTERVAR(instance(), "plain", kLong, MOX_SCOPE_GLOBAL);
+    ASSERT_EQ(MOXCREATEGLOBAL(instance(), "Active", type, &object, 0), 0);
+
+    EXPECT_EQ(Code(MOXSETDEFAULTVARIABLE(instance(), "nobody")), 64491);
+    EXPECT_EQ(Code(MOXSETDEFAULTVARIABLE(instance(), "plain")), 63031);
+    ASSERT_EQ(MOXSETDEFAULTVARIABLE(instance(), "active"), 0);
+    EXPECT_EQ(runMain("Print \"[\" & Size & \"]\""), "[12]\n");
+    ASSERT_EQ(MOXSETDEFAULTVARIABLE(instance(), nullptr), 0);
+    EXPECT_EQ(runMain("Print \"[\" & Size & \"]\""), "[]\n");
+}
+
+}  // namespace
+}  // namespace kx::test
