@@ -71,8 +71,8 @@ TEST_F(Layout, StatementsReuseTheirTemporaries) {
 }
 
 TEST_F(Layout, ModuleStorageIsGivenInTheOrderOfFirstUse) {
-    const ModuleContents& module = load("Dim unused#, a%\nSub P\nStatic s#\na = 1\ns = 1\nEnd Sub\nDim b&\n" +
-                                        InMain("own% = 1\nb = 1"));
+    const ModuleContents& module =
+        load("Dim unused#, a%\nSub P\nStatic s#\na = 1\ns = 1\nEnd Sub\nDim b&\n" + InMain("own% = 1\nb = 1"));
     EXPECT_THAT(Places(module.variables), ElementsAre("_:0", "a:4", "_:8", "b:16"));
     EXPECT_THAT(Places(module.procedures[1].locals), ElementsAre("own:0"));
 }

@@ -50,7 +50,8 @@ protected:
     MOXSTATUS addProcedure(const char* specification, std::initializer_list<MOXTYPE> types, Routine* routine,
                            uint16_t flags = 0) {
         return MOXREGISTERDLLPROCEX(instance(), MOX_PROC_ADDRESS | flags, specification,
-                                    static_cast<int16_t>(types.size() - 1), types.begin(), MOX_PROC_ROUTINE(routine), 0);
+                                    static_cast<int16_t>(types.size() - 1), types.begin(), MOX_PROC_ROUTINE(routine),
+                                    0);
     }
 
     MOXTYPE addRecord(const char* name, std::initializer_list<MOX_TYPEFIELD> fields, uint16_t size = 0,
@@ -146,8 +147,9 @@ TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {
     ASSERT_EQ(MOXREGISTERVAR(instance(), "everyones", kLong, MOX_SCOPE_GLOBAL), 0);
     ASSERT_EQ(MOXREGISTERVAR(instance(), "own", kLong, MOX_SCOPE_MODULE), 0);
     ASSERT_EQ(MOXREGISTERVARARRAY(instance(), "grid", kString | MOX_TYPE_ARRAY, MOX_SCOPE_MODULE, 2, bounds), 0);
-    const std::string count = "everyones = everyones + 1: own = own + 1: grid(2, -1) = \"g\"\n"
-                              "Print everyones & own & grid(2, -1) & UBound(grid, 2)";
+    const std::string count =
+        "everyones = everyones + 1: own = own + 1: grid(2, -1) = \"g\"\n"
+        "Print everyones & own & grid(2, -1) & UBound(grid, 2)";
     EXPECT_EQ(runMain(count), "11g5\n");
     EXPECT_EQ(runMain(count), "21g5\n");
 
@@ -184,7 +186,8 @@ TEST_F(Registration, RecordsMayHaveTheHostsLayout) {
     };
     const MOXTYPE entry = addRecord("Entry", {{"tag", kInteger, 0}, {"amount", kLong, offsetof(Entry, amount)}},
                                     sizeof(Entry), MOX_RECORD_OFFSETS | MOX_RECORD_SIZE);
-    addProcedure("Total", {kLong, entry}, +[](const Entry* given) -> int32_t { return given->tag + given->amount; });
+    addProcedure(
+        "Total", {kLong, entry}, +[](const Entry* given) -> int32_t { return given->tag + given->amount; });
     const MOX_TYPEFIELD loose[] = {{"a", kInteger, 100}};
     MOXREGISTERTYPE(instance(), "Loose", 1, loose);
     EXPECT_EQ(runMain("Dim e As Entry, l As Loose\ne.tag = 1: e.amount = 70000\n"
@@ -235,16 +238,19 @@ class DataType : public Registration {
 protected:
     DataType() {
         cells.clear();
-        library = {{"life", AsProc(Lifetime)}, {"#2", AsProc(Read)},  {"#3", AsProc(Write)},
-                   {"assign", AsProc(Assign)}, {"#5", AsProc(Scaled)}};
+        library = {{"life", AsProc(Lifetime)},
+                   {"#2", AsProc(Read)},
+                   {"#3", AsProc(Write)},
+                   {"assign", AsProc(Assign)},
+                   {"#5", AsProc(Scaled)}};
     }
 
     MOXTYPE addCell(const char* name, std::initializer_list<MOX_ADTMEMBER> members) {
         static constexpr MOXTYPE kScaledTypes[] = {kLong, kLong | kByVal, kLong | kByVal};
         static constexpr MOX_ADTMETHOD kMethods[] = {{"Scaled\nby", 0, 2, kScaledTypes, 5}};
         const MOX_ADTROUTINES routines{"cells", "life", MOX_ORDINAL(2), MOX_ORDINAL(3), "assign"};
-        return MOXREGISTERADT(instance(), name, 7, static_cast<int16_t>(members.size()), members.begin(), 1, kMethods, 0,
-                              &routines);
+        return MOXREGISTERADT(instance(), name, 7, static_cast<int16_t>(members.size()), members.begin(), 1, kMethods,
+                              0, &routines);
     }
 
     static int16_t Lifetime(int16_t action, _TAGMOX_HADT* value, int32_t argument) {
@@ -294,15 +300,23 @@ TEST_F(Registration, ApplicationDialogsAreServedByTheHostsRoutines) {
     EXPECT_EQ(compile(InMain("Dim m As Margins\nDialog m")).summary(), "63195@3");
     EXPECT_EQ(compile("Sub Margins\nEnd Sub\n").summary(), "63128@1");
 
-    addProcedure("_Display", {kInteger}, +[](int16_t dialog, Margins* values) {
-        values->top += dialog;
-        return values->left;
-    });
-    addProcedure("_GetCurValues", {kNone}, +[](int16_t, Margins* values) { *values = {1, 2}; });
-    addProcedure("_GetDefaultValues", {kNone}, +[](int16_t, Margins* values) { *values = {5, 6}; });
-    addProcedure("_SetValues", {kNone}, +[](int16_t, Margins* values) {
-        events += std::to_string(values->left) + "," + std::to_string(values->top) + " ";
-    });
+    addProcedure(
+        "_Display", {kInteger}, +[](int16_t dialog, Margins* values) {
+            values->top += dialog;
+            return values->left;
+        });
+    addProcedure(
+        "_GetCurValues", {kNone}, +[](int16_t, Margins* values) {
+            *values = {1, 2};
+        });
+    addProcedure(
+        "_GetDefaultValues", {kNone}, +[](int16_t, Margins* values) {
+            *values = {5, 6};
+        });
+    addProcedure(
+        "_SetValues", {kNone}, +[](int16_t, Margins* values) {
+            events += std::to_string(values->left) + "," + std::to_string(values->top) + " ";
+        });
     EXPECT_EQ(runMain("Dim m As Margins\nGetCurValues m\nDialog m\nPrint Dialog(m) & \" \" & m.top & \" \" & Len(m)\n"
                       "Margins m\nMargins .top = 9"),
               "1 602 6\n");

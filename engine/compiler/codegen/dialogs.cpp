@@ -154,7 +154,8 @@ ParserValue ShowUserDialog(moxParser& parser, const moxVarSymbol& record, const 
     return CompileBuiltinCall(parser, builtin, {MakeExpressionNode(parser, address), DescriptionNode(parser, dialog)});
 }
 
-/// Calls the host's display routine, whose result, if it is a number, is the value of the function form; else that is 0.
+/// Calls the host's display routine, whose result, if it is a number, is the value of the function form; else that is
+/// 0.
 std::optional<ParserValue> ShowApplicationDialog(moxParser& parser, const moxVarSymbol& record,
                                                  const moxAppDialogSymbol& dialog, DialogForm form) {
     moxSymbol* display = FindProcSymbol(parser.instance, kDisplayRoutine);
