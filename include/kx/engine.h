@@ -8,6 +8,8 @@
 #include <kx/context.h>
 #include <kx/dates.h>
 #include <kx/file_system.h>
+#include <kx/find.h>
+#include <kx/format.h>
 #include <kx/globals.h>
 #include <kx/help.h>
 #include <kx/hooks.h>

@@ -50,7 +50,7 @@ inline const BuiltinEntry& FindBuiltin(BuiltinId id) {
 }
 
 /// Enters the catalogue into the instance's registered procedures; the overloads of a name are chained with the
-/// highest id first. Raises through the instance's error sink.
+/// highest id first. Throws std::bad_alloc.
 void LoadBuiltinCatalogue(Instance& instance);
 
 /// Whether `name` (in any case) is a registered procedure that the catalogue implements.

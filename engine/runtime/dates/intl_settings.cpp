@@ -48,7 +48,8 @@ void DeriveDateOrder(IntlSettings& settings) {
 }  // namespace
 
 IntlSettings& Intl() {
-    static IntlSettings settings;
+    // Never destroyed: a host may run a script from a static destructor of its own.
+    static IntlSettings& settings = *new IntlSettings;
     return settings;
 }
 

@@ -174,6 +174,12 @@ void FormatDateMask(FormatBuffer& buffer, std::string_view mask, double serial) 
     DateWriter(buffer, serial).writeMask(mask);
 }
 
+std::string FormatDate(std::string_view mask, double serial) {
+    FormatBuffer buffer;
+    FormatDateMask(buffer, mask, serial);
+    return std::move(buffer).text();
+}
+
 void FormatIntlTime(FormatBuffer& buffer, int hour, int minute, int second) {
     const IntlSettings& intl = Intl();
     const bool twelveHours = intl.iTime == 0;

@@ -1,6 +1,7 @@
 // Date and time masks of Format.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/runtime/format/format_buffer.h"
@@ -11,6 +12,9 @@ namespace kx::runtime {
 inline constexpr std::string_view kGeneralDateMask = "c";
 
 void FormatDateMask(FormatBuffer& buffer, std::string_view mask, double serial);
+
+/// The same under one of our own masks, which cannot fail.
+std::string FormatDate(std::string_view mask, double serial);
 
 /// A time of day in the form of the international settings.
 void FormatIntlTime(FormatBuffer& buffer, int hour, int minute, int second);

@@ -1,0 +1,19 @@
+// Starts the library when it is loaded, and gives the core the layers above it.
+
+#include "engine/core/instance/library.h"
+#include "engine/runtime/runtime_services.h"
+
+namespace kx::host {
+namespace {
+
+class EngineServices final : public runtime::RuntimeServices {};
+
+constinit EngineServices services;
+
+/// Early, so that a program that links the engine statically may use it from its own static constructors.
+[[gnu::constructor(200)]] void StartLibrary() {
+    InitDllInstance(services);
+}
+
+}  // namespace
+}  // namespace kx::host

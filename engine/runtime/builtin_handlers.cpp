@@ -1,0 +1,52 @@
+// The handler table, derived from builtins.def. A row names a function that one of these headers declares.
+
+#include "engine/runtime/builtin_handlers.h"
+
+#include "engine/runtime/builtin_thunk.h"
+#include "engine/runtime/dates/clock_builtins.h"
+#include "engine/runtime/dates/date_builtins.h"
+#include "engine/runtime/dialogs/no_desktop.h"
+#include "engine/runtime/files/channel_builtins.h"
+#include "engine/runtime/files/directory_builtins.h"
+#include "engine/runtime/files/input_statements.h"
+#include "engine/runtime/files/output_statements.h"
+#include "engine/runtime/format/format.h"
+#include "engine/runtime/numbers/finance.h"
+#include "engine/runtime/numbers/math_builtins.h"
+#include "engine/runtime/numbers/number_text_builtins.h"
+#include "engine/runtime/numbers/random.h"
+#include "engine/runtime/system/inquiry_builtins.h"
+#include "engine/runtime/system/process_builtins.h"
+#include "engine/runtime/text/overwrite_statements.h"
+#include "engine/runtime/text/string_builtins.h"
+
+namespace kx::runtime {
+
+char* thunk::AllocateText(Context& context, StringDescr& result, size_t length) {
+    FreeStringDescr(result);
+    if (length == 0) return nullptr;
+    if (length > kMaxDescrLength) context.raise(Error::OutOfStringSpace);
+    auto* characters = static_cast<char*>(context.heap().allocateUnfilled(length + 1));
+    if (!characters) context.raise(Error::OutOfMemory);
+    characters[length] = '\0';
+    result = {kDescrOwned, static_cast<uint16_t>(length), SlotOf(characters)};
+    return characters;
+}
+
+char* thunk::AllocateText(Context& context, Variant& result, size_t length) {
+    char* characters = AllocateScriptString(length);
+    if (!characters) context.raise(length > kMaxScriptStringLength ? Error::OutOfStringSpace : Error::OutOfMemory);
+    ReplaceVariant(context, result, Variant::ofString(characters));
+    return characters;
+}
+
+std::span<const BuiltinThunk> BuiltinHandlers() {
+    static constexpr BuiltinThunk kHandlers[] = {
+#define BUILTIN(id, enumerator, name, handler, ...) kThunk<BuiltinId::enumerator, runtime::handler>,
+#include "engine/core/symbols/builtins.def"
+#undef BUILTIN
+    };
+    return kHandlers;
+}
+
+}  // namespace kx::runtime

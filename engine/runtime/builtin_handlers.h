@@ -1,0 +1,13 @@
+// The handlers of the builtin catalogue.
+#pragma once
+
+#include <span>
+
+#include "engine/core/interpreter/builtin_call.h"
+
+namespace kx::runtime {
+
+/// The handler of every entry, at the index of its id.
+std::span<const BuiltinThunk> BuiltinHandlers();
+
+}  // namespace kx::runtime

@@ -1,0 +1,197 @@
+#include "engine/runtime/numbers/finance.h"
+
+#include <cmath>
+
+#include "platform/memory/unaligned.h"
+
+namespace kx::runtime {
+namespace {
+
+/// What money grows by at `rate` over `periods`: error 5 where that is undefined, infinite where it overflows.
+double FinancePower(Context& context, double rate, double periods) {
+    const double growth = std::pow(1 + rate, periods);
+    if (std::isnan(growth) || (1 + rate == 0 && periods < 0)) context.raise(Error::InvalidProcedureCall);
+    return growth;
+}
+
+double Quotient(Context& context, double dividend, double divisor) {
+    if (divisor == 0) context.raise(dividend == 0 ? Error::Overflow : Error::DivisionByZero);
+    return dividend / divisor;
+}
+
+double Finite(Context& context, double result) {
+    if (!std::isfinite(result)) context.raise(Error::Overflow);
+    return result;
+}
+
+/// What a payment gains by being made at the beginning of its period.
+double TimingFactor(double rate, double due) {
+    return due != 0 ? 1 + rate : 1;
+}
+
+struct Annuity {
+    double rate;
+    double periods;
+    double present;
+    double future;
+    double due;
+};
+
+/// Whether the payment has a value when the rate leaves nothing of the money. IPmt takes it as a division by zero.
+enum class TotalLoss { Allowed, Divides };
+
+double PaymentOf(Context& context, const Annuity& annuity, TotalLoss totalLoss) {
+    const auto [rate, periods, present, future, due] = annuity;
+    if (rate == 0) return (-future - present) / periods;
+
+    const double growth = FinancePower(context, rate, periods);
+    if (std::isinf(growth)) return Quotient(context, -present * rate, TimingFactor(rate, due));
+    if (growth == 0 && totalLoss == TotalLoss::Allowed)
+        return Quotient(context, future * rate, TimingFactor(rate, due));
+
+    const double lastGrowth = due != 0 ? FinancePower(context, rate, periods - 1) : growth;
+    return Quotient(context, Quotient(context, -future, growth) - present, growth - 1) * lastGrowth * rate;
+}
+
+struct PaymentShares {
+    double interest;
+    double principal;
+};
+
+PaymentShares SharesOf(Context& context, const Annuity& annuity, double period, TotalLoss totalLoss) {
+    if (!(period >= 1 && period <= annuity.periods)) context.raise(Error::InvalidProcedureCall);
+    const double payment = PaymentOf(context, annuity, totalLoss);
+
+    double balance = -annuity.present;
+    double interest = annuity.due != 0 ? 0 : balance * annuity.rate;
+    for (double next = 2; next <= period; ++next) {
+        balance = Finite(context, balance - (payment - interest));
+        interest = balance * annuity.rate;
+    }
+    return {Finite(context, interest), Finite(context, payment - interest)};
+}
+
+struct Tangent {
+    double value;
+    double slope;
+};
+
+struct NewtonLimits {
+    double smallestStep;   ///< the search is over when a step is no larger
+    double smallestSlope;  ///< and has failed when the slope is no larger
+};
+
+/// The root near `guess`. `tangentAt` may move the point it is given off a pole.
+double FindRoot(Context& context, double guess, NewtonLimits limits, auto tangentAt) {
+    constexpr int kMostSteps = 21;
+    constexpr double kGoodEnoughStep = 1e-7;
+
+    double step = 2 * limits.smallestStep;
+    int steps = 0;
+    for (; std::fabs(step) > limits.smallestStep && steps < kMostSteps; ++steps) {
+        const Tangent tangent = tangentAt(guess);
+        if (!(std::fabs(tangent.slope) > limits.smallestSlope)) context.raise(Error::InvalidProcedureCall);
+        step = tangent.value / tangent.slope;
+        guess -= step;
+    }
+    if ((steps == kMostSteps && std::fabs(step) > kGoodEnoughStep) || !std::isfinite(guess)) {
+        context.raise(Error::InvalidProcedureCall);
+    }
+    return guess;
+}
+
+class CashFlows {
+public:
+    CashFlows(Context& context, const ArrayDescr& array) : block_(array.block.get()) {
+        if (!block_ || block_->dimensionCount != 1) context.raise(Error::SubscriptOutOfRange);
+        if (block_->elementSize != sizeof(double)) context.raise(Error::TypeMismatch);
+    }
+
+    int count() const { return block_->bounds().front().extent() - 1; }
+    double ofPeriod(int period) const { return Load<double>(block_->element(period - 1)); }
+
+    /// Their value now, and its slope over the rate.
+    Tangent discounted(double rate) const {
+        Tangent sum{0, 0};
+        for (int period = 1; period <= count(); ++period) {
+            sum.value += ofPeriod(period) * std::pow(1 + rate, -period);
+            sum.slope += ofPeriod(period) * -period * std::pow(1 + rate, -(period + 1));
+        }
+        return sum;
+    }
+
+private:
+    ArrayBlock* block_;
+};
+
+}  // namespace
+
+double futureValue(Context& context, double rate, double periods, double payment, double present, double due) {
+    if (rate == -1) return 0;
+    if (rate == 0) return Finite(context, -payment * periods - present);
+
+    const double growth = FinancePower(context, rate, periods);
+    if (std::isinf(growth)) context.raise(Error::InvalidProcedureCall);
+    return Finite(context, -payment * TimingFactor(rate, due) * (growth - 1) / rate - present * growth);
+}
+
+double presentValue(Context& context, double rate, double periods, double payment, double future, double due) {
+    if (rate == 0) return Finite(context, -payment * periods - future);
+
+    // A growth that overflows discounts to 0, which makes this the value of a perpetuity.
+    const double growth = FinancePower(context, rate, periods);
+    return Finite(context,
+                  (1 - Quotient(context, 1, growth)) * TimingFactor(rate, due) * -payment / rate - future / growth);
+}
+
+double payment(Context& context, double rate, double periods, double present, double future, double due) {
+    if (periods == 0) context.raise(Error::InvalidProcedureCall);
+    return Finite(context, PaymentOf(context, {rate, periods, present, future, due}, TotalLoss::Allowed));
+}
+
+double interestPayment(Context& context, double rate, double period, double periods, double present, double future,
+                       double due) {
+    return SharesOf(context, {rate, periods, present, future, due}, period, TotalLoss::Divides).interest;
+}
+
+double principalPayment(Context& context, double rate, double period, double periods, double present, double future,
+                        double due) {
+    return SharesOf(context, {rate, periods, present, future, due}, period, TotalLoss::Allowed).principal;
+}
+
+double interestRate(Context& context, double periods, double payment, double present, double future, double due,
+                    double guess) {
+    constexpr double kInPlaceOfZero = 0.01;
+    if (periods == 0 || (present == 0 && future == 0)) context.raise(Error::InvalidProcedureCall);
+
+    return FindRoot(context, guess, {.smallestStep = 2e-17, .smallestSlope = 1e-5}, [=](double& rate) {
+        if (rate == 0) rate = kInPlaceOfZero;
+        const double growth = std::pow(1 + rate, periods);
+        const double growthSlope = periods * std::pow(1 + rate, periods - 1);
+        // The balance at the end is future + present * growth + perpetuity * (growth - 1).
+        const double perpetuity = payment * TimingFactor(rate, due) / rate;
+        const double perpetuitySlope = -payment / (rate * rate);
+        return Tangent{future + present * growth + perpetuity * (growth - 1),
+                       (present + perpetuity) * growthSlope + perpetuitySlope * (growth - 1)};
+    });
+}
+
+double netPresentValue(Context& context, double rate, const ArrayDescr& flows) {
+    const CashFlows cash(context, flows);
+    if (cash.count() == 0) return 0;
+
+    const double growth = FinancePower(context, rate, cash.count());
+    if (growth == 0) context.raise(Error::InvalidProcedureCall);
+    return Finite(context, std::isinf(growth) ? cash.ofPeriod(1) / (1 + rate) : cash.discounted(rate).value);
+}
+
+double internalRateOfReturn(Context& context, const ArrayDescr& flows, double guess) {
+    const CashFlows cash(context, flows);
+    const double growth = FinancePower(context, guess, cash.count());
+    if (cash.count() == 0 || growth == 0 || std::isinf(growth)) context.raise(Error::InvalidProcedureCall);
+
+    return FindRoot(context, guess, {.smallestStep = 1e-5, .smallestSlope = 1e-29},
+                    [&cash](double rate) { return cash.discounted(rate); });
+}
+
+}  // namespace kx::runtime

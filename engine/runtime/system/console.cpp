@@ -1,0 +1,54 @@
+#include "engine/runtime/system/console.h"
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/thread.h"
+#include "engine/core/interpreter/runtime_call.h"
+#include "engine/core/values/string_descriptor.h"
+#include "engine/runtime/dialogs/no_desktop.h"
+
+namespace kx::runtime {
+namespace {
+
+struct ScopedDescr : StringDescr {
+    ScopedDescr() : StringDescr{} {}
+    ScopedDescr(const ScopedDescr&) = delete;
+    ScopedDescr& operator=(const ScopedDescr&) = delete;
+    ~ScopedDescr() { FreeStringDescr(*this); }
+};
+
+void CallEmitRoutine(moxThread& thread, const StringDescr& text, uint16_t flags) {
+    thread.suspension.resuming = false;
+    const RuntimeCall call(thread);
+    if (const MOXEMITPROC emit = thread.owner().hooks.emit) emit(&text, flags);
+}
+
+Error CallUserIoRoutine(moxThread& thread, const StringDescr& text, StringDescr* reply) {
+    const HostHooks& hooks = thread.owner().hooks;
+    const RuntimeCall call(thread);
+    // Only the extended form can ask its context whether it is being called again, so only it has the flag kept.
+    if (hooks.userIoTakesContext()) {
+        return ToError(reinterpret_cast<MOXUSERIOEXPROC>(hooks.userIo)(&text, reply, thread.handle()));
+    }
+    thread.suspension.resuming = false;
+    return ToError(reinterpret_cast<MOXUSERIOPROC>(hooks.userIo)(&text, reply));
+}
+
+}  // namespace
+
+std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view text) {
+    ScopedDescr line;
+    AssignStringDescr(thread, line, text);
+    if ((request & user_io::kEmit) != 0) {
+        CallEmitRoutine(thread, line, request & user_io::kStatementFlags);
+        return {};
+    }
+    if (!thread.owner().hooks.userIo) RaiseNoDesktop(thread);
+
+    ScopedDescr reply;
+    const Error answer = CallUserIoRoutine(thread, line, (request & user_io::kInput) != 0 ? &reply : nullptr);
+    if (answer != Error::Suspended) return std::string(TextOf(reply));
+    if ((request & user_io::kCannotWait) == 0) thread.requestSuspension();
+    return {};
+}
+
+}  // namespace kx::runtime

@@ -1,0 +1,106 @@
+#include "engine/runtime/system/inquiry_builtins.h"
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/thread.h"
+#include "engine/core/interpreter/runtime_call.h"
+
+namespace kx::runtime {
+namespace {
+
+bool IsTextOf(Context& context, const Variant& value, VarType type) {
+    Variant converted{};
+    return value.is(VarType::String) && !Failed(_MOXVARIANTCHANGETYPE(context, converted, value, type));
+}
+
+ArrayBounds BoundsOf(Context& context, const ArrayDescr& array, int16_t dimension) {
+    if (!array.block || dimension < 1 || dimension > array.block->dimensionCount) {
+        context.raise(Error::SubscriptOutOfRange);
+    }
+    return array.block->bounds()[dimension - 1];
+}
+
+/// The text that one of the host's routines puts into a buffer; empty when it answers that it has none.
+std::string AskHost(moxThread& thread, auto routine) {
+    char buffer[kMaxMessageLength + 1] = {};
+    const RuntimeCall call(thread);
+    if (routine(buffer, int16_t{sizeof buffer}) <= 0) return {};
+    return {buffer, strnlen(buffer, kMaxMessageLength)};
+}
+
+}  // namespace
+
+int16_t errorNumber(moxThread& thread) {
+    return ToStatus(thread.error.code);
+}
+
+int32_t erl(moxThread& thread) {
+    return thread.error.line;
+}
+
+void setErrorNumber(moxThread& thread, int16_t number) {
+    if (number < 0) thread.raise(Error::InvalidProcedureCall);
+    thread.error.code = ToError(number);
+}
+
+std::string errorText(moxThread& thread, int16_t number) {
+    const Error error = ToError(number);
+    // The message of an error that has been cleared is still there.
+    if (Failed(error) && error == thread.error.code && !thread.error.text.empty()) return thread.error.text.c_str();
+
+    Instance& instance = thread.owner();
+    std::string text(EngineText(TextIdOf(error)).substr(0, kMaxMessageLength));
+    if (instance.texts.resourceRoutine()) {
+        text = AskHost(thread, [&](char* buffer, int16_t size) {
+            return CallResourceRoutine(instance, TextIdOf(error), buffer, size);
+        });
+    }
+    if (!text.empty() || !instance.hooks.errorText) return text;
+    return AskHost(thread, [&](char* buffer, int16_t size) { return instance.hooks.errorText(number, buffer, size); });
+}
+
+std::string currentErrorText(moxThread& thread) {
+    return errorText(thread, errorNumber(thread));
+}
+
+bool isEmpty(const Variant& value) {
+    return value.is(VarType::Empty);
+}
+
+bool isNull(const Variant& value) {
+    return value.is(VarType::Null);
+}
+
+bool isMissing(const Variant& value) {
+    return IsMissing(value);
+}
+
+bool isNumeric(Context& context, const Variant& value) {
+    return value.is(VarType::Empty) || IsNumeric(value.varType()) || IsTextOf(context, value, VarType::Double);
+}
+
+bool isDate(Context& context, const Variant& value) {
+    return value.is(VarType::Date) || IsTextOf(context, value, VarType::Date);
+}
+
+int16_t varType(const Variant& value) {
+    return static_cast<int16_t>(value.type);
+}
+
+int16_t lBound(Context& context, const ArrayDescr& array, int16_t dimension) {
+    return BoundsOf(context, array, dimension).lower;
+}
+
+int16_t uBound(Context& context, const ArrayDescr& array, int16_t dimension) {
+    return BoundsOf(context, array, dimension).upper;
+}
+
+std::string_view command(moxThread& thread) {
+    return thread.commandLine;
+}
+
+std::string_view moxOs() {
+    // Scripts test this to choose their path syntax, and drive letters and backslashes do work here.
+    return "WIN";
+}
+
+}  // namespace kx::runtime
