@@ -104,7 +104,7 @@ typedef struct MOX_TAGVARIANT {
 } MOX_TAGVARIANT;
 #pragma pack(pop)
 
-/* The calls without EX use the current instance to count references and to ask an object for its value. */
+/* The calls without EX use the current instance to count references. An object converts to no other type here. */
 
 /** Makes a variant Empty without looking at what it held. Returns 0. */
 KX_API MOXSTATUS MOXVARIANTINIT(MOX_TAGVARIANT* variant) KX_NOEXCEPT;

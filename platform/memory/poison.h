@@ -34,4 +34,11 @@ inline void Unpoison([[maybe_unused]] const void* start, [[maybe_unused]] size_t
 #endif
 }
 
+/// Has the sanitiser report this byte if it is poisoned.
+inline void CheckUnpoisoned([[maybe_unused]] const void* byte) {
+#ifdef KX_ADDRESS_SANITIZER
+    [[maybe_unused]] const char probe = *static_cast<const volatile char*>(byte);
+#endif
+}
+
 }  // namespace kx::platform

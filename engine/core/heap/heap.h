@@ -40,6 +40,7 @@ public:
 
     /// Takes back a block of this heap, which lies in `page`. Callers use FreeBlock.
     void release(heap::Page& page, void* block) noexcept {
+        platform::CheckUnpoisoned(block);  // Catches a second free.
         if (page.liveBlocks > 1 && page.isOpen) return page.put(block);
         releaseSlowly(page, block);
     }

@@ -56,6 +56,9 @@ public:
     virtual void putVariant(moxThread&, int16_t /*channel*/, const Variant&) {}
     virtual void endPut(moxThread&, int16_t /*channel*/) {}
 
+    /// Frees the description that the handle in a dialog variable names.
+    virtual void freeDialogDescription(uint32_t /*handle*/) {}
+
     /// Closes the file channels of the instance's scripts, ignoring errors.
     virtual void closeAllFiles(Instance&) {}
     /// The instance is ending, perhaps half set up. Its threads, modules and Globals are gone; its classes are not.

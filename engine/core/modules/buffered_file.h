@@ -61,6 +61,7 @@ private:
     Mode mode_ = Mode::Idle;
     bool atEnd_ = false;
     bool failed_ = false;
+    bool lostData_ = false;
     size_t filled_ = 0;    ///< Bytes in the buffer: read ahead, or waiting to be written.
     size_t consumed_ = 0;  ///< Of those read ahead, how many have been delivered.
     std::array<std::byte, kBufferSize> buffer_;

@@ -3,24 +3,30 @@
 #pragma once
 
 #include <cfenv>
+#include <optional>
 
 #include "engine/core/values/errors.h"
 
 namespace kx {
 
+struct FpuSettings {
+    femode_t mode;
+    bool hasTraps;
+};
+
 /// The settings that were in force before the engine's.
 struct FpuRecord {
     bool installed = false;  ///< Whether the engine's settings were installed over these.
-    femode_t saved{};
+    std::optional<FpuSettings> saved;
 };
 
-/// Installs the engine's settings. Cheap when they are in force already.
+/// Installs the engine's settings.
 void SetEngineFpuControl() noexcept;
 
 /// Notes the current settings in `record`, and installs the engine's if asked to.
 void SaveFpuControl(FpuRecord& record, bool install) noexcept;
 
-/// Goes back to the noted settings. Cheap when they are in force already.
+/// Goes back to the noted settings, if there are any.
 void RestoreFpuControl(const FpuRecord& record) noexcept;
 
 /// The same, but only if the engine's were installed over them.
@@ -49,8 +55,7 @@ private:
 /// Receives the error number of a floating-point fault that a host passes to MOXFLOATSIGNALHANDLER.
 using FpErrorRoutine = void (*)(Error code);
 
-/// Sets the routine and returns the one before. A run or a compile sets its own while it lasts; with none, the
-/// fault is not the engine's and is ignored.
+/// Sets the routine and returns the one before. With none, the error is posted on the running thread.
 FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept;
 
 }  // namespace kx

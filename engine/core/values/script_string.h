@@ -48,6 +48,16 @@ inline void FreeScriptString(char* string) noexcept {
     if (string != nullptr) FreeBlock(string - kScriptStringPrefix);
 }
 
+/// Gives a string another text, which may be part of its own, if its block has room. False for a null string.
+inline bool OverwriteScriptString(char* string, std::string_view text) noexcept {
+    if (string == nullptr) return false;
+    if (!StretchBlock(string - kScriptStringPrefix, kScriptStringPrefix + text.size() + 1)) return false;
+    if (!text.empty()) std::memmove(string, text.data(), text.size());
+    string[text.size()] = '\0';
+    Store<uint32_t>(string - kScriptStringPrefix, static_cast<uint32_t>(text.size()));
+    return true;
+}
+
 /// Stores a new string like `source` in `copy`; null stays null. Fails only for lack of memory, leaving null.
 [[nodiscard]] inline Error CopyScriptString(char*& copy, const char* source) noexcept {
     copy = source != nullptr ? MakeScriptString(ScriptStringView(source)) : nullptr;

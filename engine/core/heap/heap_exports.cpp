@@ -1,0 +1,50 @@
+// The exported heap calls.
+#include <kx/memory.h>
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/heap/heap.h"
+
+using kx::moxHeapObject;
+
+HMOXHEAP MOXCREATEHEAP(uint16_t) noexcept {
+    return new (std::nothrow) moxHeapObject;
+}
+
+HMOXHEAP MOXCREATEHEAPEX(uint16_t flags, uint32_t, const char*) noexcept {
+    return MOXCREATEHEAP(flags);
+}
+
+MOXSTATUS MOXDESTROYHEAP(HMOXHEAP heap) noexcept {
+    delete static_cast<moxHeapObject*>(heap);
+    return 0;
+}
+
+void* MOXALLOCMEM(HMOXHEAP heap, uint32_t size) noexcept {
+    return heap != nullptr ? static_cast<moxHeapObject*>(heap)->allocate(size) : nullptr;
+}
+
+void* MOXREALLOCMEM(void* block, uint32_t size) noexcept {
+    return kx::ReallocateBlock(block, size);
+}
+
+MOXSTATUS MOXFREEMEM(void* block) noexcept {
+    constexpr int kFreedByte = 0xFF;
+    if (const size_t size = kx::BlockSize(block)) std::memset(block, kFreedByte, size);
+    kx::FreeBlock(block);
+    return 0;
+}
+
+uint32_t MOXMEMSIZE(const void* block) noexcept {
+    return static_cast<uint32_t>(kx::BlockSize(block));
+}
+
+MOXSTATUS MOXQUERYHEAP(const void* block, HMOXHEAP* heap) noexcept {
+    if (heap != nullptr) *heap = kx::HeapOf(block);
+    return 0;
+}
+
+uint32_t MOXHEAPSIZE(HMOXHEAP) noexcept {
+    return 0;
+}

@@ -1,0 +1,68 @@
+// Error messages, an instance's last error, and the exported look-ups.
+#include "engine/core/instance/error_texts.h"
+
+#include <kx/context.h>
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/library.h"
+#include "engine/core/values/text_routines.h"
+
+namespace kx {
+
+namespace {
+
+std::string FormatOf(Instance* instance, Error code) {
+    return instance != nullptr ? instance->texts.load(TextIdOf(code)) : std::string{EngineText(TextIdOf(code))};
+}
+
+/// The buffer holds at least a NUL.
+int16_t CopyErrorText(Instance& instance, Error code, char* buffer, int16_t size) {
+    const LastError& last = instance.lastError;
+    if (code == last.code && !last.text.empty())
+        return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text.view()));
+
+    buffer[0] = '\0';
+    const int16_t length = instance.texts.resourceRoutine() != nullptr
+                               ? CallResourceRoutine(instance, TextIdOf(code), buffer, size)
+                               : MOXGETPLAINERRORTEXT(ToStatus(code), buffer, size);
+    if (length != 0 || instance.hooks.errorText == nullptr) return length;
+    return instance.hooks.errorText(ToStatus(code), buffer, size);
+}
+
+}  // namespace
+
+std::string FormatErrorMessage(Instance* instance, Error code, MessageArguments arguments) {
+    std::string format = FormatOf(instance, code);
+    if (format.empty()) format = FormatOf(instance, Error::Internal);
+    return FormatMessageText(format, arguments);
+}
+
+Error FormatInstanceError(Instance& instance, Error code, std::initializer_list<MessageArgument> arguments) {
+    SetInstanceLastError(instance, code, FormatErrorMessage(&instance, code, arguments));
+    return code;
+}
+
+void SetInstanceLastError(Instance& instance, Error code, std::string_view text) {
+    instance.lastError = {code, text};
+}
+
+}  // namespace kx
+
+using namespace kx;
+
+int16_t MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) noexcept {
+    return static_cast<int16_t>(CopyTextBounded(buffer, size, EngineText(TextIdOf(ToError(number)))));
+}
+
+int16_t MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t size) noexcept {
+    Instance* instance = Instance::fromHandle(handle);
+    if (number == nullptr) return 0;
+    if (*number == 0 && instance != nullptr) *number = ToStatus(instance->lastError.code);
+    if (*number == 0 || buffer == nullptr || size <= 0) return 0;
+    if (instance == nullptr) return MOXGETPLAINERRORTEXT(*number, buffer, size);
+    return ExportValue(int16_t{0}, [&] { return CopyErrorText(*instance, ToError(*number), buffer, size); });
+}
+
+int16_t MOXGETERRORTEXT(int16_t* number, char* buffer, int16_t size) noexcept {
+    return MOXGETINSTANCEERROR(CurrentInstance(), number, buffer, size);
+}

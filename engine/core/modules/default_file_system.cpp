@@ -1,0 +1,192 @@
+// The default file-system hooks, on ordinary files. A handle is a small number into one table of the process.
+#include <fcntl.h>
+#include <kx/file_system.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "engine/core/modules/path_search.h"
+#include "engine/core/values/error_sink.h"
+#include "engine/core/values/text_routines.h"
+#include "platform/files/attributes.h"
+#include "platform/files/paths.h"
+#include "platform/files/shared_file.h"
+#include "platform/files/whole_file.h"
+
+using namespace kx;
+
+namespace {
+
+constexpr int32_t kFailure = -1;
+
+/// An existing file, or a new one that takes its target's place when it is closed.
+struct OpenFile {
+    std::optional<platform::SharedFile> existing;
+    std::optional<platform::FileReplacement> created;
+    bool lostData = false;
+
+    int descriptor() const { return existing ? existing->descriptor() : created->file().get(); }
+    bool close() { return existing ? existing->close() : !lostData && !created->commit(); }
+};
+
+/// Never destroyed: a host may end its instances from a static destructor of its own.
+std::vector<std::unique_ptr<OpenFile>>& OpenFiles() {
+    static auto& files = *new std::vector<std::unique_ptr<OpenFile>>;
+    return files;
+}
+
+/// Handles count from 1.
+HMOXFILE Enter(std::unique_ptr<OpenFile> file) {
+    auto& files = OpenFiles();
+    const size_t index = std::find(files.begin(), files.end(), nullptr) - files.begin();
+    if (index + 1 >= MOX_NO_FILE) return MOX_NO_FILE;
+    if (index == files.size()) files.emplace_back();
+    files[index] = std::move(file);
+    return static_cast<HMOXFILE>(index + 1);
+}
+
+OpenFile* FileOf(HMOXFILE handle) {
+    return handle != 0 && handle <= OpenFiles().size() ? OpenFiles()[handle - 1].get() : nullptr;
+}
+
+HMOXFILE Open(const char* path, uint16_t mode) {
+    constexpr uint16_t kAccessMask = 0x03;
+    constexpr uint16_t kShareMask = 0x70;
+    const int access = mode & kAccessMask;
+    const int share = mode & kShareMask;
+    const platform::FileUse used{.read = access != MOX_OPEN_WRITE, .write = access != MOX_OPEN_READ};
+    const platform::FileUse denied{.read = share == MOX_SHARE_EXCLUSIVE || share == MOX_SHARE_DENY_READ,
+                                   .write = share == MOX_SHARE_EXCLUSIVE || share == MOX_SHARE_DENY_WRITE};
+
+    const platform::NativePath native = platform::ResolvePath(path);
+    struct stat status;
+    if (!native || stat(native.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return MOX_NO_FILE;
+    auto file = std::make_unique<OpenFile>();
+    file->existing = platform::SharedFile::Open(native.text, used, denied);
+    return file->existing ? Enter(std::move(file)) : MOX_NO_FILE;
+}
+
+HMOXFILE Create(const char* path, uint16_t attribute) {
+    const platform::NativePath native = platform::ResolveFullPath(path);
+    if (!native) return MOX_NO_FILE;
+    auto file = std::make_unique<OpenFile>();
+    if (!file->created.emplace(native.text).file()) return MOX_NO_FILE;
+    if (struct stat status; (attribute & MOX_ATTRIBUTE_READ_ONLY) != 0 && fstat(file->descriptor(), &status) == 0) {
+        fchmod(file->descriptor(), status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    return Enter(std::move(file));
+}
+
+/// The packed form holds the years from 1980 to 2107; a time outside them becomes the nearer end.
+uint32_t PackDateTime(time_t time) {
+    constexpr int kFirstYear = 80;
+    constexpr int kLastYear = kFirstYear + 127;
+    tm local{};
+    if (localtime_r(&time, &local) == nullptr || local.tm_year < kFirstYear)
+        local = {.tm_mday = 1, .tm_year = kFirstYear};
+    if (local.tm_year > kLastYear)
+        local = {.tm_sec = 59, .tm_min = 59, .tm_hour = 23, .tm_mday = 31, .tm_mon = 11, .tm_year = kLastYear};
+    const uint32_t date = (local.tm_year - kFirstYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday;
+    return date << 16 | local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2;
+}
+
+}  // namespace
+
+MOXSTATUS MOXSEARCHPATH(uint16_t flags, const char* directories, const char* name, int16_t extensionCount,
+                        const char* const* extensions, char* path, int16_t size) noexcept {
+    return ExportStatus([&] {
+        if (name == nullptr || path == nullptr) return Error::BadFileName;
+        const size_t count = extensions != nullptr ? std::max<int16_t>(extensionCount, 0) : 0;
+        std::string found;
+        const Error status =
+            SearchPath(flags, directories != nullptr ? directories : "", name, {extensions, count}, found);
+        if (Failed(status)) return status;
+        // A path that was cut short would name some other file.
+        if (std::ssize(found) >= size) return Error::BadFileName;
+        CopyTextBounded(path, size, found);
+        return Error::None;
+    });
+}
+
+HMOXFILE MOXOPENFILE(const char* path, uint16_t mode) noexcept {
+    return ExportValue(MOX_NO_FILE, [&] { return path != nullptr ? Open(path, mode) : MOX_NO_FILE; });
+}
+
+HMOXFILE MOXCREATFILE(const char* path, uint16_t attribute, uint32_t) noexcept {
+    return ExportValue(MOX_NO_FILE, [&] { return path != nullptr ? Create(path, attribute) : MOX_NO_FILE; });
+}
+
+MOXSTATUS MOXCLOSEFILE(HMOXFILE handle) noexcept {
+    if (FileOf(handle) == nullptr) return kFailure;
+    const std::unique_ptr<OpenFile> file = std::move(OpenFiles()[handle - 1]);
+    return file->close() ? 0 : kFailure;
+}
+
+int32_t MOXLSEEKFILE(HMOXFILE handle, int32_t offset, int16_t origin) noexcept {
+    static_assert(MOX_SEEK_START == SEEK_SET && MOX_SEEK_CURRENT == SEEK_CUR && MOX_SEEK_END == SEEK_END);
+    const OpenFile* file = FileOf(handle);
+    if (file == nullptr || origin < MOX_SEEK_START || origin > MOX_SEEK_END) return kFailure;
+    const off_t position = lseek(file->descriptor(), offset, origin);
+    return position <= INT32_MAX ? static_cast<int32_t>(position) : kFailure;
+}
+
+int32_t MOXREADFILE(HMOXFILE handle, void* buffer, uint32_t count) noexcept {
+    const OpenFile* file = FileOf(handle);
+    if (file == nullptr) return kFailure;
+    return static_cast<int32_t>(
+        TEMP_FAILURE_RETRY(read(file->descriptor(), buffer, std::min<size_t>(count, INT32_MAX))));
+}
+
+int32_t MOXWRITEFILE(HMOXFILE handle, const void* data, uint32_t count) noexcept {
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return kFailure;
+    const ssize_t written = TEMP_FAILURE_RETRY(write(file->descriptor(), data, std::min<size_t>(count, INT32_MAX)));
+    file->lostData |= written != count;
+    return static_cast<int32_t>(written);
+}
+
+uint32_t MOXFILEDATETIME(const char* path) noexcept {
+    return ExportValue(uint32_t{0}, [&] {
+        const std::optional<std::string> found = path != nullptr ? FindOrdinaryFile(path) : std::nullopt;
+        const std::optional<platform::FileStatus> status = found ? platform::StatusOf(*found) : std::nullopt;
+        return status ? PackDateTime(status->modified) : 0;
+    });
+}
+
+MOXSTATUS MOXSEARCHPATHEX(HMOX, uint16_t flags, const char* directories, const char* name, int16_t extensionCount,
+                          const char* const* extensions, char* path, int16_t size) noexcept {
+    return MOXSEARCHPATH(flags, directories, name, extensionCount, extensions, path, size);
+}
+
+HMOXFILE MOXOPENFILEEX(HMOX, const char* path, uint16_t mode) noexcept {
+    return MOXOPENFILE(path, mode);
+}
+
+HMOXFILE MOXCREATFILEEX(HMOX, const char* path, uint16_t attribute, uint32_t expectedSize) noexcept {
+    return MOXCREATFILE(path, attribute, expectedSize);
+}
+
+MOXSTATUS MOXCLOSEFILEEX(HMOX, HMOXFILE file) noexcept {
+    return MOXCLOSEFILE(file);
+}
+
+int32_t MOXLSEEKFILEEX(HMOX, HMOXFILE file, int32_t offset, int16_t origin) noexcept {
+    return MOXLSEEKFILE(file, offset, origin);
+}
+
+int32_t MOXREADFILEEX(HMOX, HMOXFILE file, void* buffer, uint32_t count) noexcept {
+    return MOXREADFILE(file, buffer, count);
+}
+
+int32_t MOXWRITEFILEEX(HMOX, HMOXFILE file, const void* data, uint32_t count) noexcept {
+    return MOXWRITEFILE(file, data, count);
+}
+
+uint32_t MOXFILEDATETIMEEX(HMOX, const char* path) noexcept {
+    return MOXFILEDATETIME(path);
+}

@@ -1,0 +1,56 @@
+// Switching the floating-point settings, and the exported fault handler.
+#include "engine/core/values/fpu_control.h"
+
+#include <kx/context.h>
+
+#include <utility>
+
+#include "engine/core/instance/thread.h"
+
+namespace kx {
+
+namespace {
+
+FpErrorRoutine errorRoutine = nullptr;
+
+Error ErrorOfFault(int subCode) {
+    if (subCode == MOX_FPE_ZERO_DIVIDE) return Error::DivisionByZero;
+    return subCode == MOX_FPE_UNDERFLOW ? Error::FloatUnderflow : Error::Overflow;
+}
+
+}  // namespace
+
+void SetEngineFpuControl() noexcept {
+    fesetmode(FE_DFL_MODE);
+}
+
+void SaveFpuControl(FpuRecord& record, bool install) noexcept {
+    FpuSettings& settings = record.saved.emplace();
+    fegetmode(&settings.mode);
+    settings.hasTraps = fegetexcept() > 0;
+    record.installed = install;
+    if (install) SetEngineFpuControl();
+}
+
+void RestoreFpuControl(const FpuRecord& record) noexcept {
+    if (!record.saved) return;
+    // A fault that a script's arithmetic left flagged would go off in the host as soon as its trap is back.
+    if (record.saved->hasTraps) std::feclearexcept(FE_ALL_EXCEPT);
+    fesetmode(&record.saved->mode);
+}
+
+FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept {
+    return std::exchange(errorRoutine, routine);
+}
+
+}  // namespace kx
+
+void MOXFLOATSIGNALHANDLER(int, int subCode) noexcept {
+    kx::moxThread* thread = kx::CurrentThread();
+    if (thread == nullptr || thread->state != kx::ThreadState::Running) return;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kx::Error code = kx::ErrorOfFault(subCode);
+    // Nothing may unwind through the host, so an error that the routine raises is posted instead.
+    if (kx::errorRoutine != nullptr) code = kx::ToError(kx::ExportStatus([&] { kx::errorRoutine(code); }));
+    if (Failed(code)) SetContextError(*thread, code);
+}

@@ -1,0 +1,51 @@
+// The order of script texts.
+#include "engine/core/values/string_compare.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/code_page.h"
+
+namespace kx {
+
+namespace {
+
+int LengthDifference(std::string_view left, std::string_view right) {
+    return static_cast<int>(left.size()) - static_cast<int>(right.size());
+}
+
+/// NUL is the lowest byte, so comparing piece by piece orders texts just as comparing them whole does.
+int CompareBytes(std::string_view left, std::string_view right) {
+    const size_t common = std::min(left.size(), right.size());
+    if (const int order = common != 0 ? std::memcmp(left.data(), right.data(), common) : 0) return order < 0 ? -1 : 1;
+    const int difference = LengthDifference(left, right);
+    if (difference == 0) return 0;
+
+    const std::string_view longer = difference < 0 ? right : left;
+    const bool endsBetweenPieces = longer[common] == '\0' || (common != 0 && longer[common - 1] == '\0');
+    if (endsBetweenPieces) return difference;
+    return difference < 0 ? -1 : 1;
+}
+
+int CompareByDictionary(std::string_view left, std::string_view right) {
+    const int difference = LengthDifference(left, right);
+    // A ligature equals two letters, so equal pieces need not be equally long.
+    for (;;) {
+        const size_t leftEnd = left.find('\0');
+        const size_t rightEnd = right.find('\0');
+        if (const int order = platform::CompareText(left.substr(0, leftEnd), right.substr(0, rightEnd))) return order;
+        if (leftEnd == left.npos && rightEnd == right.npos) return 0;
+        if (leftEnd == left.npos || rightEnd == right.npos) return difference;
+        left.remove_prefix(leftEnd + 1);
+        right.remove_prefix(rightEnd + 1);
+        if (left.empty() != right.empty()) return difference;
+    }
+}
+
+}  // namespace
+
+int CompareStringPieces(std::string_view left, std::string_view right, CompareMode mode) {
+    return mode == CompareMode::Binary ? CompareBytes(left, right) : CompareByDictionary(left, right);
+}
+
+}  // namespace kx

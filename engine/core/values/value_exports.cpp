@@ -1,0 +1,96 @@
+// The exported calls on variants and string descriptors.
+#include <kx/values.h>
+
+#include <cstring>
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/library.h"
+#include "engine/core/instance/thread.h"
+#include "engine/core/values/fpu_control.h"
+#include "engine/core/values/string_descriptor.h"
+#include "engine/core/values/variant.h"
+
+using namespace kx;
+
+namespace {
+
+Context& ContextOf(HMOX handle) {
+    return handle != nullptr ? Instance::fromHandle(handle)->context : DetachedContext();
+}
+
+Variant& VariantAt(MOX_TAGVARIANT* variant) {
+    return *static_cast<Variant*>(variant);
+}
+
+const Variant& VariantAt(const MOX_TAGVARIANT* variant) {
+    return *static_cast<const Variant*>(variant);
+}
+
+constexpr MOXSTATUS kNullArgument = ToStatus(Error::InvalidProcedureCall);
+
+}  // namespace
+
+MOXSTATUS MOXVARIANTINIT(MOX_TAGVARIANT* variant) noexcept {
+    if (variant == nullptr) return kNullArgument;
+    VariantAt(variant).setType(VarType::Empty);
+    return 0;
+}
+
+MOXSTATUS MOXVARIANTCLEAR(MOX_TAGVARIANT* variant) noexcept {
+    return MOXVARIANTCLEAREX(CurrentInstance(), variant);
+}
+
+MOXSTATUS MOXVARIANTCLEAREX(HMOX instance, MOX_TAGVARIANT* variant) noexcept {
+    if (variant == nullptr) return kNullArgument;
+    return ExportStatus([&] { return _MOXVARIANTCLEAR(ContextOf(instance), VariantAt(variant)); });
+}
+
+MOXSTATUS MOXVARIANTCOPY(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) noexcept {
+    return MOXVARIANTCOPYEX(CurrentInstance(), destination, source);
+}
+
+MOXSTATUS MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) noexcept {
+    if (destination == nullptr || source == nullptr) return kNullArgument;
+    return ExportStatus(
+        [&] { return _MOXVARIANTCOPY(ContextOf(instance), VariantAt(destination), VariantAt(source)); });
+}
+
+MOXSTATUS MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t flags,
+                               uint16_t type) noexcept {
+    return MOXVARIANTCHANGETYPEEX(CurrentInstance(), destination, source, flags, type);
+}
+
+MOXSTATUS MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t,
+                                 uint16_t type) noexcept {
+    if (destination == nullptr || source == nullptr) return kNullArgument;
+    const EngineFpuScope fpu;
+    return ExportStatus([&] {
+        return _MOXVARIANTCHANGETYPE(ContextOf(instance), VariantAt(destination), VariantAt(source), VarType{type});
+    });
+}
+
+StringDescr MOXCREATESTRINGDESCR(HMOXTHREAD handle, const char* text, uint16_t length) noexcept {
+    moxThread* thread = moxThread::fromHandle(handle);
+    if (thread == nullptr) return {};
+    return text != nullptr ? MakeStringDescr(thread->heap(), {text, length}) : MakeStringDescr(thread->heap(), length);
+}
+
+StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) noexcept {
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    return length <= kMaxDescrLength ? MOXCREATESTRINGDESCR(thread, text, static_cast<uint16_t>(length))
+                                     : StringDescr{};
+}
+
+MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text, uint16_t length) noexcept {
+    if (length == 0) return MOXFREEDESCR(descriptor);
+    if (descriptor == nullptr || text == nullptr) return kNullArgument;
+    // A descriptor that owns a text stays in that text's heap, and so needs no thread.
+    moxHeapObject* heap = descriptor->flags == kDescrOwned ? HeapOf(CharsOf(*descriptor)) : nullptr;
+    if (moxThread* thread = moxThread::fromHandle(handle); heap == nullptr && thread != nullptr) heap = &thread->heap();
+    return ToStatus(heap != nullptr ? SetStringDescr(*heap, *descriptor, {text, length}) : Error::OutOfMemory);
+}
+
+MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) noexcept {
+    if (descriptor != nullptr) FreeStringDescr(*descriptor);
+    return 0;
+}
