@@ -24,7 +24,6 @@ constexpr size_t kMaxDimensions = 60;
 constexpr size_t kMaxRedimDimensions = 8;
 constexpr int64_t kMaxElements = 65534;
 
-/// The name in the module's tables of what has none in the script.
 constexpr uint16_t kModuleTextFlags = 0x0200 | storage_flag::kInitialise | storage_flag::kRelease;
 
 bool IsGiven(TypeHandle type) {

@@ -70,8 +70,7 @@ Route RouteTo(moxParser& parser, std::string_view name, ProcRecord& record) {
 void StoreProcedure(moxParser& parser, const ProcRecord& record, uint16_t firstLine, uint16_t lastLine,
                     std::span<const uint8_t> code, bool isPrivate) {
     ProcPrototype prototype = PrototypeOf(parser, record);
-    // The record may be that of a Declare statement, whose parameters had other names.
-    const NameList& names = parser.procedure.parameterNames;
+    const NameList& names = record.parameterNames;
     for (size_t i = 0; i < names.count(); ++i) prototype.parameterNames.emplace_back(names.at(i));
     parser.image.StoreProcedureCode(static_cast<uint16_t>(record.runtimeSlot), std::move(prototype), firstLine,
                                     lastLine, code, isPrivate);

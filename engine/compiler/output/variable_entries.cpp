@@ -35,7 +35,7 @@ uint16_t OriginFlag(const moxVarSymbol& symbol) {
 
 uint16_t AllocateStorage(moxParser& parser, TypeHandle type, bool inFrame) {
     std::optional<ModuleStorageScope> moduleAreas;
-    if (!inFrame && parser.declarations.scope == SymbolScope::Local) moduleAreas.emplace(parser);
+    if (!inFrame) moduleAreas.emplace(parser);
     const int offset = UsesDescriptorSlot(type) ? AllocDescriptorSlot(parser) : AllocVariableStorage(parser, type);
     return static_cast<uint16_t>(offset);
 }

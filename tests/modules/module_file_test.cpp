@@ -1,0 +1,154 @@
+// The bytes of a module file. The expected ones are spelled out here, so that the encoder and the decoder cannot
+// drift away from the format together.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/compiler/output/constant_space.h"
+#include "engine/compiler/output/module_encoder.h"
+#include "engine/core/modules/module_decoder.h"
+#include "tests/modules/sample_module.h"
+
+namespace kx::test {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Words(std::initializer_list<int> words) {
+    std::string bytes;
+    for (int word : words) bytes += {static_cast<char>(word), static_cast<char>(word >> 8)};
+    return bytes;
+}
+
+std::string Zeros(size_t count) {
+    return std::string(count, '\0');
+}
+
+Error Decode(const std::string& file, ModuleContents& contents) {
+    return DecodeModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, contents);
+}
+
+TEST(ModuleFile, OfAnEmptyModuleIsAHeaderAndThreeDirectories) {
+    const std::string header = Words({1, 0, 0, 0, 76, 0, 88, 0, 0, 0, 0, 0, 0xFEED, 0x0413, 76}) + Zeros(22) +
+                               Words({8, 68, 12, 4, 0, 0, 0, 0});
+    EXPECT_EQ(ModuleAssembler{}.file(), header + Zeros(8 + 12 + 4));
+}
+
+TEST(ModuleFile, HasEveryTableInItsPlace) {
+    ModuleContents module = SampleModule();
+    module.constants = {1, 2, 3, 4};
+    module.procedures[sample::kMain].code = {0xAA, 0xAB, 0xAC};
+    module.procedures[sample::kTwice].code = {0xBA, 0xBB};
+    module.procedures[sample::kTwice].signature = 0x0A0B0C0D;
+    module.callTargets = {{0x00050006, 7, 1, 9, 2, 0x18, {TypeCode::ClassObject, 7}}};
+    module.fileClassNumber = 7;
+    module.compareText = true;
+
+    const std::string parts[] = {
+        // The header.
+        Words({1, 0, 0, 0, 297, 0, 593, 0, 617, 0, 633, 0, 0xFEED, 0x0413, 292, 68, 4, 26, 2}),
+        Words({72, 164, 152, 176, 184, 192, 220, 52, 240, 296, 24, 16, 55, 7, 1}),
+        // 68: constants; 72: procedures; Main's locals.
+        "\1\2\3\4"s,
+        Words({2, 0, 292, 0, 0, 0, 0xFFFF, 0xFFFF, 0, 0, 0, 5, 9, 3, 0, 0}),
+        Words({295, 0, 0x0C0D, 0x0A0B, 0, 0, 0, 0, 0, 1, 3, 2, 0, 1}),
+        Words({1, 0x16, 4, 0, 0, 0x16}) + "text\0\0\0\0"s,
+        // 152: external declarations; three name blocks; 192: call targets; 220: imports.
+        Words({1, 0, 0x0304, 0x0102, 0, 0}),
+        "Main\0Twice\0\0helper\0\0Assist\0\0"s,
+        Words({1, 0, 6, 5, 7, 1, 9, 0, 2, 0, 0x18, 0, 0x2008, 7}),
+        Words({2, 0, 0, 0, 0, 0, 0, 0, 1, 17}),
+        // 240: load data.
+        Words({8, 16, 24, 44}) + "lib.so\0\0named\0\0\0"s,
+        Words({1, 0, 0x80, 0, 0, 0, 0x7788, 0x5566, 2, 0}) + "shared\0\0"s,
+        // 292: code; 297: shared data, with its variables first.
+        "\xAA\xAB\xAC\xBA\xBB"s,
+        Words({12, 48, 0, 0, 252, 76}),
+        Words({4, 0xD3, 0x81, 0, 0, 0, 0x2008, 7, 4, 0xC1, 4, 0, 0, 0x12, 0x6000, 1, 8, 0x13}),
+        "total\0widget\0title\0items\0\0\0\0"s,
+        // The type table and its three descriptors.
+        Words({3, 0, 140, 0, 196, 0, 216, 0}) + Zeros(48),
+        Words({0, 54, 0, 0, 0x3344, 0x1122, 10, 2, 0, 0, 0x80, 0, 0, 0, 4, 0, 2, 0x12}) + "count\0label\0Item\0\0\0\0"s,
+        Words({1, 20, 0x2000, 0, 2, 10, -1, 1, 0, 4}),
+        Words({2, 36, 0, 0, 9, 0, 5, 0, 0, 1, 1, 1, 0, 0}) + "Handle\0\0"s,
+        // The prototypes.
+        Words({264, 0, 272, 0, 0, 0, 1, 0, 5, 0, 3, 0, 0x83, 0, 0x80, 0, 0x2008, 7}) + "p1\0p2\0\0\0"s,
+        // 593: debug data; 617: classes; 633: external references.
+        Words({0, 4}) + "ByName\0ByOrdinal\0\0\0\0"s,
+        Words({7}) + "Widget\0"s + Words({7, 3, 0}) + Zeros(1),
+        Words({2}) + "Ping\0"s + Words({0, 44, 0, 0, 0, 0, -1, 5, 0, 1, 0, 1, 0, 1, 0, 2, 0, -1, 0, 0, 0, 0, 0x180, 0}),
+    };
+    std::string expected;
+    for (const std::string& part : parts) expected += part;
+    EXPECT_EQ(ModuleAssembler::Encoded(module), expected);
+}
+
+TEST(ModuleFile, DecodesToWhatWasEncoded) {
+    const std::string file = ModuleAssembler::Encoded(SampleModule());
+    ModuleContents decoded;
+    ASSERT_EQ(Decode(file, decoded), Error::None);
+    EXPECT_EQ(ModuleAssembler::Encoded(decoded), file);
+    EXPECT_EQ(decoded.types[sample::kRecord].members.flags, storage_flag::kText);
+}
+
+TEST(ModuleFile, MayHaveABasePartOf0xFF53BytesAndNoMore) {
+    // The encoder's sizes are multiples of four, so the last odd bytes are added by hand.
+    ModuleContents module;
+    module.constants.resize(0xFF50 - 68 - 8);
+    const std::string largest = ModuleAssembler::Encoded(module);
+    for (const auto& [baseSize, result] : {std::pair{0xFF53, Error::None}, {0xFF54, Error::ModuleBaseTooLarge}}) {
+        std::string file = largest;
+        file.insert(0xFF50, Zeros(static_cast<size_t>(baseSize - 0xFF50)));
+        file.replace(8, 8, Words({baseSize, 0, baseSize + 12, 0})).replace(28, 2, Words({baseSize}));
+        ModuleContents decoded;
+        EXPECT_EQ(Decode(file, decoded), result);
+    }
+}
+
+TEST(ModuleFile, IsRefusedWhenARegionOutgrowsItsSizeWord) {
+    const std::string big(0x10000, 'x');
+    const std::pair<ModuleContents, Error> cases[] = {
+        {{.libraries = {big}}, Error::TooMuchLoadData},
+        {{.constants = std::vector<uint8_t>(0xFF54 - 68 - 8)}, Error::ModuleBaseTooLarge},
+        {{.types = {{.name = big}}}, Error::TooMuchSharedData},
+        {{.imports = {{.declaredName = big}}}, Error::TooMuchDebugData},
+        {{.classReferences = {{big, 1, 0}}}, Error::ReferenceListTooLarge},
+        {{.externalReferences = {{.name = big}}}, Error::ReferenceListTooLarge},
+    };
+    for (const auto& [module, error] : cases) {
+        std::vector<uint8_t> file;
+        EXPECT_EQ(compiler::EncodeModule(module, file), error);
+    }
+}
+
+TEST(ConstantSpace, FindsTheFirstOccurrenceAtAnyAlignmentUntilItIsFull) {
+    // A small alphabet makes values turn up inside and across earlier ones.
+    std::mt19937 random{1};
+    compiler::ConstantSpace space;
+    std::vector<uint8_t> model;
+    int shared = 0;
+    for (int refused = 0; refused < 20;) {
+        std::vector<uint8_t> value(1 + random() % 24);
+        for (uint8_t& byte : value) byte = static_cast<uint8_t>(random() % 3);
+
+        const auto found = std::search(model.begin(), model.end(), value.begin(), value.end());
+        std::optional<uint16_t> expected = static_cast<uint16_t>(found - model.begin());
+        const size_t grown = model.size() + (value.size() + 3) / 4 * 4;
+        if (found != model.end()) {
+            ++shared;
+        } else if (grown > 25480) {
+            expected.reset();
+            ++refused;
+        } else {
+            model.insert(model.end(), value.begin(), value.end());
+            model.resize(grown);
+        }
+        ASSERT_EQ(space.intern(value), expected);
+    }
+    EXPECT_EQ(space.bytes(), model);
+    EXPECT_GT(shared, 100);
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,163 @@
+// Each kind of inconsistency that the verifier refuses, beside the nearest thing that it must accept.
+#include "engine/core/modules/verifier.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "engine/core/symbols/builtin_ids.h"
+#include "tests/modules/sample_module.h"
+
+namespace kx::test {
+namespace {
+
+using namespace sample;
+using testing::HasSubstr;
+
+std::string Complaint(const ModuleContents& module) {
+    const auto fault = VerifyModule(module);
+    return fault ? std::string{fault->what} : "";
+}
+
+/// The sample module, with this as the body of its Double function of two parameters. The frame has 128 bytes of
+/// locals and 4 descriptors.
+ModuleContents WithBody(const std::function<void(ProcedureAssembler&)>& write) {
+    ModuleContents module = SampleModule();
+    ProcedureAssembler body;
+    body.entry = module.procedures[kTwice];
+    write(body);
+    module.procedures[kTwice] = body.assemble();
+    return module;
+}
+
+TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
+    const struct {
+        Op op;
+        int accepted;
+        int refused;
+    } cases[] = {
+        {Op::PUSH_LOC8_W, 120, 121},
+        {Op::PUSH_LOC_V_B, 112, 113},
+        {Op::PUSH_LOC2_W, 0, -1},
+        {Op::PUSH_PARAM4_W, -52, -51},
+        {Op::PUSHA_LOC_W, -64, -65},
+        {Op::ARRAY_INDEX_SAVE_B, 126, 127},
+        {Op::STRCAT_W, 24, 32},
+        {Op::CVT_I_STR, 8, 4},
+        {Op::PUSH_MD4_W, 6, 7},
+        {Op::PUSHA_MD_DESCR_W, 8, 16},
+        {Op::PUSHA_GLOBAL_W, 0, 1},
+        {Op::PUSH_CON8_W, 4, 5},
+        {Op::OP_CALL, 8, 10},
+        {Op::OP_CALL_NOARGS, 1, 2},
+        {Op::OP_TRASH_ADT_W, 1, 2},
+        {Op::CALL_W, 1, 2},
+        {Op::CALLX_B, 0, 1},
+        {Op::RUN_IMPLICIT, 0, 1},
+        {Op::NEW, kWidget, 6},
+        {Op::CVT_V2OBJ, 0, 8},
+        {Op::COPY_RECSTR_W, 0, kArray},
+        {Op::BUILTIN_W, kBuiltinCount - 1, kBuiltinCount},
+        {Op::JUMP_W, -4, -3},
+        {Op::JUMP_W, -4, -14},
+        {Op::JUMPIF_TRUE_B, 0, 4},
+        {Op::ON_ERROR, 0x7FF9, 0x7FF8},
+        {Op::RESUME, -1, -2},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(OpcodeName(each.op));
+        EXPECT_EQ(Complaint(WithBody([&](auto& body) { body.op(each.op, each.accepted); })), "");
+        EXPECT_NE(Complaint(WithBody([&](auto& body) { body.op(each.op, each.refused); })), "");
+    }
+}
+
+TEST(Verifier, RefusesCodeThatIsNotWellFormed) {
+    const std::pair<std::function<void(ProcedureAssembler&)>, const char*> cases[] = {
+        {[](auto& body) {
+             body.raw({0xC3, 0x01});
+         },
+         "whole instructions"},
+        {[](auto& body) {
+             body.raw({12, 0});
+         },
+         "whole instructions"},
+        {[](auto& body) {
+             body.raw({11, 0});
+         },
+         "past the end"},
+        {[](auto& body) { body.op(Op::ENTER_B, 0, 4, 8, 4); }, "ENTER stands inside"},
+        {[](auto& body) { body.op(Op::ON_GOTO, "next", 1).label("next"); }, "does not lead"},
+        {[](auto& body) { body.op(Op::PUSH_GLOBAL4_W, 0); }, "outside its storage"},
+        {[](auto& body) { body.op(Op::PUSH_GLOBAL2_MEM_W, 0, 1); }, "outside its storage"},
+        {[](auto& body) { body.op(Op::CONST_STRING_W, 0, 2); }, "outside the constant data"},
+        {[](auto& body) { body.frame.localBytes = -1; }, "smaller than its parts"},
+        {[](auto& body) { body.local("v", TypeCode::Variant, 116); }, "outside its storage"},
+        {[](auto& body) { body.local("s", TypeCode::String, 32); }, "outside the descriptor area"},
+    };
+    for (const auto& [write, complaint] : cases) EXPECT_THAT(Complaint(WithBody(write)), HasSubstr(complaint));
+}
+
+TEST(Verifier, RefusesTablesThatDisagree) {
+    ASSERT_EQ(Complaint(SampleModule()), "");
+    const std::pair<std::function<void(ModuleContents&)>, const char*> cases[] = {
+        {[](auto& m) { m.descriptorCount = 4; }, "larger than the storage"},
+        {[](auto& m) { --m.storageSize; }, "outside its storage"},
+        {[](auto& m) { m.variables.entries[2].offset = 16; }, "outside the descriptor area"},
+        {[](auto& m) { m.variables.entries[3].type.number = kRecord; }, "wrong descriptor"},
+        {[](auto& m) { m.variables.entries[3].type.word = 0x4004; }, "differ in type"},
+        {[](auto& m) {
+             m.variables.entries[0] = {TypeCode::Double, 8, storage_flag::kConstant};
+         },
+         "constant data"},
+        {[](auto& m) { m.variables.entries[2].flags |= storage_flag::kConstant; }, "flags of a variable"},
+        {[](auto& m) {
+             m.types[kRecord].members.entries[0].type = {TypeCode::Record, kRecord};
+         },
+         "wrong descriptor"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].offset = 3; }, "outside its record"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].type.word |= TypeHandle::kArray; }, "is an array"},
+        {[](auto& m) { m.types[kArray].size = 8; }, "element size"},
+        {[](auto& m) {
+             m.types[kArray].bounds = {{1, 0}};
+         },
+         "out of order"},
+        {[](auto& m) {
+             m.types[kArray].bounds = {{1, 255}, {1, 257}};
+         },
+         "too many elements"},
+        {[](auto& m) { m.types[kArray].bounds.resize(61); }, "too many dimensions"},
+        {[](auto& m) { m.types[kExtension].entryPoints[3] = 2; }, "no import"},
+        {[](auto& m) { m.globals[0].size = 1; }, "Global's size"},
+        {[](auto& m) { m.imports[0].library = 1; }, "no library"},
+        {[](auto& m) { m.externalProcedures[0].script = 1; }, "no script"},
+        {[](auto& m) { m.callTargets[1].index = 1; }, "leads nowhere"},
+        {[](auto& m) { m.callTargets[0].flags = 5; }, "leads nowhere"},
+        {[](auto& m) { m.callTargets[0].convention = 30; }, "convention"},
+        {[](auto& m) { m.constants[10] = 8; }, "constant data"},
+        {[](auto& m) { m.fileClassNumber = 1; }, "not in the class list"},
+        {[](auto& m) { m.externalReferences[0].classNumber = 8; }, "not in the class list"},
+        {[](auto& m) {
+             m.classReferences.push_back({"Other", kWidget, 0});
+         },
+         "listed twice"},
+        {[](auto& m) { m.procedures[kMain].name.assign(41, 'n'); }, "too long"},
+        {[](auto& m) { m.procedures[kMain].code[0] = 2; }, "begin with ENTER"},
+        {[](auto& m) { m.procedures[kTwice].prototype.parameterTypes.pop_back(); }, "differ in their arguments"},
+    };
+    for (const auto& [damage, complaint] : cases) {
+        ModuleContents module = SampleModule();
+        damage(module);
+        EXPECT_THAT(Complaint(module), HasSubstr(complaint));
+    }
+}
+
+TEST(Verifier, AcceptsAProcedureWithoutCodeUnlessItIsCalled) {
+    for (int called : {1, 0}) {
+        ModuleContents module = WithBody([&](auto& body) { body.op(Op::CALL_W, called); });
+        module.procedures[kMain] = {.name = "Main"};
+        EXPECT_EQ(Complaint(module).empty(), called != 0);
+    }
+}
+
+}  // namespace
+}  // namespace kx::test
