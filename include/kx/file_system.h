@@ -22,7 +22,15 @@ enum {
     MOX_SHARE_DENY_NONE = 0x40
 };
 
-enum { MOX_ATTRIBUTE_READ_ONLY = 1 };
+/** The attributes of a file. */
+enum {
+    MOX_ATTRIBUTE_READ_ONLY = 0x01, /**< The owner's write bit is off. */
+    MOX_ATTRIBUTE_HIDDEN = 0x02,    /**< Set with SetAttr, or the name starts with a dot. */
+    MOX_ATTRIBUTE_SYSTEM = 0x04,
+    MOX_ATTRIBUTE_VOLUME_LABEL = 0x08, /**< No entry has it. */
+    MOX_ATTRIBUTE_DIRECTORY = 0x10,
+    MOX_ATTRIBUTE_ARCHIVE = 0x20
+};
 
 enum { MOX_SEEK_START = 0, MOX_SEEK_CURRENT = 1, MOX_SEEK_END = 2 };
 
@@ -31,7 +39,7 @@ enum { MOX_SEARCH_CURRENT_DIRECTORY = 1, MOX_SEARCH_LIST = 2 };
 
 /** The hooks. Each does what the default routine of its name, below, does. */
 typedef struct FileSystemHooks {
-    MOXSTATUS (*searchPath)
+    MOXSTATUS(*searchPath)
     (uint16_t flags, const char* directories, const char* name, int16_t extensionCount, const char* const* extensions,
      char* path, int16_t size);
     HMOXFILE (*open)(const char* path, uint16_t mode);
@@ -45,7 +53,7 @@ typedef struct FileSystemHooks {
 
 /** The extended form, in which each hook is told the instance. */
 typedef struct FileSystemHooksEx {
-    MOXSTATUS (*searchPath)
+    MOXSTATUS(*searchPath)
     (HMOX instance, uint16_t flags, const char* directories, const char* name, int16_t extensionCount,
      const char* const* extensions, char* path, int16_t size);
     HMOXFILE (*open)(HMOX instance, const char* path, uint16_t mode);

@@ -3,27 +3,19 @@
 #define KX_FIND_H
 
 #include <kx/base.h>
-
-enum {
-    MOX_ATTRIBUTE_READ_ONLY = 0x01, /**< The owner's write bit is off. */
-    MOX_ATTRIBUTE_HIDDEN = 0x02,    /**< Set with SetAttr, or the name starts with a dot. */
-    MOX_ATTRIBUTE_SYSTEM = 0x04,
-    MOX_ATTRIBUTE_VOLUME_LABEL = 0x08, /**< No entry has it. */
-    MOX_ATTRIBUTE_DIRECTORY = 0x10,
-    MOX_ATTRIBUTE_ARCHIVE = 0x20
-};
+#include <kx/file_system.h>
 
 /** Why a search has found nothing. */
 enum { MOX_FIND_PATH_NOT_FOUND = 3, MOX_FIND_OUT_OF_MEMORY = 8, MOX_FIND_NO_MORE_FILES = 18 };
 
 /** One entry, and all the state of its search: there is nothing to close. */
 typedef struct KX_PACKED MOX_FINDRECORD {
-    uint8_t state[21]; /**< The engine's. */
-    uint8_t attributes;
-    uint16_t time; /**< Local. Bits 11-15 the hour, 5-10 the minute, 0-4 half the second. */
-    uint16_t date; /**< Bits 9-15 the years since 1980, 5-8 the month, 0-4 the day. */
-    uint32_t size; /**< 0xFFFFFFFF for 4 GiB and more. */
-    char name[13]; /**< The first 12 characters of the name. To reach the file, use `longName`. */
+    uint8_t state[21];  /**< The engine's. */
+    uint8_t attributes; /**< MOX_ATTRIBUTE_ bits. */
+    uint16_t time;      /**< Local. Bits 11-15 the hour, 5-10 the minute, 0-4 half the second. */
+    uint16_t date;      /**< Bits 9-15 the years since 1980, 5-8 the month, 0-4 the day. */
+    uint32_t size;      /**< 0xFFFFFFFF for 4 GiB and more. */
+    char name[13];      /**< The first 12 characters of the name. To reach the file, use `longName`. */
     char longName[256];
     char pattern[4096]; /**< The engine's. */
 } MOX_FINDRECORD;
