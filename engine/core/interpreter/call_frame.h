@@ -10,12 +10,13 @@
 #include <cstdint>
 
 #include "engine/core/interpreter/step.h"
+#include "platform/memory/far.h"
 
 namespace kx::interpreter {
 
 #pragma pack(push, 4)
 struct CallFrame {
-    static constexpr uint16_t kNoHandler = 0x7FFF;
+    enum class OnError : uint8_t { None, ResumeNext, GoTo };
 
     // Bits of `flags`. A frame with none of them is dropped without any further work.
     static constexpr uint8_t kInHandler = 1;         ///< its On Error handler is running
@@ -31,15 +32,11 @@ struct CallFrame {
     uint32_t object;      ///< "Me" in an object module
     uint32_t moduleData;  ///< the module's variables; in an object module, those of `object`
     uint32_t zero;        ///< for a Place at a fixed address
-    uint16_t onError;     ///< the operand of the last On Error: a mode, or kHandlerLabel
     uint8_t flags;
-    uint8_t unused;
-    uint16_t handlerOffset;   ///< the code offset of the handler
-    uint16_t errorStatement;  ///< the statement that Resume refers to
+    OnError onError;
+    uint16_t handlerOffset;   ///< the code offset of the label of On Error GoTo
+    uint32_t errorStatement;  ///< the number of the statement that Resume refers to
     uint32_t spare;
-
-    /// `onError` when a handler stands at `handlerOffset`.
-    static constexpr uint16_t kHandlerLabel = 0;
 
     static CallFrame& Of(std::byte* framePointer) { return reinterpret_cast<CallFrame*>(framePointer)[-1]; }
 
@@ -47,9 +44,7 @@ struct CallFrame {
     std::byte* locals() { return reinterpret_cast<std::byte*>(this + 1); }
 
     /// Null for the outermost frame.
-    CallFrame* callerFrame() const {
-        return caller != 0 ? &Of(reinterpret_cast<std::byte*>(uintptr_t{caller})) : nullptr;
-    }
+    CallFrame* callerFrame() const { return caller != 0 ? &Of(PointerAt<std::byte>(caller)) : nullptr; }
 
     bool has(uint8_t flag) const { return (flags & flag) != 0; }
     void set(uint8_t flag, bool on = true) { flags = static_cast<uint8_t>(on ? flags | flag : flags & ~flag); }

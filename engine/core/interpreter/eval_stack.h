@@ -6,6 +6,13 @@
 
 namespace kx::interpreter {
 
+inline constexpr size_t kSlotSize = 4;
+
+/// What a value of `size` bytes takes on the stack.
+constexpr size_t SlotSizeFor(size_t size) {
+    return (size + kSlotSize - 1) / kSlotSize * kSlotSize;
+}
+
 class EvalStack {
 public:
     /// Frames end before the first half does. The rest is room for the innermost frame's expressions.

@@ -14,7 +14,7 @@ struct ModuleRecord;
 struct ActiveProcedure {
     ModuleRecord* module;
     uint16_t procedure;
-    uint16_t line;           ///< The source line of the statement it is in; 0 before its first.
+    uint16_t line;           ///< The source line of the statement it is in.
     void* object;            ///< "Me" in an object module.
     std::byte* locals;       ///< The frame pointer. Parameters lie below it, as module_format.h says.
     std::byte* descriptors;  ///< The frame's descriptor area.
