@@ -93,6 +93,9 @@ public:
     /// thread-state callback, or 0.
     Error requestSuspension();
 
+    /// Has the run end at its next check for a pending error. No other error replaces this one.
+    Error postHalt();
+
     /// Makes this the current thread and its instance the current instance, with the engine's floating-point settings.
     void enter();
 

@@ -18,11 +18,8 @@ void Fail(const Step* step, moxThread& thread, Error status) {
     thread.raise(RunTimeErrorOf(status));
 }
 
-void ContinueAfterCall(moxThread& thread) {
-    const Registers& registers = thread.machine.registers;
-    if (registers.next == nullptr) [[unlikely]] return;
-    if (!Spend(thread) || thread.hasPendingError()) [[unlikely]] return LookUp(thread);
-    return Continue(registers.next, registers.frame, registers.top, thread);
+void YieldAfterCall(moxThread& thread) {
+    if (!Spend(thread) || thread.hasPendingError()) [[unlikely]] LookUp(thread);
 }
 
 void LookUpAt(const Step* next, std::byte* top, moxThread& thread) {
@@ -33,7 +30,10 @@ void LookUpAt(const Step* next, std::byte* top, moxThread& thread) {
 void RunOperation(const Step* step, std::byte*, std::byte* top, moxThread& thread) {
     Publish(step, top, thread);
     Perform(*step, thread);
-    return ContinueAfterCall(thread);
+    const Registers& registers = thread.machine.registers;
+    if (registers.next == nullptr) [[unlikely]] return;
+    if (!Spend(thread) || thread.hasPendingError()) [[unlikely]] return LookUp(thread);
+    return Continue(registers.next, registers.frame, registers.top, thread);
 }
 
 }  // namespace kx::interpreter

@@ -43,8 +43,8 @@ KX_INLINE void Publish(const Step* step, std::byte* top, moxThread& thread) {
 /// `return Fail(...)` is a jump too, and the handler needs no stack frame.
 [[gnu::cold]] void Fail(const Step* step, moxThread& thread, Error status);
 
-/// Goes on after a published step has called out, from wherever the registers now say.
-void ContinueAfterCall(moxThread& thread);
+/// Ends a published step that has called out: the driver's loop goes on from wherever the registers now say.
+void YieldAfterCall(moxThread& thread);
 
 /// Spends one unit of the budget; false when there was none left, and the handler must end with LookUpAt.
 KX_INLINE bool Spend(moxThread& thread, int32_t units = 1) {

@@ -25,12 +25,8 @@ void MakeRoomFor(moxThread& thread, PreparedProcedure& procedure) {
 void PushFrame(Machine& machine, PreparedProcedure& procedure, ObjectHandle object, uint32_t moduleData) {
     Registers& registers = machine.registers;
     std::byte* const frame = registers.top + kFrameHeaderSize;
-    CallFrame::Of(frame) = {.returnTo = machine.hasFrame() ? registers.current + 1 : nullptr,
-                            .procedure = &procedure,
-                            .self = SlotOf(frame),
-                            .caller = SlotOf(registers.frame),
-                            .object = object,
-                            .moduleData = moduleData};
+    const Step* const returnTo = machine.hasFrame() ? registers.current + 1 : nullptr;
+    BuildFrameHeader(frame, procedure, returnTo, registers.frame, object, moduleData);
     std::memset(frame, 0, procedure.frameSize);
     registers = {procedure.firstStep, procedure.firstStep, frame, frame + procedure.frameSize};
 }
@@ -141,7 +137,7 @@ Error PopCallFrame(moxThread& thread) {
     }
     if (status != Error::Halted) return status;
     // A halt that a destructor asked for is no failure of this frame.
-    PostHalt(thread);
+    thread.postHalt();
     return Error::None;
 }
 

@@ -8,6 +8,23 @@
 
 namespace kx::interpreter {
 
+/// Fills in the record below a new frame.
+[[gnu::always_inline]] inline void BuildFrameHeader(std::byte* frame, PreparedProcedure& procedure, const Step* returnTo,
+                                                    std::byte* callerFrame, uint32_t object, uint32_t moduleData) {
+    // Field by field: the rest is only read after it has been set.
+    CallFrame& header = CallFrame::Of(frame);
+    header.returnTo = returnTo;
+    header.procedure = &procedure;
+    header.self = SlotOf(frame);
+    header.caller = SlotOf(callerFrame);
+    header.object = object;
+    header.moduleData = moduleData;
+    header.zero = 0;
+    header.flags = 0;
+    header.onError = CallFrame::OnError::None;
+    header.handlerOffset = 0;
+}
+
 /// Calls a procedure of the innermost frame's module, whose arguments have been pushed: builds its frame, and has the
 /// run go on at its first step. Raises error 28 in the caller.
 void EnterProcedure(moxThread& thread, PreparedProcedure& procedure);

@@ -13,7 +13,7 @@ namespace {
 void DestroyDataValue(moxThread& thread, void* routine, void* value) {
     if (Load<uint32_t>(value) == 0) return;
     const RuntimeCall call{thread};
-    CallDataTypeRoutine(routine, MOX_ADT_DESTROY | storage_flag::kAutomatic, value, 0);
+    CallDataTypeRoutine(routine, MOX_ADT_DESTROY | MOX_ADT_AUTOMATIC, value, 0);
     Store<uint32_t>(value, 0);
 }
 

@@ -140,6 +140,10 @@ void Reposition(moxThread& thread, ResumeMode mode) {
         if (mode != ResumeMode::Next) return RepeatCall(thread);
         Rewind(machine);
         thread.check(thread.suspension.abandon(thread.handle()));
+    } else if (machine.registers.next == nullptr) {
+        // HALT has been carried out, and what follows it is the rest of its statement.
+        machine.registers.next = machine.registers.current + 1;
+        if (mode != ResumeMode::Next) return;
     }
     if (mode == ResumeMode::Next) return PassOverError(thread);
 

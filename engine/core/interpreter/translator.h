@@ -1,0 +1,209 @@
+// Turns the p-code of one procedure into steps.
+//
+// The translator keeps the top of the evaluation stack to itself. Pushing a constant, a variable or an address only
+// notes where the value is; an operator takes such notes as its operands and leaves its result in scratch space above
+// the frame's expressions; a store then redirects that result to its variable. The real stack is used only where it
+// has to be: for calls, for Operations, and across jumps. There `flush` pushes whatever is still noted.
+//
+// What each opcode becomes is in opcodes/, by subject.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/core/interpreter/dispatch.h"
+#include "engine/core/interpreter/prepared_procedure.h"
+#include "engine/core/modules/instruction.h"
+
+namespace kx::interpreter {
+
+constexpr Place InFrame(int32_t offset) {
+    return {kSelfSlot, static_cast<uint32_t>(offset)};
+}
+
+inline Place AtAddress(const void* address) {
+    return {kZeroSlot, SlotOf(address)};
+}
+
+inline Field FieldOf(Place place) {
+    return {.place = place};
+}
+
+inline Field FieldOf(int32_t first, int32_t second = 0) {
+    return {.numbers = {first, second}};
+}
+
+/// Something that p-code has pushed and that is not on the real stack.
+struct Value {
+    enum class Source : uint8_t {
+        Immediate,
+        Memory,   ///< What is at a place.
+        Address,  ///< The address of a place.
+    };
+    static constexpr size_t kVariantSize = 16;
+
+    Source source = Source::Immediate;
+    size_t size = kSlotSize;  ///< 2, 4, 8, or kVariantSize for a variant, which is always in memory.
+    Field field;
+    bool isPrivate = false;  ///< In memory that no store and no call can change.
+
+    static Value Immediate(int64_t bits, size_t size = kSlotSize) {
+        return {Source::Immediate, size, {.bits = static_cast<uint64_t>(bits)}};
+    }
+    static Value Variable(Place place, size_t size) { return {Source::Memory, size, FieldOf(place)}; }
+    static Value Private(Place place, size_t size) { return {Source::Memory, size, FieldOf(place), true}; }
+    static Value AddressOf(Place place) { return {Source::Address, kSlotSize, FieldOf(place)}; }
+
+    /// How a handler reads it; not for an address.
+    Mode mode() const {
+        if (source == Source::Immediate) return Mode::Immediate;
+        return field.place.slot == kSelfSlot ? Mode::Frame : Mode::Indirect;
+    }
+};
+
+/// A conditional jump, as the step that tests the condition is to make it.
+struct Branch {
+    bool when;
+    uint16_t target;
+};
+
+class Translator {
+public:
+    explicit Translator(PreparedProcedure& prepared) : procedure{prepared}, module{prepared.module} {}
+
+    /// Fills in the procedure's steps, origins and statements.
+    void run();
+
+    // The instruction being translated. An opcode with a byte form is seen in its word form.
+
+    const Instruction& instruction() const { return code_[position_].instruction; }
+    int32_t operand(size_t index) const { return instruction().operands[index]; }
+    /// The place that an operand names, with the member offset that may follow it.
+    Place placeOf(size_t index) const;
+    /// Its operands as Operations get them: a class is the instance's number, a temporary is a frame offset.
+    Operands resolve() const;
+    /// Whether the next instruction is `op` and can only be reached from this one.
+    bool nextIs(Op op, size_t distance = 1) const;
+    /// Moves on to that instruction, which is to be translated with this one.
+    void advance() { ++position_; }
+
+    // The noted values.
+
+    void push(const Value& value) { values_.push_back(value); }
+    /// The top value as a number of that size: an immediate, or in memory.
+    Value take(size_t size);
+    /// The place that the top value points to.
+    Place takeAddress();
+    /// Where the top value, a variant, can be read.
+    Value takeVariant();
+    /// The top value if it is noted.
+    const Value* peek() const { return values_.empty() ? nullptr : &values_.back(); }
+    /// The same number in the frame, where it is put if need be.
+    Value inFrame(const Value& value);
+    /// Pushes all the noted values for real.
+    void flush();
+
+    // Steps.
+
+    void emit(Handler handler, Field a = {}, Field b = {}, Field c = {});
+    /// Emits a step that writes `size` bytes to the place in the frame that `c` names, and notes that result.
+    /// `assigning`, if there is one, does the same to a variable at any place.
+    void produce(size_t size, Handler handler, Field a = {}, Field b = {}, Handler assigning = nullptr);
+    /// Emits a step that assigns to a String or Variant temporary in `c`; a store may give it a variable instead.
+    void assignTemporary(Place temporary, size_t size, Handler handler, Field a = {}, Field b = {});
+    /// Room for one value, until the noted values run out.
+    Place scratch();
+
+    /// Writes a number.
+    void store(const Value& value, Place destination);
+    /// Prepares for a step that writes a variable: what has only been noted must be read before that can change it.
+    void beforeStore();
+    /// The same for a copy from `source` to `destination`. If the last step has just made that value, it is given the
+    /// destination instead and the answer is true.
+    bool redirect(Place source, size_t size, Place destination);
+
+    /// Flushes, and emits an Operation on the resolved operands.
+    void operation(Operation function) { operation(function, resolve()); }
+    void operation(Operation function, const Operands& operands);
+    /// The statement may enter something in the pending-release list, so the next one must look there.
+    void defersRelease() { releasePending_ = true; }
+
+    // Jumps.
+
+    /// Flushes, and emits a step whose `c` leads to that code offset. The handler sees to the budget.
+    void emitJump(Handler handler, Field a, Field b, uint16_t target);
+    void jump(uint16_t target);
+    /// The conditional jump that is being translated.
+    Branch branch() const;
+    /// Moves on to the next instruction if it is a conditional jump.
+    std::optional<Branch> takeBranch();
+    /// Flushes, and emits a step that goes to `c` if its condition equals `branch.when`.
+    void emitBranch(Handler handler, Field a, Field b, Branch branch);
+
+    /// A block of low memory that lives as long as the steps.
+    void* constant(size_t size);
+
+    PreparedProcedure& procedure;
+    ModuleRecord& module;
+
+private:
+    static constexpr size_t kScratchSlots = 64;
+
+    struct Entry {
+        Instruction instruction;
+        bool isLabel = false;
+        bool callFollows = false;  ///< It or a later instruction of its statement may run other script code.
+        // What the first jump forward to it brings along.
+        bool releasePending = false;
+        std::optional<uint16_t> statement{};
+    };
+
+    struct Result {
+        size_t step;
+        Place place;
+        size_t size;
+        Handler assigning;
+    };
+
+    void decode();
+    Entry* entryAt(uint16_t offset);
+    void beginLabel(const Entry& entry);
+    void beginStatement();
+    void endEmptyStatement();
+    void translateInstruction();
+    bool isBackward(uint16_t target) const { return target <= instruction().offset; }
+
+    Value takeFromStack(size_t size);
+    Value takeResult();
+    bool survivesStores(const Value& value) const;
+
+    std::vector<Entry> code_;
+    size_t position_ = 0;
+    uint16_t offset_ = 0;     ///< The origin of the steps being emitted.
+    uint16_t statement_ = 0;  ///< Their statement.
+    bool releasePending_ = false;
+    bool fallsThrough_ = true;
+    std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
+
+    std::vector<Value> values_;
+    int32_t scratchOffset_ = 0;
+    size_t scratchUsed_ = 0;
+    std::optional<Result> lastResult_;
+};
+
+// The subjects. Each translates the current instruction if it is one of its own.
+bool TranslateStorage(Translator& translator, Op op);
+bool TranslateNumbers(Translator& translator, Op op);
+bool TranslateConversions(Translator& translator, Op op);
+bool TranslateStrings(Translator& translator, Op op);
+bool TranslateVariants(Translator& translator, Op op);
+bool TranslateJumps(Translator& translator, Op op);
+bool TranslateCalls(Translator& translator, Op op);
+bool TranslateNativeCalls(Translator& translator, Op op);
+bool TranslateArrays(Translator& translator, Op op);
+bool TranslateRecords(Translator& translator, Op op);
+bool TranslateObjects(Translator& translator, Op op);
+bool TranslateLateBinding(Translator& translator, Op op);
+bool TranslateErrorHandling(Translator& translator, Op op);
+
+}  // namespace kx::interpreter

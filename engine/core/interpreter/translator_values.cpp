@@ -1,0 +1,246 @@
+// The translator's noted values, and the steps that move values between variables, scratch space and the stack.
+#include <algorithm>
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/interpreter/stack_variant.h"
+#include "engine/core/interpreter/translator.h"
+
+namespace kx::interpreter {
+namespace {
+
+using Source = Value::Source;
+
+template <class T>
+struct Move {
+    template <Mode from, Mode to>
+    static void run(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+        constexpr Mode kDestination = to == Mode::Frame ? Mode::Frame : Mode::Indirect;
+        Write<T, kDestination>(step->c, frame, Read<T, from>(step->a, frame));
+        return Continue(step + 1, frame, top, thread);
+    }
+};
+
+Handler MoveFor(size_t size, Mode from, Mode to) {
+    switch (size) {
+        case 1: return FormFor<Move<uint8_t>>(from, to);
+        case 2: return FormFor<Move<uint16_t>>(from, to);
+        case 4: return FormFor<Move<uint32_t>>(from, to);
+        default: return FormFor<Move<uint64_t>>(from, to);
+    }
+}
+
+/// The ways to come by the contents of one slot.
+enum class SlotSource : uint8_t { Immediate, Word, Long, Address };
+
+SlotSource SlotSourceOf(const Value& value) {
+    if (value.source == Source::Memory) return value.size == sizeof(int16_t) ? SlotSource::Word : SlotSource::Long;
+    return value.source == Source::Address ? SlotSource::Address : SlotSource::Immediate;
+}
+
+template <SlotSource source>
+KX_INLINE int32_t ReadSlot(const Field& field, std::byte* frame) {
+    if constexpr (source == SlotSource::Immediate) return Read<int32_t, Mode::Immediate>(field, frame);
+    if constexpr (source == SlotSource::Word) return Read<int16_t, Mode::Indirect>(field, frame);
+    if constexpr (source == SlotSource::Long) return Read<int32_t, Mode::Indirect>(field, frame);
+    if constexpr (source == SlotSource::Address) return static_cast<int32_t>(AddressOf(field.place, frame));
+}
+
+template <SlotSource source>
+void MakeSlot(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    Write<int32_t>(step->c, frame, ReadSlot<source>(step->a, frame));
+    return Continue(step + 1, frame, top, thread);
+}
+
+constexpr size_t kSlotsPerPush = 3;
+
+template <SlotSource... sources>
+void PushSlots(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    static constexpr Field Step::*kFields[kSlotsPerPush] = {&Step::a, &Step::b, &Step::c};
+    size_t index = 0;
+    ((Store<int32_t>(top + index * kSlotSize, ReadSlot<sources>(step->*kFields[index], frame)), ++index), ...);
+    return Continue(step + 1, frame, top + sizeof...(sources) * kSlotSize, thread);
+}
+
+/// The form of PushSlots for `chosen` followed by the sources of `values`.
+template <SlotSource... chosen>
+Handler PushSlotsFor(std::span<const Value> values) {
+    if constexpr (sizeof...(chosen) < kSlotsPerPush) {
+        if (!values.empty()) {
+            switch (SlotSourceOf(values.front())) {
+                using enum SlotSource;
+                case Immediate: return PushSlotsFor<chosen..., Immediate>(values.subspan(1));
+                case Word: return PushSlotsFor<chosen..., Word>(values.subspan(1));
+                case Long: return PushSlotsFor<chosen..., Long>(values.subspan(1));
+                case Address: return PushSlotsFor<chosen..., Address>(values.subspan(1));
+            }
+        }
+    }
+    if constexpr (sizeof...(chosen) > 0) return PushSlots<chosen...>;
+    return nullptr;
+}
+
+struct PushWide {
+    template <Mode mode>
+    static void run(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+        Store<uint64_t>(top, Read<uint64_t, mode>(step->a, frame));
+        return Continue(step + 1, frame, top + sizeof(uint64_t), thread);
+    }
+};
+
+template <class T>
+void Pop(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    top -= SlotSizeFor(sizeof(T));
+    Write<T>(step->c, frame, Load<T>(top));
+    return Continue(step + 1, frame, top, thread);
+}
+
+void PushVariantAt(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    Publish(step, top, thread);
+    return Continue(step + 1, frame, PushVariantToStack(top, At<Variant>(step->a.place, frame)), thread);
+}
+
+/// For a variable that a call later in the statement may assign: the statement gets a copy, or a reference, of its own.
+void PushVariantCopy(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    const Variant& variable = At<Variant>(step->a.place, frame);
+    if (!variable.holdsResource()) return PushVariantAt(step, frame, top, thread);
+    Publish(step, top, thread);
+    Variant copy{};
+    const Error status = _MOXVARIANTCOPY(thread, copy, variable);
+    ReleaseAtNextStatement(thread, copy);
+    if (!thread.hasPendingError()) thread.check(status);
+    PushVariant(thread, copy);
+    return YieldAfterCall(thread);
+}
+
+void PopVariantTo(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    return Continue(step + 1, frame, PopVariantFromStack(top, At<Variant>(step->c.place, frame)), thread);
+}
+
+}  // namespace
+
+Place Translator::scratch() {
+    return InFrame(scratchOffset_ + static_cast<int32_t>(scratchUsed_++ * Value::kVariantSize));
+}
+
+void Translator::produce(size_t size, Handler handler, Field a, Field b, Handler assigning) {
+    const Place result = scratch();
+    lastResult_ = {procedure.steps.size(), result, size, assigning};
+    emit(handler, a, b, FieldOf(result));
+    push(Value::Private(result, size));
+}
+
+void Translator::assignTemporary(Place temporary, size_t size, Handler handler, Field a, Field b) {
+    lastResult_ = {procedure.steps.size(), temporary, size, handler};
+    emit(handler, a, b, FieldOf(temporary));
+}
+
+Value Translator::takeResult() {
+    const Value value = values_.back();
+    values_.pop_back();
+    return value;
+}
+
+Value Translator::takeFromStack(size_t size) {
+    flush();
+    if (size == Value::kVariantSize) {
+        produce(size, PopVariantTo);
+        // What is on the stack owns nothing, so it cannot become a variable's value as it is.
+        lastResult_.reset();
+    } else {
+        produce(size, size == sizeof(uint64_t) ? Pop<uint64_t> : size == kSlotSize ? Pop<uint32_t> : Pop<uint16_t>);
+    }
+    return takeResult();
+}
+
+Value Translator::take(size_t size) {
+    if (values_.empty() || SlotSizeFor(values_.back().size) != SlotSizeFor(size)) return takeFromStack(size);
+    Value value = takeResult();
+    if (value.source == Source::Address) {
+        produce(kSlotSize, MakeSlot<SlotSource::Address>, value.field);
+        value = takeResult();
+    } else if (value.size < size) {
+        produce(kSlotSize, MakeSlot<SlotSource::Word>, value.field);
+        value = takeResult();
+    }
+    value.size = size;
+    return value;
+}
+
+Place Translator::takeAddress() {
+    if (!values_.empty() && values_.back().source == Source::Address) return takeResult().field.place;
+    const Value address = take(kSlotSize);
+    if (address.source == Source::Immediate) return {kZeroSlot, static_cast<uint32_t>(address.field.bits)};
+    return {static_cast<int32_t>(inFrame(address).field.place.offset), 0};
+}
+
+Value Translator::takeVariant() {
+    if (values_.empty() || values_.back().size != Value::kVariantSize) return takeFromStack(Value::kVariantSize);
+    return takeResult();
+}
+
+Value Translator::inFrame(const Value& value) {
+    if (value.mode() == Mode::Frame) return value;
+    produce(value.size, MoveFor(value.size, value.mode(), Mode::Frame), value.field);
+    return takeResult();
+}
+
+void Translator::flush() {
+    std::span<const Value> waiting = values_;
+    while (!waiting.empty()) {
+        const Value& value = waiting.front();
+        size_t count = 1;
+        if (value.size == Value::kVariantSize) {
+            const bool mayChange = code_[position_].callFollows || procedure.instance.has(MOX_INSTANCE_COPY_VARIANT_TEXT);
+            const bool needsCopy = mayChange && !value.isPrivate;
+            emit(needsCopy ? PushVariantCopy : PushVariantAt, value.field);
+            if (needsCopy) defersRelease();
+        } else if (value.size > kSlotSize) {
+            emit(FormFor<PushWide>(value.mode()), value.field);
+        } else {
+            while (count < std::min(kSlotsPerPush, waiting.size()) && waiting[count].size <= kSlotSize) ++count;
+            const auto field = [&](size_t index) { return index < count ? waiting[index].field : Field{}; };
+            emit(PushSlotsFor(waiting.first(count)), field(0), field(1), field(2));
+        }
+        waiting = waiting.subspan(count);
+    }
+    values_.clear();
+}
+
+bool Translator::survivesStores(const Value& value) const {
+    if (value.source == Source::Immediate || value.isPrivate) return true;
+    // Nothing assigns the slots of the header and of the parameters.
+    const int32_t slot = value.field.place.slot;
+    return value.source == Source::Address && (slot < 0 || slot >= scratchOffset_);
+}
+
+void Translator::beforeStore() {
+    if (!std::all_of(values_.begin(), values_.end(), [&](const Value& value) { return survivesStores(value); })) flush();
+}
+
+bool Translator::redirect(Place source, size_t size, Place destination) {
+    beforeStore();
+    if (!lastResult_ || lastResult_->step + 1 != procedure.steps.size()) return false;
+    if (lastResult_->place != source || lastResult_->size != size) return false;
+    const auto readsResult = [&](const Value& value) {
+        const Place& place = value.field.place;
+        return value.source != Source::Immediate && (place == source || InFrame(place.slot) == source);
+    };
+    if (std::any_of(values_.begin(), values_.end(), readsResult) || InFrame(destination.slot) == source) return false;
+    if (lastResult_->assigning == nullptr && destination.slot != kSelfSlot) return false;
+
+    Step& step = procedure.steps.back();
+    if (lastResult_->assigning != nullptr) step.run = lastResult_->assigning;
+    step.c.place = destination;
+    lastResult_.reset();
+    return true;
+}
+
+void Translator::store(const Value& value, Place destination) {
+    // An immediate is nowhere, and no step has written there.
+    const Place source = value.source == Source::Memory ? value.field.place : Place{kZeroSlot, 0};
+    if (redirect(source, value.size, destination)) return;
+    const Mode to = Value::Variable(destination, value.size).mode();
+    emit(MoveFor(value.size, value.mode(), to), value.field, {}, FieldOf(destination));
+}
+
+}  // namespace kx::interpreter
