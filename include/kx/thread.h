@@ -15,6 +15,7 @@
 #define KX_THREAD_H
 
 #include <kx/base.h>
+#include <kx/values.h>
 
 enum {
     MOX_UNTRAPPED = -1003,
@@ -112,6 +113,14 @@ KX_API MOXSTATUS MOXTHREADERROR(HMOXTHREAD thread, MOXSTATUS code) KX_NOEXCEPT;
 /** Zeroed memory from the instance's heap, for MOXFREEMEM. On failure: null, and error 7 as by MOXTHREADERROR. */
 KX_API void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) KX_NOEXCEPT;
 
+/**
+ * ReDim of an array that a script has passed: `count` pairs of bounds, first dimension first. With `keep` the elements
+ * stay, and only the last upper bound may change. Gives 10 for a fixed array, 9 for bounds that will not do, and 7;
+ * the array is then as it was.
+ */
+KX_API MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* bounds, int16_t count,
+                          int16_t keep) KX_NOEXCEPT;
+
 /** The suspend flags. */
 enum { MOX_SUSPEND_RESUMING = 1, MOX_SUSPEND_REQUESTED = 2 };
 
@@ -198,7 +207,8 @@ KX_API MOXSTATUS MOXGETCALLBACKEX(HMOX instance, MOXPROC* callback, int16_t* per
 
 /* ---- Rarely needed ---- */
 
-/** Reports `code` on the current thread as MOXTHREADERROR does with instance flag 0x200. */
+/** MOXTHREADERROR on the current thread, if there is one. A floating-point fault that the host passes on during a run
+ * comes here. */
 KX_API void INTERPERRORDINO(MOXSTATUS code) KX_NOEXCEPT;
 
 /** These do nothing. */

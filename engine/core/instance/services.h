@@ -2,13 +2,16 @@
 // A method that is not overridden behaves like an engine without that feature.
 #pragma once
 
+#include <kx/invoke.h>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/core/interpreter/builtin_call.h"
+#include "engine/core/interpreter/call_site.h"
 #include "engine/core/values/errors.h"
 
 struct StringDescr;
@@ -35,6 +38,9 @@ public:
 
     /// The handler of every builtin, at the index of its id.
     virtual std::span<const BuiltinThunk> builtinHandlers() { return {}; }
+
+    /// Calls a native routine on the record's thread; `site` is the marshaller's to keep for that place in the code.
+    virtual void invoke(const InvokeRecord&, std::unique_ptr<CallSite>& /*site*/) {}
 
     /// The serial of a date or time text, in the user's date order or in the fixed order of data files.
     virtual std::optional<double> parseDateText(std::string_view, bool /*fixedOrder*/) { return std::nullopt; }

@@ -1,0 +1,105 @@
+#include "engine/core/instance/host_call.h"
+
+#include <cstring>
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/thread.h"
+#include "engine/core/modules/module.h"
+#include "engine/core/symbols/class_registry.h"
+#include "engine/core/values/array_block.h"
+#include "engine/core/values/object_handle.h"
+#include "engine/core/values/string_descriptor.h"
+#include "engine/core/values/variant.h"
+
+namespace kx {
+namespace {
+
+/// The size of a variable of a type as the module stores it.
+size_t SizeOf(const ModuleRecord& module, TypeHandle type) {
+    if (type.isArray()) return sizeof(ArrayDescr);
+    if (type.isObject()) return sizeof(ObjectSlot);
+    if (type.isRecord() && type.number < module.types.size()) return module.types[type.number].size;
+    switch (type.code()) {
+        case TypeCode::Integer: return sizeof(int16_t);
+        case TypeCode::Double:
+        case TypeCode::Currency:
+        case TypeCode::Date: return sizeof(double);
+        case TypeCode::String: return sizeof(StringDescr);
+        case TypeCode::FixedString: return type.number;
+        case TypeCode::Variant: return sizeof(Variant);
+        default: return sizeof(int32_t);
+    }
+}
+
+}  // namespace
+
+HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcPrototype& prototype, void* const* arguments) {
+    const TypeHandle resultType = prototype.resultType;
+    const bool hasResult = !resultType.is(TypeCode::NoValue);
+    const size_t count = prototype.parameterTypes.size();
+    for (size_t index = hasResult ? 0 : 1; index <= count; ++index) {
+        if (arguments == nullptr || arguments[index] == nullptr) thread.raise(Error::InvalidProcedureCall);
+    }
+
+    interpreter::Machine& machine = thread.machine;
+    if (hasResult) result_ = arguments[0];
+    if (resultType.isNumeric()) {
+        resultSlot_ = machine.registers.top;
+        resultSize_ = SizeOf(module, resultType);
+        resultSize_ > interpreter::kSlotSize ? machine.push<uint64_t>(0) : machine.push<uint32_t>(0);
+    } else if (hasResult) {
+        if (resultType.is(TypeCode::String)) FreeStringDescr(*static_cast<StringDescr*>(result_));
+        if (resultType.is(TypeCode::Variant)) _MOXVARIANTCLEAR(thread, *static_cast<Variant*>(result_));
+        if (resultType.isObject()) Store<void*>(result_, nullptr);
+        pushAddressOf(thread, module, resultType, result_);
+    }
+
+    for (size_t index = count; index > 0; --index) {
+        pushAddressOf(thread, module, prototype.parameterTypes[index - 1], arguments[index]);
+    }
+}
+
+void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value) {
+    const bool isObject = type.isObject() && !type.isArray();
+    if (IsLowAddress(value) && !isObject) return thread.machine.pushAddress(value);
+    // Two parameters that are one variable to the host stay one.
+    for (const Copy& copy : copies_) {
+        if (copy.host == value && copy.size == SizeOf(module, type)) return thread.machine.pushAddress(copy.block.get());
+    }
+
+    const size_t size = SizeOf(module, type);
+    HeapBlock<std::byte> block{static_cast<std::byte*>(thread.heap().allocate(2 * size + 1))};
+    if (!block) thread.raise(Error::OutOfMemory);
+    if (isObject) {
+        const uint16_t classNumber = module.mapClass(type.number);
+        const bool autoCreates = TestClassFlag(thread.owner(), classNumber, MOX_CLASS_IMPLICIT_NEW);
+        const auto classWord = static_cast<uint16_t>(classNumber | (autoCreates ? ObjectSlot::kAutoCreate : 0));
+        Store<ObjectSlot>(block.get(), {HandleOfObject(Load<void*>(value)), classWord});
+    } else {
+        std::memcpy(block.get(), value, size);
+    }
+    std::memcpy(block.get() + size, block.get(), size);
+    thread.machine.pushAddress(block.get());
+    copies_.push_back({value, std::move(block), size, isObject});
+}
+
+void HostCall::copyBack() {
+    for (const Copy& copy : copies_) {
+        std::byte* const value = copy.block.get();
+        // What the script has not touched may be in memory that cannot be written.
+        if (std::memcmp(value, value + copy.size, copy.size) == 0) continue;
+        std::memcpy(value + copy.size, value, copy.size);
+        if (copy.isObject) {
+            Store<void*>(copy.host, Load<ObjectSlot>(value).object());
+        } else {
+            std::memcpy(copy.host, value, copy.size);
+        }
+    }
+}
+
+void HostCall::finish() {
+    copyBack();
+    if (resultSize_ != 0) std::memcpy(result_, resultSlot_, resultSize_);
+}
+
+}  // namespace kx
