@@ -1,12 +1,18 @@
 // Starts the library when it is loaded, and gives the core the layers above it.
 
+#include "engine/automation/calls/marshaller.h"
 #include "engine/core/instance/library.h"
 #include "engine/runtime/runtime_services.h"
 
 namespace kx::host {
 namespace {
 
-class EngineServices final : public runtime::RuntimeServices {};
+class EngineServices final : public runtime::RuntimeServices {
+public:
+    void invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) override {
+        automation::Invoke(record, site);
+    }
+};
 
 constinit EngineServices services;
 

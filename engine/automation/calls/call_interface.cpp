@@ -39,7 +39,9 @@ struct Argument {
 
 std::optional<Argument> ArgumentFor(uint8_t code, bool isOleForm) {
     constexpr uint8_t kFirstNamedCode = 128;
-    const auto address = [&](Passing inOleForm) { return Argument{isOleForm ? inOleForm : Passing::Long, &ffi_type_pointer}; };
+    const auto address = [&](Passing inOleForm) {
+        return Argument{isOleForm ? inOleForm : Passing::Long, &ffi_type_pointer};
+    };
     switch (code) {
         case sizeof(int8_t): return Argument{Passing::Byte, &ffi_type_sint64};
         case sizeof(int16_t): return Argument{Passing::Word, &ffi_type_sint64};
@@ -81,7 +83,9 @@ ffi_type* ResultTypeFor(TypeCode type) {
 }  // namespace
 
 CallInterface::CallInterface(const InvokeRecord& record)
-    : convention{record.convention}, isOleForm{IsOleForm(convention)}, resultType{TypeHandle{record.returnType, 0}.code()} {
+    : convention{record.convention},
+      isOleForm{IsOleForm(convention)},
+      resultType{TypeHandle{record.returnType, 0}.code()} {
     if (!IsCallable(convention) || (record.argumentBytes != 0 && record.typeBytes == nullptr)) {
         throw RaisedError{Error::Internal};
     }
@@ -95,7 +99,8 @@ CallInterface::CallInterface(const InvokeRecord& record)
         needsShadows |= argument->passing >= Passing::ObjectVariable;
     }
     ffi_type* const result = hasResultParameter ? &ffi_type_sint16 : ResultTypeFor(resultType);
-    if (ffi_prep_cif(&description, FFI_DEFAULT_ABI, static_cast<unsigned>(types_.size()), result, types_.data()) != FFI_OK) {
+    if (ffi_prep_cif(&description, FFI_DEFAULT_ABI, static_cast<unsigned>(types_.size()), result, types_.data()) !=
+        FFI_OK) {
         throw RaisedError{Error::Internal};
     }
 }

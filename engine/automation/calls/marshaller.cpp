@@ -93,7 +93,8 @@ void StoreVariant(moxThread& thread, const CallInterface& interface, Variant& de
     }
 }
 
-void StoreResult(moxThread& thread, const InvokeRecord& record, const CallInterface& interface, const RawResult& result) {
+void StoreResult(moxThread& thread, const InvokeRecord& record, const CallInterface& interface,
+                 const RawResult& result) {
     std::byte* const areaStart = static_cast<std::byte*>(record.areaEnd) - record.argumentBytes;
     std::byte* const slot = areaStart - interpreter::kSlotSize;
     switch (interface.resultType) {

@@ -38,7 +38,8 @@ void ShadowArguments::fill(Shadow& shadow, const std::byte* slot) {
         case Passing::OleTextVariable:
             context_.check(SetVariantText(context_, shadow.value, TextOf(*static_cast<StringDescr*>(address))));
             shadow.variable = shadow.passing == Passing::OleText ? nullptr : address;
-            shadow.argument.pointer = shadow.variable ? static_cast<void*>(&shadow.value.value) : shadow.value.value.string;
+            shadow.argument.pointer =
+                shadow.variable ? static_cast<void*>(&shadow.value.value) : shadow.value.value.string;
             break;
         case Passing::OleVariantVariable:
             shadowVariant(shadow, static_cast<Variant*>(address));

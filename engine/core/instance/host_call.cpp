@@ -33,7 +33,8 @@ size_t SizeOf(const ModuleRecord& module, TypeHandle type) {
 
 }  // namespace
 
-HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcPrototype& prototype, void* const* arguments) {
+HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcPrototype& prototype,
+                   void* const* arguments) {
     const TypeHandle resultType = prototype.resultType;
     const bool hasResult = !resultType.is(TypeCode::NoValue);
     const size_t count = prototype.parameterTypes.size();
@@ -64,7 +65,8 @@ void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, Type
     if (IsLowAddress(value) && !isObject) return thread.machine.pushAddress(value);
     // Two parameters that are one variable to the host stay one.
     for (const Copy& copy : copies_) {
-        if (copy.host == value && copy.size == SizeOf(module, type)) return thread.machine.pushAddress(copy.block.get());
+        if (copy.host == value && copy.size == SizeOf(module, type))
+            return thread.machine.pushAddress(copy.block.get());
     }
 
     const size_t size = SizeOf(module, type);

@@ -160,7 +160,8 @@ MOXSTATUS MOXCALLPROC(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure, v
 
 MOXSTATUS MOXCALLPROCOBJECT(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure, void* const* arguments,
                             void* object) noexcept {
-    return ExportOnThread(thread, [&](moxThread& self) { return CallProcedure(self, module, procedure, arguments, object); });
+    return ExportOnThread(thread,
+                          [&](moxThread& self) { return CallProcedure(self, module, procedure, arguments, object); });
 }
 
 MOXSTATUS MOXRESUMETHREAD(HMOXTHREAD thread, int16_t mode) noexcept {
@@ -196,7 +197,8 @@ void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) noexcept {
     return block;
 }
 
-MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* bounds, int16_t count, int16_t keep) noexcept {
+MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* bounds, int16_t count,
+                   int16_t keep) noexcept {
     return ExportOnInstance(instance, [&](Instance& owner) {
         if (array == nullptr) return Error::InvalidProcedureCall;
         const size_t dimensions = bounds != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
@@ -260,7 +262,8 @@ MOXSTATUS MOXGETERRORINFO(HMOXTHREAD thread, ErrorInfo* info, uint16_t size) noe
         RecordedError& error = subject->error;
         if (error.text.empty() && Failed(error.code)) {
             char text[kMaxMessageLength + 1] = "";
-            MOXGETINSTANCEERROR(&self.owner(), ToStatus(error.code), text, sizeof text);
+            MOXSTATUS number = ToStatus(error.code);
+            MOXGETINSTANCEERROR(&self.owner(), &number, text, sizeof text);
             error.text = ErrorMessage{text};
         }
         GiveRecord(info, size, {error.module, error.procedure, error.line, ToStatus(error.code), error.text.c_str()});

@@ -12,7 +12,8 @@ namespace {
 
 void Remove(moxThread& thread) {
     auto& threads = thread.owner().state<ThreadList>().threads;
-    const auto place = std::find_if(threads.begin(), threads.end(), [&](const auto& each) { return each.get() == &thread; });
+    const auto place =
+        std::find_if(threads.begin(), threads.end(), [&](const auto& each) { return each.get() == &thread; });
     // Off the list before it goes: what is attached to it may create or destroy others.
     const std::unique_ptr<moxThread> removed = std::move(*place);
     threads.erase(place);

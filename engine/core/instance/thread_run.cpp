@@ -127,7 +127,8 @@ Error CallProcedure(moxThread& thread, HMOXMODULE moduleHandle, int procedure, v
 }
 
 Error ResumeThread(moxThread& thread, ResumeMode mode) {
-    if (thread.state != ThreadState::Stopped && thread.state != ThreadState::Suspended) return Error::ResumeWithoutError;
+    if (thread.state != ThreadState::Stopped && thread.state != ThreadState::Suspended)
+        return Error::ResumeWithoutError;
     if (activeRuns >= kMaxNestedRuns) return Error::OutOfStackSpace;
     if (thread.state == ThreadState::Stopped) thread.error.clear();
 

@@ -19,7 +19,8 @@ void Fail(const Step* step, moxThread& thread, Error status) {
 }
 
 void YieldAfterCall(moxThread& thread) {
-    if (!Spend(thread) || thread.hasPendingError()) [[unlikely]] LookUp(thread);
+    if (!Spend(thread) || thread.hasPendingError()) [[unlikely]]
+        LookUp(thread);
 }
 
 void LookUpAt(const Step* next, std::byte* top, moxThread& thread) {
@@ -31,8 +32,10 @@ void RunOperation(const Step* step, std::byte*, std::byte* top, moxThread& threa
     Publish(step, top, thread);
     Perform(*step, thread);
     const Registers& registers = thread.machine.registers;
-    if (registers.next == nullptr) [[unlikely]] return;
-    if (!Spend(thread) || thread.hasPendingError()) [[unlikely]] return LookUp(thread);
+    if (registers.next == nullptr) [[unlikely]]
+        return;
+    if (!Spend(thread) || thread.hasPendingError()) [[unlikely]]
+        return LookUp(thread);
     return Continue(registers.next, registers.frame, registers.top, thread);
 }
 

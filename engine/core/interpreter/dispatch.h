@@ -56,7 +56,8 @@ KX_INLINE bool Spend(moxThread& thread, int32_t units = 1) {
 
 /// Takes a jump that may close a loop.
 KX_INLINE void Loop(const Step* target, std::byte* frame, std::byte* top, moxThread& thread) {
-    if (!Spend(thread)) [[unlikely]] return LookUpAt(target, top, thread);
+    if (!Spend(thread)) [[unlikely]]
+        return LookUpAt(target, top, thread);
     return Continue(target, frame, top, thread);
 }
 

@@ -9,8 +9,9 @@
 namespace kx::interpreter {
 
 /// Fills in the record below a new frame.
-[[gnu::always_inline]] inline void BuildFrameHeader(std::byte* frame, PreparedProcedure& procedure, const Step* returnTo,
-                                                    std::byte* callerFrame, uint32_t object, uint32_t moduleData) {
+[[gnu::always_inline]] inline void BuildFrameHeader(std::byte* frame, PreparedProcedure& procedure,
+                                                    const Step* returnTo, std::byte* callerFrame, uint32_t object,
+                                                    uint32_t moduleData) {
     // Field by field: the rest is only read after it has been set.
     CallFrame& header = CallFrame::Of(frame);
     header.returnTo = returnTo;

@@ -5,6 +5,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
+#include "engine/core/modules/module.h"
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/values/traversal.h"
 
@@ -19,13 +20,12 @@ public:
         : context_{context},
           module_{module},
           object_{object},
-          outerAnnounced_{std::exchange(modules().announced, module.handle)} {
+          announcement_{context.instance()->state<ModuleTable>(), module.handle} {
         if (context.thread()) context.thread()->machine.enteringModule = &module;
     }
     InstanceDataAccess(const InstanceDataAccess&) = delete;
     InstanceDataAccess& operator=(const InstanceDataAccess&) = delete;
     ~InstanceDataAccess() {
-        modules().announced = outerAnnounced_;
         if (context_.thread()) context_.thread()->machine.enteringModule = nullptr;
     }
 
@@ -41,7 +41,8 @@ public:
 
     Error put(void* data) const {
         const RuntimeCall call{context_.thread()};
-        reinterpret_cast<MOXPUTINSTANCEDATAPROC>(find(SpecialMember::PutInstanceData))(object_, data, context_.handle());
+        reinterpret_cast<MOXPUTINSTANCEDATAPROC>(find(SpecialMember::PutInstanceData))(object_, data,
+                                                                                       context_.handle());
         return TakeContextError(context_);
     }
 
@@ -57,7 +58,6 @@ public:
     }
 
 private:
-    ModuleTable& modules() const { return context_.instance()->state<ModuleTable>(); }
     MOXPROC find(SpecialMember member) const {
         return GetSpecialRoutine(*context_.instance(), module_.classNumber, member, object_);
     }
@@ -65,7 +65,7 @@ private:
     Context& context_;
     ModuleRecord& module_;
     void* object_;
-    ModuleHandle outerAnnounced_;
+    ModuleTable::Announcement announcement_;
 };
 
 }  // namespace

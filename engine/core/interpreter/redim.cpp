@@ -29,7 +29,8 @@ bool MayBeInUse(Instance& instance, const ArrayDescr& array) {
     for (const auto& thread : instance.state<ThreadList>().threads) {
         const interpreter::Machine& machine = thread->machine;
         if (!machine.hasFrame()) continue;
-        for (const std::byte* slot = machine.stack.begin(); slot < machine.registers.top; slot += interpreter::kSlotSize) {
+        for (const std::byte* slot = machine.stack.begin(); slot < machine.registers.top;
+             slot += interpreter::kSlotSize) {
             if (Load<uint32_t>(slot) - first < size) return true;
         }
     }
@@ -55,7 +56,8 @@ bool GrowInPlace(ArrayDescr& array, ArrayBounds last, uint16_t count) {
 }
 
 /// Moves the first `kept` elements to a new block of those bounds, and releases the others.
-Error Reallocate(Context& context, ArrayDescr& array, std::span<const ArrayBounds> bounds, uint16_t count, size_t kept) {
+Error Reallocate(Context& context, ArrayDescr& array, std::span<const ArrayBounds> bounds, uint16_t count,
+                 size_t kept) {
     ArrayBlock& oldBlock = *array.block;
     ArrayBlock* const block =
         AllocateArray(context.heap(), {oldBlock.elementType(), oldBlock.elementSize, bounds}, oldBlock.owner);

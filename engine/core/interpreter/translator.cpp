@@ -41,9 +41,9 @@ bool HasNoEffect(Op op) {
 
 bool WaitsForMessages(BuiltinId builtin) {
     using enum BuiltinId;
-    return builtin == DialogFunction || builtin == DoEvents || builtin == InputBoxString || builtin == InputBoxVariant ||
-           builtin == MsgBox || builtin == MsgBoxPromptOnly || builtin == PasswordBoxString ||
-           builtin == PasswordBoxVariant;
+    return builtin == DialogFunction || builtin == DoEvents || builtin == InputBoxString ||
+           builtin == InputBoxVariant || builtin == MsgBox || builtin == MsgBoxPromptOnly ||
+           builtin == PasswordBoxString || builtin == PasswordBoxVariant;
 }
 
 bool MayRunScripts(const Instruction& instruction) {
@@ -198,8 +198,8 @@ void Translator::translateInstruction() {
     if (values_.empty()) scratchUsed_ = 0;
 
     static constexpr bool (*kSubjects[])(Translator&, Op) = {
-        TranslateStorage, TranslateNumbers, TranslateConversions, TranslateStrings,     TranslateVariants,
-        TranslateJumps,   TranslateCalls,   TranslateNativeCalls, TranslateArrays,      TranslateRecords,
+        TranslateStorage, TranslateNumbers,     TranslateConversions,   TranslateStrings, TranslateVariants,
+        TranslateJumps,   TranslateCalls,       TranslateNativeCalls,   TranslateArrays,  TranslateRecords,
         TranslateObjects, TranslateLateBinding, TranslateErrorHandling,
     };
     for (const auto translate : kSubjects) {

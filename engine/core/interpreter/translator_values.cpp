@@ -190,7 +190,8 @@ void Translator::flush() {
         const Value& value = waiting.front();
         size_t count = 1;
         if (value.size == Value::kVariantSize) {
-            const bool mayChange = code_[position_].callFollows || procedure.instance.has(MOX_INSTANCE_COPY_VARIANT_TEXT);
+            const bool mayChange =
+                code_[position_].callFollows || procedure.instance.has(MOX_INSTANCE_COPY_VARIANT_TEXT);
             const bool needsCopy = mayChange && !value.isPrivate;
             emit(needsCopy ? PushVariantCopy : PushVariantAt, value.field);
             if (needsCopy) defersRelease();
@@ -214,7 +215,8 @@ bool Translator::survivesStores(const Value& value) const {
 }
 
 void Translator::beforeStore() {
-    if (!std::all_of(values_.begin(), values_.end(), [&](const Value& value) { return survivesStores(value); })) flush();
+    if (!std::all_of(values_.begin(), values_.end(), [&](const Value& value) { return survivesStores(value); }))
+        flush();
 }
 
 bool Translator::redirect(Place source, size_t size, Place destination) {

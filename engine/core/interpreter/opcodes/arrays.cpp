@@ -99,7 +99,8 @@ int32_t DeclaredDimensions(const Translator& translator) {
     if (array == nullptr || array->source != Value::Source::Address) return kAnyDimensions;
     const auto type = DeclaredArrayAt(translator, array->field.place);
     const auto& types = translator.module.types;
-    return type && type->number < types.size() ? static_cast<int32_t>(types[type->number].bounds.size()) : kAnyDimensions;
+    return type && type->number < types.size() ? static_cast<int32_t>(types[type->number].bounds.size())
+                                               : kAnyDimensions;
 }
 
 void TranslateIndex(Translator& translator, int32_t dimensions) {

@@ -73,24 +73,28 @@ KX_INLINE void Return(const Step* step, std::byte* frame, moxThread& thread) {
 
 /// For a procedure whose locals own nothing.
 void Leave(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
-    if (CallFrame::Of(frame).flags != 0) [[unlikely]] return LeaveCarefully(step, frame, top, thread);
+    if (CallFrame::Of(frame).flags != 0) [[unlikely]]
+        return LeaveCarefully(step, frame, top, thread);
     return Return(step, frame, thread);
 }
 
 /// For one whose locals, or result, may own strings; objects take the careful way.
 void ReleaseAndLeave(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     const PreparedProcedure& procedure = *CallFrame::Of(frame).procedure;
-    if (CallFrame::Of(frame).flags != 0) [[unlikely]] return LeaveCarefully(step, frame, top, thread);
+    if (CallFrame::Of(frame).flags != 0) [[unlikely]]
+        return LeaveCarefully(step, frame, top, thread);
     if (step->b.numbers[0] != 0) {
         const auto* result = PointerAt<Variant>(Load<uint32_t>(frame - step->a.numbers[0] - kSlotSize));
         if (result != nullptr && result->is(VarType::Object)) return LeaveCarefully(step, frame, top, thread);
     }
     for (const int32_t offset : procedure.variantLocals) {
         auto& local = *reinterpret_cast<Variant*>(frame + offset);
-        if (local.is(VarType::Object)) [[unlikely]] return LeaveCarefully(step, frame, top, thread);
+        if (local.is(VarType::Object)) [[unlikely]]
+            return LeaveCarefully(step, frame, top, thread);
         if (local.is(VarType::String)) _MOXVARIANTCLEAR(thread, local);
     }
-    for (const int32_t offset : procedure.stringLocals) FreeStringDescr(*reinterpret_cast<StringDescr*>(frame + offset));
+    for (const int32_t offset : procedure.stringLocals)
+        FreeStringDescr(*reinterpret_cast<StringDescr*>(frame + offset));
     return Return(step, frame, thread);
 }
 
@@ -99,7 +103,9 @@ void TranslateLeave(Translator& translator) {
     const bool returnsVariant = translator.operand(0) == 1;
     const bool ownsNothing = !returnsVariant && procedure.stringLocals.empty() && procedure.variantLocals.empty();
     translator.flush();
-    translator.emit(procedure.walksLocals ? LeaveCarefully : ownsNothing ? Leave : ReleaseAndLeave,
+    translator.emit(procedure.walksLocals ? LeaveCarefully
+                    : ownsNothing         ? Leave
+                                          : ReleaseAndLeave,
                     FieldOf(kFrameHeaderSize + static_cast<int32_t>(procedure.argumentBytes)), FieldOf(returnsVariant));
 }
 

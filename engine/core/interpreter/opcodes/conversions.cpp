@@ -44,9 +44,11 @@ struct Convert {
         {
             To result;
             status = ConvertNumber(result, Read<From, mode>(step->a, frame));
-            if (!Failed(status)) [[likely]] Write<To>(step->c, frame, result);
+            if (!Failed(status)) [[likely]]
+                Write<To>(step->c, frame, result);
         }
-        if (Failed(status)) [[unlikely]] return Fail(step, thread, status);
+        if (Failed(status)) [[unlikely]]
+            return Fail(step, thread, status);
         return Continue(step + 1, frame, top, thread);
     }
 };
@@ -121,7 +123,8 @@ struct NumberToVariant {
     static void run(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
         const Variant value = VariantOf<from>(Read<Storage<from>, mode>(step->a, frame));
         auto& destination = At<Variant>(step->c.place, frame);
-        if (assigns && destination.holdsResource()) [[unlikely]] return ReplaceAndYield(step, frame, top, thread, value);
+        if (assigns && destination.holdsResource()) [[unlikely]]
+            return ReplaceAndYield(step, frame, top, thread, value);
         destination = value;
         return Continue(step + 1, frame, top, thread);
     }

@@ -23,7 +23,8 @@ void ClearError(moxThread& thread) {
 
 /// Every Exit Sub and Exit Function comes this way.
 void ClearErrorIfHandling(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
-    if (CallFrame::Of(frame).has(CallFrame::kInHandler)) [[unlikely]] ClearError(thread);
+    if (CallFrame::Of(frame).has(CallFrame::kInHandler)) [[unlikely]]
+        ClearError(thread);
     return Continue(step + 1, frame, top, thread);
 }
 

@@ -55,7 +55,8 @@ void SkipEmptyLoop(const Step* step, std::byte* frame, std::byte* top, moxThread
 
 /// Steps a counter of type T. The three values lie `offset` bytes into their variables.
 template <class T, size_t offset, Handler onOverflow>
-KX_INLINE void StepCounter(const Step* step, std::byte* frame, std::byte* top, moxThread& thread, const LoopState& loop) {
+KX_INLINE void StepCounter(const Step* step, std::byte* frame, std::byte* top, moxThread& thread,
+                           const LoopState& loop) {
     const T increment = Load<T>(loop.step + offset);
     T counter;
     if (Failed(Add(counter, Load<T>(loop.counter + offset), increment))) [[unlikely]] {
@@ -75,7 +76,8 @@ void FailWithOverflow(const Step* step, std::byte*, std::byte*, moxThread& threa
 template <class T>
 void Next(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     const LoopState loop{step, frame};
-    if (loop.counter == nullptr) [[unlikely]] return Continue(step + 1, frame, top, thread);
+    if (loop.counter == nullptr) [[unlikely]]
+        return Continue(step + 1, frame, top, thread);
     return StepCounter<T, 0, FailWithOverflow>(step, frame, top, thread, loop);
 }
 
@@ -164,13 +166,15 @@ void EnterVariantLoop(moxThread& thread, const Operands& operands) {
 
 void NextVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     const LoopState loop{step, frame};
-    if (loop.counter == nullptr) [[unlikely]] return Continue(step + 1, frame, top, thread);
+    if (loop.counter == nullptr) [[unlikely]]
+        return Continue(step + 1, frame, top, thread);
     // The step and the limit have one type unless that is Date, but the body may have given the counter another.
     constexpr size_t kValue = offsetof(MOX_TAGVARIANT, value);
     const VarType type = VariantAt(loop.counter).varType();
     if (VariantAt(loop.limit).is(type)) [[likely]] {
         if (type == VarType::Long) return StepCounter<int32_t, kValue, NextAnyVariant>(step, frame, top, thread, loop);
-        if (type == VarType::Integer) return StepCounter<int16_t, kValue, NextAnyVariant>(step, frame, top, thread, loop);
+        if (type == VarType::Integer)
+            return StepCounter<int16_t, kValue, NextAnyVariant>(step, frame, top, thread, loop);
         if (type == VarType::Double) return StepCounter<double, kValue, NextAnyVariant>(step, frame, top, thread, loop);
     }
     return NextAnyVariant(step, frame, top, thread);

@@ -60,7 +60,8 @@ MOXPROC MethodOf(moxThread& thread, const InvokeRecord& call, size_t index) {
     return Load<const MOXPROC*>(object)[index];
 }
 
-MOXPROC RoutineOf(moxThread& thread, const InvokeRecord& call, const ModuleRecord& module, const CallTargetEntry& target) {
+MOXPROC RoutineOf(moxThread& thread, const InvokeRecord& call, const ModuleRecord& module,
+                  const CallTargetEntry& target) {
     switch (target.kind()) {
         using enum CallTargetEntry::Kind;
         case Import: return reinterpret_cast<MOXPROC>(module.importAddresses[target.index]);
@@ -117,7 +118,8 @@ void TranslateNativeCall(Translator& translator, bool hasArguments, int32_t extr
     if (entry.kind() == CallTargetEntry::Kind::Builtin) return TranslateBuiltin(translator, entry.index, 0);
 
     auto& sites = translator.procedure.callSites;
-    translator.operation(CallNative, {target, hasArguments ? operand : -1, static_cast<int32_t>(sites.size()), extraFlags});
+    translator.operation(CallNative,
+                         {target, hasArguments ? operand : -1, static_cast<int32_t>(sites.size()), extraFlags});
     sites.emplace_back();
     translator.defersRelease();
 }

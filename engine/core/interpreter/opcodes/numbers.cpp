@@ -38,9 +38,11 @@ struct Binary {
         {
             T result;
             status = function(result, Read<T, left>(step->a, frame), Read<T, right>(step->b, frame));
-            if (!Failed(status)) [[likely]] Write<T>(step->c, frame, result);
+            if (!Failed(status)) [[likely]]
+                Write<T>(step->c, frame, result);
         }
-        if (Failed(status)) [[unlikely]] return Fail(step, thread, status);
+        if (Failed(status)) [[unlikely]]
+            return Fail(step, thread, status);
         return Continue(step + 1, frame, top, thread);
     }
 };
@@ -87,7 +89,8 @@ struct Comparison {
     static void run(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
         const T left = Read<T, leftMode>(step->a, frame);
         const T right = Read<T, rightMode>(step->b, frame);
-        if (!AreComparable(left, right)) [[unlikely]] return Fail(step, thread, Error::Overflow);
+        if (!AreComparable(left, right)) [[unlikely]]
+            return Fail(step, thread, Error::Overflow);
         if constexpr (jumps) {
             if (Relation{}(left, right)) return Continue(step->c.target, frame, top, thread);
         } else {
@@ -127,7 +130,8 @@ void EmitComparison(Translator& translator, Relation relation, Value left, Value
         relation = OppositeOf(relation);
         std::swap(left, right);
     }
-    translator.emitBranch(ComparisonFor<T, true>(relation, left.mode(), right.mode()), left.field, right.field, *branch);
+    translator.emitBranch(ComparisonFor<T, true>(relation, left.mode(), right.mode()), left.field, right.field,
+                          *branch);
 }
 
 enum class Order : bool { AsPushed, Exchanged };

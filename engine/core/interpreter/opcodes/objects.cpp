@@ -9,6 +9,7 @@
 #include "engine/core/values/arithmetic.h"
 #include "engine/core/values/object_handle.h"
 #include "engine/core/values/object_references.h"
+#include "platform/memory/readable.h"
 
 namespace kx::interpreter {
 namespace {
@@ -58,7 +59,7 @@ void ReadObject(moxThread& thread, const Operands&) {
         if (variable.handle == 0) thread.raise(Error::ObjectCreationFailed);
     }
     const bool validates = thread.owner().has(MOX_INSTANCE_VALIDATE_OBJECTS);
-    if (variable.handle != 0 && validates && IsBadFarPointer(variable.object())) {
+    if (variable.handle != 0 && validates && platform::IsBadFarPointer(variable.object())) {
         variable.handle = 0;
         thread.raise(Error::ObjectNotAssigned);
     }

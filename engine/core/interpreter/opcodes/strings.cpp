@@ -23,7 +23,8 @@ void Concatenate(const Step* step, std::byte* frame, std::byte* top, moxThread& 
 void Assign(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     if (const auto* source = PointerAt<StringDescr>(AddressOf(step->a.place, frame))) {
         const Error status = SetStringDescr(thread.heap(), At<StringDescr>(step->c.place, frame), TextOf(*source));
-        if (Failed(status)) [[unlikely]] return Fail(step, thread, status);
+        if (Failed(status)) [[unlikely]]
+            return Fail(step, thread, status);
     }
     return Continue(step + 1, frame, top, thread);
 }
@@ -49,7 +50,8 @@ void StoreFixed(const Step* step, std::byte* frame, std::byte* top, moxThread& t
 void LoadFixed(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     const std::string_view text{&At<char>(step->a.place, frame), static_cast<size_t>(step->b.numbers[0])};
     const Error status = SetStringDescr(thread.heap(), At<StringDescr>(step->c.place, frame), text);
-    if (Failed(status)) [[unlikely]] return Fail(step, thread, status);
+    if (Failed(status)) [[unlikely]]
+        return Fail(step, thread, status);
     return Continue(step + 1, frame, top, thread);
 }
 
@@ -80,7 +82,8 @@ void TranslateComparison(Translator& translator) {
     const Field right = FieldOf(translator.takeAddress());
     const Field left = FieldOf(translator.takeAddress());
     if (const auto branch = translator.takeBranch()) {
-        const Handler handler = branch->when ? Compare<mode, outcomes, true> : Compare<mode, outcomes ^ kAnyOutcome, true>;
+        const Handler handler =
+            branch->when ? Compare<mode, outcomes, true> : Compare<mode, outcomes ^ kAnyOutcome, true>;
         translator.emitBranch(handler, left, right, *branch);
     } else {
         translator.produce(sizeof(int16_t), Compare<mode, outcomes, false>, left, right);

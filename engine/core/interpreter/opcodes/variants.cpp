@@ -134,7 +134,8 @@ KX_INLINE bool CalculateQuickly(Variant& result, const Variant& left, const Vari
 [[gnu::noinline]] void CalculateSlowly(const Step* step, std::byte* frame, std::byte* top, moxThread& thread,
                                        Operator which, bool assigns) {
     Publish(step, top, thread);
-    const Variant result = Calculate(thread, which, At<Variant>(step->a.place, frame), At<Variant>(step->b.place, frame));
+    const Variant result =
+        Calculate(thread, which, At<Variant>(step->a.place, frame), At<Variant>(step->b.place, frame));
     auto& destination = At<Variant>(step->c.place, frame);
     if (!assigns) destination.setType(VarType::Empty);
     ReplaceVariant(thread, destination, result);
@@ -154,7 +155,8 @@ void Binary(const Step* step, std::byte* frame, std::byte* top, moxThread& threa
 [[gnu::noinline]] void BranchSlowly(const Step* step, std::byte* frame, std::byte* top, moxThread& thread,
                                     Operator which, bool when) {
     Publish(step, top, thread);
-    const Variant truth = Calculate(thread, which, At<Variant>(step->a.place, frame), At<Variant>(step->b.place, frame));
+    const Variant truth =
+        Calculate(thread, which, At<Variant>(step->a.place, frame), At<Variant>(step->b.place, frame));
     const bool holds = truth.is(VarType::Integer) && truth.value.integer != kFalse;
     if (holds == when) thread.machine.registers.next = step->c.target;
     YieldAfterCall(thread);
