@@ -62,7 +62,8 @@ Error CompileStorage(ClientRecord& client, HKXSTORAGE handle, uint32_t options) 
     const SharedStorage storage = FindStorage(handle);
     if (!storage) return Error::HostBadArgument;
     if (!IsScriptStorage(*storage)) return Error::NotAScript;
-    const ScopedFileSystem files{client, FileSystemMode::CompileStorage};
+    CompileTarget target{storage};
+    const ScopedFileSystem files{client, FileSystemMode::CompileStorage, &target};
     return RunCompiler(client, EncodeStorageName(handle));
 }
 

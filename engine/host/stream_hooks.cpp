@@ -9,7 +9,6 @@
 #include "engine/host/host_messages.h"
 #include "engine/host/script_files.h"
 #include "platform/files/paths.h"
-#include "platform/text/code_page.h"
 
 namespace kx::host {
 
@@ -96,7 +95,7 @@ Error OpenForUpdate(ClientRecord& client, OpenStreamRecord& record, Origin origi
     std::string text;
     Error error = OpenStorage(*storage, record.name, Storage::Access::Update, &text);
     if (error == Error::PathFileAccess && origin == Origin::ScriptFile) {
-        record.isReadOnly = true;
+        target.isReadOnly = true;
         return Error::None;
     }
     if (error == Error::NamedFileNotAScript && origin == Origin::TextFile) {
@@ -132,15 +131,13 @@ Error OpenSource(ClientRecord& client, OpenStreamRecord& record) {
 }
 
 Error CreateBinary(ClientRecord& client, OpenStreamRecord& record) {
-    for (const auto& [handle, source] : client.streams.open) {
-        if (!platform::EqualsIgnoringCase(source.name, record.name)) continue;
-        if (!CanNameBinaryStream(client)) return Error::FileSystem;
-        if (source.isReadOnly) return Error::ScriptInaccessible;
-        record.storage = source.storage;
-        record.createdStream = BinaryStreamName(client);
-        return Error::None;
-    }
-    return Error::AlreadyReported;
+    const CompileTarget* target = client.streams.target;
+    if (!target || !target->storage) return Error::CannotCreateOutput;
+    if (!CanNameBinaryStream(client)) return Error::FileSystem;
+    if (target->isReadOnly) return Error::ScriptInaccessible;
+    record.storage = target->storage;
+    record.createdStream = BinaryStreamName(client);
+    return Error::None;
 }
 
 /// The boundary of the open and create hooks, of which `open` fills in the record.

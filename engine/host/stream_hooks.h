@@ -18,16 +18,16 @@ enum class FileSystemMode { Engine = 1, Run, Compile, RunStorage, CompileStorage
 struct OpenStreamRecord {
     std::string name;  ///< What the engine opened.
     SharedStorage storage;
-    bool isReadOnly = false;
     bool isComplemented = true;
     std::string createdStream;  ///< Where the bytes go when it is closed; empty for one that is only read.
     std::string bytes;
     size_t position = 0;
 };
 
-/// The file that KXCOMPILE was given, as opposed to those it includes.
+/// The script that is being compiled and will take the module, as opposed to those it includes.
 struct CompileTarget {
     SharedStorage storage;  ///< Null until the compiler has opened it.
+    bool isReadOnly = false;
     bool wasConverted = false;
 };
 

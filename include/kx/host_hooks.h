@@ -29,7 +29,7 @@ KX_API HMOXFILE _KXRUNOPENBINARYSTREAM(HMOX instance, const char* name, uint16_t
 KX_API HMOXFILE _KXRUNCREATESTREAM(HMOX instance, const char* name, uint16_t attribute, uint32_t size) KX_NOEXCEPT;
 /** Opens the text of a script or an include file. */
 KX_API HMOXFILE _KXCOMPILEOPENSOURCESTREAM(HMOX instance, const char* name, uint16_t mode) KX_NOEXCEPT;
-/** Starts the module for this host in the script whose text is open under that name. */
+/** Starts the module for this host in the script that is being compiled. */
 KX_API HMOXFILE _KXCOMPILECREATEBINARYSTREAM(HMOX instance, const char* name, uint16_t attribute,
                                              uint32_t size) KX_NOEXCEPT;
 KX_API MOXSTATUS _KXCLOSESTREAM(HMOX instance, HMOXFILE file) KX_NOEXCEPT;
