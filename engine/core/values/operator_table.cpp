@@ -99,7 +99,10 @@ public:
     using Rule = VarType (*)(VarType, VarType);
 
     constexpr RowBuilder(std::string_view name, std::string_view method, std::string_view reversedMethod, Rule rule)
-        : row_{name, method, reversedMethod, rule, {}, {}} {}
+        : row_{name, method, reversedMethod, rule, {}, {}} {
+        // GCC 12 drops the initial values of a constant array's elements once some of the others are assigned.
+        row_.cells.fill({});
+    }
 
     constexpr operator OperatorRow() const { return row_; }
 

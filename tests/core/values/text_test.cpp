@@ -1,0 +1,231 @@
+// Strings and their descriptors, comparison and Like, numbers as text, and messages.
+#include <kx/thread.h>
+
+#include <cmath>
+
+#include "engine/core/values/string_descriptor.h"
+#include "engine/core/values/text_objects.h"
+#include "engine/core/values/text_routines.h"
+#include "tests/core/values/value_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using namespace std::string_view_literals;
+using Texts = ValueFixture;
+
+TEST_F(Texts, Comparison) {
+    const struct {
+        std::string_view left, right;
+        int binary, text;
+    } cases[] = {
+        {{}, "", 0, 0},
+        {{}, "a", -1, -1},
+        {"ABC", "abc", -1, 0},
+        {"B", "a", -1, 1},
+        {"ab", "abcd", -1, -1},
+        {"\xE9", "z", 1, -1},
+        {"\xC9", "\xE9", -1, 0},
+        {"\xE6", "AE", 1, 0},
+        {"a\0b"sv, "a\0B"sv, 1, 0},
+        {"a\0b"sv, "a\0c"sv, -1, -1},
+        {"a", "a\0bc"sv, -3, -3},
+        {"a\0"sv, "a\0bc"sv, -2, -2},
+        {"a\0"sv, "a\0"sv, 0, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string{each.left} + " / " + std::string{each.right});
+        EXPECT_EQ(CompareStringsBinary(each.left, each.right), each.binary);
+        EXPECT_EQ(CompareStringsBinary(each.right, each.left), -each.binary);
+        EXPECT_EQ(CompareStringsText(each.left, each.right), each.text);
+        EXPECT_EQ(CompareStringsText(each.right, each.left), -each.text);
+    }
+}
+
+TEST_F(Texts, Like) {
+    using enum LikeResult;
+    const struct {
+        std::string_view text, pattern;
+        LikeResult binary;
+        LikeResult ignoringCase = binary;
+    } cases[] = {
+        {"", "", Match},
+        {"", "**", Match},
+        {"", "?", Mismatch},
+        {"x", "", Mismatch},
+        {"abc", "a?c", Match},
+        {"a\0c"sv, "a?c", Match},
+        {"aXbXc", "a*c", Match},
+        {"banana", "*a", Match},
+        {"a.txt.txt", "*.txt", Match},
+        {"a.txt.bak", "*.txt", Mismatch},
+        {"a1", "a#", Match},
+        {"ab", "a#", Mismatch},
+        {"abc", "[a-c]bc", Match},
+        {"abc", "a[!b]c", Mismatch},
+        {"a*", "a[?*]", Match},
+        {"-", "[-a]", Match},
+        {"ABC", "a*", Mismatch, Match},
+        {"\xC9", "[x\xE9]", Mismatch, Match},
+        {"B", "[a-c]", Mismatch},
+        {"0", "[\xE9-a]", Match},
+        {"\xE9", "[a-\xFF]", Mismatch},
+        {"Stra\xDF"
+         "e",
+         "strasse", Mismatch, Match},
+        {"aeon", "\xE6on", Mismatch, Match},
+        {"a", "[a", InvalidPattern},
+        {"a", "[", InvalidPattern},
+        {"a", "[!", InvalidPattern},
+        {"a", "[a-]", InvalidPattern},
+        {"ab", "x[", Mismatch},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(LikeMatch(each.text, each.pattern, CompareMode::Binary), each.binary)
+            << each.text << ' ' << each.pattern;
+        EXPECT_EQ(LikeMatch(each.text, each.pattern, CompareMode::Text), each.ignoringCase)
+            << each.text << ' ' << each.pattern;
+    }
+
+    int16_t truth = 0;
+    EXPECT_EQ(LikeMatchBinary(context, truth, value("I 12"), value("S 1#")), Error::None);
+    EXPECT_EQ(truth, -1);
+    EXPECT_EQ(LikeMatchText(context, truth, value("Object"), value("S *")), Error::TypeMismatch);
+    EXPECT_EQ(LikeMatchText(context, truth, value("S a"), value("S [")), Error::InvalidPattern);
+}
+
+TEST_F(Texts, DescriptorsMayBeAssignedAndJoinedToThemselves) {
+    StringDescr text{};
+    StringDescr other = MakeStringDescr(instance.heap, "-");
+    AssignStringDescr(context, text, "abc");
+    AssignStringDescr(context, text, TextOf(text).substr(1));
+    EXPECT_STREQ(CharsOf(text), "bc");
+
+    // Long enough to outgrow its block several times.
+    std::string expected = "bc";
+    for (int round = 0; round < 8; ++round) {
+        ConcatStringDescrs(context, text, other, text);
+        ConcatStringDescrs(context, text, text, text);
+        ConcatStringDescrs(context, text, text, other);
+        expected = "-" + expected + "-" + expected + "-";
+        ASSERT_EQ(CharsOf(text), expected);
+        ASSERT_EQ(text.length, expected.size());
+    }
+    AssignStringDescr(context, text, "");
+    EXPECT_EQ(text.text, 0u);
+    FreeStringDescr(other);
+}
+
+TEST_F(Texts, AFailedDescriptorOperationChangesNothing) {
+    StringDescr result = MakeStringDescr(instance.heap, "kept");
+    StringDescr large = MakeStringDescr(instance.heap, 40'000);
+    const auto errorOf = [](auto action) { return ExportStatus(action); };
+    EXPECT_EQ(errorOf([&] { ConcatStringDescrs(context, result, large, large); }), 14);
+    FailNthAllocation(1);
+    EXPECT_EQ(errorOf([&] { AssignStringDescr(context, result, TextOf(large)); }), 7);
+    EXPECT_EQ(TextOf(result), "kept");
+    FreeStringDescr(result);
+    FreeStringDescr(large);
+}
+
+TEST_F(Texts, HostsSetDescriptorsWithoutTouchingLentText) {
+    HMOXTHREAD thread = nullptr;
+    ASSERT_EQ(MOXCREATETHREAD(&instance, &thread), 0);
+    EXPECT_EQ(MOXCREATESZDESCR(thread, nullptr).text, 0u);
+    EXPECT_EQ(MOXCREATESZDESCR(nullptr, "no thread").text, 0u);
+
+    StringDescr owner = MOXCREATESTRINGDESCR(thread, "abcdef", 3);
+    StringDescr lent{kDescrLent, owner.length, owner.text};
+    StringDescr alsoLent = lent;
+    EXPECT_EQ(MOXSETSTRINGDESCR(thread, &lent, "xy", 2), 0);
+    EXPECT_EQ(MOXFREEDESCR(&alsoLent), 0);
+    EXPECT_STREQ(MOXDESCRTEXT(&owner), "abc");
+    EXPECT_STREQ(MOXDESCRTEXT(&lent), "xy");
+    EXPECT_STREQ(MOXDESCRTEXT(&alsoLent), "");
+    EXPECT_EQ(MOXSETSTRINGDESCR(nullptr, &alsoLent, "xy", 2), 7);
+    EXPECT_EQ(MOXSETSTRINGDESCR(thread, &lent, nullptr, 0), 0);
+    MOXFREEDESCR(&owner);
+    MOXKILLTHREAD(thread);
+}
+
+TEST_F(Texts, DoublesAreWrittenShortly) {
+    const std::tuple<double, int, const char*> cases[] = {
+        {-0.0, 15, "0"},          {0.5, 15, ".5"},
+        {-123.25, 15, "-123.25"}, {1e14, 15, "100000000000000"},
+        {1e15, 15, "1E+15"},      {1e-15, 15, ".000000000000001"},
+        {1e-16, 15, "1E-16"},     {0.012345678, 7, "1.234568E-2"},
+        {9999999.5, 7, "1E+7"},   {-1.7976931348623157e308, 15, "-1.79769313486232E+308"},
+        {27, 1, "3E+1"},          {-INFINITY, 15, "-1.#INF"},
+        {NAN, 7, "1.#QNAN"},
+    };
+    for (const auto& [number, digits, text] : cases) EXPECT_EQ(DoubleToText(number, digits).view(), text);
+}
+
+TEST_F(Texts, CurrencyIsReadAndWrittenExactly) {
+    const std::tuple<const char*, int64_t, const char*> cases[] = {
+        {"", 0, "0"},
+        {"100", 1'000'000, "100"},
+        {"0.25", 2500, ".25"},
+        {" - 0.00005 ", -1, "-.0001"},
+        {"1.23454", 12345, "1.2345"},
+        {"1.00105", 10011, "1.0011"},
+        {"12, more", 120'000, "12"},
+        {"-922337203685477.5808", INT64_MIN, "-922337203685477.5808"},
+    };
+    Currency amount{};
+    for (const auto& [text, scaled, written] : cases) {
+        EXPECT_EQ(CurrencyFromText(amount, text), Error::None) << text;
+        EXPECT_EQ(amount.scaled, scaled);
+        EXPECT_EQ(CurrencyToText(amount).view(), written);
+    }
+    for (const char* text : {"12x", "+5", "1e2"}) EXPECT_EQ(CurrencyFromText(amount, text), Error::InvalidNumber);
+    EXPECT_EQ(CurrencyFromText(amount, "922337203685477.58075"), Error::Overflow);
+    EXPECT_EQ(CurrencyFromText(amount, "1844674407370955.1617"), Error::Overflow);
+}
+
+TEST_F(Texts, MessageFormatsAreNotTrusted) {
+    const auto message = [](std::string_view format, std::initializer_list<MessageArgument> arguments) {
+        return FormatMessageText(format, arguments);
+    };
+    EXPECT_EQ(message("%d in '%.3s', 100%%", {-2, "abcdef"}), "-2 in 'abc', 100%");
+    EXPECT_EQ(message("%s %d [%s] %n%", {7, "seven"}), "7 seven [] n");
+    EXPECT_EQ(message("%04X|%-3d|%3ld", {255, 1, 2}), "00FF|1  |  2");
+    EXPECT_EQ(message("%s%999999999999999999999s", {std::string(100, 'x'), "y"}).size(), 127u);
+
+    const MessageArgument arguments[] = {255, 255, -5, -5, 12345, 5, 'A', "text"};
+    EXPECT_EQ(FormatEngineText("%4x %X %d %4d %2u %b %q%c %s \\%d %%", arguments),
+              "00FF FF -5 -005 45 101 A text %d %");
+    EXPECT_EQ(FormatEngineText(std::string(300, 'x'), {}).size(), 256u);
+}
+
+TEST_F(Texts, NormalisingAndCaselessComparison) {
+    using namespace normalize;
+    EXPECT_EQ(NormalizeText(" 1\t2 3 ", kRemoveBlanks), "123");
+    EXPECT_EQ(NormalizeText("\t a \t b\x01\xE9  ",
+                            kRemoveLeadingBlanks | kCollapseBlanks | kRemoveTrailingSpaces | kRemoveUnprintable),
+              "a b");
+    EXPECT_EQ(NormalizeText("a-b \"c-d\" e", kUpperCase | kKeepQuoted | kRemoveCharacter | '-' << 8), "AB \"c-d\" E");
+    EXPECT_EQ(CompareTextNoCase("abcX", "ABCy", 3), 0);
+    EXPECT_EQ(CompareTextNoCase("a", "_", 5), -1);
+}
+
+TEST_F(Texts, TextObjects) {
+    moxResText present{instance, TextIdOf(Error::Overflow)};
+    EXPECT_STREQ(present.ResTextGet(), "Overflow");
+    moxResText missing{instance, TextId{9999}};
+    EXPECT_STREQ(missing.ResTextGet(), "");
+    EXPECT_STREQ(missing.ResTextGet(), "resource id: 9999 not found");
+
+    moxBstrText text{6};
+    text.BstrTextAssign("abc");
+    EXPECT_EQ(ScriptStringView(text.BstrTextGet()), "abc\0\0\0"sv);
+    text.BstrTextAppend("defg");
+    EXPECT_EQ(MOXSTRINGLEN(text.BstrTextGet()), 8);
+    text.BstrTextDropLeft(5);
+    EXPECT_EQ(text.BstrTextCompare("FG"), 0);
+    *text.BstrTextOutParam() = MOXALLOCSTRING("given");
+    EXPECT_EQ(text.view(), "given");
+}
+
+}  // namespace
+}  // namespace kx::test
