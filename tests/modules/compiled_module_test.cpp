@@ -42,6 +42,15 @@ std::vector<std::string> Shown(const VariableTable& table) {
     return lines;
 }
 
+/// A script that uses `depth` record types, each inside the next.
+std::string NestedTypes(int depth) {
+    std::string source = "Type t1\nm As Integer\nEnd Type\n";
+    for (int i = 2; i <= depth; ++i) {
+        source += "Type t" + std::to_string(i) + "\nm As t" + std::to_string(i - 1) + "\nEnd Type\n";
+    }
+    return source + "Sub Main\nDim a As t" + std::to_string(depth) + "\na = a\nEnd Sub\n";
+}
+
 void Routine() {}
 
 class CompiledModule : public EngineTest {
@@ -203,6 +212,7 @@ TEST_F(CompiledModule, StopsAtEachLimitOfTheFormat) {
         {declared("Global v#%\n", "v# = 1\n"), 1024, 63374},
         {declared("", "v#% = 1\n"), 1024, 63375},
         {declared("Dim a#%(1)\n", "a#(1) = 1\n"), 512, 63386},
+        {NestedTypes, 512, 63386},
         {declared("Declare Sub p# Lib \"l#\" ()\n", "p#\n"), 128, 63385},
         {declared("Declare Sub p# BasicLib \"s\" ()\n", "p#\n"), 512, 63373},
     };
@@ -220,14 +230,6 @@ TEST_F(CompiledModule, StopsAtEachLimitOfTheFormat) {
         EXPECT_EQ(static_cast<uint16_t>(compile(source).status), error);
         EXPECT_EQ(static_cast<uint16_t>(compile(source, "", nullptr, "").status), error);
     }
-}
-
-TEST_F(CompiledModule, RefusesTypesNestedBeyondTheTableWithoutDescendingThemAll) {
-    std::string source = "Type t0\nm As Integer\nEnd Type\n";
-    for (int i = 1; i <= 20000; ++i) {
-        source += "Type t" + std::to_string(i) + "\nm As t" + std::to_string(i - 1) + "\nEnd Type\n";
-    }
-    EXPECT_EQ(static_cast<uint16_t>(compile(source + InMain("Dim a As t20000\na = a")).status), 63386);
 }
 
 TEST_F(CompiledModule, ReportsAFileThatCannotBeWritten) {

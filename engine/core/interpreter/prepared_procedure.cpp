@@ -35,7 +35,7 @@ PreparedProcedure::PreparedProcedure(Instance& owner, ModuleRecord& ownModule, u
 void PreparedProcedure::listOwningLocals() {
     for (const VarEntry& local : entry().locals.entries) {
         const bool owns = (local.flags & (storage_flag::kRelease | storage_flag::kInitialise)) != 0;
-        if (!local.has(storage_flag::kAutomatic) || local.isBelowFrame() || !owns) continue;
+        if (!local.has(storage_flag::kAutomatic) || !owns) continue;
         if (local.type.is(TypeCode::String) && !local.type.isArray()) {
             stringLocals.push_back(static_cast<int32_t>(descriptorOffset + local.offset));
         } else if (local.type.is(TypeCode::Variant) && !local.type.isArray()) {

@@ -58,8 +58,6 @@ struct VarEntry {
     uint16_t flags = 0;
 
     bool has(uint16_t mask) const { return (flags & mask) == mask; }
-    /// A parameter or the function result: it lies below the frame pointer.
-    bool isBelowFrame() const { return has(storage_flag::kAutomatic) && static_cast<int16_t>(offset) < 0; }
 };
 
 /// Whether a variable of this type takes a descriptor slot rather than plain storage.

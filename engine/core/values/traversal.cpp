@@ -246,7 +246,7 @@ Error WalkVariables(MOXCONTEXT& context, const TypeScope& scope, const VariableT
     if ((variables.flags & FlagsOf(mode)) != FlagsOf(mode)) return Error::None;
     Walk walk{context, mode};
     for (const VarEntry& variable : variables.entries) {
-        if (!variable.has(FlagsOf(mode)) || variable.isBelowFrame() || !walk.goesOn()) continue;
+        if (!variable.has(FlagsOf(mode)) || !walk.goesOn()) continue;
         void* base = UsesDescriptorSlot(variable.type) ? descriptorArea : storage;
         walk.entry(scope, variable, static_cast<std::byte*>(base) + variable.offset);
     }

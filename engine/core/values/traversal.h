@@ -53,7 +53,7 @@ TypeScope ScopeOf(Instance& instance, const ArrayBlock& block);
 // Memory comes from the context's heap.
 
 /// Walks a procedure's locals, or the variables of a module or an object. Strings, arrays and dialog handles lie in
-/// `descriptorArea`, the rest in `storage`. Parameters and the function result are the caller's, and are passed over.
+/// `descriptorArea`, the rest in `storage`.
 [[nodiscard]] Error WalkVariables(MOXCONTEXT& context, const TypeScope& scope, const VariableTable& variables,
                                   void* storage, void* descriptorArea, WalkMode mode);
 

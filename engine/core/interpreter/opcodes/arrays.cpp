@@ -76,7 +76,7 @@ std::optional<TypeHandle> DeclaredArrayAt(const Translator& translator, Place pl
     const auto find = [&](const VariableTable& table, size_t areaOffset, bool automatic) -> std::optional<TypeHandle> {
         for (const VarEntry& variable : table.entries) {
             const bool isCandidate = variable.type.isArray() && variable.has(storage_flag::kAutomatic) == automatic;
-            if (isCandidate && !variable.isBelowFrame() && areaOffset + variable.offset == place.offset) {
+            if (isCandidate && areaOffset + variable.offset == place.offset) {
                 return variable.type;
             }
         }
