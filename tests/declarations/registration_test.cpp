@@ -276,6 +276,32 @@ TEST_F(DataType, ItsRoutinesServeTheScript) {
     EXPECT_TRUE(cells.empty());
 }
 
+TEST_F(DataType, ValuesAndMembersArePassedAndReturned) {
+    const MOXTYPE cell = addCell("Cell", {{"amount", kLong, 0}});
+    const auto make = [](int32_t amount) {
+        cells[++lastCell] = amount;
+        return lastCell;
+    };
+    addProcedure("NewCell", {cell | kByVal, kLong | kByVal}, +make, MOX_PROC_NEW_VALUE);
+    addProcedure("Peek", {kLong, cell}, +[](_TAGMOX_HADT* value) { return cells.at(*value); });
+    EXPECT_EQ(run(R"(
+Dim kept As Cell
+Sub AddOne(n As Long)
+    n = n + 1
+End Sub
+Sub Fill(c As Cell)
+    c = NewCell(40)
+    AddOne c.amount
+End Sub
+Sub Main
+    Fill kept
+    Print Peek(kept) & " " & NewCell(2).amount & " " & NewCell(3).Scaled(3) & " " & Peek(NewCell(4))
+End Sub
+)"),
+              "41 2 9 4\n");
+    EXPECT_EQ(events, "11111");
+}
+
 TEST_F(DataType, ItIsNoMemberOrElement) {
     const MOXTYPE cell = addCell("Cell", {{"next", MOX_TYPE_THIS_ADT, 0}});
     EXPECT_EQ(compile("Type T\nc As Cell\nEnd Type\nDim a(2) As Cell\n").summary(), "63111@2 63167@4");
