@@ -283,7 +283,8 @@ TEST_F(DataType, ValuesAndMembersArePassedAndReturned) {
         return lastCell;
     };
     addProcedure("NewCell", {cell | kByVal, kLong | kByVal}, +make, MOX_PROC_NEW_VALUE);
-    addProcedure("Peek", {kLong, cell}, +[](_TAGMOX_HADT* value) { return cells.at(*value); });
+    addProcedure(
+        "Peek", {kLong, cell}, +[](_TAGMOX_HADT* value) { return cells.at(*value); });
     EXPECT_EQ(run(R"(
 Dim kept As Cell
 Sub AddOne(n As Long)
