@@ -52,7 +52,9 @@ CompileOutcome EngineTest::compile(std::string_view source, const char* options,
 std::string EngineTest::runModule(const char* module) {
     printed.clear();
     if (const MOXSTATUS status = MOXRUN(thread_, module, nullptr); status != 0) {
-        printed += "error " + std::to_string(status) + "\n";
+        ErrorInfo info{.code = status};
+        if (status == MOX_UNTRAPPED) MOXGETERRORINFO(thread_, &info, sizeof info);
+        printed += "error " + std::to_string(info.code) + "\n";
         // The stopped run would keep its thread and its module from the next one.
         EXPECT_EQ(MOXKILLTHREAD(thread_), 0);
         EXPECT_EQ(MOXCREATETHREAD(instance_, &thread_), 0);

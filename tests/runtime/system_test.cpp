@@ -1,0 +1,130 @@
+// Shell, Environ, DoEvents, and the host's side of the console and of error texts.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/messages/pump.h"
+#include "tests/support/engine_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using testing::ElementsAre;
+
+class SystemTest : public EngineTest {
+protected:
+    SystemTest() { calls.clear(); }
+
+    static std::string textOf(const StringDescr* text) { return {MOXDESCRTEXT(text), text->length}; }
+
+    /// What the host's routines were given.
+    static inline std::vector<std::string> calls;
+};
+
+TEST_F(SystemTest, ShellStartsAProgramWithItsArguments) {
+    chmod(folder.write("My Tools/note", "#!/bin/sh\nprintf '[%s]' \"$@\" > noted\n").c_str(), S_IRWXU);
+    EXPECT_EQ(runMain(R"bas(Print Shell("""my tools\NOTE.EXE"" a  ""b c"" C:\no\such x\y $HOME;", 7) > 32)bas"),
+              "-1 \n");
+    ASSERT_GT(wait(nullptr), 0);
+    EXPECT_EQ(folder.read("noted"), "[a][b c][/no/such][x\\y][$HOME;]");
+
+    EXPECT_EQ(runMain(R"(n = Shell("touch.exe touched"))"), "");
+    ASSERT_GT(wait(nullptr), 0);
+    EXPECT_TRUE(folder.has("touched"));
+
+    EXPECT_EQ(runMain(R"(n = Shell("no-such-program"))"), "error 53\n");
+    EXPECT_EQ(runMain(R"(n = Shell(".\noted"))"), "error 902\n");
+    EXPECT_EQ(runMain(R"(n = Shell("true", 5))"), "error 5\n");
+    EXPECT_EQ(runMain(R"(n = Shell(12))"), "error 5\n");
+}
+
+TEST_F(SystemTest, EnvironFindsByNameAndByNumber) {
+    setenv("KX_CASE", "upper", 1);
+    setenv("kx_case", "caf\xC3\xA9", 1);
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    unsetenv("TEMP");
+    EXPECT_EQ(runMain(R"(Print Environ$("kx_case"); Environ("Kx_Case"); Environ$(CVar("KX_NONE")); Environ("temp"))"),
+              "caf\xE9upper" + folder.path() + "\n");
+    unsetenv("TMPDIR");
+
+    EXPECT_EQ(runMain(R"(Print Environ$(0) = Environ(1); Environ$(CVar(2.2)) = Environ$(2); Environ$(30000) = ""
+                         For n% = 1 To 999
+                             If Environ$(n%) = "KX_CASE=upper" Then Print "found"
+                         Next)"),
+              "-1 -1 -1 \nfound\n");
+    for (const std::string argument : {"-1", R"("")", "neverSet"}) {
+        EXPECT_EQ(runMain("Print Environ(" + argument + ")"), "error 5\n") << argument;
+    }
+}
+
+TEST_F(SystemTest, DoEventsDispatchesUntilAMessagePostsAnError) {
+    struct Messages final : platform::EventSource {
+        explicit Messages(HMOXTHREAD thread) : thread(thread) { startServing(-1); }
+        bool dispatch() override {
+            if (++dispatched == 3) MOXTHREADERROR(thread, 1234);
+            return dispatched < 10;
+        }
+        HMOXTHREAD thread;
+        int dispatched = 0;
+    } messages(thread());
+
+    EXPECT_EQ(runMain("DoEvents"), "error 1234\n");
+    EXPECT_EQ(messages.dispatched, 3);
+}
+
+TEST_F(SystemTest, TheConsoleIsAskedAgainAfterASuspension) {
+    MOXSETUSERIOCALLBACK(instance(), [](const StringDescr* text, StringDescr* reply) -> int16_t {
+        calls.push_back(textOf(text));
+        if (calls.size() % 2 == 1) return MOX_SUSPENDED;
+        HMOXTHREAD thread;
+        MOXGETCURRENTTHREAD(&thread);
+        if (reply) MOXSETSTRINGDESCR(thread, reply, "41", 2);
+        return 0;
+    });
+    ASSERT_EQ(compile(InMain(R"(Input "n?", n%: Print n% + 1: Print)")).status, 0);
+
+    MOXSTATUS status = MOXRUN(thread(), kModuleFile, nullptr);
+    while (status == MOX_SUSPENDED) status = MOXRESUMETHREAD(thread(), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(calls, ElementsAre("n?", "n?", " 42 ", " 42 ", "", ""));
+}
+
+TEST_F(SystemTest, TheExtendedRoutineSeesThatItIsResumedAndAHaltDoesNotRepeatTheLine) {
+    const MOXUSERIOEXPROC routine = [](const StringDescr* text, StringDescr*, MOX_HCONTEXT context) -> int16_t {
+        uint16_t flags = 0;
+        MOXGETSUSPEND(context, &flags);
+        const bool isResumed = (flags & MOX_SUSPEND_RESUMING) != 0;
+        calls.push_back(textOf(text) + (isResumed ? "again" : ""));
+        return isResumed ? 0 : MOX_SUSPENDED;
+    };
+    MOXSETUSERIOCALLBACKEX(instance(), reinterpret_cast<MOXPROC>(routine), MOX_USERIO_EXTENDED);
+    MOXSETINSTANCEFLAGS(instance(), MOX_INSTANCE_LINE_ENDS);
+    ASSERT_EQ(compile(InMain(R"(Print "a": Print "b";)")).status, 0);
+
+    EXPECT_EQ(MOXRUN(thread(), kModuleFile, nullptr), MOX_SUSPENDED);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), 0), MOX_SUSPENDED);
+    MOXTHREADHALT(thread());
+    EXPECT_THAT(calls, ElementsAre("a\r\n", "a\r\nagain", "b"));
+}
+
+TEST_F(SystemTest, EmitGoesToItsOwnRoutine) {
+    EXPECT_EQ(runMain(R"(Print #-1, "x")"), "error 52\n");
+    MOXSETEMITCALLBACK(instance(), [](const StringDescr* text, uint16_t flags) {
+        calls.push_back(textOf(text) + "/" + std::to_string(flags));
+    });
+    EXPECT_EQ(runMain(R"(Print #-1, "x"; 1)"), "");
+    EXPECT_THAT(calls, ElementsAre("x 1 /0"));
+}
+
+TEST_F(SystemTest, ErrorAsksTheHostForTextsThatTheEngineLacks) {
+    MOXSETERRORTEXTCALLBACK(instance(), [](MOXSTATUS code, char* buffer, int16_t size) {
+        return static_cast<int16_t>(code == 31001 ? 0 : std::snprintf(buffer, size, "host %d", code));
+    });
+    EXPECT_EQ(runMain(R"(Print Error$(31000); "|"; Error$(31001); "|"; Error$(6))"), "host 31000||Overflow\n");
+}
+
+}  // namespace
+}  // namespace kx::test
