@@ -126,7 +126,7 @@ TEST_F(CompileCalls, OptionsForUndeclaredVariables) {
         const char* messages;
         MOXSTATUS status;
     } cases[] = {
-        {nullptr, "", 0},     {"-w1", "56534@2", 0}, {"-w2", "", 0},        {"-w1 -w", "", 0},
+        {nullptr, "", 0},     {"-w1", "56534@2", 0}, {"-w2", "", 0},           {"-w1 -w", "", 0},
         {"w1 X -x -", "", 0}, {"-X", "63423@2", 1},  {"-Zq--X", "63423@2", 1},
     };
     for (const auto& [options, messages, status] : cases) {

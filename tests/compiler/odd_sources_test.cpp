@@ -55,7 +55,7 @@ TEST_F(OddSources, WhatIsTooBigGetsItsMessage) {
         {Repeated("If 1 Then\n", 1000), 63535},
         {"a" + Repeated(".b", 5000), 63535},
         {Repeated("a = a + 1\n", 5000), 63231},
-        {"a% = a" + Repeated(" + a", 20000), 63231},
+        {"Dim a%\na = a" + Repeated(" + a", 20000), 63231},
         {"On a GoTo b" + Repeated(", b", 20000) + "\nb:", 63231},
         {"Select Case a\n" + Repeated("Case 1 To 2, 3\n", 2000) + "End Select", 63231},
         // Each level would double the size of the reference.
