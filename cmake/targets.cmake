@@ -11,6 +11,8 @@ function(kx_sources_in result)
         list(APPEND all ${found})
     endforeach()
     set(${result} ${all} PARENT_SCOPE)
+    list(FILTER all INCLUDE REGEX "\\.c$")
+    set_source_files_properties(${all} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # kx_add_piece(name FOLDERS ... [LINKS ...]): a static library that goes into a deliverable.
@@ -21,7 +23,15 @@ function(kx_add_piece name)
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    target_precompile_headers(${name} REUSE_FROM kx_standard_headers)
 endfunction()
+
+# The standard library's headers take longer to compile than most of our files do, so they are compiled once.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/empty.cpp CONTENT "")
+add_library(kx_standard_headers OBJECT ${PROJECT_BINARY_DIR}/empty.cpp)
+target_precompile_headers(kx_standard_headers PRIVATE
+    <algorithm> <array> <charconv> <cmath> <cstring> <deque> <functional> <map> <memory> <optional> <span> <string>
+    <string_view> <unordered_map> <utility> <variant> <vector>)
 
 # kx_add_back_end(name FOLDERS ... [LINKS ...]): lib/kx/<name>.so, which `platform::LoadBackEnd` loads on first use.
 # The target is called kx_<name>_back_end.
@@ -52,8 +62,7 @@ function(kx_add_tests name)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} kx_test_support)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests CROSSCOMPILING_EMULATOR "${ARG_WRAPPER}")
-    # Test code is not worth the optimiser's time.
-    target_compile_options(${name} PRIVATE -O0)
+    target_precompile_headers(${name} REUSE_FROM kx_test_support)
     if(ARG_NEEDS)
         add_dependencies(${name} ${ARG_NEEDS})
     endif()
