@@ -1,0 +1,143 @@
+// The name table, symbol numbers, name lists and attached state.
+#include "engine/core/symbols/name_list.h"
+#include "tests/symbols/symbols_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using testing::ElementsAre;
+
+class Tables : public SymbolsTest {
+protected:
+    moxSymbol& insert(moxSymbolTable& table, const std::string& name, SymbolKind kind = SymbolKind::Other) {
+        return table.insert(std::make_unique<moxSymbol>(instance, true, name, kind));
+    }
+    uint16_t addType(bool permanent) {
+        return instance.names.typesFor(permanent)
+            .insert(std::make_unique<moxProcSymbol>(instance, permanent, ""))
+            .number();
+    }
+};
+
+TEST_F(Tables, TheHashIsTheOneThatModulesStore) {
+    EXPECT_EQ(SymbolNameHash(""), 0);
+    EXPECT_EQ(SymbolNameHash("A"), 0x0C41);
+    EXPECT_EQ(SymbolNameHash("Shape"), 0x32CF);
+    EXPECT_EQ(SymbolNameHash("LongerThanOneCycle\xC9"), 0x661F);
+    EXPECT_EQ(SymbolNameHash("Shape", true), 0xC2EF);
+    const std::string stem(38, 'x');
+    EXPECT_NE(SymbolNameHash(stem + "a"), SymbolNameHash(stem + "b"));
+    EXPECT_EQ(SymbolNameHash(stem + "xa"), SymbolNameHash(stem + "xb"));
+}
+
+TEST_F(Tables, KeepsOrderAndFindsEverythingThroughGrowthAndRemoval) {
+    constexpr int kCount = 3000;
+    moxSymbolTable table;
+    for (int number = 0; number < kCount; ++number) insert(table, "Name" + std::to_string(number));
+    int number = 0;
+    for (moxSymbol& symbol : table) {
+        ASSERT_EQ(symbol.name(), "Name" + std::to_string(number));
+        if (number++ % 3 != 1) table.remove(symbol);
+    }
+    EXPECT_EQ(table.size(), kCount / 3);
+    for (number = 0; number < kCount; ++number) {
+        ASSERT_EQ(table.find("NAME" + std::to_string(number)) != nullptr, number % 3 == 1) << number;
+    }
+}
+
+TEST_F(Tables, Namesakes) {
+    moxSymbolTable table;
+    insert(table, "x", SymbolKind::Placeholder);
+    moxSymbol& first = insert(table, "X");
+    EXPECT_EQ(table.size(), 1);
+    moxSymbol& second = insert(table, "x");
+    table.reserve(100);
+    EXPECT_EQ(table.find("x"), &first);
+    table.remove(first);
+    EXPECT_EQ(table.find("x"), &second);
+
+    const std::string stem(39, 'x');
+    insert(table, stem + "a");
+    EXPECT_EQ(table.find(stem + "b"), nullptr);
+
+    moxSymbolTable exact{true};
+    EXPECT_EQ(exact.remove(second), nullptr);
+    insert(exact, "libz.so");
+    EXPECT_EQ(exact.find("LIBZ.SO"), nullptr);
+}
+
+TEST_F(Tables, OnlyTheNumbersOfACompileAreReused) {
+    const uint16_t permanent = addType(true);
+    const uint16_t local = addType(false);
+    EXPECT_NE(permanent, 0);
+    ClearModuleSymbols(instance);
+    instance.names.registeredTypes.clear();
+    EXPECT_EQ(SymbolByNumber(instance, local), nullptr);
+    EXPECT_EQ(SymbolByNumber(instance, permanent), nullptr);
+    EXPECT_EQ(addType(true), local);
+    EXPECT_GT(addType(true), local);
+}
+
+TEST_F(Tables, RunningOutOfNumbersIsOutOfMemory) {
+    for (int count = 1; count < 10880; ++count) addType(true);
+    EXPECT_EQ(ErrorOf(tryClass("OneTooMany")), Error::OutOfMemory);
+}
+
+TEST(NameLists, DuplicatesAreTreatedAsAsked) {
+    using enum NameList::Duplicates;
+    const struct {
+        NameList::Duplicates duplicates;
+        NameListStatus status;
+        uint16_t index;
+    } cases[] = {{Reuse, NameListStatus::Ok, 1},
+                 {Append, NameListStatus::Ok, 2},
+                 {ReuseAndReport, NameListStatus::AlreadyPresent, 1},
+                 {AppendAndReport, NameListStatus::AlreadyPresent, 2}};
+    for (const auto& expected : cases) {
+        NameList list{expected.duplicates};
+        list.add("first");
+        EXPECT_EQ(list.add("NAME").status, NameListStatus::Ok);
+        const NameList::Added added = list.add("Name");
+        EXPECT_EQ(added.status, expected.status);
+        EXPECT_EQ(added.index, expected.index);
+        EXPECT_EQ(list.count(), expected.index + 1);
+        EXPECT_EQ(list.find("name"), 1);
+    }
+}
+
+TEST(NameLists, StoredFormAndLimit) {
+    NameList list = NameList::fromData("a\0bc\0");
+    EXPECT_EQ(NameListMeasure(list.data().data()), 6);
+    EXPECT_EQ(list.at(1), "bc");
+    EXPECT_EQ(list.at(2), "");
+    std::vector<uint8_t> stored;
+    list.write(stored);
+    EXPECT_THAT(stored, ElementsAre('a', 0, 'b', 'c', 0, 0, 0, 0));
+
+    EXPECT_EQ(list.add("").status, NameListStatus::EmptyName);
+    EXPECT_EQ(list.add(std::string(NameList::kMaxSize - 6, 'x')).status, NameListStatus::TooLarge);
+    EXPECT_EQ(list.add(std::string(NameList::kMaxSize - 7, 'x')).index, 2);
+}
+
+TEST(AttachedStates, EachInstanceHasItsOwnAndDestroysTheNewestFirst) {
+    static std::string destroyed;
+    struct Inner {
+        ~Inner() { destroyed += "inner "; }
+        int value = 0;
+    };
+    struct Outer {
+        explicit Outer(Instance& instance) { instance.state<Inner>().value = 7; }
+        ~Outer() { destroyed += "outer "; }
+    };
+    {
+        Instance instance;
+        const Instance other;
+        instance.state<Outer>();
+        EXPECT_EQ(instance.state<Inner>().value, 7);
+        EXPECT_EQ(other.findState<Inner>(), nullptr);
+    }
+    EXPECT_EQ(destroyed, "outer inner ");
+}
+
+}  // namespace
+}  // namespace kx::test
