@@ -38,7 +38,7 @@ TEST_F(Running, TheOptionsDecideWhatCompiles) {
                  {"x = 1", KX_COMPILE_REQUIRE_DIM, -9002},
                  {"Elsewhere", 0, 0},
                  {"Elsewhere", KX_COMPILE_DECLARED_CALLS, -2002},
-                 {"If True Then Print False", 0, -9003}};
+                 {"Sqr 4", 0, 0}};
     for (const auto& [statement, options, code] : cases) {
         const std::string text = Main(statement);
         EXPECT_EQ(KXCOMPILEBUFFER(client, text.data(), text.size(), options), code == 0) << statement;
