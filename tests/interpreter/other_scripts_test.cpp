@@ -1,0 +1,60 @@
+// Calls from one script into another, by declaration and by naming the script.
+#include "tests/interpreter/running_fixture.h"
+
+namespace kx::test {
+namespace {
+
+class OtherScripts : public RunningTest {
+protected:
+    /// The error that a statement gives after these declarations.
+    std::string errorOf(const std::string& declarations, const std::string& statement) {
+        folder.write(kSourceFile, declarations + "\n" + InMain("On Error Resume Next\n" + statement + "\nPrint CStr(Err)"));
+        const auto runIt = [](const char*) -> int16_t { return MOX_IMPLICIT_CALL; };
+        EXPECT_EQ(MOXCOMPILE(instance(), kSourceFile, kModuleFile, nullptr, +runIt, "", nullptr), 0) << statement;
+        return runModule();
+    }
+};
+
+TEST_F(OtherScripts, RefuseWhatTheyDoNotOffer) {
+    build("Sub Fine(n As Long)\nEnd Sub\nPrivate Sub Hidden\nEnd Sub\nSub Fails\nError 77\nEnd Sub\n", "lib.kxs");
+    EXPECT_EQ(errorOf("Declare Sub Fine BasicLib \"lib\" (n As Long)", "Fine 1"), "0\n");
+    EXPECT_EQ(errorOf("Declare Sub Fails BasicLib \"lib\" ()", "Fails"), "77\n");
+    EXPECT_EQ(errorOf("Declare Sub Missing BasicLib \"lib\" ()", "Missing"), "903\n");
+    EXPECT_EQ(errorOf("Declare Sub Hidden BasicLib \"lib\" ()", "Hidden"), "903\n");
+    EXPECT_EQ(errorOf("Declare Sub Fine BasicLib \"lib\" (n As Integer)", "Fine 1"), "906\n");
+    EXPECT_EQ(errorOf("Declare Sub Fine BasicLib \"absent\" ()", "Fine"), "53\n");
+    EXPECT_EQ(errorOf("", "lib2"), "53\n");
+    build("Sub NotMain\nEnd Sub\n", "lib2.kxs");
+    EXPECT_EQ(errorOf("", "lib2"), "908\n");
+    EXPECT_FALSE(isLoaded("lib"));
+
+    build("Global g As Long\nSub Fine\ng = 1\nEnd Sub\n", "lib.kxs");
+    EXPECT_EQ(errorOf("Global g As Integer\nDeclare Sub Fine BasicLib \"lib\" ()", "g = 1: Fine"), "904\n");
+}
+
+TEST_F(OtherScripts, AreBoundAgainAfterAnUnloadAndShareGlobals) {
+    build("Global g(1) As Long\nDim calls As Long\nFunction Count() As Long\ncalls = calls + 1: g(1) = g(1) + 1\n"
+          "Count = calls\nEnd Function\n",
+          "lib.kxs");
+    build("Global g(1) As Long\nDeclare Function Count BasicLib \"lib\" () As Long\n" +
+          InMain("Note Count() & Count() & \"/\" & g(1)"));
+    const HMOXMODULE module = load();
+    EXPECT_EQ(call(module, "Main"), 0);
+    EXPECT_EQ(MOXUNLOADBYNAME(instance(), "lib"), 0);
+    build("Sub First\nEnd Sub\nFunction Count() As Long\nCount = 7\nEnd Function\n", "lib.kxs");
+    EXPECT_EQ(call(module, "Main"), 0);
+    EXPECT_EQ(trace, "12/2 77/2");
+
+    EXPECT_EQ(MOXUNLOAD(instance(), module), 0);
+    EXPECT_FALSE(isLoaded("lib"));
+}
+
+TEST_F(OtherScripts, RunByNameGetACommandLineAndStartAfresh) {
+    build("Dim runs As Integer\n" + InMain("runs = runs + 1\nNote Command$ & runs\nIf Command$ = \"fail\" Then Error 77"),
+          "tool.kxs");
+    EXPECT_EQ(errorOf("", "tool \"a\": tool \"b\": tool \"fail\": Note \"[\" & Command$ & \"]\""), "77\n");
+    EXPECT_EQ(trace, "a1 b1 fail1 []");
+}
+
+}  // namespace
+}  // namespace kx::test

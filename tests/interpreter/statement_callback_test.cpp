@@ -1,0 +1,197 @@
+// What the host sees of a running script, and what its answers do: ticks, breakpoints, Stop and untrapped errors.
+#include <cfenv>
+
+#include "engine/core/instance/instance.h"
+#include "engine/core/interpreter/inspection.h"
+#include "engine/core/modules/instruction.h"
+#include "engine/core/modules/module.h"
+#include "platform/process/clock.h"
+#include "tests/interpreter/running_fixture.h"
+
+namespace kx::test {
+namespace {
+
+class Reports : public RunningTest {
+protected:
+    /// Traces "reason@line", or the line alone for a tick.
+    static void TraceReport(MOXSTATUS reason) {
+        Trace((reason != 0 ? std::to_string(reason) + "@" : "") + std::to_string(Info().line));
+    }
+
+    template <MOXSTATUS answer>
+    static MOXSTATUS Answering(MOXSTATUS reason) {
+        TraceReport(reason);
+        return answer;
+    }
+
+    void setBreakpoint(HMOXMODULE handle, int line, bool on = true) {
+        kx::Instance& engine = *kx::Instance::fromHandle(instance());
+        ModuleRecord& module = *engine.state<ModuleTable>().find(handle);
+        for (uint16_t index = 0; index < module.procedures.size(); ++index) {
+            const ProcTableEntry& procedure = module.procedures[index];
+            for (const Instruction& each : Instructions(procedure.code)) {
+                if (!IsStatement(each.op) || procedure.firstLine + each.operands[0] != line) continue;
+                ASSERT_TRUE(SetStatementBreakpoint(engine, module, index, static_cast<uint16_t>(each.offset), on));
+                return;
+            }
+        }
+        FAIL() << "no statement on line " << line;
+    }
+};
+
+constexpr const char* kLoopAndCall = R"(Sub Callee
+    x = 1
+End Sub
+Sub Main
+    For i% = 1 To 2
+        Callee
+    Next
+    y = 2
+End Sub
+)";
+
+TEST_F(Reports, PeriodOneShowsEveryStatementInOrder) {
+    MOXSETCALLBACK(instance(), Answering<0>, 1);
+    EXPECT_EQ(start(kLoopAndCall), 0);
+    EXPECT_EQ(trace, "5 6 2 3 7 6 2 3 7 8 9");
+}
+
+TEST_F(Reports, ANegativePeriodCountsStatementsExactly) {
+    static int ticks;
+    const auto ticksWith = [&](int16_t period) {
+        ticks = 0;
+        MOXSETCALLBACK(instance(), +[](MOXSTATUS) -> MOXSTATUS { return ++ticks, 0; }, period);
+        EXPECT_EQ(start("Sub Callee\nx = 1\nEnd Sub\n" + InMain("For i% = 1 To 5000\nCallee\nNext")), 0);
+        return ticks;
+    };
+    const int statements = ticksWith(1);
+    EXPECT_GT(statements, 15000);
+    EXPECT_EQ(ticksWith(-10), statements / 10);
+    EXPECT_EQ(ticksWith(0), 0);
+}
+
+TEST_F(Reports, ATimedPeriodReachesEveryKindOfEndlessScript) {
+    // Time passes only by being looked at.
+    struct : platform::Clock {
+        int64_t coarseMilliseconds() override { return now += 10; }
+        int64_t now = 0;
+    } static clock;
+    const platform::ScopedClock scope{clock};
+    static int64_t lastTick;
+    static int ticks;
+    const auto haltAtThirdTick = [](MOXSTATUS) -> MOXSTATUS {
+        EXPECT_GE(clock.now - std::exchange(lastTick, clock.now), 250);
+        return ++ticks == 3 ? MOXTHREADHALT(Thread()) : 0;
+    };
+    const char* const kTree = "Sub Tree(n%)\nIf n% > 0 Then Tree n% - 1: Tree n% - 1\nEnd Sub\n";
+    for (const char* body : {"Do\nLoop", "again: GoTo again", "For i% = 1 To 2 Step 0\nNext", "For v = 1 To 2 Step 0\nNext",
+                             "Do\nLoop While x% = 0", "again: On 1 GoTo again", "Tree 100",
+                             "On Error GoTo h\nError 5\nExit Sub\nh: Resume"}) {
+        ticks = 0;
+        lastTick = clock.now;
+        MOXSETCALLBACK(instance(), +haltAtThirdTick, 250);
+        EXPECT_EQ(start(kTree + InMain(body)), MOX_HALTED) << body;
+        EXPECT_EQ(Info().state, MOX_THREAD_IDLE);
+    }
+}
+
+TEST_F(Reports, APeriodSetInACalleeReachesItsCallersToo) {
+    define("StartStepping", {MOX_TYPE_NO_VALUE}, +[] { MOXSETCALLBACK(Instance(), Answering<0>, 1); });
+    EXPECT_EQ(start("Sub Callee\nStartStepping\nx = 1\nEnd Sub\n" + InMain("x = 1\nCallee\nx = 2")), 0);
+    EXPECT_EQ(trace, "3 4 8 9");
+}
+
+TEST_F(Reports, SuspendingAtATickStopsBeforeTheStatement) {
+    MOXSETCALLBACK(instance(), Answering<MOX_SUSPENDED>, 1);
+    EXPECT_EQ(start(InMain("Note \"a\"\nNote \"b\"\nNote \"c\"")), MOX_SUSPENDED);
+    EXPECT_EQ(Info().state, MOX_THREAD_SUSPENDED);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_RETRY), MOX_SUSPENDED);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_QUIETLY), MOX_SUSPENDED);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_NEXT), MOX_SUSPENDED);
+    MOXSETCALLBACK(instance(), nullptr, 1);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_RETRY), 0);
+    EXPECT_EQ(trace, "2 2 a 3 4 c");
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_RETRY), 20);
+}
+
+TEST_F(Reports, ABreakpointIsReportedOncePerVisit) {
+    build(kLoopAndCall);
+    const HMOXMODULE module = load();
+    setBreakpoint(module, 2);
+    setBreakpoint(module, 8);
+    MOXSETCALLBACK(instance(), Answering<MOX_SUSPENDED>, 0);
+    EXPECT_EQ(call(module, "Main"), MOX_SUSPENDED);
+    EXPECT_EQ(Info().depth, 2);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_QUIETLY), MOX_SUSPENDED);
+    // Skipping a report that is no longer there must not swallow the next one.
+    setBreakpoint(module, 2, false);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_QUIETLY), MOX_SUSPENDED);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_QUIETLY), 0);
+    EXPECT_EQ(trace, "-1100@2 -1100@2 -1100@8");
+}
+
+TEST_F(Reports, StopStopsUnlessTheHostSaysOtherwise) {
+    const std::string script = InMain("Stop\nNote \"after\"");
+    EXPECT_EQ(start(script), MOX_SUSPENDED);
+    EXPECT_EQ(Info().state, MOX_THREAD_STOPPED);
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_NEXT), 0);
+    MOXSETCALLBACK(instance(), Answering<0>, 0);
+    EXPECT_EQ(start(script), 0);
+    EXPECT_EQ(trace, "after -1083@2 after");
+}
+
+TEST_F(Reports, AnUntrappedErrorIsDescribedAndCanBeRetried) {
+    static int16_t divisor;
+    divisor = 0;
+    define("Divisor", {MOX_TYPE_INTEGER}, +[] { return divisor; });
+    ErrorInfo error{};
+    EXPECT_EQ(MOXGETERRORINFO(thread(), &error, sizeof error), -1028);
+    EXPECT_EQ(start("Sub Callee\nNote CStr(6 \\ Divisor())\nEnd Sub\n" + InMain("Callee\nNote CStr(Err)")), MOX_UNTRAPPED);
+    ASSERT_EQ(MOXGETERRORINFO(thread(), &error, sizeof error), 0);
+    EXPECT_EQ(error.code, 11);
+    EXPECT_EQ(error.line, 2);
+    EXPECT_EQ(error.module, Info().module);
+    EXPECT_STREQ(error.text, "Division by zero");
+    EXPECT_EQ(MOXRUN(thread(), kModuleFile, ""), -1022);
+    divisor = 2;
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_RETRY), 0);
+    EXPECT_EQ(trace, "3 0");
+}
+
+TEST_F(Reports, AnErrorIgnoredInAHandlerDoesNotReplaceTheOneItHandles) {
+    MOXSETCALLBACK(instance(), Answering<0>, 0);
+    EXPECT_EQ(start(InMain("On Error GoTo h\nError 5\nNote \"resumed\"\nExit Sub\n"
+                           "h: Error 6\nNote Err & \"@\" & Erl\nResume Next")),
+              0);
+    EXPECT_EQ(trace, "6@6 5@3 resumed");
+}
+
+TEST_F(Reports, NeitherAHandlerNorTheHostCanCancelAHalt) {
+    define("HaltMe", {MOX_TYPE_NO_VALUE}, +[] { EXPECT_EQ(MOXKILLTHREAD(Thread()), -1104); });
+    MOXSETCALLBACK(instance(), Answering<0>, 0);
+    EXPECT_EQ(start(InMain("On Error Resume Next\nHaltMe\nNote \"went on\"")), MOX_HALTED);
+    EXPECT_EQ(start(InMain("Note \"again\"")), 0);
+    EXPECT_EQ(trace, "again");
+}
+
+TEST_F(Reports, AnErrorPostedBetweenStatementsLosesNoStatement) {
+    const auto postAtLineThree = [](MOXSTATUS) -> MOXSTATUS {
+        return Info().line == 3 ? MOXTHREADERROR(Thread(), 1234) : 0;
+    };
+    MOXSETCALLBACK(instance(), +postAtLineThree, 1);
+    EXPECT_EQ(start(InMain("On Error GoTo h\nx = 1\nNote \"four\"\nExit Sub\nh: Note Err & \"@\" & Erl\nResume Next")), 0);
+    EXPECT_EQ(trace, "1234@4 four");
+}
+
+TEST_F(Reports, TheHostKeepsItsRoundingModeAndTheScriptItsOwn) {
+    define("Mode", {MOX_TYPE_LONG}, +[] { return fegetround(); });
+    build(InMain("d# = 2.5\nNote (Mode() = " + std::to_string(FE_UPWARD) + ") & \" \" & CInt(d#)"));
+    fesetround(FE_UPWARD);
+    EXPECT_EQ(MOXRUN(thread(), kModuleFile, ""), 0);
+    EXPECT_EQ(fegetround(), FE_UPWARD);
+    fesetround(FE_TONEAREST);
+    EXPECT_EQ(trace, "-1 2");
+}
+
+}  // namespace
+}  // namespace kx::test
