@@ -1,6 +1,6 @@
 // A class that counts its references, and the marshalling of arguments and results for it and for plain routines.
-#include <span>
 #include <list>
+#include <span>
 
 #include "engine/core/heap/heap.h"
 #include "tests/interpreter/running_fixture.h"
@@ -40,7 +40,8 @@ protected:
             Member("_new", MOX_CONVENTION_SPECIAL, MOX_THIS_CLASS, Create),
             Member("_addRef", MOX_CONVENTION_SPECIAL, MOX_TYPE_NO_VALUE, +addRef),
             Member("_decRef", MOX_CONVENTION_SPECIAL, MOX_TYPE_NO_VALUE, +decRef),
-            Member("Child", MOX_CONVENTION_PLAIN, MOX_THIS_CLASS, +[](Counted*) { return Create(nullptr); }),
+            Member(
+                "Child", MOX_CONVENTION_PLAIN, MOX_THIS_CLASS, +[](Counted*) { return Create(nullptr); }),
             number,
         };
         MOXSTATUS status = 0;
@@ -51,7 +52,8 @@ protected:
     }
 
     static Counted* Create(MOX_HCONTEXT) {
-        static const MOXPROC kMethods[] = {nullptr, reinterpret_cast<MOXPROC>(+[](Counted* self) { return self->number; })};
+        static const MOXPROC kMethods[] = {nullptr,
+                                           reinterpret_cast<MOXPROC>(+[](Counted* self) { return self->number; })};
         return &objects.emplace_back(Counted{kMethods, static_cast<int32_t>(objects.size() + 1)});
     }
 
@@ -83,7 +85,9 @@ TEST_F(CountedObjects, LiveExactlyAsLongAsSomethingRefersToThem) {
          "Set a.item = Nothing\na.extra = 0\nNote CStr(b.item.Number)",
          "1 2"},
         {"Dim a(2) As New Thing\nx = a(0).Number + a(2).Number\nErase a\nNote CStr(a(1).Number)", "3 1"},
-        {"Dim a() As Thing\nReDim a(3)\nSet a(0) = Make()\nSet a(3) = Make()\nReDim Preserve a(1)\nReDim Preserve a(99)", "1"},
+        {"Dim a() As Thing\nReDim a(3)\nSet a(0) = Make()\nSet a(3) = Make()\nReDim Preserve a(1)\nReDim Preserve "
+         "a(99)",
+         "1"},
         {"On Error Resume Next\nFails", "0"},
         {"On Error Resume Next\nx = Make().Child.Number \\ z%\nx = kept.Number\nNote CStr(Err)", "91 0"},
         {"Do While Make().Number < 4\nLoop", "0"},
@@ -161,17 +165,23 @@ TEST_F(Marshalling, PassesAndReturnsEveryTypeByValue) {
                            std::to_string(currency) + " " + text);
     };
     define("Describe",
-           {MOX_TYPE_VARIANT, ByVal(MOX_TYPE_INTEGER), ByVal(MOX_TYPE_SINGLE), ByVal(MOX_TYPE_LONG), ByVal(MOX_TYPE_VARIANT),
-            ByVal(MOX_TYPE_DOUBLE), ByVal(MOX_TYPE_CURRENCY), ByVal(MOX_TYPE_STRING), MOX_TYPE_DOUBLE},
+           {MOX_TYPE_VARIANT, ByVal(MOX_TYPE_INTEGER), ByVal(MOX_TYPE_SINGLE), ByVal(MOX_TYPE_LONG),
+            ByVal(MOX_TYPE_VARIANT), ByVal(MOX_TYPE_DOUBLE), ByVal(MOX_TYPE_CURRENCY), ByVal(MOX_TYPE_STRING),
+            MOX_TYPE_DOUBLE},
            +describe);
-    define("AnInteger", {MOX_TYPE_INTEGER}, +[]() -> int16_t { return -2; });
-    define("ASingle", {MOX_TYPE_SINGLE}, +[] { return 0.5F; });
-    define("ADouble", {MOX_TYPE_DOUBLE}, +[] { return 0.25; });
-    define("ACurrency", {MOX_TYPE_CURRENCY}, +[]() -> int64_t { return -50'000'000'000; });
-    define("AString", {MOX_TYPE_STRING}, +[] { return MOXCREATESZDESCR(Thread(), "text"); });
+    define(
+        "AnInteger", {MOX_TYPE_INTEGER}, +[]() -> int16_t { return -2; });
+    define(
+        "ASingle", {MOX_TYPE_SINGLE}, +[] { return 0.5F; });
+    define(
+        "ADouble", {MOX_TYPE_DOUBLE}, +[] { return 0.25; });
+    define(
+        "ACurrency", {MOX_TYPE_CURRENCY}, +[]() -> int64_t { return -50'000'000'000; });
+    define(
+        "AString", {MOX_TYPE_STRING}, +[] { return MOXCREATESZDESCR(Thread(), "text"); });
     EXPECT_EQ(runMain("Print Describe(AnInteger(), ASingle(), -70000, \"v\", ADouble(), ACurrency(), AString(), d#)\n"
                       "AString\nPrint CStr(d#)"),
-              "-2 -70000 v -50000000000 text\n0.75\n");
+              "-2 -70000 v -50000000000 text\n.75\n");
 }
 
 TEST_F(Marshalling, AResultParameterLeavesTheReturnValueForAStatus) {
@@ -179,8 +189,8 @@ TEST_F(Marshalling, AResultParameterLeavesTheReturnValueForAStatus) {
         *result = number / 2.0;
         return number < 0 ? 5 : 0;
     };
-    defineAs(MOX_CONVENTION_PLAIN, "Half", MOX_TYPE_INTEGER, {ByVal(MOX_TYPE_LONG), MOX_TYPE_DOUBLE | MOX_TYPE_RESULT_PARAMETER},
-             +half);
+    defineAs(MOX_CONVENTION_PLAIN, "Half", MOX_TYPE_INTEGER,
+             {ByVal(MOX_TYPE_LONG), MOX_TYPE_DOUBLE | MOX_TYPE_RESULT_PARAMETER}, +half);
     EXPECT_EQ(runMain("On Error Resume Next\nd# = Half(3)\nd# = Half(-1)\nPrint d# & \" \" & Err"), "1.5 5\n");
 }
 

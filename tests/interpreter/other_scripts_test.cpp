@@ -8,7 +8,8 @@ class OtherScripts : public RunningTest {
 protected:
     /// The error that a statement gives after these declarations.
     std::string errorOf(const std::string& declarations, const std::string& statement) {
-        folder.write(kSourceFile, declarations + "\n" + InMain("On Error Resume Next\n" + statement + "\nPrint CStr(Err)"));
+        folder.write(kSourceFile,
+                     declarations + "\n" + InMain("On Error Resume Next\n" + statement + "\nPrint CStr(Err)"));
         const auto runIt = [](const char*) -> int16_t { return MOX_IMPLICIT_CALL; };
         EXPECT_EQ(MOXCOMPILE(instance(), kSourceFile, kModuleFile, nullptr, +runIt, "", nullptr), 0) << statement;
         return runModule();
@@ -33,9 +34,10 @@ TEST_F(OtherScripts, RefuseWhatTheyDoNotOffer) {
 }
 
 TEST_F(OtherScripts, AreBoundAgainAfterAnUnloadAndShareGlobals) {
-    build("Global g(1) As Long\nDim calls As Long\nFunction Count() As Long\ncalls = calls + 1: g(1) = g(1) + 1\n"
-          "Count = calls\nEnd Function\n",
-          "lib.kxs");
+    build(
+        "Global g(1) As Long\nDim calls As Long\nFunction Count() As Long\ncalls = calls + 1: g(1) = g(1) + 1\n"
+        "Count = calls\nEnd Function\n",
+        "lib.kxs");
     build("Global g(1) As Long\nDeclare Function Count BasicLib \"lib\" () As Long\n" +
           InMain("Note Count() & Count() & \"/\" & g(1)"));
     const HMOXMODULE module = load();
@@ -50,8 +52,9 @@ TEST_F(OtherScripts, AreBoundAgainAfterAnUnloadAndShareGlobals) {
 }
 
 TEST_F(OtherScripts, RunByNameGetACommandLineAndStartAfresh) {
-    build("Dim runs As Integer\n" + InMain("runs = runs + 1\nNote Command$ & runs\nIf Command$ = \"fail\" Then Error 77"),
-          "tool.kxs");
+    build(
+        "Dim runs As Integer\n" + InMain("runs = runs + 1\nNote Command$ & runs\nIf Command$ = \"fail\" Then Error 77"),
+        "tool.kxs");
     EXPECT_EQ(errorOf("", "tool \"a\": tool \"b\": tool \"fail\": Note \"[\" & Command$ & \"]\""), "77\n");
     EXPECT_EQ(trace, "a1 b1 fail1 []");
 }

@@ -23,7 +23,8 @@ protected:
         current = this;
         trace.clear();
         // Note text: appends to the trace.
-        define("Note", {MOX_TYPE_NO_VALUE, ByVal(MOX_TYPE_STRING)}, +[](const char* text) { Trace(text); });
+        define(
+            "Note", {MOX_TYPE_NO_VALUE, ByVal(MOX_TYPE_STRING)}, +[](const char* text) { Trace(text); });
     }
 
     /// Registers a routine; the first type is its result's.

@@ -60,7 +60,8 @@ TEST_F(Reports, ANegativePeriodCountsStatementsExactly) {
     static int ticks;
     const auto ticksWith = [&](int16_t period) {
         ticks = 0;
-        MOXSETCALLBACK(instance(), +[](MOXSTATUS) -> MOXSTATUS { return ++ticks, 0; }, period);
+        MOXSETCALLBACK(
+            instance(), +[](MOXSTATUS) -> MOXSTATUS { return ++ticks, 0; }, period);
         EXPECT_EQ(start("Sub Callee\nx = 1\nEnd Sub\n" + InMain("For i% = 1 To 5000\nCallee\nNext")), 0);
         return ticks;
     };
@@ -84,9 +85,9 @@ TEST_F(Reports, ATimedPeriodReachesEveryKindOfEndlessScript) {
         return ++ticks == 3 ? MOXTHREADHALT(Thread()) : 0;
     };
     const char* const kTree = "Sub Tree(n%)\nIf n% > 0 Then Tree n% - 1: Tree n% - 1\nEnd Sub\n";
-    for (const char* body : {"Do\nLoop", "again: GoTo again", "For i% = 1 To 2 Step 0\nNext", "For v = 1 To 2 Step 0\nNext",
-                             "Do\nLoop While x% = 0", "again: On 1 GoTo again", "Tree 100",
-                             "On Error GoTo h\nError 5\nExit Sub\nh: Resume"}) {
+    for (const char* body : {"Do\nLoop", "again: GoTo again", "For i% = 1 To 2 Step 0\nNext",
+                             "For v = 1 To 2 Step 0\nNext", "Do\nLoop While x% = 0", "again: On 1 GoTo again",
+                             "Tree 100", "On Error GoTo h\nError 5\nExit Sub\nh: Resume"}) {
         ticks = 0;
         lastTick = clock.now;
         MOXSETCALLBACK(instance(), +haltAtThirdTick, 250);
@@ -96,7 +97,8 @@ TEST_F(Reports, ATimedPeriodReachesEveryKindOfEndlessScript) {
 }
 
 TEST_F(Reports, APeriodSetInACalleeReachesItsCallersToo) {
-    define("StartStepping", {MOX_TYPE_NO_VALUE}, +[] { MOXSETCALLBACK(Instance(), Answering<0>, 1); });
+    define(
+        "StartStepping", {MOX_TYPE_NO_VALUE}, +[] { MOXSETCALLBACK(Instance(), Answering<0>, 1); });
     EXPECT_EQ(start("Sub Callee\nStartStepping\nx = 1\nEnd Sub\n" + InMain("x = 1\nCallee\nx = 2")), 0);
     EXPECT_EQ(trace, "3 4 8 9");
 }
@@ -143,10 +145,12 @@ TEST_F(Reports, StopStopsUnlessTheHostSaysOtherwise) {
 TEST_F(Reports, AnUntrappedErrorIsDescribedAndCanBeRetried) {
     static int16_t divisor;
     divisor = 0;
-    define("Divisor", {MOX_TYPE_INTEGER}, +[] { return divisor; });
+    define(
+        "Divisor", {MOX_TYPE_INTEGER}, +[] { return divisor; });
     ErrorInfo error{};
     EXPECT_EQ(MOXGETERRORINFO(thread(), &error, sizeof error), -1028);
-    EXPECT_EQ(start("Sub Callee\nNote CStr(6 \\ Divisor())\nEnd Sub\n" + InMain("Callee\nNote CStr(Err)")), MOX_UNTRAPPED);
+    EXPECT_EQ(start("Sub Callee\nNote CStr(6 \\ Divisor())\nEnd Sub\n" + InMain("Callee\nNote CStr(Err)")),
+              MOX_UNTRAPPED);
     ASSERT_EQ(MOXGETERRORINFO(thread(), &error, sizeof error), 0);
     EXPECT_EQ(error.code, 11);
     EXPECT_EQ(error.line, 2);
@@ -167,7 +171,8 @@ TEST_F(Reports, AnErrorIgnoredInAHandlerDoesNotReplaceTheOneItHandles) {
 }
 
 TEST_F(Reports, NeitherAHandlerNorTheHostCanCancelAHalt) {
-    define("HaltMe", {MOX_TYPE_NO_VALUE}, +[] { EXPECT_EQ(MOXKILLTHREAD(Thread()), -1104); });
+    define(
+        "HaltMe", {MOX_TYPE_NO_VALUE}, +[] { EXPECT_EQ(MOXKILLTHREAD(Thread()), -1104); });
     MOXSETCALLBACK(instance(), Answering<0>, 0);
     EXPECT_EQ(start(InMain("On Error Resume Next\nHaltMe\nNote \"went on\"")), MOX_HALTED);
     EXPECT_EQ(start(InMain("Note \"again\"")), 0);
@@ -179,13 +184,15 @@ TEST_F(Reports, AnErrorPostedBetweenStatementsLosesNoStatement) {
         return Info().line == 3 ? MOXTHREADERROR(Thread(), 1234) : 0;
     };
     MOXSETCALLBACK(instance(), +postAtLineThree, 1);
-    EXPECT_EQ(start(InMain("On Error GoTo h\nx = 1\nNote \"four\"\nExit Sub\nh: Note Err & \"@\" & Erl\nResume Next")), 0);
+    EXPECT_EQ(start(InMain("On Error GoTo h\nx = 1\nNote \"four\"\nExit Sub\nh: Note Err & \"@\" & Erl\nResume Next")),
+              0);
     EXPECT_EQ(trace, "1234@4 four");
 }
 
 TEST_F(Reports, TheHostKeepsItsRoundingModeAndTheScriptItsOwn) {
-    define("Mode", {MOX_TYPE_LONG}, +[] { return fegetround(); });
-    build(InMain("d# = 2.5\nNote (Mode() = " + std::to_string(FE_UPWARD) + ") & \" \" & CInt(d#)"));
+    define(
+        "Mode", {MOX_TYPE_LONG}, +[] { return fegetround(); });
+    build(InMain("d# = 2.5\nNote CStr(Mode() = " + std::to_string(FE_UPWARD) + ") & \" \" & CInt(d#)"));
     fesetround(FE_UPWARD);
     EXPECT_EQ(MOXRUN(thread(), kModuleFile, ""), 0);
     EXPECT_EQ(fegetround(), FE_UPWARD);

@@ -72,8 +72,28 @@ TEST_F(Suspending, AHaltRunsTheKillRoutinesOldestFirstAndStopsAtOneThatFails) {
     EXPECT_EQ(trace, "kill1 kill2 kill2 kill3 7321");
 }
 
+TEST_F(Suspending, ARequestFromWhatCannotBeCalledAgainWaitsForTheNextStatement) {
+    const auto create = [](MOX_HCONTEXT) -> void* {
+        MOXTHREADSUSPEND(Thread());
+        return &killStatus;
+    };
+    const HostMethodEntry member{.name = "_new",
+                                 .convention = MOX_CONVENTION_SPECIAL,
+                                 .invokeKind = MOX_INVOKE_METHOD,
+                                 .resultType = MOX_THIS_CLASS,
+                                 .routineKind = MOX_ROUTINE_ADDRESS,
+                                 .routine = reinterpret_cast<MOXPROC>(+create)};
+    MOXREGISTERCLASS(instance(), "Slow", 1, 0, 0, nullptr, 1, &member, nullptr, nullptr, MOX_CLASS_NEW, nullptr,
+                     nullptr);
+    EXPECT_EQ(start(InMain("Dim s As New Slow\nNote CStr(s Is Nothing)\nNote \"next\"")), MOX_SUSPENDED);
+    EXPECT_EQ(trace, "0");
+    EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_RETRY), 0);
+    EXPECT_EQ(trace, "0 next");
+}
+
 TEST_F(Suspending, TheInstanceEndsEvenIfItsThreadOnlyEverSuspends) {
-    define("WaitForEver", {MOX_TYPE_NO_VALUE}, +[] { MOXTHREADSUSPEND(Thread()); });
+    define(
+        "WaitForEver", {MOX_TYPE_NO_VALUE}, +[] { MOXTHREADSUSPEND(Thread()); });
     EXPECT_EQ(start(InMain("WaitForEver")), MOX_SUSPENDED);
 }
 
@@ -83,30 +103,33 @@ TEST_F(Suspending, TheStateCallbackHearsOfRequestsAndHalts) {
         return 0;
     };
     MOXSETTHREADSTATECALLBACK(thread(), +listen, 10, nullptr);
-    define("HaltMe", {MOX_TYPE_NO_VALUE}, +[] { MOXTHREADHALT(Thread()); });
+    define(
+        "HaltMe", {MOX_TYPE_NO_VALUE}, +[] { MOXTHREADHALT(Thread()); });
     EXPECT_EQ(start(InMain("x = Wait(1)\nHaltMe")), MOX_SUSPENDED);
     EXPECT_EQ(MOXRESUMETHREAD(thread(), MOX_RESUME_RETRY), MOX_HALTED);
     EXPECT_EQ(trace, "12 13");
 }
 
 TEST_F(Suspending, AHostInCPassesArgumentsOnItsOwnStackAcrossASuspension) {
-    build("Function Mix(text As String, v, d As Double) As String\n"
-          "text = text & \"+\": d = d * 2\n"
-          "v = v & Wait(1)\n"
-          "Mix = text & v & d\n"
-          "End Function\n");
+    build(
+        "Function Mix(text As String, v, d As Double) As String\n"
+        "text = text & \"+\": d = d * 2\n"
+        "v = v & Wait(1)\n"
+        "Mix = text & v & d\n"
+        "End Function\n");
     EXPECT_STREQ(DriveThreadFromC(instance(), load(), 0), "");
 }
 
 class CalledProcedures : public RunningTest {};
 
 TEST_F(CalledProcedures, GiveEveryTypeOfResult) {
-    build("Type Pair\na As Integer\nb As Long\nEnd Type\n"
-          "Function I(p As Pair) As Integer\nI = p.a: p.b = 9\nEnd Function\n"
-          "Function S() As Single\nS = 1.5\nEnd Function\n"
-          "Function C() As Currency\nC = 2.5\nEnd Function\n"
-          "Function V(a As Long, b As Long)\na = a + 1\nV = b\nEnd Function\n"
-          "Sub Reads(n As Long)\nNote n & Command$\nEnd Sub\n");
+    build(
+        "Type Pair\na As Integer\nb As Long\nEnd Type\n"
+        "Function I(p As Pair) As Integer\nI = p.a: p.b = 9\nEnd Function\n"
+        "Function S() As Single\nS = 1.5\nEnd Function\n"
+        "Function C() As Currency\nC = 2.5\nEnd Function\n"
+        "Function V(a As Long, b As Long)\na = a + 1\nV = b\nEnd Function\n"
+        "Sub Reads(n As Long)\nNote n & Command$\nEnd Sub\n");
     const HMOXMODULE module = load();
     struct KX_PACKED {
         int16_t a = -4;
@@ -164,9 +187,11 @@ TEST_F(CalledProcedures, RunsInsideRunsEndInError28AndNotInACrash) {
 }
 
 TEST_F(CalledProcedures, LeaveNothingBehindWhereverMemoryRunsOut) {
-    build("Function F(v)\nF = v & \"!\"\nEnd Function\n"
-          "Sub Work\nDim s As String, a() As String, b(3)\n"
-          "s = \"a\" & 1: ReDim a(2): a(1) = s: ReDim Preserve a(900)\nb(1) = s: b(2) = b(1) & F(b(1)): Erase a\nEnd Sub\n");
+    build(
+        "Function F(v)\nF = v & \"!\"\nEnd Function\n"
+        "Sub Work\nDim s As String, a() As String, b(3)\n"
+        "s = \"a\" & 1: ReDim a(2): a(1) = s: ReDim Preserve a(900)\nb(1) = s: b(2) = b(1) & F(b(1)): Erase a\nEnd "
+        "Sub\n");
     const HMOXMODULE module = load();
     EXPECT_EQ(call(module, "Work"), 0);
     const size_t blocks = LiveBlockCount();

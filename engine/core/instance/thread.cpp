@@ -76,6 +76,7 @@ moxThread* moxThread::fromHandle(HMOXTHREAD handle) {
 
 Error moxThread::requestSuspension() {
     suspension.requested = true;
+    machine.budget = 0;
     return notifyState(MOX_STATE_SUSPEND_REQUESTED);
 }
 

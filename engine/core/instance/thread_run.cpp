@@ -55,7 +55,7 @@ void EndRun(moxThread& thread) {
     FreeRetiredArrays(thread);
 
     machine.registers = {};
-    machine.suspendedInCall = machine.inPrologue = machine.tracing = false;
+    machine.suspendedInCall = machine.suspendsAtStatement = machine.inPrologue = machine.tracing = false;
     machine.alreadyReported = nullptr;
     thread.suspension.requested = thread.suspension.resuming = false;
     thread.pending = {};

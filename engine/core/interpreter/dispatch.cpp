@@ -20,12 +20,12 @@ void Fail(const Step* step, moxThread& thread, Error status) {
 
 void YieldAfterCall(moxThread& thread) {
     if (!Spend(thread) || thread.hasPendingError()) [[unlikely]]
-        LookUp(thread);
+        LookUpBetweenSteps(thread);
 }
 
 void LookUpAt(const Step* next, std::byte* top, moxThread& thread) {
     Yield(next, top, thread);
-    LookUp(thread);
+    LookUpBetweenSteps(thread);
 }
 
 void RunOperation(const Step* step, std::byte*, std::byte* top, moxThread& thread) {
@@ -35,7 +35,7 @@ void RunOperation(const Step* step, std::byte*, std::byte* top, moxThread& threa
     if (registers.next == nullptr) [[unlikely]]
         return;
     if (!Spend(thread) || thread.hasPendingError()) [[unlikely]]
-        return LookUp(thread);
+        return LookUpBetweenSteps(thread);
     return Continue(registers.next, registers.frame, registers.top, thread);
 }
 

@@ -47,6 +47,8 @@ struct Machine {
     Error outcome = Error::None;
     /// The run left inside the call at Registers::current, not between statements.
     bool suspendedInCall = false;
+    /// The run is to be suspended before its next statement.
+    bool suspendsAtStatement = false;
     /// The error being raised comes before its statement has begun.
     bool inPrologue = false;
     /// The statement that begins at this step was reported before the run stopped, and is not reported again.

@@ -37,6 +37,15 @@ bool MayBeInUse(Instance& instance, const ArrayDescr& array) {
     return false;
 }
 
+/// Frees or retires the block of an array whose elements have been released.
+void DisposeOfArrayBlock(Context& context, const ArrayDescr& array) {
+    Instance* const instance = context.instance();
+    if (instance == nullptr || !MayBeInUse(*instance, array)) return FreeBlock(array.block.get());
+    FreeRetiredArrays(context);
+    std::memset(array.block->elements(), 0, BytesOf(array));
+    instance->state<RetiredArrays>().arrays.push_back(array);
+}
+
 /// Whether only the upper bound of the last dimension differs, so that every element keeps its place.
 bool KeepsElementsInPlace(std::span<const ArrayBounds> old, std::span<const ArrayBounds> bounds) {
     return std::equal(old.begin(), old.end() - 1, bounds.begin()) && old.back().lower == bounds.back().lower;
@@ -95,14 +104,6 @@ Error EraseArray(Context& context, ArrayDescr& array) {
     std::memset(array.block->elements(), 0, BytesOf(array));
     const Error initialised = WalkArrayVariable(context, array, WalkMode::Initialise);
     return Failed(released) ? released : initialised;
-}
-
-void DisposeOfArrayBlock(Context& context, const ArrayDescr& array) {
-    Instance* const instance = context.instance();
-    if (instance == nullptr || !MayBeInUse(*instance, array)) return FreeBlock(array.block.get());
-    FreeRetiredArrays(context);
-    std::memset(array.block->elements(), 0, BytesOf(array));
-    instance->state<RetiredArrays>().arrays.push_back(array);
 }
 
 void FreeRetiredArrays(Context& context) {

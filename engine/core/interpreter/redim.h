@@ -18,9 +18,6 @@ Error RedimArray(Context& context, ArrayDescr& array, std::span<const ArrayBound
 /// Empties the elements of a fixed array, and takes a dynamic array's dimensions away.
 Error EraseArray(Context& context, ArrayDescr& array);
 
-/// Frees or retires the block of an array whose elements have been released.
-void DisposeOfArrayBlock(Context& context, const ArrayDescr& array);
-
 /// Frees the retired blocks that no frame points into any more.
 void FreeRetiredArrays(Context& context);
 

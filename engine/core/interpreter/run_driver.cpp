@@ -55,6 +55,7 @@ void EnterHandler(moxThread& thread) {
 /// Gives 0 if the run goes on, from the registers' position; else the status it leaves with. May raise in turn.
 Error HandleRunError(moxThread& thread, const RaisedError& error) {
     Machine& machine = thread.machine;
+    thread.suspension.resuming = false;
     if (error.code == Error::SuspendedInReport) {
         Rewind(machine);
         thread.state = ThreadState::Suspended;
@@ -96,7 +97,7 @@ Error HandleRunError(moxThread& thread, const RaisedError& error) {
 
 void Dispatch(moxThread& thread) {
     const Registers& registers = thread.machine.registers;
-    LookUp(thread);
+    LookUpBetweenSteps(thread);
     while (registers.next != nullptr) registers.next->run(registers.next, registers.frame, registers.top, thread);
 }
 
@@ -126,7 +127,6 @@ Error RunPcode(moxThread& thread, Begin begin) {
 /// Calls the routine that asked for suspension again. Its statement has begun, so no trap must come between.
 void RepeatCall(moxThread& thread) {
     const Registers& registers = thread.machine.registers;
-    thread.suspension.requested = false;
     thread.suspension.resuming = true;
     const Handler handler = thread.machine.frame().procedure->handlerOf(registers.current);
     LookUp(thread);
@@ -135,7 +135,7 @@ void RepeatCall(moxThread& thread) {
 
 void Reposition(moxThread& thread, ResumeMode mode) {
     Machine& machine = thread.machine;
-    thread.suspension.requested = false;
+    thread.suspension.requested = machine.suspendsAtStatement = false;
     if (std::exchange(machine.suspendedInCall, false)) {
         if (mode != ResumeMode::Next) return RepeatCall(thread);
         Rewind(machine);

@@ -45,7 +45,7 @@ constexpr int32_t kFullBudget = 1024;
 
 bool NeedsStatements(moxThread& thread) {
     const StatementCallback& callback = thread.owner().state<StatementCallback>();
-    return callback.countsStatements() || thread.hasPendingError() || thread.suspension.requested ||
+    return callback.countsStatements() || thread.hasPendingError() || thread.machine.suspendsAtStatement ||
            callback.isOverdue();
 }
 
@@ -77,8 +77,7 @@ Error AskHost(moxThread& thread, const StatementCallback& callback, Error reason
         callback.restartClock();
     }
 
-    // Asked for by something that cannot be called again, such as the callback itself.
-    if (std::exchange(thread.suspension.requested, false)) thread.raiseUntrappable(Error::SuspendedInReport);
+    if (machine.suspendsAtStatement || thread.suspension.requested) thread.raiseUntrappable(Error::SuspendedInReport);
 
     if (!NeedsStatements(thread)) {
         procedure.trace(false);
@@ -102,6 +101,12 @@ void LookUp(moxThread& thread) {
     for (CallFrame* frame = machine.frame().callerFrame(); frame != nullptr; frame = frame->callerFrame()) {
         frame->procedure->trace(true);
     }
+}
+
+void LookUpBetweenSteps(moxThread& thread) {
+    if (thread.machine.suspendedInCall) return;
+    thread.machine.suspendsAtStatement |= std::exchange(thread.suspension.requested, false);
+    LookUp(thread);
 }
 
 void StatementTrap(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {

@@ -51,6 +51,10 @@ namespace interpreter {
 /// Renews the budget, or has the thread stop at its next statement.
 void LookUp(moxThread& thread);
 
+/// The same between steps. A request for suspension that is still open then came from something that cannot be called
+/// again, such as a class's _new, and is kept for the next statement.
+void LookUpBetweenSteps(moxThread& thread);
+
 /// Stands in for the first handler of a statement that must be seen.
 void StatementTrap(const Step* step, std::byte* frame, std::byte* top, moxThread& thread);
 

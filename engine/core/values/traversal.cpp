@@ -14,6 +14,7 @@
 #include "engine/core/values/object_references.h"
 #include "engine/core/values/string_descriptor.h"
 #include "engine/core/values/variant.h"
+#include "platform/memory/readable.h"
 
 namespace kx {
 
@@ -144,6 +145,9 @@ private:
         const uint16_t classNumber = type.number != 0 ? type.number : slot.classNumber();
         if (action_ == WalkMode::CopyFixUp) return AddRefThunk(context_, classNumber, object);
         slot.handle = 0;
+        const Instance* const instance = context_.instance();
+        if (instance != nullptr && instance->has(MOX_INSTANCE_VALIDATE_OBJECTS) && platform::IsBadFarPointer(object))
+            return;
         DecRefThunk(context_, classNumber, object);
     }
 
