@@ -10,6 +10,7 @@
 #ifndef KX_HOST_H
 #define KX_HOST_H
 
+#include <kx/debug.h>
 #include <kx/engine.h>
 #include <kx/storage.h>
 #include <kx/window.h>
@@ -19,6 +20,8 @@ typedef struct KXCLIENT* HKXCLIENT;
 
 enum {
     KX_BAD_ARGUMENT = -20002,   /**< 45534, read as unsigned. */
+    KX_NO_CLIENT = -20003,      /**< 45533 */
+    KX_NO_EDITOR = -20005,      /**< 45531 */
     KX_NOT_COMPOUND = -20011,   /**< 45525: the file is no compound file, so it may be a text. */
     KX_NOT_A_SCRIPT = -20012,   /**< 45524: it is a compound file of another class. */
     KX_MALFORMED_TABLE = -20022 /**< 45514 */
@@ -132,6 +135,32 @@ enum {
 /** Changes the run state, if that change is possible, and returns the state before. */
 KX_API int16_t KXRUNSTATE(HKXCLIENT client, int16_t request) KX_NOEXCEPT;
 
+/* ---- The script editor ----
+ * It is a program of its own, which works for one client. The library serves it in KXDISPATCH and during runs, and
+ * tells it of every KXRUN. For its Start and Stop commands to work, handle KXM_RUN and KXM_STOP. While the library
+ * waits for the editor it calls the client's pump; if the editor dies the wait ends, and a paused script goes on. */
+
+/** Starts the editor, with a file unless `path` is null, and does not wait for it. If it is there already it comes to
+ *  the front and opens the file. 45529 when it is not installed; 45530 or 45528 when it cannot be started. */
+KX_API MOXSTATUS KXEDIT(HKXCLIENT client, const char* path) KX_NOEXCEPT;
+
+/** The editor's main window; 0 when there is no editor, or it has not yet announced itself. */
+KX_API uintptr_t KXGETEDITORHWND(HKXCLIENT client) KX_NOEXCEPT;
+
+/** Asks the editor whether it may be closed, which lets its user save; 1 if so, or if there is none. While it shows a
+ *  modal dialog it only comes to the front and the answer is 0, unless `force` is set. */
+KX_API int16_t KXOKAYTOTERMINATE(HKXCLIENT client, int16_t force) KX_NOEXCEPT;
+
+/** Closes the editor, discarding its changes, and waits until it has closed. */
+KX_API void KXSHUTDOWNEDITOR(HKXCLIENT client) KX_NOEXCEPT;
+
+/** Copies the path of the editor's script, and whether it has unsaved changes. KX_NO_EDITOR when there is none; -1 for
+ *  a size of 0, and 64 when the path does not fit. */
+KX_API MOXSTATUS KXQUERYEDITFILE(HKXCLIENT client, char* path, int16_t size, uint8_t* modified) KX_NOEXCEPT;
+
+/** Returns 0, and does nothing else. */
+KX_API MOXSTATUS KXREFRESHEDITFILE(int16_t, int16_t, int16_t) KX_NOEXCEPT;
+
 /* ---- Registering names ----
  * A table is one block that may be constant data: what its entries refer to lies in it, at offsets from its start.
  * A walk stops at the first failure, and `count` (may be null) gets the number of entries taken, that one included.
@@ -227,7 +256,10 @@ enum {
     KXM_GETERRORTEXT = 64,   /**< KXERRORTEXTBLOCK: the host may give a text for one of its own codes. */
     KXM_GETCURRENTDIR = 128, /**< KXPATHBLOCK: the folder that the editor starts in. */
     KXM_GETCLIENTNAME = 256, /**< KXCLIENTNAMEBLOCK, asked once: nothing compiles or runs without a version. */
-    KXM_STOP = 512           /**< HostMessageBlock, posted: the editor asks the host to stop the script. */
+    KXM_STOP = 512,          /**< HostMessageBlock, posted: the editor asks the host to stop the script. */
+    KXM_RPCLOAD = 4096,      /**< RpcFrame: MOXLOAD, for the editor. */
+    KXM_RPCUNLOAD = 4097,    /**< RpcFrame: MOXUNLOAD. */
+    KXM_RPCBREAKPOINT = 4098 /**< RpcFrame: MOXSETBREAKPOINT. */
 };
 
 /** The start of every block. */
@@ -267,8 +299,45 @@ typedef struct KXCLIENTNAMEBLOCK {
     char version[60]; /**< At most 24 characters. Change it whenever what you register changes. */
 } KXCLIENTNAMEBLOCK;
 
-/** The default window procedure: it answers KXM_GETCURRENTDIR, gives the version "Generic Client 0x040A" and frees the
- *  blocks that are the receiver's. It runs and stops nothing. */
+/** The font of the values in the editor's variables window. */
+typedef struct KXFONT {
+    char face[64];
+    int16_t points;
+    int16_t weight; /**< 400 is normal, 700 bold. */
+    int16_t italic;
+} KXFONT;
+
+enum { KX_SHOW_NORMAL = 1, KX_SHOW_MINIMIZED = 2, KX_SHOW_MAXIMIZED = 3 };
+
+/** A coordinate or extent that is left to the desktop. */
+enum { KX_PLACE_DEFAULT = -0x8000 };
+
+typedef struct KXPLACEMENT {
+    int32_t show;                     /**< A KX_SHOW_ value. */
+    int32_t left, top, width, height; /**< Of the window when it is neither minimised nor maximised. */
+} KXPLACEMENT;
+
+/** An engine call for the host to make. Each code has the arguments of its call, and leaves the others 0. */
+typedef struct RpcFrame {
+    uint16_t code;
+    uint16_t reserved;
+    HMOX instance;
+    const char* path;   /**< Load. */
+    HMOXMODULE* loaded; /**< Load. */
+    HMOXMODULE module;  /**< Unload. */
+    int16_t slot;       /**< Breakpoint, as are the next three. */
+    const BreakpointLocation* location;
+    int16_t locationSize;
+    uint16_t flags;
+    int32_t result; /**< -1 until the receiver stores the call's status. */
+} RpcFrame;
+
+/** Sends an RpcFrame and returns its result; -1 for no client or another code. The arguments are those of the code's
+ *  call, from the instance on; in the editor the instance is null, and stands for the client's. */
+KX_API int32_t __KXRPC(HKXCLIENT client, int code, int reserved, ...) KX_NOEXCEPT;
+
+/** The default window procedure: it answers KXM_GETCURRENTDIR, gives the version "Generic Client 0x040A", makes the
+ *  call of an RpcFrame and frees the blocks that are the receiver's. It runs and stops nothing. */
 KX_API intptr_t DEFKXMPROC(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument) KX_NOEXCEPT;
 
 /** These copy the host's answer to KXM_GETCLIENTNAME: its product name, and the name of its compiled streams. */
