@@ -1,7 +1,9 @@
 // Starts the library when it is loaded, and gives the core the layers above it.
 
+#include "engine/automation/calls/library_hooks.h"
 #include "engine/automation/calls/marshaller.h"
 #include "engine/core/instance/library.h"
+#include "engine/host/engine_ordinals.h"
 #include "engine/runtime/runtime_services.h"
 
 namespace kx::host {
@@ -9,6 +11,8 @@ namespace {
 
 class EngineServices final : public runtime::RuntimeServices {
 public:
+    void installLibraryHooks(Instance& instance) override { automation::InstallLibraryHooks(instance); }
+
     void invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) override {
         automation::Invoke(record, site);
     }
@@ -17,9 +21,14 @@ public:
 constinit EngineServices services;
 
 /// Early, so that a program that links the engine statically may use it from its own static constructors.
-[[gnu::constructor(200)]] void StartLibrary() {
+[[gnu::constructor(200)]] void LibMain() {
     InitDllInstance(services);
+    automation::SetEngineOrdinals(EngineOrdinals());
 }
 
 }  // namespace
 }  // namespace kx::host
+
+int16_t WEP() noexcept {
+    return 1;
+}

@@ -1,6 +1,7 @@
 #include "engine/host/running.h"
 
 #include <kx/host_hooks.h>
+#include <kx/native.h>
 
 #include "engine/host/client.h"
 #include "engine/host/compiling.h"
@@ -157,7 +158,7 @@ Error Signal(ClientRecord& client, MOXSTATUS code) {
 }  // namespace
 
 void RegisterRunScript(ClientRecord& client) {
-    constexpr const char* kLibrary = "KX220E.DLL";
+    constexpr const char* kLibrary = MOX_ENGINE_LIBRARY;
     constexpr MOXTYPE kStatement[] = {MOX_TYPE_NO_VALUE, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
     constexpr MOXTYPE kFunction[] = {MOX_TYPE_LONG, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
     KXREGISTERPROC(&client, 0, "qzRunScript", 3, kStatement, kLibrary, kRunScriptOrdinal);

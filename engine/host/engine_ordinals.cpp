@@ -1,0 +1,28 @@
+// The table lies here so that it can name the routines of every layer. Modules store the ordinals: none may change.
+#include "engine/host/engine_ordinals.h"
+
+#include <kx/host_hooks.h>
+
+#include "engine/host/running.h"
+
+namespace kx::host {
+namespace {
+
+template <class Routine>
+MOXORDINALENTRY Row(uint16_t ordinal, Routine* routine) {
+    return {ordinal, reinterpret_cast<MOXPROC>(routine)};
+}
+
+}  // namespace
+
+const MOXORDINALENTRY* EngineOrdinals() {
+    static const MOXORDINALENTRY table[] = {
+        Row(2, WEP),
+        Row(kRunScriptOrdinal, _KXRUNSCRIPT),
+        Row(kRunScriptFunctionOrdinal, _KXRUNSCRIPTEX),
+        {0, nullptr},
+    };
+    return table;
+}
+
+}  // namespace kx::host
