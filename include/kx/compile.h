@@ -79,4 +79,9 @@ KX_API MOXSTATUS MOXCOMPILECLASSEX(HMOX instance, const char* source, const char
                                    MOXPROC onImplicitCall, const char* options, MOXPROC onInit, uint16_t classNumber,
                                    uint16_t kind, uint16_t flags) KX_NOEXCEPT;
 
+/** Reports a floating-point fault, met by one of its callbacks, to the compile in progress on the current instance.
+ *  The compile ends at its next statement, with `error` as its result. Does nothing when there is no compile. The
+ *  engine itself folds constants with traps off, and tests the results. */
+KX_API void GENFPX(MOXSTATUS error) KX_NOEXCEPT;
+
 #endif

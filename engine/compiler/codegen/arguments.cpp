@@ -63,6 +63,13 @@ uint8_t ByReferenceCode(TypeHandle type) {
     }
 }
 
+/// Whether a callee may replace the object that `value` holds. A function's result and Me would reach it in a temporary
+/// that has no reference of its own to give up.
+bool IsSimpleVariable(const ParserValue& value) {
+    if (!value.flags.reference || value.chain->next != nullptr || value.chain->record != nullptr) return false;
+    return !static_cast<const moxVarSymbol&>(*value.chain->symbol).has(var_flag::kMe);
+}
+
 /// Gives an omitted argument the value that its parameter then takes. A Variant gets to know that it was omitted.
 Error SupplyDefault(moxParser& parser, ExpressionNode& node) {
     const TypeHandle parameter = node.parameterType;
@@ -245,7 +252,7 @@ Error PassArgument(moxParser& parser, ExpressionNode& node, CopyBack copyBack) {
     if (value.type == kMissingArgumentType) {
         if (const Error status = SupplyDefault(parser, node); Failed(status)) return status;
     } else if (node.parameterType.is(TypeCode::GenericObject) && !node.parameterType.isByValue()) {
-        if (!value.flags.reference || value.chain->next != nullptr) return Error::ObjectOutputNotVariable;
+        if (!IsSimpleVariable(value)) return Error::ObjectOutputNotVariable;
     }
 
     node.argumentType = DeclaredTypeOf(value);

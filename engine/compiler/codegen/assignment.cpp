@@ -135,6 +135,7 @@ bool CompileOperatorAssignment(moxParser& parser, ParserValue& target, Expressio
     }
 
     const ParserValue& object = source->value;
+    if (FirstSymbol(target).kind == SymbolKind::Constant) return false;
     if (!object.flags.reference || !IsObjectOperand(object) || !HasMember(parser, object.type, kReversedAssignMethod)) {
         return false;
     }

@@ -1,11 +1,15 @@
 // The code buffer, and the instructions that everything else builds on.
 #include "engine/compiler/codegen/code_buffer.h"
 
+#include <kx/compile.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "engine/compiler/codegen/compile_context.h"
 #include "engine/compiler/codegen/peephole.h"
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/library.h"
 
 namespace kx::compiler {
 
@@ -31,6 +35,7 @@ bool CodeBuffer::takeStatementAttributes() {
 
 CodePosition EmitStatementLine(moxParser& parser, int line) {
     CodeBuffer& code = parser.code;
+    CheckFloatingPointFault(parser);
     RunPeephole(parser);
     if (code.overflowed() || code.position() > CodeBuffer::kProcedureLimit) {
         parser.diagnostics.report(Error::ProcedureTooLarge);
@@ -39,6 +44,10 @@ CodePosition EmitStatementLine(moxParser& parser, int line) {
     BeginStatementStorage(parser);
     code.markStatementStart();
     return code.emit(Op::STATEMENT_W, line);
+}
+
+void CheckFloatingPointFault(moxParser& parser) {
+    if (Failed(parser.floatingPointFault)) parser.diagnostics.fatal(parser.floatingPointFault);
 }
 
 CodePosition EmitPushInteger(moxParser& parser, int value) {
@@ -56,3 +65,9 @@ void EmitAddLongConstant(moxParser& parser, int value) {
 }
 
 }  // namespace kx::compiler
+
+void GENFPX(MOXSTATUS error) noexcept {
+    const kx::Instance* instance = kx::CurrentInstance();
+    if (instance == nullptr || instance->compile == nullptr) return;
+    static_cast<kx::compiler::moxParser*>(instance->compile)->floatingPointFault = kx::ToError(error);
+}

@@ -96,6 +96,9 @@ private:
 /// Gives that instruction's position.
 CodePosition EmitStatementLine(moxParser& parser, int line);
 
+/// Ends the compile if a callback has reported a floating-point fault.
+void CheckFloatingPointFault(moxParser& parser);
+
 /// Pushes a 16-bit constant in its shortest form.
 CodePosition EmitPushInteger(moxParser& parser, int value);
 

@@ -45,6 +45,7 @@ public:
     ImplicitCallHook implicitCall;
     Diagnostics diagnostics;
     MOXCONTEXT& context = diagnostics.context();
+    Error floatingPointFault = Error::None;  ///< What a callback gave to GENFPX.
 
     NodePool nodes;
     DeclarationState declarations;

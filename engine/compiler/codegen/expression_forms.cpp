@@ -90,7 +90,8 @@ ParserValue CompileTypeOf(moxParser& parser, ParserValue operand, std::string_vi
 
 ParserValue CompileObjectComparison(moxParser& parser, ParserValue left, ParserValue right) {
     if (IsObjectValue(left) && IsObjectValue(right) && !AreRelated(parser, left.type.number, right.type.number)) {
-        parser.diagnostics.reportFirst(Error::IncompatibleClasses);
+        // As a first error this warning would silence the real errors that follow in the statement.
+        if (!parser.diagnostics.statementFailed()) parser.diagnostics.report(Error::IncompatibleClasses);
     }
 
     const DetachedCode rightCode = DetachCode(parser, right);

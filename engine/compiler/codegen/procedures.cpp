@@ -315,6 +315,7 @@ void MarkSymbolUsed(moxParser& parser, moxVarSymbol& symbol) {
 }
 
 void CheckDeclaredProcedures(moxParser& parser) {
+    CheckFloatingPointFault(parser);
     for (moxSymbol& symbol : parser.names.moduleProcedures) {
         const ProcChain* signatures = symbol.procChain();
         if (signatures == nullptr) continue;

@@ -79,6 +79,11 @@ Variant Dereferenced(const Variant& variant) {
         case VarType::Date: return Variant::ofDate(Load<double>(cell));
         case VarType::String: return Variant::ofString(Load<char*>(cell));
         case VarType::Object: return Variant::ofObject(Load<void*>(cell), variant.classWord);
+        case VarType::Variant: {
+            // One level only: a host could make the references go round in a circle.
+            const auto referenced = Load<Variant>(cell);
+            return referenced.is(ByReference(VarType::Variant)) ? Variant{} : Dereferenced(referenced);
+        }
         default: return Variant::ofType(variant.referencedType());
     }
 }
