@@ -1,7 +1,7 @@
 # The kinds of target this project has. A target's sources are whatever its folders hold.
 
 add_library(kx_headers INTERFACE)
-target_include_directories(kx_headers INTERFACE ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(kx_headers INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>)
 
 # Sets `result` to the C and C++ files that lie directly in the given folders.
 function(kx_sources_in result)

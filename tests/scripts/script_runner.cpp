@@ -1,4 +1,5 @@
-// Makes a test of every script in the folders here that expects something. README.md says how.
+// Makes a test of every script in the folders here that expects something, and of every example in the documentation.
+// README.md says how.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -20,6 +21,15 @@ std::string Trimmed(const std::string& text) {
     return first == text.npos ? "" : text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+struct Script {
+    fs::path file;     ///< The script, or the page that shows it.
+    int linesBefore;   ///< In that file.
+    std::string name;  ///< The file name it runs under.
+    std::string text;
+
+    bool isExample() const { return file.extension() == ".md"; }
+};
+
 struct Expectations {
     struct Line {
         int number;
@@ -27,8 +37,8 @@ struct Expectations {
         bool isExact;
     };
 
-    explicit Expectations(const fs::path& script) {
-        std::istringstream source{platform::ReadWholeFile(script).value_or("")};
+    explicit Expectations(const Script& script) {
+        std::istringstream source{script.text};
         std::string line;
         for (int number = 1; std::getline(source, line); ++number) {
             const auto after = [&](std::string_view mark) -> std::optional<std::string> {
@@ -41,12 +51,14 @@ struct Expectations {
             } else if (const auto bracketed = after("' expect exactly:")) {
                 output.push_back({number, bracketed->substr(1, bracketed->rfind(']') - 1), true});
             } else if (const auto code = after("' expect error:")) {
-                error = script.filename().string() + ':' + std::to_string(number) + ": error " + *code + ':';
+                error = script.name + ':' + std::to_string(number) + ": error " + *code + ':';
             } else if (const auto typed = after("' input:")) {
                 input += *typed + '\n';
             }
         }
     }
+
+    bool isEmpty() const { return output.empty() && error.empty(); }
 
     std::vector<Line> output;
     std::string error;  ///< How the error line starts; empty when the script is to succeed.
@@ -55,23 +67,30 @@ struct Expectations {
 
 class ScriptTest : public testing::Test {
 public:
-    explicit ScriptTest(fs::path script) : script_(std::move(script)) {}
+    explicit ScriptTest(Script script) : script_(std::move(script)) {}
 
     void TestBody() override {
         const Expectations expected{script_};
         const ScratchFolder folder;
-        fs::copy(script_.parent_path(), folder.path(), fs::copy_options::recursive);
-        const ProgramResult result = RunProgram({BuiltPath("bin/kxhost"), "run", script_.filename()}, expected.input);
+        if (!script_.isExample()) fs::copy(script_.file.parent_path(), folder.path(), fs::copy_options::recursive);
+        folder.write(script_.name, script_.text);
+        if (expected.isEmpty()) {
+            EXPECT_EQ(RunProgram({BuiltPath("bin/kxhost"), "list", script_.name}).errors, "");
+            return;
+        }
+        const ProgramResult result = RunProgram({BuiltPath("bin/kxhost"), "run", script_.name}, expected.input);
 
         std::istringstream output{result.output};
         std::string line;
         for (const auto& [number, text, isExact] : expected.output) {
             if (!std::getline(output, line)) {
-                ADD_FAILURE_AT(script_.c_str(), number) << "expected [" << text << "], but the output ended";
+                ADD_FAILURE_AT(script_.file.c_str(), script_.linesBefore + number)
+                    << "expected [" << text << "], but the output ended";
                 break;
             }
             if ((isExact ? line : Trimmed(line)) != text) {
-                ADD_FAILURE_AT(script_.c_str(), number) << "expected [" << text << "], got [" << line << "]";
+                ADD_FAILURE_AT(script_.file.c_str(), script_.linesBefore + number)
+                    << "expected [" << text << "], got [" << line << "]";
             }
         }
         while (std::getline(output, line)) ADD_FAILURE() << "unexpected output [" << line << "]";
@@ -87,15 +106,37 @@ public:
     }
 
 private:
-    fs::path script_;
+    Script script_;
 };
+
+void Register(const std::string& suite, const std::string& name, const Script& script) {
+    testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, script.file.c_str(), script.linesBefore + 1,
+                          [script]() -> testing::Test* { return new ScriptTest{script}; });
+}
+
+void RegisterExamples(const fs::path& page) {
+    std::istringstream lines{platform::ReadWholeFile(page).value_or("")};
+    std::string suite = page.stem(), line;
+    std::replace(suite.begin(), suite.end(), '-', '_');
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (line != "```basic") continue;
+        Script example{page, number, "example.kxs"};
+        for (++number; std::getline(lines, line) && line != "```"; ++number) example.text += line + '\n';
+        if (example.text.find("End Sub") == std::string::npos)
+            example.text = "Sub Main : " + example.text + "End Sub\n";
+        Register(suite, "line_" + std::to_string(example.linesBefore), example);
+    }
+}
 
 [[maybe_unused]] const bool kRegistered = [] {
     for (const fs::path& file : fs::recursive_directory_iterator{SourcePath("tests/scripts")}) {
         if (file.extension() != ".kxs") continue;
-        if (const Expectations expected{file}; expected.output.empty() && expected.error.empty()) continue;
-        testing::RegisterTest(file.parent_path().filename().c_str(), file.stem().c_str(), nullptr, nullptr,
-                              file.c_str(), 1, [file]() -> testing::Test* { return new ScriptTest{file}; });
+        const Script script{file, 0, file.filename(), platform::ReadWholeFile(file).value_or("")};
+        if (!Expectations{script}.isEmpty()) Register(file.parent_path().filename(), file.stem(), script);
+    }
+    RegisterExamples(SourcePath("README.md"));
+    for (const fs::path& page : fs::directory_iterator{SourcePath("docs")}) {
+        if (page.extension() == ".md") RegisterExamples(page);
     }
     return true;
 }();

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs, moves the tree, and uses it as an application's author would.
+set -euxo pipefail
+source=$1 build=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+export XDG_CONFIG_HOME=$scratch/config
+
+cmake --install "$build" --prefix "$scratch/first" >/dev/null
+mv first moved
+tree=$scratch/moved
+expected="A 3 by 4 room has 12 square metres."
+
+read -ra flags < <(PKG_CONFIG_PATH=$tree/lib/pkgconfig pkg-config --cflags --libs varnel-basic)
+cc -std=c99 -Wall -Wextra -Werror "$source/examples/minimal/host.c" "${flags[@]}" -o host
+[[ $(LD_LIBRARY_PATH=$tree/lib ./host) == "$expected" ]]
+
+cmake -S "$source/examples/minimal" -B with-cmake -G Ninja -D CMAKE_PREFIX_PATH="$tree" >/dev/null
+cmake --build with-cmake >/dev/null
+[[ $(with-cmake/host) == "$expected" ]]
+
+# Each header stands alone, in C.
+for header in "$tree"/include/kx/*.h; do
+    cc -std=c99 -Wall -Wextra -Werror -fsyntax-only -I "$tree/include" -x c "$header"
+done
+
+# The programs find the library, and the library finds its back ends.
+"$tree/bin/kxhost" compile "$tree/share/doc/kx/examples/scripts/hello.kxs" -o hello.kxs
+[[ $("$tree/bin/kxhost" run hello.kxs Ann) == "Hello, Ann!"* ]]
+for file in "$tree"/bin/* "$tree"/lib/*.so "$tree"/lib/kx/*.so; do
+    ldd "$file" >libraries
+    if grep -F -e "not found" -e "$build/" libraries; then exit 1; fi
+done
+for file in bin/KXED220E bin/KXDG220E share/doc/kx/language-reference.html; do
+    [[ -s $tree/$file ]]
+done
