@@ -60,15 +60,18 @@ static bool WriteNewFile(const char* file, const char* bytes, size_t length, cha
     return fclose(stream) == 0 && isWritten;
 }
 
-static bool IsSameFile(const char* first, const char* second) {
-    struct stat a, b;
-    return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+/* The output replaces what has its name, which must be neither the source nor a device. */
+static bool MayReplace(const char* output, const char* file) {
+    struct stat old, source;
+    if (stat(output, &old) != 0) return true;
+    return S_ISREG(old.st_mode) &&
+           !(stat(file, &source) == 0 && source.st_dev == old.st_dev && source.st_ino == old.st_ino);
 }
 
 /* KXCOMPILE turns a file into a script file in place, so it is given a copy, which then takes the output's name. */
 int Compile(HKXCLIENT client, const char* file, const char* output) {
-    if (IsSameFile(file, output)) {
-        fprintf(stderr, "kxhost: %s cannot be its own output\n", file);
+    if (!MayReplace(output, file)) {
+        fprintf(stderr, "kxhost: %s cannot be the output\n", output);
         return kCannotStart;
     }
     size_t length;

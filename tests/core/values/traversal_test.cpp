@@ -62,7 +62,6 @@ protected:
             locals.entries.push_back({type, static_cast<uint16_t>(offset), static_cast<uint16_t>(flags | kAutomatic)});
             locals.flags |= flags | kAutomatic;
         };
-        local(TypeCode::String, kFirstParameterOffset, kText);
         local(TypeCode::Variant, offsetof(Frame, variant), kText);
         local({TypeCode::ClassObject, kAutomaticClass}, offsetof(Frame, automatic), kObject | kRelease);
         local({TypeCode::NewObject, kPlainClass}, offsetof(Frame, asNew), kObject | kRelease);

@@ -87,14 +87,18 @@ void TranslateFor(Translator& translator) {
     const Value limit = translator.take(sizeof(T));
     const Value start = translator.take(sizeof(T));
     const Place counter = translator.takeAddress();
-    const Place counterSlot = translator.takeAddress();
-    if (counterSlot.slot != kSelfSlot) throw RaisedError{Error::BadModule};
+    Place counterSlot = translator.takeAddress();
+    const auto noteCounterIn = [&](Place slot) {
+        translator.push(Value::AddressOf(counter));
+        translator.store(translator.take(kSlotSize), slot);
+    };
 
     // The counter comes last: the limit and the step may be its old value.
     translator.store(step, translator.placeOf(0));
     translator.store(limit, translator.placeOf(1));
-    translator.push(Value::AddressOf(counter));
-    translator.store(translator.take(kSlotSize), counterSlot);
+    noteCounterIn(counterSlot);
+    // A call among the bounds has sent the slot's address to the stack, so the first test reads a copy in the frame.
+    if (counterSlot.slot != kSelfSlot) noteCounterIn(counterSlot = translator.scratch());
     translator.store(start, counter);
     translator.emitJump(SkipEmptyLoop<T>, FieldOf(static_cast<int32_t>(counterSlot.offset), translator.operand(0)),
                         FieldOf(translator.operand(1)), *translator.instruction().target());
