@@ -18,7 +18,7 @@ std::string WithSignPlace(std::string_view number) {
 std::string SingleToText(float number) {
     std::string text = WithSignPlace(NumberToText(number));
     constexpr size_t kShortExponent = std::string_view("E+7").size();
-    if (text.size() > kShortExponent && text[text.size() - kShortExponent] == 'E') text.insert(text.size() - 1, "0");
+    if (text.size() > kShortExponent && text[text.size() - kShortExponent] == 'E') text.insert(text.size() - 1, 1, '0');
     return text;
 }
 
