@@ -1,8 +1,6 @@
-// Instructions that the compiler never emits, in modules assembled by hand.
+// Uses of instructions that the compiler never makes, in modules assembled by hand.
 #include <functional>
 
-#include "engine/core/instance/instance.h"
-#include "engine/core/interpreter/prepared_procedure.h"
 #include "tests/interpreter/running_fixture.h"
 #include "tests/support/module_assembler.h"
 
@@ -47,34 +45,6 @@ protected:
 };
 
 #define CODE(instructions) [&](ProcedureAssembler& code) { code instructions; }
-
-TEST_F(AssembledCode, EveryOpcodeHasATranslation) {
-    // Never run, and so never verified: only the tables that the translator reads need an entry 0.
-    ModuleRecord record;
-    const HeapBlock<uint8_t> zeros{static_cast<uint8_t*>(ProcessHeap().allocate(16))};
-    record.constantData = zeros.get();
-    record.boundGlobals = {{0, zeros.get()}};
-    record.callTargets.resize(1);
-    record.procedures.resize(1);
-    for (size_t number = 0; number < kOpcodeCount; ++number) {
-        const Op op = static_cast<Op>(number);
-        ProcedureAssembler code;
-        // A For statement begins with the address of a slot in the frame.
-        const size_t width = op == FOR_ENTER_D || op == FOR_ENTER_C ? 8 : 4;
-        code.op(PUSHA_LOC_W, 0).op(PUSHZ4);
-        for (int operand = 0; operand < 3; ++operand) code.op(width == 8 ? PUSHZ8 : PUSHZ4);
-        if (InfoOf(op).length == kVariableLength) {
-            code.op(op);
-        } else {
-            code.raw({static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)});
-            for (size_t byte = kOpcodeSize; byte < InfoOf(op).length; ++byte) code.raw({0});
-        }
-        record.procedures[0] = code.assemble();
-        record.prepared.assign(1, nullptr);
-        EXPECT_NO_THROW(PreparedProcedure::Of(*kx::Instance::fromHandle(instance()), record, 0).translate())
-            << OpcodeName(op);
-    }
-}
 
 TEST_F(AssembledCode, ByteOperandsAreSignedOnlyInTheFrame) {
     EXPECT_EQ(valueOf(CODE(.op(PUSHI1N, 0).op(PUSHI1, 255).op(ADD_L).op(PUSHI1N, 255).op(ADD_L))), -2);

@@ -116,6 +116,10 @@ TEST(Verifier, RefusesTablesThatDisagree) {
          "wrong descriptor"},
         {[](auto& m) { m.types[kRecord].members.entries[1].offset = 3; }, "outside its record"},
         {[](auto& m) { m.types[kRecord].members.entries[1].type.word |= TypeHandle::kArray; }, "is an array"},
+        {[](auto& m) {
+             m.types[kRecord].members.entries[0].type = {TypeCode::Adt, 2};
+         },
+         "of an extension type"},
         {[](auto& m) { m.types[kArray].size = 8; }, "element size"},
         {[](auto& m) {
              m.types[kArray].bounds = {{1, 0}};

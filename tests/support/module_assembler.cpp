@@ -28,7 +28,7 @@ void ProcedureAssembler::put(const AssembledOperand& operand, size_t width) {
     for (size_t i = 0; i < width; ++i) code_.push_back(static_cast<uint8_t>(operand.value >> (8 * i)));
 }
 
-void ProcedureAssembler::emit(Op opcode, std::initializer_list<AssembledOperand> operands) {
+void ProcedureAssembler::emit(Op opcode, const std::vector<AssembledOperand>& operands) {
     put(opcode, kOpcodeSize);
     const size_t count = operands.size();
     if (opcode == Op::ON_GOTO) {
@@ -41,7 +41,7 @@ void ProcedureAssembler::emit(Op opcode, std::initializer_list<AssembledOperand>
     } else {
         const OpcodeInfo& info = InfoOf(opcode);
         if (count != info.operandCount) throw std::logic_error{"wrong operands for " + std::string{info.mnemonic}};
-        for (size_t i = 0; i < count; ++i) put(operands.begin()[i], info.operands[i].width);
+        for (size_t i = 0; i < count; ++i) put(operands[i], info.operands[i].width);
     }
 }
 
@@ -70,7 +70,7 @@ ProcTableEntry ProcedureAssembler::assemble() const {
     const int releaseBytes = 4 + 8 * frame.releaseEntries;
     const size_t frameBytes = frame.localBytes + releaseBytes + frame.descriptors * kDescriptorSlotSize;
     ProcedureAssembler whole;
-    whole.op(Op::ENTER_W, frame.descriptors, frameBytes, kParameterSlotSize * entry.prototype.parameterTypes.size(),
+    whole.op(frame.enter, frame.descriptors, frameBytes, kParameterSlotSize * entry.prototype.parameterTypes.size(),
              releaseBytes);
     whole.code_.insert(whole.code_.end(), body.begin(), body.end());
     whole.op(Op::LEAVE, entry.prototype.resultType.is(TypeCode::Variant));

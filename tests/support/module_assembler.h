@@ -28,15 +28,16 @@ struct AssembledOperand {
     std::string label;
 };
 
-/// The frame that a procedure's ENTER_W asks for.
+/// The frame that a procedure's ENTER asks for.
 struct FrameShape {
     int localBytes = 128;
     int descriptors = 4;
     int releaseEntries = 4;
+    Op enter = Op::ENTER_W;
 };
 
 /// The body of one procedure: `main.op(Op::PUSHI2, 300).op(Op::JUMP_W, "done").label("done")`.
-/// ENTER_W is put before it and LEAVE behind it.
+/// ENTER is put before it and LEAVE behind it.
 class ProcedureAssembler {
 public:
     /// One instruction, each operand in the width that the opcode table gives. ON_GOTO takes its labels and
@@ -46,6 +47,7 @@ public:
         emit(opcode, {AssembledOperand{operands}...});
         return *this;
     }
+    void emit(Op opcode, const std::vector<AssembledOperand>& operands);
     ProcedureAssembler& label(const std::string& name);
     /// Bytes as they are.
     ProcedureAssembler& raw(std::initializer_list<uint8_t> bytes);
@@ -65,7 +67,6 @@ private:
         std::string label;
     };
 
-    void emit(Op opcode, std::initializer_list<AssembledOperand> operands);
     void put(const AssembledOperand& operand, size_t width);
 
     std::vector<uint8_t> code_;

@@ -12,15 +12,11 @@
 #include "engine/compiler/codegen/conversions.h"
 #include "engine/compiler/codegen/nodes.h"
 #include "engine/compiler/codegen/procedure_calls.h"
+#include "engine/core/symbols/late_binding.h"
 #include "platform/text/code_page.h"
 
 namespace kx::compiler {
 namespace {
-
-// The bits of the byte that opens an element of the chain string.
-constexpr int kBangName = 0x80;
-constexpr int kArgumentElement = 0x40;
-constexpr int kHasNamedArguments = 0x80;
 
 constexpr int kMaxMemberArguments = 32;
 constexpr int kMaxChainArguments = 255;
@@ -42,7 +38,7 @@ Error AppendArgumentElement(std::string& chain, const ListNode* arguments) {
         AppendName(names, arguments->value->name);
     }
 
-    chain += static_cast<char>(count | kArgumentElement | (named > 0 ? kHasNamedArguments : 0));
+    chain += static_cast<char>(count | chain_element::kArguments | (named > 0 ? chain_element::kNamedArguments : 0));
     if (named > 0) chain += static_cast<char>(named) + names;
     return Error::None;
 }
@@ -80,7 +76,7 @@ bool EmitMemberChainDescriptor(moxParser& parser, Link& link) {
     ListNode* combined = nullptr;
     Error status = Error::None;
     for (MemberNode* node = link.node; node != nullptr && !Failed(status); node = node->next) {
-        if (!node->name.empty()) AppendName(chain, node->name, node->bang ? kBangName : 0);
+        if (!node->name.empty()) AppendName(chain, node->name, node->bang ? chain_element::kBang : 0);
         ListNode* arguments = std::exchange(node->arguments, nullptr);
         if (arguments == nullptr || IsEmptyParentheses(arguments)) continue;
         status = AppendArgumentElement(chain, arguments);

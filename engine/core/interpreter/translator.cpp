@@ -117,6 +117,8 @@ void Translator::run() {
         if (entry.isLabel || isStatement) {
             flush();
             endEmptyStatement();
+            // What follows is reached in other ways too, so it may not alter the step before it.
+            lastResult_.reset();
         }
         offset_ = static_cast<uint16_t>(entry.instruction.offset);
         if (entry.isLabel) beginLabel(entry);

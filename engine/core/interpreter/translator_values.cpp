@@ -130,6 +130,11 @@ void Translator::produce(size_t size, Handler handler, Field a, Field b, Handler
 }
 
 void Translator::assignTemporary(Place temporary, size_t size, Handler handler, Field a, Field b) {
+    // A result that is still waiting in the same temporary must be pushed before it is overwritten.
+    const auto waitsThere = [&](const Value& value) {
+        return value.source == Source::Memory && value.field.place == temporary;
+    };
+    if (std::any_of(values_.begin(), values_.end(), waitsThere)) flush();
     lastResult_ = {procedure.steps.size(), temporary, size, handler};
     emit(handler, a, b, FieldOf(temporary));
 }

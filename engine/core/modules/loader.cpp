@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 
 #include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
@@ -15,6 +16,8 @@
 #include "engine/core/modules/module_layout.h"
 #include "engine/core/modules/verifier.h"
 #include "engine/core/values/traversal.h"
+#include "platform/memory/low_memory.h"
+#include "platform/memory/poison.h"
 
 namespace kx {
 namespace {
@@ -65,9 +68,24 @@ uint8_t* AllocateLow(Instance& instance, size_t size) {
     return static_cast<uint8_t*>(block);
 }
 
-void PrepareToRun(Instance& instance, ModuleRecord& module) {
-    module.constantData = AllocateLow(instance, module.constants.size());
-    std::copy(module.constants.begin(), module.constants.end(), module.constantData);
+/// The constants lie outside every heap. The descriptor of a literal points into them, and a host routine that is given
+/// one may free it or set it; that must find no block to give back or to write into.
+void PlaceConstants(ModuleRecord& module) {
+    const size_t size = module.constants.size();
+    if (size == 0) return;
+    std::byte* const pages = platform::AllocateLowPages(platform::LowPagesFor(size));
+    if (pages == nullptr) throw std::bad_alloc{};
+    platform::Unpoison(pages, size);
+    module.constantData = static_cast<uint8_t*>(std::memcpy(pages, module.constants.data(), size));
+}
+
+void FreeConstants(ModuleRecord& module) {
+    auto* const pages = reinterpret_cast<std::byte*>(std::exchange(module.constantData, nullptr));
+    if (pages != nullptr) platform::FreeLowPages(pages, platform::LowPagesFor(module.constants.size()));
+}
+
+void PrepareToRun(ModuleRecord& module) {
+    PlaceConstants(module);
     module.scriptHandles.assign(module.externalScripts.size(), kNoModule);
     module.boundProcedures.assign(module.externalProcedures.size(), -1);
     module.prepared.resize(module.procedures.size());
@@ -101,7 +119,7 @@ void FreeModule(std::unique_ptr<ModuleRecord> module, Instance& instance) {
     const CurrentInstanceScope current{instance};
     FreeStorage(*module, instance);
     UnlinkModule(instance, *module);
-    FreeBlock(module->constantData);
+    FreeConstants(*module);
 }
 
 void Announce(Instance& instance, ModuleRecord& module, CallbackKind event) {
@@ -166,7 +184,7 @@ Error ReadModuleFile(Instance& instance, const char* path, std::string_view name
 
     const Error status = Attempt([&] {
         if (const Error error = ReadContents(instance, path, *module); Failed(error)) return error;
-        PrepareToRun(instance, *module);
+        PrepareToRun(*module);
         LinkModule(instance, *module);
         return Error::None;
     });

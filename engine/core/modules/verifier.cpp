@@ -157,6 +157,8 @@ private:
         // Only a host's record can have an array for a field. It has no descriptor and is never looked into.
         const bool isArray = member.type.isArray();
         require(!isArray || (member.flags & kVisitedFlags) == 0, "a record member is an array");
+        // No declaration allows one, and a copy of the record would share its value.
+        require(isArray || !member.type.is(TypeCode::Adt), "a record member is of an extension type");
         const int size = isArray ? static_cast<int>(kDescriptorSlotSize) : valueSize(member.type, recordIndex);
         require(member.offset + size <= record.size, "a member lies outside its record");
     }

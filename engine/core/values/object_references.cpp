@@ -1,7 +1,9 @@
 // The calls of _new, _addRef and _decRef. They are the host's code, so a running thread brackets them.
 #include "engine/core/values/object_references.h"
 
-#include "engine/core/interpreter/runtime_call.h"
+#include <optional>
+
+#include "engine/core/interpreter/member_call.h"
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/values/context.h"
 
@@ -32,7 +34,8 @@ void* CreateAutomaticObject(MOXCONTEXT& context, uint16_t classNumber) {
     if (instance == nullptr || !TestClassFlag(*instance, classNumber, MOX_CLASS_AUTO_CREATE)) return nullptr;
     const MOXPROC routine = GetSpecialRoutine(*instance, classNumber, SpecialMember::New, nullptr);
     if (routine == nullptr) return nullptr;
-    const RuntimeCall call{context.thread()};
+    std::optional<interpreter::MemberCall> call;
+    if (context.thread() != nullptr) call.emplace(*context.thread(), classNumber);
     return reinterpret_cast<MOXNEWPROC>(routine)(context.handle());
 }
 

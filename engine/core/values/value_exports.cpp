@@ -84,6 +84,8 @@ StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) noexcept {
 MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text, uint16_t length) noexcept {
     if (length == 0) return MOXFREEDESCR(descriptor);
     if (descriptor == nullptr || text == nullptr) return kNullArgument;
+    // Every "" in the process is this one descriptor.
+    if (descriptor == SharedEmptyDescr()) return ToStatus(Error::InvalidProcedureCall);
     // A descriptor that owns a text stays in that text's heap, and so needs no thread.
     moxHeapObject* heap = descriptor->flags == kDescrOwned ? HeapOf(CharsOf(*descriptor)) : nullptr;
     if (moxThread* thread = moxThread::fromHandle(handle); heap == nullptr && thread != nullptr) heap = &thread->heap();

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/core/interpreter/opcodes/objects.h"
+#include "engine/core/interpreter/member_call.h"
 #include "engine/core/interpreter/stack_variant.h"
 #include "engine/core/interpreter/translator.h"
 #include "engine/core/values/object_handle.h"

@@ -1,8 +1,7 @@
 // Objects: creating, reading, assigning, converting and testing them. On the stack an object is its handle, which
 // holds no reference; the variables and the pending-release list do.
-#include "engine/core/interpreter/opcodes/objects.h"
-
 #include "engine/core/instance/instance.h"
+#include "engine/core/interpreter/member_call.h"
 #include "engine/core/interpreter/stack_variant.h"
 #include "engine/core/interpreter/translator.h"
 #include "engine/core/symbols/class_registry.h"

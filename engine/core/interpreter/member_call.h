@@ -1,4 +1,4 @@
-// What other opcodes share with those of objects.
+// Calls of the members through which the engine creates, converts and reaches into objects.
 #pragma once
 
 #include <utility>
