@@ -72,6 +72,7 @@ TEST_F(CountedObjects, LiveExactlyAsLongAsSomethingRefersToThem) {
         "Type Holder\nitem As Thing\nextra As Variant\nEnd Type\nDim kept As Thing\n"
         "Function Make() As Thing\nSet Make = New Thing\nEnd Function\n"
         "Function Boxed()\nSet Boxed = New Thing\nEnd Function\n"
+        "Function Unfinished() As Thing\nSet Unfinished = New Thing\nError 5\nEnd Function\n"
         "Sub Take(v)\nEnd Sub\n"
         "Sub Fails\nDim t As New Thing, v\nSet v = t.Child\nError 5\nEnd Sub\n";
     // Each case is followed by a note of how many objects are alive.
@@ -89,6 +90,7 @@ TEST_F(CountedObjects, LiveExactlyAsLongAsSomethingRefersToThem) {
          "a(99)",
          "1"},
         {"On Error Resume Next\nFails", "0"},
+        {"On Error Resume Next\nx = Unfinished().Number", "0"},
         {"On Error Resume Next\nx = Make().Child.Number \\ z%\nx = kept.Number\nNote CStr(Err)", "91 0"},
         {"Do While Make().Number < 4\nLoop", "0"},
         {"Do\nLoop Until Make().Number > 3", "0"},
@@ -104,8 +106,9 @@ TEST_F(CountedObjects, LiveExactlyAsLongAsSomethingRefersToThem) {
 }
 
 TEST_F(CountedObjects, AreReleasedByAHaltInTheMiddleOfAStatement) {
-    EXPECT_EQ(start("Dim kept As New Thing\nFunction Stops()\nDim t As New Thing\nx = t.Number\nStop\nEnd Function\n" +
-                    InMain("x = kept.Child.Number + Stops()")),
+    EXPECT_EQ(start("Dim kept As New Thing\nFunction Stops() As Thing\nDim t As New Thing\nSet Stops = t\nStop\nEnd "
+                    "Function\n" +
+                    InMain("x = kept.Child.Number + Stops().Number")),
               MOX_SUSPENDED);
     EXPECT_EQ(Alive(), 3);
     EXPECT_EQ(MOXTHREADHALT(thread()), 0);

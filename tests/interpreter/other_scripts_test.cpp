@@ -1,4 +1,8 @@
 // Calls from one script into another, by declaration and by naming the script.
+#include "engine/core/instance/instance.h"
+#include "engine/core/interpreter/inspection.h"
+#include "engine/core/modules/instruction.h"
+#include "engine/core/modules/module.h"
 #include "tests/interpreter/running_fixture.h"
 
 namespace kx::test {
@@ -57,6 +61,21 @@ TEST_F(OtherScripts, RunByNameGetACommandLineAndStartAfresh) {
         "tool.kxs");
     EXPECT_EQ(errorOf("", "tool \"a\": tool \"b\": tool \"fail\": Note \"[\" & Command$ & \"]\""), "77\n");
     EXPECT_EQ(trace, "a1 b1 fail1 []");
+}
+
+TEST_F(OtherScripts, RunByNameKeepTheirBreakpointsButNotTheirVariables) {
+    build("Dim runs As Integer\n" + InMain("runs = runs + 1\nNote CStr(runs)"), "tool.kxs");
+    kx::Instance& engine = *kx::Instance::fromHandle(instance());
+    ModuleRecord& tool = *engine.state<ModuleTable>().find(load("tool.kxs"));
+    const auto firstStatement = static_cast<uint16_t>(InstructionLength(tool.procedures[0].code, 0));
+    ASSERT_TRUE(SetStatementBreakpoint(engine, tool, 0, firstStatement, true));
+    const auto noteReport = [](int16_t reason) -> MOXSTATUS {
+        Trace(std::to_string(reason));
+        return 0;
+    };
+    MOXSETCALLBACK(instance(), noteReport, 0);
+    EXPECT_EQ(errorOf("", "tool \"\": tool \"\""), "0\n");
+    EXPECT_EQ(trace, "-1100 1 -1100 1");
 }
 
 }  // namespace

@@ -164,6 +164,14 @@ TEST_F(CalledProcedures, GiveEveryTypeOfResult) {
     EXPECT_EQ(MOXUNLOAD(instance(), module), 0);
 }
 
+TEST_F(CalledProcedures, ThatAreHaltedWhileStoppedWriteNothingMore) {
+    build("Function F() As Long\nF = 5\nError 9\nEnd Function\n");
+    int32_t result = 1;
+    EXPECT_EQ(call(load(), "F", {&result}), MOX_UNTRAPPED);
+    EXPECT_EQ(MOXTHREADHALT(thread()), 0);
+    EXPECT_EQ(result, 1);
+}
+
 TEST_F(CalledProcedures, RunsInsideRunsEndInError28AndNotInACrash) {
     static HMOXMODULE module;
     static int depth;

@@ -50,7 +50,7 @@ private:
 /// Drops whatever frames are left and makes the thread idle.
 void EndRun(moxThread& thread) {
     interpreter::Machine& machine = thread.machine;
-    while (machine.hasFrame()) interpreter::PopCallFrame(thread);
+    while (machine.hasFrame()) interpreter::UnwindCallFrame(thread);
     if (const auto call = std::move(thread.hostCall)) call->finish();
     FreeRetiredArrays(thread);
 
@@ -165,6 +165,8 @@ Error AbortSuspendedThread(moxThread& thread) {
             thread.state = state;
             return status;
         }
+        // There is no result, and the host had its arguments back when the run stopped. They may well be gone by now.
+        thread.hostCall.reset();
         EndRun(thread);
     }
     UnloadKeptModule(thread);

@@ -89,6 +89,19 @@ Error DropFrame(moxThread& thread) {
     return Failed(released) ? released : refreshed;
 }
 
+bool ReturnsObject(const CallFrame& frame) {
+    return frame.caller != 0 && frame.procedure->entry().prototype.resultType.isObject();
+}
+
+/// An object that a function returns comes with a reference, which the code after the call takes over. Where that code
+/// will not run, the frame that has just become the innermost takes it instead.
+void AbandonObjectResult(Machine& machine) {
+    auto* const result = PointerAt<ObjectSlot>(machine.topSlot());
+    if (result == nullptr || result->handle == 0) return;
+    machine.releases.add(machine.frame(), ReleaseList::Kind::Object, result->object(), result->classNumber());
+    result->handle = 0;
+}
+
 }  // namespace
 
 ModuleRecord& Machine::module() const {
@@ -141,9 +154,18 @@ Error PopCallFrame(moxThread& thread) {
     return Error::None;
 }
 
+void UnwindCallFrame(moxThread& thread) {
+    const bool returnsObject = ReturnsObject(thread.machine.frame());
+    PopCallFrame(thread);
+    if (returnsObject) AbandonObjectResult(thread.machine);
+}
+
 void LeaveProcedure(moxThread& thread) {
+    const bool returnsObject = ReturnsObject(thread.machine.frame());
     const Error status = PopCallFrame(thread);
-    if (thread.machine.hasFrame()) thread.check(status);
+    if (!Failed(status) || !thread.machine.hasFrame()) return;
+    if (returnsObject) AbandonObjectResult(thread.machine);
+    thread.raise(status);
 }
 
 void AbandonStatement(moxThread& thread) {

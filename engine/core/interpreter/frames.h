@@ -37,6 +37,9 @@ void EnterModuleProcedure(moxThread& thread, ModuleRecord& module, uint16_t proc
 /// Gives the error of whatever failed in releasing the locals. An error that was pending stays so.
 Error PopCallFrame(moxThread& thread);
 
+/// The same where the caller's statement will never see the result. What fails on the way is ignored.
+void UnwindCallFrame(moxThread& thread);
+
 /// Returns from the innermost procedure, and raises such an error in the caller.
 void LeaveProcedure(moxThread& thread);
 

@@ -66,7 +66,7 @@ Error HandleRunError(moxThread& thread, const RaisedError& error) {
     CallFrame* const handlerFrame = handlersMayTakeIt ? FindHandlerFrame(machine) : nullptr;
     while (handlerFrame != nullptr && &machine.frame() != handlerFrame) {
         // Whatever else fails on the way, the first error is the one to handle; and the call statement has begun.
-        PopCallFrame(thread);
+        UnwindCallFrame(thread);
         machine.inPrologue = false;
     }
 

@@ -214,8 +214,12 @@ bool TranslateObjects(Translator& translator, Op op) {
             translator.push(Value::Immediate(translator.resolve()[0]));
             translator.push(Value::Immediate(static_cast<int>(VarType::Object)));
             break;
-        case CVT_V2OBJ: translator.operation(VariantToObject); break;
-        case CVT_OBJ2OBJ: translator.operation(ObjectToObject); break;
+        case CVT_V2OBJ:
+        case CVT_OBJ2OBJ:
+            translator.operation(op == CVT_V2OBJ ? VariantToObject : ObjectToObject);
+            // A _cvtype that has to take a reference leaves it with the statement.
+            translator.defersRelease();
+            break;
         case TYPEOF: translator.operation(TypeOfObject); break;
         case TYPEOFVAR: translator.operation(TypeOfVariant); break;
         default: return false;
