@@ -2,6 +2,7 @@
 
 include(CMakePackageConfigHelpers)
 
+kx_use_installed_run_path(KX220E)
 install(TARGETS KX220E kx_headers EXPORT VarnelBasic LIBRARY DESTINATION lib)
 install(DIRECTORY include/kx DESTINATION include)
 

@@ -15,6 +15,12 @@ function(kx_sources_in result)
     set_source_files_properties(${all} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# For what is installed. CMake would otherwise pad its run path with empty entries, which make the dynamic linker search
+# the current directory.
+function(kx_use_installed_run_path target)
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
 # kx_add_piece(name FOLDERS ... [LINKS ...]): a static library that goes into a deliverable.
 function(kx_add_piece name)
     cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
@@ -45,6 +51,7 @@ function(kx_add_back_end name)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS})
     add_dependencies(kx_back_ends ${target})
+    kx_use_installed_run_path(${target})
     install(TARGETS ${target} LIBRARY DESTINATION lib/kx)
 endfunction()
 add_custom_target(kx_back_ends)
@@ -80,6 +87,7 @@ function(kx_add_program name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     add_dependencies(deliverables ${name})
+    kx_use_installed_run_path(${name})
     install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 add_custom_target(deliverables)

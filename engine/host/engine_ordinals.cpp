@@ -3,6 +3,7 @@
 
 #include <kx/host_hooks.h>
 
+#include "engine/automation/odbc/sql_ordinals.h"
 #include "engine/host/running.h"
 
 namespace kx::host {
@@ -18,6 +19,14 @@ MOXORDINALENTRY Row(uint16_t ordinal, Routine* routine) {
 const MOXORDINALENTRY* EngineOrdinals() {
     static const MOXORDINALENTRY table[] = {
         Row(2, WEP),
+        Row(automation::kSqlOpenOrdinal, SQLOPEN),
+        Row(automation::kSqlCloseOrdinal, SQLCLOSE),
+        Row(automation::kSqlGetSchemaOrdinal, SQLGETSCHEMA),
+        Row(automation::kSqlRetrieveOrdinal, SQLRETRIEVE),
+        Row(automation::kSqlRetrieveToFileOrdinal, SQLRETRIEVETOFILE),
+        Row(automation::kSqlRequestOrdinal, SQLREQUEST),
+        Row(automation::kSqlErrorOrdinal, SQLERRORS),
+        Row(automation::kSqlExecQueryOrdinal, SQLEXECQUERY),
         Row(kRunScriptOrdinal, _KXRUNSCRIPT),
         Row(kRunScriptFunctionOrdinal, _KXRUNSCRIPTEX),
         {0, nullptr},

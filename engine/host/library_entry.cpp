@@ -2,6 +2,7 @@
 
 #include "engine/automation/calls/library_hooks.h"
 #include "engine/automation/calls/marshaller.h"
+#include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/host/engine_ordinals.h"
 #include "engine/runtime/runtime_services.h"
@@ -11,6 +12,11 @@ namespace {
 
 class EngineServices final : public runtime::RuntimeServices {
 public:
+    Error setUpSql(Instance& instance) override {
+        SQLINIT(&instance);
+        return Error::None;
+    }
+    Error setUpCallBackClass(Instance& instance) override { return ToError(MOXIREGISTERCALLBACK(&instance)); }
     void installLibraryHooks(Instance& instance) override { automation::InstallLibraryHooks(instance); }
 
     void invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) override {

@@ -21,7 +21,7 @@ constexpr size_t kMaxLibraryName = 127;
 enum FixedLibrary : HMOXLIBRARY { kEngine = 1, kUser, kKernel, kGdi, kLastFixedLibrary = kGdi };
 
 constexpr std::pair<std::string_view, FixedLibrary> kFixedLibraries[] = {
-    {MOX_ENGINE_LIBRARY, kEngine}, {"KX220E", kEngine}, {"USER", kUser}, {"KERNEL", kKernel}, {"GDI", kGdi}};
+    {"KX220E", kEngine}, {"USER", kUser}, {"KERNEL", kKernel}, {"GDI", kGdi}};
 
 constinit const MOXORDINALENTRY* engineOrdinals = nullptr;
 
@@ -38,15 +38,18 @@ void* Open(const std::string& name) {
     return path ? dlopen(path.c_str(), kMode) : nullptr;
 }
 
+/// The compiler adds that extension to every name that has none.
+std::string_view WithoutDllExtension(std::string_view name) {
+    return platform::EqualsIgnoringCase(platform::ExtensionOf(name), "DLL") ? platform::WithoutExtension(name) : name;
+}
+
 void* OpenUnderAnyName(const std::string& name) {
     if (void* const library = Open(name)) return library;
 
     const std::string folder{platform::DirectoryOf(name)};
-    std::string stem = name.substr(folder.size());
-    if (const size_t dot = stem.rfind('.'); dot != std::string::npos) {
-        if (!platform::EqualsIgnoringCase(stem.substr(dot), ".DLL")) return nullptr;
-        stem.resize(dot);
-    }
+    const std::string_view file = platform::FileNameOf(name);
+    const std::string stem{WithoutDllExtension(file)};
+    if (stem == file && !platform::ExtensionOf(file).empty()) return nullptr;
     for (const std::string& spelling : {stem, platform::LowerCased(stem)}) {
         for (const char* prefix : {"", "lib"}) {
             if (void* const library = Open(folder + prefix + spelling + ".so")) return library;
@@ -109,7 +112,7 @@ HMOXLIBRARY MOXILOADLIBRARY(const char* name, MOX_HCONTEXT) noexcept try {
     const std::string_view written = name != nullptr ? name : "";
     if (written.empty() || written.size() > kMaxLibraryName) return 0;
     for (const auto& [fixedName, handle] : kFixedLibraries) {
-        if (kx::platform::EqualsIgnoringCase(written, fixedName)) return handle;
+        if (kx::platform::EqualsIgnoringCase(WithoutDllExtension(written), fixedName)) return handle;
     }
     return reinterpret_cast<HMOXLIBRARY>(OpenUnderAnyName(name));
 } catch (const std::bad_alloc&) {

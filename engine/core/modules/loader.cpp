@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <set>
 
 #include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
@@ -128,8 +129,12 @@ void Announce(Instance& instance, ModuleRecord& module, CallbackKind event) {
     NotifyCallbacks(event, instance.context);
 }
 
-/// The slots of the host's own modules, and of all that they have loaded, directly or not.
-std::bitset<ModuleTable::kCapacity> ReachableSlots(const ModuleTable& table) {
+struct ModuleHolds {
+    std::multiset<ModuleHandle> handles;
+};
+
+/// The slots of the host's own modules and the held ones, and of all that they have loaded, directly or not.
+std::bitset<ModuleTable::kCapacity> ReachableSlots(const ModuleTable& table, const ModuleHolds* holds) {
     std::bitset<ModuleTable::kCapacity> reached;
     std::vector<const ModuleRecord*> waiting;
     const auto reach = [&](const ModuleRecord* module) {
@@ -138,7 +143,7 @@ std::bitset<ModuleTable::kCapacity> ReachableSlots(const ModuleTable& table) {
         waiting.push_back(module);
     };
     table.forEach([&](const ModuleRecord& module) {
-        if (module.loadedByHost) reach(&module);
+        if (module.loadedByHost || (holds != nullptr && holds->handles.contains(module.handle))) reach(&module);
     });
     while (!waiting.empty()) {
         const ModuleRecord* module = waiting.back();
@@ -151,7 +156,7 @@ std::bitset<ModuleTable::kCapacity> ReachableSlots(const ModuleTable& table) {
 void UnloadUnreachable(Instance& instance) {
     ModuleTable& table = instance.state<ModuleTable>();
     if (table.sweeping) return;
-    const auto reached = ReachableSlots(table);
+    const auto reached = ReachableSlots(table, instance.findState<ModuleHolds>());
     std::vector<ModuleHandle> unreachable;
     table.forEach([&](const ModuleRecord& module) {
         if (!reached[ModuleSlot(module.handle)]) unreachable.push_back(module.handle);
@@ -267,11 +272,25 @@ Error UnloadModule(Instance& instance, ModuleHandle handle) {
     return Error::None;
 }
 
+void HoldModule(Instance& instance, ModuleHandle handle) {
+    instance.state<ModuleHolds>().handles.insert(handle);
+}
+
+void ReleaseModuleHold(Instance& instance, ModuleHandle handle) {
+    auto& handles = instance.state<ModuleHolds>().handles;
+    handles.erase(handles.find(handle));
+    const ModuleRecord* module = instance.state<ModuleTable>().find(handle);
+    if (module != nullptr && !module->loadedByHost && !handles.contains(handle)) UnloadUnreachable(instance);
+}
+
 void FreeAllModules(Instance& instance) {
     ModuleTable& table = instance.state<ModuleTable>();
+    // A module's variables may hold other modules, and the sweep after their release would tell the host.
+    const bool wasSweeping = std::exchange(table.sweeping, true);
     for (size_t slot = 0; slot < ModuleTable::kCapacity; ++slot) {
         if (const ModuleRecord* module = table.atSlot(slot)) FreeModule(table.remove(module->handle), instance);
     }
+    table.sweeping = wasSweeping;
 }
 
 }  // namespace kx

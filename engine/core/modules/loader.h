@@ -36,6 +36,13 @@ void ReleaseModuleStorage(ModuleRecord& module, Instance& instance);
 /// Fails for a stale handle and while the module's lock count is not 0.
 Error UnloadModule(Instance& instance, ModuleHandle handle);
 
+/// Has the sweep that follows an unload keep the module, as it keeps the host's own. UnloadModule itself is not
+/// hindered. Holds are counted.
+void HoldModule(Instance& instance, ModuleHandle handle);
+
+/// Gives up one hold, and unloads the module if nothing else keeps it. The handle may be stale.
+void ReleaseModuleHold(Instance& instance, ModuleHandle handle);
+
 /// Frees every module without telling the host; for the end of the instance.
 void FreeAllModules(Instance& instance);
 
