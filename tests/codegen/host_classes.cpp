@@ -165,6 +165,13 @@ void AssignTo(Thing* amount, int32_t* target) {
     *target = amount->value;
 }
 
+// ---- Length ----
+
+Thing* Convert(Thing* length, intptr_t, MOXTYPE, intptr_t, MOX_HCONTEXT) {
+    Note("convert");
+    return length;
+}
+
 // ---- Loose ----
 
 int16_t Invoke(Thing* loose, uint16_t classNumber, const char* name, int16_t count, MOX_TAGVARIANT* arguments,
@@ -291,7 +298,11 @@ HostClassesTest::HostClassesTest() {
     const MOXTYPE box = RegisterBox(instance());
     ClassBuilder{NewCrate}.registerAs(instance(), "Crate", MOX_CLASS_NEW, &box);
     ClassBuilder{}.registerAs(instance(), "Seal", MOX_CLASS_FINAL | MOX_CLASS_NO_SET);
+    ClassBuilder{}.registerAs(instance(), "Eager", MOX_CLASS_NEW | MOX_CLASS_IMPLICIT_NEW, &box);
     RegisterAmount(instance());
+    const MOXTYPE length =
+        ClassBuilder{}.special("_cvtype", Convert).registerAs(instance(), "Length", MOX_CLASS_CONVERTIBLE);
+    for (const char* unit : {"Feet", "Metres"}) ClassBuilder{}.registerAs(instance(), unit, MOX_CLASS_NEW, &length);
     ClassBuilder{}
         .special("_dynamicInvoke", Invoke)
         .registerAs(instance(), "Loose", MOX_CLASS_NEW | MOX_CLASS_LATE_BOUND);

@@ -4,6 +4,8 @@
 //     Crate    derives from Box
 //     Seal     is final and refuses Set; it has no members
 //     Amount   has operator methods, and is never read through a default member
+//     Eager    derives from Box, and every As of it means As New
+//     Feet and Metres derive from Length, and convert into each other
 //     Loose    is bound at run time: "self" is the object, and any other member is one Long that they all share
 #pragma once
 

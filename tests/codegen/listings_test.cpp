@@ -85,6 +85,9 @@ End Function
         {"v = 1 & 2", "PUSHI_1; CVT_I_V; PUSHI_2; CVT_I_V; CAT_V 0; PUSHA_LOC_W 16; STORE_V"},
         {"d# = g.d", "LOCK_GLOBALVAR; PUSH_GLOBAL8_MEM_W 0 2; UNLOCK; PUSHA_LOC_W 0; STORE8"},
         {"d# = Half(m)", "PUSHZ8; PUSHA_MD_DESCR_W 0; MAKE_LOCKLIST 6 254 253; CALL_W 1; PUSHA_LOC_W 0; STORE8"},
+        {"i% = IsDate(i%)",
+         "PUSHI_0; PUSHA_LOC_W 0; DEREF2; CVT_I_V; GENREF_V_W 4; PUSH_CONTEXT; BUILTIN_W [ 107 ] ISDATE; "
+         "PUSH_LOC_V_W 4; CVT_V_I; PUSHA_LOC_W 0; OP_COPYBK_W 0 3 0 0; PUSHA_LOC_W 0; STORE2"},
         {"Native", "PUSHZ4; CALL_NOARGS_FS 0; POP4"},
         {"l& = Native", "PUSHZ4; OP_CALL_NOARGS 0; PUSHA_LOC_W 0; STORE4"},
         {"Dim a(3) As Integer: TakeVariants a(1)",

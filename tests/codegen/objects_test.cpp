@@ -83,6 +83,36 @@ TEST_F(Objects, AreTestedForTheirClassAtRunTime) {
               "declared as the base\ndeclared as the derived class\nin a Variant\n");
 }
 
+TEST_F(Objects, MayBeCreatedByTheirFirstUse) {
+    EXPECT_EQ(run(R"(
+        Type Holder
+            tag As Integer
+            held As Eager
+        End Type
+        Global shared1 As Holder, shared2 As Eager
+        Function Filled(n As Long) As Eager
+            Set Filled = New Eager
+        End Function
+        Function Untouched() As Eager
+        End Function
+        Sub Fill(e As Eager)
+            e.Value = 4
+        End Sub
+        Sub Main
+            Dim e As Eager, row(1) As Eager, h As Holder
+            Fill e: Fill row(1): Fill h.held
+            shared1.held.Value = 1: shared2.Value = 2
+            Print e & row(1) & h.held & shared1.held & shared2 & Filled(1).Value & Untouched.Value
+            Set shared1.held = Nothing: Set shared2 = Nothing
+        End Sub)"),
+              "4441200\n");
+}
+
+TEST_F(Objects, OfRelatedClassesAreConvertedByTheHost) {
+    EXPECT_EQ(runMain("Dim f As New Feet, m As Metres, l As Length\nSet l = f\nSet m = f\nPrint m Is l"), "-1 \n");
+    EXPECT_EQ(takeCalls(), "convert");
+}
+
 TEST_F(Objects, HaveTheirOverloadsChosenByTheArguments) {
     EXPECT_EQ(runMain(R"(
         Dim c As New Crate
@@ -104,7 +134,7 @@ TEST_F(Objects, HavePropertiesWrittenBackWithoutASecondEvaluation) {
         Bump boxes(2).Legacy
         boxes(1).Title = "ab"
         Twice boxes(1).Title
-        Print boxes(1).Title & Len(boxes(1).Title) & Sqr(boxes(1).Value) & Counted)")),
+        Print boxes(1).Title & Len(boxes(1).Title) & Hex(boxes(1).Value) & Counted)")),
               "abab404\n");
     EXPECT_EQ(takeCalls(), "Item(1)=1 Item(1)=2 Entry(key3)=1 Value=1");
 }

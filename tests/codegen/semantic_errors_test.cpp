@@ -127,6 +127,7 @@ TEST_F(SemanticErrors, OfCalls) {
         {"Named first:=1, 2", 63023},
         {"Named " + Repeated("1, ", 32) + "second:=1", 63029},
         {"Named (1, 2), 3", 63143},
+        {"Named(1, 2)", 63143},
         {"Named (a)", 63083},
         {"Named (p)", 63176},
         {"i", 5},
@@ -168,6 +169,7 @@ TEST_F(SemanticErrors, OfObjects) {
         {"b.Take Nothing", 62999},
         {"b.Take Made", 62999},
         {"v = sum * 2", 62992},
+        {"s = sum", 62992},
         {"v = -sum + s", 63496},
         {"l = sum + s", 62992},
         {"v = Not sum", 62991},
@@ -216,6 +218,12 @@ TEST_F(SemanticErrors, OfArgumentsThatNoCallDescriptionCanCount) {
     for (int i = 1; i < 16; ++i) parameters += ", ByVal p" + std::to_string(i);
     const std::string declaration = "Declare Sub Wide Lib \"none\" (" + parameters + ")\n";
     EXPECT_EQ(compile(declaration + InMain("Wide 0" + Repeated(", 0", 15))).summary(), "63029@3");
+}
+
+TEST_F(SemanticErrors, OfAFrameWhoseAreasTogetherAreTooLarge) {
+    // Each operator makes room for one pending release.
+    const std::string source = InMain("Dim f As String * 32000, i%: f = \"\"\ni = i" + Repeated("+i", 4300));
+    EXPECT_EQ(compile(source).summary(), "63119@4");
 }
 
 TEST_F(SemanticErrors, OfCodeThatOutgrowsItsProcedure) {

@@ -136,9 +136,7 @@ bool CompileOperatorAssignment(moxParser& parser, ParserValue& target, Expressio
 
     const ParserValue& object = source->value;
     if (FirstSymbol(target).kind == SymbolKind::Constant) return false;
-    if (!object.flags.reference || !IsObjectOperand(object) || !HasMember(parser, object.type, kReversedAssignMethod)) {
-        return false;
-    }
+    if (!object.flags.reference || !IsObjectOperand(object)) return false;
     target.flags.argument = true;
     if (ResolveTargetInPlace(parser, target)) {
         CallMethodAsStatement(parser, object, kReversedAssignMethod, MakeExpressionNode(parser, target));

@@ -23,11 +23,6 @@
 namespace kx::compiler {
 namespace {
 
-bool NamesApplicationDialog(moxParser& parser, const MemberNode& node) {
-    const moxProcSymbol* type = FindTypeSymbol(parser.instance, node.name, Resolvers::Skip);
-    return type != nullptr && type->type.is(TypeCode::AppDialog);
-}
-
 /// Makes the operand of `P (x)` the value that its parentheses ask for.
 bool EvaluateParenthesised(moxParser& parser, ExpressionNode& operand) {
     ParserValue& value = operand.value;
@@ -164,9 +159,9 @@ bool MergeCallArguments(moxParser& parser, ParserValue& reference, ListNode* arg
         return true;
     }
 
-    const bool isOneOperand = group->value != nullptr && group->next == nullptr;
-    if (arguments == nullptr && (!isOneOperand || NamesApplicationDialog(parser, call))) return true;
-    if (!isOneOperand) {
+    // Parentheses behind the name are those of the first argument; only Call takes them for the list.
+    if (arguments == nullptr && IsEmptyParentheses(group)) return true;
+    if (group->value == nullptr || group->next != nullptr) {
         parser.diagnostics.report(Error::Syntax);
         return false;
     }

@@ -34,8 +34,6 @@ void EmitBuiltinCall(moxParser& parser, BuiltinId builtin);
 /// Calls a native routine whose arguments have been pushed; `argumentCodes` describe them in parameter order.
 void EmitCallSignature(moxParser& parser, std::string_view entryName, ProcRecord& record,
                        std::span<const uint8_t> argumentCodes);
-/// The signature of the routines that serve application dialogs: the dialog's value and its record's address.
-inline constexpr uint8_t kDialogRoutineSignature[] = {0x02, 0x81};
 
 /// Makes the arguments of a call written without Call those of the reference's last member. False after an error.
 bool MergeCallArguments(moxParser& parser, ParserValue& reference, ListNode* arguments);

@@ -115,6 +115,10 @@ bool MarkCopyBack(moxParser& parser, Links links, const ExpressionNode& argument
     if (last.type.isArray() || last.type.is(TypeCode::Adt) || last.type.isObject()) return false;
 
     const Links path = StoragePath(links);
+    // A builtin only reads its argument. Writing it back must not leave a Variant converted, or set a property.
+    const bool toBuiltin = argument.callee != nullptr && argument.callee->isBuiltin();
+    if (toBuiltin && (last.type == TypeCode::Variant || path.front().kind != LinkKind::Variable)) return false;
+
     bool copies = true;
     switch (path.front().kind) {
         case LinkKind::Variable: copies = NeedsTemporary(last.type, argument); break;

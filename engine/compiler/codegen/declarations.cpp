@@ -20,15 +20,10 @@
 namespace kx::compiler {
 namespace {
 
-constexpr size_t kMaxDimensions = 60;
 constexpr size_t kMaxRedimDimensions = 8;
 constexpr int64_t kMaxElements = 65534;
 
 constexpr uint16_t kModuleTextFlags = 0x0200 | storage_flag::kInitialise | storage_flag::kRelease;
-
-bool IsGiven(TypeHandle type) {
-    return type != TypeHandle{};
-}
 
 bool IsDialog(TypeHandle type) {
     return type.is(TypeCode::UserDialog) || type.is(TypeCode::AppDialog);
@@ -270,11 +265,7 @@ moxVarSymbol& DeclareSelectorTemporary(moxParser& parser, ParserValue selector) 
 
     moxVarSymbol& temporary = DeclareHiddenVariable(parser, type);
     EmitPushSymbolAddress(parser, temporary);
-    if (type.isObject()) {
-        parser.code.emit(Op::STORE_OBJ_W, type.number);
-    } else {
-        EmitStoreByType(parser, type);
-    }
+    EmitStoreByType(parser, type);
     return temporary;
 }
 

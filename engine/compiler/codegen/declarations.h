@@ -32,6 +32,8 @@ struct DeclarationState {
     std::vector<std::unique_ptr<moxVarSymbol>> hiddenSymbols;
 };
 
+inline constexpr size_t kMaxDimensions = 60;
+
 using BoundPair = DimensionRecord::Bounds;
 
 /// Absent for a scalar, empty for `a()`, else the bounds with the first dimension first.

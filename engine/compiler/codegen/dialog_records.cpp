@@ -1,6 +1,7 @@
-// Moving the values of an application dialog's controls into a record and back.
+// The calls of the host's routines that serve its application dialogs.
 #include "engine/compiler/codegen/dialog_records.h"
 
+#include "engine/compiler/codegen/arguments.h"
 #include "engine/compiler/codegen/builtin_types.h"
 #include "engine/compiler/codegen/compile_context.h"
 #include "engine/compiler/codegen/conversions.h"
@@ -15,39 +16,51 @@
 namespace kx::compiler {
 namespace {
 
-/// Calls the host's routine `name` with the dialog's value and the record's address.
-void CallDialogRoutine(moxParser& parser, std::string_view name, moxVarSymbol& record) {
+/// The dialog's value and its record's address.
+constexpr uint8_t kDialogRoutineSignature[] = {argument_code::kInteger, argument_code::kAddress};
+
+/// Calls the host's routine `name`, and gives the type of the result that it leaves on the stack.
+TypeHandle CallDialogRoutine(moxParser& parser, std::string_view name, moxVarSymbol& record) {
     const moxProcSymbol* type = NamedType(parser, record.type);
     const auto* dialog = type != nullptr ? type->as<moxAppDialogSymbol>() : nullptr;
     if (dialog == nullptr || !record.type.is(TypeCode::AppDialog)) {
         parser.diagnostics.report(Error::NotOfType, record.name(), MessageWord(parser, TextId::ApplicationDialogType));
-        return;
+        return TypeCode::NoValue;
     }
     moxSymbol* routine = FindProcSymbol(parser.instance, name);
     if (routine == nullptr || routine->procChain() == nullptr || routine->procChain()->empty()) {
         parser.diagnostics.reportFirst(Error::DialogRoutineMissing, name);
-        return;
+        return TypeCode::NoValue;
     }
 
     ProcRecord& signature = *routine->procChain()->newest();
     AssignSymbolStorage(parser, record);
-    // The result is of no use, but the routine must have somewhere to put it.
-    const TypeHandle result = signature.resultType;
-    EmitResultSlot(parser, result);
+    EmitResultSlot(parser, signature.resultType);
     EmitPushSymbolAddress(parser, record);
     EmitPushVariable(parser, dialog->scope, dialog->type, dialog->dialogValue);
     EmitCallSignature(parser, name, signature, kDialogRoutineSignature);
-    EmitPopResultSlot(parser, result);
+    return signature.resultType;
 }
 
 }  // namespace
 
+ParserValue ShowApplicationDialog(moxParser& parser, moxVarSymbol& record, DialogForm form) {
+    const CodePosition start = parser.code.position();
+    const TypeHandle result = CallDialogRoutine(parser, "_Display", record);
+    if (form == DialogForm::Function && result.isNumeric()) return MakeCodeValue(result.base(), start);
+
+    EmitPopResultSlot(parser, result);
+    if (form == DialogForm::Function) EmitPushInteger(parser, 0);
+    return MakeCodeValue(TypeCode::Integer, start);
+}
+
 void EmitDialogGetValues(moxParser& parser, moxVarSymbol& record, DialogValues which) {
-    CallDialogRoutine(parser, which == DialogValues::Defaults ? "_GetDefaultValues" : "_GetCurValues", record);
+    const std::string_view routine = which == DialogValues::Defaults ? "_GetDefaultValues" : "_GetCurValues";
+    EmitPopResultSlot(parser, CallDialogRoutine(parser, routine, record));
 }
 
 void EmitDialogSetValues(moxParser& parser, moxVarSymbol& record) {
-    CallDialogRoutine(parser, "_SetValues", record);
+    EmitPopResultSlot(parser, CallDialogRoutine(parser, "_SetValues", record));
 }
 
 void CompileDialogFieldAssignments(moxParser& parser, moxVarSymbol& record, ListNode* assignments) {

@@ -9,6 +9,7 @@
 #include "engine/compiler/codegen/calls.h"
 #include "engine/compiler/codegen/compile_context.h"
 #include "engine/compiler/codegen/constants.h"
+#include "engine/compiler/codegen/dialog_records.h"
 #include "engine/compiler/codegen/nodes.h"
 #include "engine/compiler/codegen/procedure_calls.h"
 #include "engine/compiler/codegen/record_types.h"
@@ -24,14 +25,9 @@ namespace {
 /// Stands for a position or size that was not written, and for the field of a control that has none.
 constexpr int kAbsent = std::numeric_limits<int16_t>::min();
 constexpr int kNoDialogFunction = -1;
-constexpr std::string_view kDisplayRoutine = "_Display";
-
-ExpressionNode* IntegerNode(moxParser& parser, int number) {
-    return MakeExpressionNode(parser, MakeIntegerConstant(static_cast<int16_t>(number)));
-}
 
 ExpressionNode* OrAbsent(moxParser& parser, ExpressionNode* coordinate) {
-    return coordinate != nullptr ? coordinate : IntegerNode(parser, kAbsent);
+    return coordinate != nullptr ? coordinate : MakeIntegerNode(parser, kAbsent);
 }
 
 /// The address of the variable that holds the description of `dialog`.
@@ -115,11 +111,11 @@ void EmitControl(moxParser& parser, const DialogControl& control) {
     const DialogRectangle& place = control.place;
     CompileBuiltinCall(
         parser, HasArrayText(control) ? BuiltinId::ControlArray : BuiltinId::Control,
-        {IntegerNode(parser, ValueFieldOf(parser, control)),
+        {MakeIntegerNode(parser, ValueFieldOf(parser, control)),
          control.text != nullptr ? control.text : MakeExpressionNode(parser, MakeStringConstant(parser, "")),
          control.style != nullptr ? control.style : MakeExpressionNode(parser, MakeLongConstant(variantStyle)),
          OrAbsent(parser, place.x), OrAbsent(parser, place.y), OrAbsent(parser, place.width),
-         OrAbsent(parser, place.height), IntegerNode(parser, static_cast<int>(control.kind.code)),
+         OrAbsent(parser, place.height), MakeIntegerNode(parser, static_cast<int>(control.kind.code)),
          DescriptionNode(parser, *parser.dialog.type)});
 }
 
@@ -154,32 +150,6 @@ ParserValue ShowUserDialog(moxParser& parser, const moxVarSymbol& record, const 
     return CompileBuiltinCall(parser, builtin, {MakeExpressionNode(parser, address), DescriptionNode(parser, dialog)});
 }
 
-/// Calls the host's display routine, whose result, if it is a number, is the value of the function form; else that is
-/// 0.
-std::optional<ParserValue> ShowApplicationDialog(moxParser& parser, const moxVarSymbol& record,
-                                                 const moxAppDialogSymbol& dialog, DialogForm form) {
-    moxSymbol* display = FindProcSymbol(parser.instance, kDisplayRoutine);
-    const ProcChain* signatures = display != nullptr ? display->procChain() : nullptr;
-    if (signatures == nullptr || signatures->empty()) {
-        parser.diagnostics.report(Error::DialogRoutineMissing, kDisplayRoutine);
-        return std::nullopt;
-    }
-    ProcRecord& routine = *signatures->newest();
-    ParserValue result;
-    result.type = routine.resultType;
-    result.position = parser.code.position();
-    EmitResultSlot(parser, result.type);
-    EmitPushSymbolAddress(parser, record);
-    EmitPushVariable(parser, dialog.scope, dialog.type, dialog.dialogValue);
-    EmitCallSignature(parser, kDisplayRoutine, routine, kDialogRoutineSignature);
-    if (form == DialogForm::Function && result.type.isNumeric()) return result;
-
-    EmitPopResultSlot(parser, result.type);
-    if (form == DialogForm::Function) EmitPushInteger(parser, 0);
-    result.type = TypeCode::Integer;
-    return result;
-}
-
 }  // namespace
 
 void DeclareDialogType(moxParser& parser, std::string_view name) {
@@ -199,7 +169,7 @@ void BeginDialogDefinition(moxParser& parser, DialogRectangle place, ExpressionN
                            std::string_view dialogFunction) {
     if (parser.dialog.type == nullptr) return;
     CompileBuiltinCall(parser, BuiltinId::BeginDialog,
-                       {IntegerNode(parser, DialogFunctionIndex(parser, dialogFunction)), OrAbsent(parser, place.x),
+                       {MakeIntegerNode(parser, DialogFunctionIndex(parser, dialogFunction)), OrAbsent(parser, place.x),
                         OrAbsent(parser, place.y), OrAbsent(parser, place.width), OrAbsent(parser, place.height),
                         DescriptionNode(parser, *parser.dialog.type)});
     if (caption != nullptr) AddDialogControl(parser, {.kind = {ControlCode::Caption}, .text = caption});
@@ -267,7 +237,7 @@ ParserValue EmitDialogDisplay(moxParser& parser, std::string_view name, DialogFo
     MarkSymbolUsed(parser, record);
     AssignSymbolStorage(parser, record);
     if (dialog->type.is(TypeCode::UserDialog)) return ShowUserDialog(parser, record, *dialog, form);
-    return ShowApplicationDialog(parser, record, *dialog, form).value_or(afterError);
+    return ShowApplicationDialog(parser, record, form);
 }
 
 }  // namespace kx::compiler

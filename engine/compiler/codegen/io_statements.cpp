@@ -43,10 +43,6 @@ const ItemBuiltins* BuiltinsFor(TypeHandle type) {
     return found != kItemBuiltins.end() ? &*found : nullptr;
 }
 
-ExpressionNode* IntegerNode(moxParser& parser, int16_t number) {
-    return MakeExpressionNode(parser, MakeIntegerConstant(number));
-}
-
 /// Reads one item into the variable whose address is on the stack.
 void CompileInputItem(moxParser& parser, TypeHandle type, InputForm form) {
     const ItemBuiltins* builtins = BuiltinsFor(type);
@@ -68,11 +64,11 @@ void BeginOutput(moxParser& parser, ExpressionNode* channel) {
 }
 
 void BeginEmitOutput(moxParser& parser) {
-    BeginOutput(parser, IntegerNode(parser, kEmitChannel));
+    BeginOutput(parser, MakeIntegerNode(parser, kEmitChannel));
 }
 
 void CompilePrintItem(moxParser& parser, ExpressionNode* item, PrintSeparator separator) {
-    ExpressionNode* separatorCode = IntegerNode(parser, static_cast<int16_t>(separator));
+    ExpressionNode* separatorCode = MakeIntegerNode(parser, static_cast<int16_t>(separator));
     if (item == nullptr) {
         CompileBuiltinCall(parser, BuiltinId::PrintDelimiter, {separatorCode});
         return;
@@ -91,7 +87,7 @@ void CompileWriteItem(moxParser& parser, ExpressionNode* item) {
 
 void EndOutput(moxParser& parser, int16_t endFlags) {
     if (endFlags != 0) {
-        CompileBuiltinCall(parser, BuiltinId::OutputTermFlags, {IntegerNode(parser, endFlags)});
+        CompileBuiltinCall(parser, BuiltinId::OutputTermFlags, {MakeIntegerNode(parser, endFlags)});
     } else {
         CompileBuiltinCall(parser, BuiltinId::OutputTerm, {});
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/compiler/codegen/compile_context.h"
+#include "engine/compiler/codegen/constants.h"
 
 namespace kx::compiler {
 namespace {
@@ -92,6 +93,10 @@ void FreeReference(ParserValue& value) {
 
 ExpressionNode* MakeExpressionNode(moxParser& parser, const ParserValue& value) {
     return parser.nodes.make(ExpressionNode{.value = value, .code = DetachCode(parser, value)});
+}
+
+ExpressionNode* MakeIntegerNode(moxParser& parser, int number) {
+    return MakeExpressionNode(parser, MakeIntegerConstant(static_cast<int16_t>(number)));
 }
 
 ExpressionNode* MakeMissingArgument(moxParser& parser) {

@@ -31,6 +31,8 @@ void FreeReference(ParserValue& value);
 
 /// Sets `value` aside together with its code, which leaves the buffer.
 ExpressionNode* MakeExpressionNode(moxParser& parser, const ParserValue& value);
+/// The node of an Integer constant.
+ExpressionNode* MakeIntegerNode(moxParser& parser, int number);
 /// The node that stands for an omitted argument.
 ExpressionNode* MakeMissingArgument(moxParser& parser);
 ListNode* MakeListNode(moxParser& parser, ExpressionNode* value, ListNode* next = nullptr);

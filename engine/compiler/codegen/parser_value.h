@@ -23,7 +23,6 @@ struct ListNode;
 
 struct ValueFlags {
     bool reference : 1 = false;        ///< A reference whose load has not been emitted; see `ParserValue::chain`.
-    bool parenthesised : 1 = false;    ///< Was written in parentheses.
     bool constant : 1 = false;         ///< A constant without code yet; see `ParserValue::constant`.
     bool argument : 1 = false;         ///< A reference that stands as a call argument: no default member is added.
     bool wantsObject : 1 = false;      ///< Wanted as an object: both sides of Set, the operands of Is and TypeOf.

@@ -138,8 +138,7 @@ private:
             argument.callee = &record_;
             argument.parameterType = parameter;
             argument.keptForSecondCall = link_.copiedBack;
-            // Builtins leave their arguments alone, so a variable must not come back converted.
-            const Error status = pass(parser_, argument, record_.isBuiltin() ? CopyBack::Never : CopyBack::Wanted);
+            const Error status = pass(parser_, argument, CopyBack::Wanted);
             if (Failed(status)) return refuse(status, number);
         }
         noteArgument(argument);

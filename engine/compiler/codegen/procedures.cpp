@@ -21,10 +21,6 @@ namespace {
 constexpr size_t kMaxParameters = 32;
 constexpr TypeHandle kNoResult = TypeCode::NoValue;
 
-bool IsGiven(TypeHandle type) {
-    return type != TypeHandle{};
-}
-
 bool IsFunction(const moxExternProcSymbol& procedure) {
     return procedure.declaredResultType != kNoResult;
 }

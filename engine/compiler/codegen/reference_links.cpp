@@ -17,8 +17,6 @@
 namespace kx::compiler {
 namespace {
 
-constexpr int kMaxDimensions = 60;
-
 moxVarSymbol& VariableOf(const Link& link) {
     return static_cast<moxVarSymbol&>(*link.node->symbol);
 }
@@ -53,7 +51,7 @@ bool HasDynamicShape(const Link& link) {
 bool CheckSubscriptCount(moxParser& parser, Link& link) {
     MemberNode& node = *link.node;
     const int count = ListLength(node.arguments);
-    bool isRight = count <= kMaxDimensions;
+    bool isRight = static_cast<size_t>(count) <= kMaxDimensions;
     if (isRight && link.kind == LinkKind::Variable) {
         uint8_t& dimensions = VariableOf(link).dimensions.count;
         if (dimensions == 0 && HasDynamicShape(link)) dimensions = static_cast<uint8_t>(count);

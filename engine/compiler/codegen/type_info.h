@@ -17,6 +17,11 @@ namespace kx::compiler {
 class moxParser;
 struct ParserValue;
 
+/// Whether a type character or an As clause was written.
+inline bool IsGiven(TypeHandle type) {
+    return type != TypeHandle{};
+}
+
 /// Strings and objects are smaller on the stack (an address, a bare handle) than where they are stored.
 enum class SizeForm { Stored, Reference };
 

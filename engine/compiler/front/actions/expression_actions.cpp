@@ -50,7 +50,6 @@ ParserValue ExpressionActions::parenthesised(ParserValue value) {
         report(value.type.is(TypeCode::Adt) ? Error::DataTypeAsFirstArgument : Error::RecordInExpression);
         value = MakeIntegerConstant(0);
     }
-    value.flags.parenthesised = true;
     return value;
 }
 
