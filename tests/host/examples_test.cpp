@@ -20,6 +20,9 @@ TEST(Examples, RunFromAnyFolder) {
         {"word_count", "notes/*.txt", " 2             3            a.txt\n"},
         {"primes", "20", " 2  3  5  7  11  13  17  19 \n"},
         {"primes", "40000", "An array's bounds end at 32767"},
+        {"libraries", "", "The checksum of 123456789 is CBF43926\n"},
+        {"callback", "", " 1  2  5  6  10  11  14  15  19  20 \n"},
+        {"database", "", "Venus         0\nFailed with "},
     };
     for (const auto& [name, argument, expected] : cases) {
         const ProgramResult result =

@@ -1,4 +1,4 @@
-// The driver manager is never unloaded: it keeps the drivers loaded, and they keep pointers into it.
+// The driver manager is never unloaded: it has caches that it would lose.
 #include "engine/automation/odbc/driver_manager.h"
 
 #include <dlfcn.h>
@@ -19,9 +19,13 @@ std::optional<OdbcFunctionTable> BindFunctions() {
     isComplete &= table.name != nullptr;
     KX_ODBC_FUNCTIONS(KX_ODBC_BIND)
 #undef KX_ODBC_BIND
-    if (isComplete) return table;
-    dlclose(library);
-    return std::nullopt;
+    if (!isComplete) {
+        dlclose(library);
+        return std::nullopt;
+    }
+    // Drivers read their settings through this one, which loses its cache whenever it is unloaded with a driver.
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL);
+    return table;
 }
 
 const std::optional<OdbcFunctionTable>& Functions() {
