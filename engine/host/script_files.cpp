@@ -5,6 +5,7 @@
 #include "engine/host/host_messages.h"
 #include "platform/docfile/property_set.h"
 #include "platform/files/paths.h"
+#include "platform/memory/unaligned.h"
 
 namespace kx::host {
 
@@ -71,6 +72,9 @@ bool IsScriptStorage(const Storage& storage) {
 }
 
 void Complement(std::span<char> bytes) {
+    for (; bytes.size() >= sizeof(uint64_t); bytes = bytes.subspan(sizeof(uint64_t))) {
+        platform::Store<uint64_t>(bytes.data(), ~platform::Load<uint64_t>(bytes.data()));
+    }
     for (char& byte : bytes) byte = static_cast<char>(~byte);
 }
 

@@ -83,10 +83,8 @@ Error OpenBinary(ClientRecord& client, OpenStreamRecord& record) {
         error = CompileOnDemand(client, record, origin);
     if (Failed(error)) return error;
 
-    const std::string* module = record.storage->stream(BinaryStreamName(client));
-    if (!module) return Error::NotCompiled;
-    record.bytes = *module;
-    return Error::None;
+    record.stream = BinaryStreamName(client);
+    return record.storage->stream(record.stream) ? Error::None : Error::NotCompiled;
 }
 
 /// Opens the file that is being compiled again, so that it can take the module. It stays locked until the commit.
@@ -122,12 +120,9 @@ Error OpenSource(ClientRecord& client, OpenStreamRecord& record) {
         }
     }
 
-    const std::string* text = record.storage->stream(KX_SOURCE_STREAM);
-    record.isComplemented = text != nullptr;
-    if (!text) text = record.storage->stream(KX_CONTENTS_STREAM);
-    if (!text) return Error::NoSourceText;
-    record.bytes = *text;
-    return Error::None;
+    record.isComplemented = record.storage->stream(KX_SOURCE_STREAM) != nullptr;
+    record.stream = record.isComplemented ? KX_SOURCE_STREAM : KX_CONTENTS_STREAM;
+    return record.storage->stream(record.stream) ? Error::None : Error::NoSourceText;
 }
 
 Error CreateBinary(ClientRecord& client, OpenStreamRecord& record) {
@@ -136,7 +131,8 @@ Error CreateBinary(ClientRecord& client, OpenStreamRecord& record) {
     if (!CanNameBinaryStream(client)) return Error::FileSystem;
     if (target->isReadOnly) return Error::ScriptInaccessible;
     record.storage = target->storage;
-    record.createdStream = BinaryStreamName(client);
+    record.stream = BinaryStreamName(client);
+    record.created.emplace();
     return Error::None;
 }
 
@@ -168,14 +164,19 @@ OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
 int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !buffer || count == 0) return -1;
-    if (stream->position >= stream->bytes.size()) return 0;
-    const size_t length = stream->bytes.copy(static_cast<char*>(buffer), count, stream->position);
+    if (stream->position >= stream->bytes().size()) return 0;
+    const size_t length = stream->bytes().copy(static_cast<char*>(buffer), count, stream->position);
     if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
     stream->position += length;
     return static_cast<int32_t>(length);
 }
 
 }  // namespace
+
+std::string_view OpenStreamRecord::bytes() const {
+    const std::string* bytes = created ? &*created : storage->stream(stream);
+    return bytes ? *bytes : std::string_view{};
+}
 
 FileSystemMode SwitchFileSystem(ClientRecord& client, FileSystemMode mode) {
     using enum FileSystemMode;
@@ -226,16 +227,17 @@ HMOXFILE _KXCOMPILEOPENSOURCESTREAM(HMOX instance, const char* name, uint16_t) n
     return ExportOpen(instance, name, OpenSource);
 }
 
-HMOXFILE _KXCOMPILECREATEBINARYSTREAM(HMOX instance, const char* name, uint16_t, uint32_t) noexcept {
-    return ExportOpen(instance, name, CreateBinary);
+HMOXFILE _KXCOMPILECREATEBINARYSTREAM(HMOX instance, const char* name, uint16_t, uint32_t size) noexcept {
+    const HMOXFILE file = ExportOpen(instance, name, CreateBinary);
+    if (OpenStreamRecord* stream = FindStream(instance, file)) ExportStatus([&] { stream->created->reserve(size); });
+    return file;
 }
 
 MOXSTATUS _KXCLOSESTREAM(HMOX instance, HMOXFILE file) noexcept {
     if (!FindStream(instance, file)) return ToStatus(Error::CloseFailed);
     return ExportStatus([&] {
         OpenStreamRecord stream = std::move(ClientOf(instance)->streams.open.extract(file).mapped());
-        const bool isKept =
-            stream.createdStream.empty() || stream.storage->write(stream.createdStream, std::move(stream.bytes));
+        const bool isKept = !stream.created || stream.storage->write(stream.stream, std::move(*stream.created));
         return isKept ? Error::None : Error::CloseFailed;
     });
 }
@@ -245,7 +247,7 @@ int32_t _KXSEEKSTREAM(HMOX instance, HMOXFILE file, int32_t offset, int16_t orig
     if (!stream || origin < MOX_SEEK_START || origin > MOX_SEEK_END) return -1;
     const size_t from = origin == MOX_SEEK_START     ? 0
                         : origin == MOX_SEEK_CURRENT ? stream->position
-                                                     : stream->bytes.size();
+                                                     : stream->bytes().size();
     const int64_t position = static_cast<int64_t>(from) + offset;
     if (position < 0 || position > INT32_MAX) return -1;
     stream->position = position;
@@ -262,12 +264,12 @@ int32_t _KXREADBINARYSTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t
 
 int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uint32_t count) noexcept {
     OpenStreamRecord* stream = FindStream(instance, file);
-    if (!stream || stream->createdStream.empty() || !data || count == 0) return -1;
+    if (!stream || !stream->created || !data || count == 0) return -1;
     return ExportValue<int32_t>(-1, [&] {
         const std::span bytes{static_cast<char*>(const_cast<void*>(data)), count};
         Complement(bytes);
-        if (stream->bytes.size() < stream->position) stream->bytes.resize(stream->position);
-        stream->bytes.replace(stream->position, count, bytes.data(), count);
+        if (stream->created->size() < stream->position) stream->created->resize(stream->position);
+        stream->created->replace(stream->position, count, bytes.data(), count);
         stream->position += count;
         return count;
     });

@@ -14,14 +14,17 @@ struct ClientRecord;
 
 enum class FileSystemMode { Engine = 1, Run, Compile, RunStorage, CompileStorage };
 
-/// A stream that the engine has open, as a copy of its bytes.
+/// A stream that the engine has open.
 struct OpenStreamRecord {
     std::string name;  ///< What the engine opened.
     SharedStorage storage;
     bool isComplemented = true;
-    std::string createdStream;  ///< Where the bytes go when it is closed; empty for one that is only read.
-    std::string bytes;
+    std::string stream;
+    std::optional<std::string> created;  ///< What has been written; it becomes the stream when that is closed.
     size_t position = 0;
+
+    /// Empty when the host has removed the stream meanwhile.
+    std::string_view bytes() const;
 };
 
 /// The script that is being compiled and will take the module, as opposed to those it includes.

@@ -34,11 +34,17 @@ void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
 char* ReadWholeFile(const char* file, size_t* length) {
     FILE* stream = fopen(file, "rbe");
     if (!stream) return NULL;
-    char *bytes = NULL, piece[BUFSIZ];
-    FILE* collected = open_memstream(&bytes, length);
-    for (size_t count; collected && (count = fread(piece, 1, sizeof piece, stream)) > 0;)
-        fwrite(piece, 1, count, collected);
-    const bool isWhole = collected && fclose(collected) == 0 && !ferror(stream);
+    /* A pipe has no size to ask for, so the room grows until a read falls short of it. */
+    char* bytes = NULL;
+    bool isWhole = false;
+    *length = 0;
+    for (size_t room = 64 * 1024; !isWhole && !ferror(stream); room *= 8) {
+        char* grown = realloc(bytes, room);
+        if (!grown) break;
+        bytes = grown;
+        *length += fread(bytes + *length, 1, room - *length, stream);
+        isWhole = feof(stream);
+    }
     fclose(stream);
     if (isWhole) return bytes;
     free(bytes);

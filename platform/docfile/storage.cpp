@@ -69,7 +69,7 @@ StorageError Storage::open(const std::string& path, Access access, std::string* 
         if (const StorageError error = Lock(path, opened.lock_); error != StorageError::None) return error;
         opened.path_ = path;
     }
-    auto bytes = ReadWholeFile(path);
+    auto bytes = ReadWholeFile(path, plainBytes ? "" : kSignature);
     if (!bytes) return FromSystemError(errno, StorageError::Unreadable);
 
     if (!bytes->starts_with(kSignature)) {

@@ -1,5 +1,6 @@
 #include "platform/files/descriptor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@ bool Descriptor::writeAll(std::string_view bytes) const {
 
 std::optional<std::string> Descriptor::readToEnd() const {
     std::string bytes;
+    if (struct stat status; fstat(number_, &status) == 0) bytes.reserve(status.st_size);
     char piece[16384];
     for (;;) {
         const ssize_t count = TEMP_FAILURE_RETRY(::read(number_, piece, sizeof piece));

@@ -23,7 +23,7 @@ std::string FollowLinks(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string_view signature) {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer.
     const Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat status;
@@ -32,6 +32,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return std::nullopt;
     }
+    std::string start(signature.size(), '\0');
+    if (!start.empty() && pread(file.get(), start.data(), start.size(), 0) >= 0 && start != signature) return "";
     return file.readToEnd();
 }
 

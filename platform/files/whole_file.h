@@ -10,8 +10,9 @@
 
 namespace kx::platform {
 
-/// The bytes of a regular file; nothing, with errno set, for anything else.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+/// The bytes of a regular file; nothing, with errno set, for anything else. A file that does not start with
+/// `signature` is not read, and gives an empty text.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string_view signature = {});
 
 /// Whether an existing file has its owner's write bit and we may write it. Root would ignore the bit, so we test it.
 bool IsWritable(const std::string& path);

@@ -62,14 +62,6 @@ const ValueOps* ValueOpsOf(TypeHandle type) {
     return BuiltinTypeOf(VarTypeOf(type)).ops;
 }
 
-VarType VarTypeOf(TypeHandle type) {
-    if (type.isArray()) return VarType::Invalid;
-    if (type.isObject()) return VarType::Object;
-    if (type.isString()) return VarType::String;
-    if (type == kMissingArgumentType) return VarType::Missing;
-    return ParamTypeToVarType(type);
-}
-
 TypeHandle DeclaredTypeOf(VarType type) {
     return BuiltinTypeOf(type).declared;
 }

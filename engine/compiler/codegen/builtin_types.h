@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/compiler/codegen/parser_value.h"
 #include "engine/core/modules/opcodes.h"
 #include "engine/core/values/errors.h"
 #include "engine/core/values/type_handle.h"
@@ -40,7 +41,13 @@ struct ValueOps {
 const ValueOps* ValueOpsOf(TypeHandle type);
 
 /// The variant type that can hold a value of a declared type; `Invalid` for arrays, records and data types.
-VarType VarTypeOf(TypeHandle type);
+constexpr VarType VarTypeOf(TypeHandle type) {
+    if (type.isArray()) return VarType::Invalid;
+    if (type.isObject()) return VarType::Object;
+    if (type.isString()) return VarType::String;
+    if (type == kMissingArgumentType) return VarType::Missing;
+    return ParamTypeToVarType(type);
+}
 TypeHandle DeclaredTypeOf(VarType type);
 
 /// One of the words that go into messages, as the host wants it.

@@ -3,7 +3,7 @@
 // there; otherwise the row's default applies.
 #include "engine/compiler/front/lalr_parser.h"
 
-#include "engine/compiler/front/actions/script_actions.h"
+#include "engine/compiler/front/grammar_actions.h"
 #include "engine/compiler/front/grammar_tables.h"
 #include "engine/compiler/front/scanner.h"
 
@@ -55,7 +55,7 @@ inline bool moxLalrParser::shift(int state) {
     return push(state);
 }
 
-inline bool moxLalrParser::reduce(int rule) {
+[[gnu::always_inline]] inline bool moxLalrParser::reduce(int rule) {
     StackValue* last = &values_[top_];
     top_ -= kRuleLength[rule];
     switch (actions_.run(rule, values_[top_ + 1], last)) {

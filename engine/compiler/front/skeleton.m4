@@ -54,11 +54,12 @@ kx_table([kRuleLength], [b4_r2])[
 ]b4_output_end
 
 b4_output_begin([b4_parser_file_name])
-[// Generated from grammar.y.
+[// Generated from grammar.y, to be compiled into the loop of lalr_parser.cpp: most rules have no action worth a call.
+#pragma once
 ]b4_percent_code_get[
 namespace kx::compiler {
 
-Reduction ScriptActions::run(int rule, StackValue& result, StackValue* top) {
+__attribute__((always_inline)) inline Reduction ScriptActions::run(int rule, StackValue& result, StackValue* top) {
     switch (rule) {
 ]b4_user_actions[
     }

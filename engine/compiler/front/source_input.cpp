@@ -97,8 +97,9 @@ Error SourceInput::find(const std::string& name, const std::string& directories,
 
 void SourceInput::enter(BufferedFile& file, std::string_view name) {
     std::string& text = texts_.emplace_front("\n");
-    while (ReadSourceBlock(file, text)) {
-    }
+    // Room that is never touched costs nothing, while each doubling of a long text would copy it to fresh pages.
+    constexpr size_t kRoomForLongText = 1 << 20;
+    while (ReadSourceBlock(file, text)) text.reserve(kRoomForLongText);
     // The part that did arrive might compile, and be taken for the whole script.
     if (file.hasFailed()) parser_.diagnostics.fatal(Error::PathFileAccess, name);
 

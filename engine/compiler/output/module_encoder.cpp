@@ -23,6 +23,8 @@ class Region {
 public:
     size_t size() const { return bytes_.size(); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+    void reserveMore(size_t count) { bytes_.reserve(size() + count); }
 
     template <class T>
     void put(const T& value) {
@@ -313,6 +315,10 @@ Error EncodeModule(const ModuleContents& contents, std::vector<uint8_t>& file) {
     if (debug.size() > kMaxRegionSize) return Error::TooMuchDebugData;
     if (classes.size() > kMaxRegionSize || externals.size() > kMaxRegionSize) return Error::ReferenceListTooLarge;
 
+    size_t codeSize = 0;
+    for (const ProcTableEntry& procedure : contents.procedures) codeSize += procedure.code.size();
+    image.reserveMore(load.size() + codeSize + shared.size() + debug.size() + classes.size() + externals.size());
+
     Append(image, load, header.loadOffset, header.loadSize);
     header.baseSize = Word(image.size());
     size_t entry = header.procedureTable + sizeof(TableHead);
@@ -326,7 +332,7 @@ Error EncodeModule(const ModuleContents& contents, std::vector<uint8_t>& file) {
     Append(image, classes, header.classListOffset, header.classListSize);
     Append(image, externals, header.externalListOffset, header.externalListSize);
     image.patch(0, header);
-    file = image.bytes();
+    file = image.take();
     return Error::None;
 }
 

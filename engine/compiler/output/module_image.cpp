@@ -211,12 +211,13 @@ void ModuleImage::markClass(uint16_t number) {
 
 /// The loader can only translate the class numbers that the class list names, so none in the code may be missed.
 void ModuleImage::markClassesUsedBy(std::span<const uint8_t> code) {
-    for (const Instruction& instruction : Instructions(code)) {
-        const OpcodeInfo& info = instruction.info();
+    ForEachOpcode(code, [&](Op op, size_t offset) {
+        const OpcodeInfo& info = InfoOf(op);
         for (size_t i = 0; i < info.operandCount; ++i) {
-            if (info.operands[i].kind == OperandKind::Class) markClass(static_cast<uint16_t>(instruction.operands[i]));
+            if (info.operands[i].kind != OperandKind::Class) continue;
+            markClass(static_cast<uint16_t>(DecodeInstruction(code, offset)->operands[i]));
         }
-    }
+    });
 }
 
 }  // namespace kx::compiler

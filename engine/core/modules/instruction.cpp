@@ -54,7 +54,7 @@ std::optional<Instruction> DecodeInstruction(Code code, size_t offset) {
     if (length == 0) return std::nullopt;
 
     Instruction instruction;
-    instruction.op = ValueAt<Op>(code, offset);
+    instruction.op = OpcodeAt(code, offset);
     instruction.offset = static_cast<uint32_t>(offset);
     instruction.bytes = code.subspan(offset, length);
     const OpcodeInfo& info = instruction.info();

@@ -46,6 +46,21 @@ size_t InstructionLength(Code code, size_t offset);
 /// The instruction at `offset`; nothing where InstructionLength is 0.
 std::optional<Instruction> DecodeInstruction(Code code, size_t offset);
 
+/// The opcode of the instruction at `offset`, whose InstructionLength is not 0.
+inline Op OpcodeAt(Code code, size_t offset) {
+    return static_cast<Op>(code[offset] | code[offset + 1] << 8);
+}
+
+/// Calls `visit(op, offset)` for each instruction, which is far cheaper than decoding them all. Returns the offset at
+/// which no whole instruction follows.
+template <class Visit>
+size_t ForEachOpcode(Code code, Visit visit) {
+    size_t offset = 0;
+    for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length)
+        visit(OpcodeAt(code, offset), offset);
+    return offset;
+}
+
 /// Walks code: `for (const Instruction& instruction : Instructions(code))`. The walk ends early
 /// at anything that does not decode.
 class Instructions {

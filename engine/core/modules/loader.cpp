@@ -37,6 +37,8 @@ Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
 /// may claim any size.
 void ReadUpTo(BufferedFile& file, std::vector<uint8_t>& bytes, size_t size) {
     constexpr size_t kPieceSize = 32 * 1024;
+    constexpr size_t kMostTakenOnTrust = 4 << 20;
+    bytes.reserve(std::min(size, kMostTakenOnTrust));
     while (bytes.size() < size) {
         const size_t start = bytes.size();
         const size_t wanted = std::min(size - start, kPieceSize);

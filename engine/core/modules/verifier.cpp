@@ -250,13 +250,11 @@ private:
     void checkCode(Code code) {
         // ENTER is left out: nothing may jump to it.
         std::vector<bool> isTarget(code.size());
-        size_t end = 0;
         Op last = Op::NOP;
-        for (const Instruction& instruction : Instructions(code)) {
-            isTarget[instruction.offset] = instruction.offset != 0;
-            end = instruction.next();
-            last = instruction.op;
-        }
+        const size_t end = ForEachOpcode(code, [&](Op op, size_t offset) {
+            isTarget[offset] = offset != 0;
+            last = op;
+        });
         place_.codeOffset = static_cast<int>(end);
         require(end == code.size(), "the code is not whole instructions");
         require(EndsProcedure(last), "execution can run past the end of the code");
@@ -264,14 +262,16 @@ private:
         const auto checkTarget = [&](size_t target) {
             require(target < code.size() && isTarget[target], "a jump does not lead to an instruction");
         };
-        for (const Instruction& instruction : Instructions(code)) {
+        ForEachOpcode(code, [&](Op op, size_t offset) {
+            if (InfoOf(op).operandCount == 0) return;
+            const Instruction instruction = *DecodeInstruction(code, offset);
             place_.codeOffset = static_cast<int>(instruction.offset);
             require(instruction.offset == 0 || !IsEnter(instruction.op), "ENTER stands inside a procedure");
             for (size_t i = 0; i < instruction.info().operandCount; ++i) checkOperand(instruction, i);
             if (const auto target = instruction.target()) checkTarget(*target);
-            if (instruction.op != Op::ON_GOTO) continue;
+            if (instruction.op != Op::ON_GOTO) return;
             for (size_t i = 0; i < instruction.caseCount(); ++i) checkTarget(instruction.caseTarget(i));
-        }
+        });
     }
 
     void checkOperand(const Instruction& instruction, size_t position) const {
