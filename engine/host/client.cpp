@@ -69,6 +69,7 @@ Error EndClient(ClientRecord& client) {
     constexpr int kMostAttempts = 0xFFFF;
     for (int attempts = 1; Failed(error) && attempts < kMostAttempts && MOXTERMINATE(client.instance) != 0;) ++attempts;
 
+    DropEditor(client);
     std::erase(TheClients().live, &client);
     TheClients().ofProcess = nullptr;
     delete &client;
@@ -108,8 +109,15 @@ MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t, KXSTATEMENTPROC onStatement, MO
     });
 }
 
-MOXSTATUS KXTERMINATE(HKXCLIENT handle, int16_t) noexcept {
-    return ExportOnClient(handle, EndClient);
+MOXSTATUS KXTERMINATE(HKXCLIENT handle, int16_t keepEditor) noexcept {
+    const ClientRecord* client = FindClient(handle);
+    if (!client) return ToStatus(Error::HostBadArgument);
+    // While the editor is told of a run's start or end, no thread runs that would make the engine refuse.
+    if (IsServingEditor(*client) || (client->runs.isInProgress() && client->runs.depth == 0))
+        return ToStatus(Error::ThreadIsRunning);
+    if (!keepEditor && !client->runs.isInProgress()) KXSHUTDOWNEDITOR(handle);
+    // The host may have ended the client itself, on hearing that the editor has closed.
+    return FindClient(handle) ? ExportOnClient(handle, EndClient) : MOXSTATUS{0};
 }
 
 MOXSTATUS KXSETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t data) noexcept {

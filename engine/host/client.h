@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/values/error_sink.h"
+#include "engine/host/editing.h"
 #include "engine/host/error_records.h"
 #include "engine/host/run_states.h"
 #include "engine/host/stream_hooks.h"
@@ -32,6 +33,7 @@ struct ClientRecord : KXCLIENT {
     Host host;
     ErrorRecords errors{};
     Runs runs;
+    Editor editor;
     StreamHooks streams;
     uint32_t compileOptions = 0;  ///< Those of the last compile.
 

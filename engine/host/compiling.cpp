@@ -3,6 +3,7 @@
 #include <kx/host_hooks.h>
 
 #include "engine/host/client.h"
+#include "engine/host/link/remote_client.h"
 #include "engine/host/script_files.h"
 
 namespace kx::host {
@@ -75,6 +76,8 @@ using namespace kx;
 using namespace kx::host;
 
 int16_t KXCOMPILE(HKXCLIENT handle, const char* path, uint32_t options) noexcept {
+    if (const auto remote = FindRemoteClient(handle))
+        return remote->call<served::Compile>(path ? path : "", options).value_or(0);
     return ExportWork(handle, [&](ClientRecord& client) { return CompileFile(client, path, options); });
 }
 
@@ -83,6 +86,8 @@ int16_t KXCOMPILESTORAGE(HKXCLIENT handle, HKXSTORAGE storage, uint32_t options)
 }
 
 int16_t KXCOMPILEBUFFER(HKXCLIENT handle, const char* text, uint32_t length, uint32_t options) noexcept {
+    if (const auto remote = FindRemoteClient(handle))
+        return text && remote->call<served::CompileBuffer>(std::string_view{text, length}, options).value_or(0);
     return ExportWork(handle, [&](ClientRecord& client) {
         if (!text) return CompileStorage(client, nullptr, options);
         return CompileStorage(client, ScopedStorageHandle{ImportText({text, length})}.get(), options);

@@ -6,6 +6,7 @@
 
 #include "engine/host/client.h"
 #include "engine/host/host_messages.h"
+#include "engine/host/link/remote_client.h"
 #include "engine/host/storages.h"
 
 namespace kx::host {
@@ -92,6 +93,7 @@ using namespace kx::host;
 
 MOXSTATUS KXGETERRORINFO(HKXCLIENT handle, ErrorRecord* error) noexcept {
     if (!error) return ToStatus(Error::HostBadArgument);
+    if (const auto remote = FindRemoteClient(handle)) return remote->getErrorInfo(*error);
     error->code = ToStatus(Error::HostBadArgument);
     return ExportOnClient(handle, [&](ClientRecord& client) {
         ErrorRecord& last = client.errors.last;
@@ -101,6 +103,8 @@ MOXSTATUS KXGETERRORINFO(HKXCLIENT handle, ErrorRecord* error) noexcept {
 }
 
 MOXSTATUS KXRESETERRORINFO(HKXCLIENT handle) noexcept {
+    if (const auto remote = FindRemoteClient(handle))
+        return remote->call<served::ResetErrorInfo>().value_or(KX_NO_CLIENT);
     return ExportOnClient(handle, [](ClientRecord& client) { client.errors = {}; });
 }
 
@@ -116,6 +120,7 @@ int16_t KXGETERRORTEXT(HKXCLIENT handle, MOXSTATUS code, char* buffer, int16_t s
 }
 
 void _KXERRORHASBEENREPORTED(HKXCLIENT handle) noexcept {
+    if (const auto remote = FindRemoteClient(handle)) remote->notify<served::MarkErrorReported>();
     ExportOnClient(handle, [](ClientRecord& client) { client.errors.last.reported = 1; });
 }
 

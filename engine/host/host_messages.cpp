@@ -1,7 +1,9 @@
 #include "engine/host/host_messages.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
+#include "engine/host/link/remote_client.h"
 #include "platform/files/paths.h"
 #include "platform/messages/window.h"
 
@@ -19,7 +21,49 @@ void AskHostForNames(ClientRecord& client) {
         *answer.version ? std::string{KX_BINARY_STREAM_PREFIX}.append(FieldText(answer.version)) : "";
 }
 
+intptr_t MakeEngineCall(uint16_t code, RpcFrame* frame) {
+    if (!frame) return -1;
+    switch (code) {
+        case KXM_RPCLOAD: return frame->result = MOXLOAD(frame->instance, frame->path, frame->loaded);
+        case KXM_RPCUNLOAD: return frame->result = MOXUNLOAD(frame->instance, frame->module);
+        case KXM_RPCBREAKPOINT:
+            return frame->result = MOXSETBREAKPOINT(frame->instance, frame->slot, frame->location, frame->locationSize,
+                                                    frame->flags);
+        default: return -1;
+    }
+}
+
+void ReadRpcArguments(RpcFrame& frame, va_list arguments) {
+    frame.instance = va_arg(arguments, HMOX);
+    if (frame.code == KXM_RPCLOAD) {
+        frame.path = va_arg(arguments, const char*);
+        frame.loaded = va_arg(arguments, HMOXMODULE*);
+    } else if (frame.code == KXM_RPCUNLOAD) {
+        frame.module = va_arg(arguments, HMOXMODULE);
+    } else {
+        frame.slot = static_cast<int16_t>(va_arg(arguments, int));
+        frame.location = va_arg(arguments, const BreakpointLocation*);
+        frame.locationSize = static_cast<int16_t>(va_arg(arguments, int));
+        frame.flags = static_cast<uint16_t>(va_arg(arguments, int));
+    }
+}
+
+void FreeBlockOf(const platform::Message& message) {
+    std::free(reinterpret_cast<void*>(message.argument));
+}
+
+/// The boundary of an export that copies one of the host's names.
+template <auto Function>
+void ExportName(HKXCLIENT handle, char* buffer, int16_t size) noexcept {
+    if (const auto remote = FindRemoteClient(handle)) {
+        if (const auto name = remote->call<Function>()) CopyTextBounded(buffer, size, *name);
+        return;
+    }
+    ExportOnClient(handle, [&](ClientRecord& client) { CopyTextBounded(buffer, size, Function(client)); });
+}
+
 intptr_t HandleByDefault(uint16_t code, intptr_t argument) {
+    if (code >= KXM_RPCLOAD) return MakeEngineCall(code, reinterpret_cast<RpcFrame*>(argument));
     if (!argument) return 0;
     switch (code) {
         case KXM_GETCURRENTDIR:
@@ -54,6 +98,27 @@ uint16_t HostMessageNumber() {
 intptr_t SendToHost(const ClientRecord& client, uint16_t code, intptr_t argument) {
     const platform::Window* window = platform::Window::Find(client.host.window);
     return window ? window->send({HostMessageNumber(), code, argument}) : 0;
+}
+
+bool HandToHost(ClientRecord& client, uint16_t code, HostMessageBlock& header, size_t size, Delivery delivery) {
+    platform::Window* window = platform::Window::Find(client.host.window);
+    void* block = window ? std::malloc(size) : nullptr;
+    if (!block) return false;
+    header = {.size = static_cast<uint16_t>(size), .receiverFrees = 1, .client = &client, .data = client.host.data};
+    std::memcpy(block, &header, size);
+
+    const platform::Message message{HostMessageNumber(), code, reinterpret_cast<intptr_t>(block)};
+    if (delivery == Delivery::Posted) {
+        window->post(message, FreeBlockOf);
+    } else {
+        window->send(message);
+    }
+    return true;
+}
+
+bool IsRunPosted(const ClientRecord& client) {
+    const platform::Window* window = platform::Window::Find(client.host.window);
+    return window && window->hasQueued(HostMessageNumber(), KXM_RUN);
 }
 
 const std::string& ProductName(ClientRecord& client) {
@@ -101,12 +166,24 @@ intptr_t DEFKXMPROC(HKXWINDOW, uint16_t message, uint16_t code, intptr_t argumen
                                  [&] { return message == HostMessageNumber() ? HandleByDefault(code, argument) : 0; });
 }
 
+int32_t __KXRPC(HKXCLIENT handle, int code, int reserved, ...) noexcept {
+    if (code < KXM_RPCLOAD || code > KXM_RPCBREAKPOINT) return -1;
+    RpcFrame frame{.code = static_cast<uint16_t>(code), .reserved = static_cast<uint16_t>(reserved), .result = -1};
+    va_list arguments;
+    va_start(arguments, reserved);
+    ReadRpcArguments(frame, arguments);
+    va_end(arguments);
+
+    if (const auto remote = FindRemoteClient(handle)) return remote->makeRemoteCall(frame);
+    ExportOnClient(handle,
+                   [&](ClientRecord& client) { SendToHost(client, frame.code, reinterpret_cast<intptr_t>(&frame)); });
+    return frame.result;
+}
+
 void _KXGETCLIENTNAME(HKXCLIENT handle, char* buffer, int16_t size) noexcept {
-    if (size >= 2)
-        ExportOnClient(handle, [&](ClientRecord& client) { CopyTextBounded(buffer, size, ProductName(client)); });
+    if (size >= 2) ExportName<served::GetProductName>(handle, buffer, size);
 }
 
 void _KXGETCLIENTBINARYVERSION(HKXCLIENT handle, char* buffer, int16_t size) noexcept {
-    if (buffer && size < 2) return;
-    ExportOnClient(handle, [&](ClientRecord& client) { CopyTextBounded(buffer, size, BinaryStreamName(client)); });
+    if (!buffer || size >= 2) ExportName<served::GetBinaryVersion>(handle, buffer, size);
 }

@@ -17,6 +17,17 @@ void SendToHost(ClientRecord& client, uint16_t code, Block& block) {
     SendToHost(client, code, reinterpret_cast<intptr_t>(&block));
 }
 
+enum class Delivery { Sent, Posted };
+
+/// Gives the host a copy, which is its to free, of the `size` bytes that begin with `header`. False when it cannot.
+bool HandToHost(ClientRecord& client, uint16_t code, HostMessageBlock& header, size_t size, Delivery delivery);
+
+/// Whether a KXM_RUN has yet to be taken by the host.
+bool IsRunPosted(const ClientRecord& client);
+
+/// Brings a top-level window to the front, as far as the desktop allows.
+void RaiseDesktopWindow(uintptr_t window);
+
 /// The host's answers to KXM_GETCLIENTNAME; empty when it gives none.
 const std::string& ProductName(ClientRecord& client);
 const std::string& BinaryStreamName(ClientRecord& client);

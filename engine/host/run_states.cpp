@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/host/client.h"
+#include "engine/host/link/remote_client.h"
 #include "platform/messages/pump.h"
 
 namespace kx::host {
@@ -59,27 +60,37 @@ Error AskHost(ClientRecord& client, Error code) {
     return ToError(client.host.onStatement(&client, client.host.data, ToStatus(code)));
 }
 
-/// Keeps the script where it is for as long as the state is Paused.
-Error WaitWhilePaused(ClientRecord& client) {
+/// Keeps the script where it is for as long as the state is Paused, and tells the editor of each change.
+Error WaitWhilePaused(ClientRecord& client, bool isAtBreakpoint) {
     Runs& runs = client.runs;
-    while (runs.state == RunState::Paused) {
+    const auto outcome = [&] { return runs.state == RunState::Stopped ? Error::Halted : Error::None; };
+    do {
         if (const Error answer = AskHost(client, Error::None); Failed(answer)) return answer;
-        if (runs.state == RunState::Paused) platform::WaitForMessages(kPauseMilliseconds);
-    }
-    return runs.state == RunState::Stopped ? Error::Halted : Error::None;
+        if (runs.state == RunState::Paused && !runs.hasStateChanged) platform::WaitForMessages(kPauseMilliseconds);
+        // The next statement pauses again, and that is soon enough to tell.
+        if (runs.state == RunState::StepInto) break;
+        if (std::exchange(runs.hasStateChanged, false))
+            AnnounceRunState(client, isAtBreakpoint ? Error::Breakpoint : outcome());
+    } while (runs.state == RunState::Paused || runs.hasStateChanged);
+    return outcome();
 }
 
-Error ApplyRunState(ClientRecord& client, Error code, int depth) {
-    const Runs& runs = client.runs;
+Error ApplyRunState(ClientRecord& client, Error code, int depth, bool isAtBreakpoint) {
+    Runs& runs = client.runs;
     if (Failed(code)) {
         SetRunState(client, RunState::Stopped);
         return code;
     }
     if (runs.state == RunState::Stopped) return Error::Halted;
-    if (runs.state == RunState::Running || (runs.state != RunState::Paused && !HasStepEnded(runs, depth)))
-        return Error::None;
+    const bool pauses = isAtBreakpoint || runs.state == RunState::Paused ||
+                        (runs.state != RunState::Running && HasStepEnded(runs, depth));
+    if (!pauses) return Error::None;
+
     SetRunState(client, RunState::Paused);
-    return WaitWhilePaused(client);
+    runs.waitingThread = runs.currentThread;
+    const MOXSTATUS outcome = ExportStatus([&] { return WaitWhilePaused(client, isAtBreakpoint); });
+    runs.waitingThread = nullptr;
+    return ToError(outcome);
 }
 
 Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
@@ -94,8 +105,7 @@ Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
 
     if (const HMOXTHREAD governed = client.runs.runningThread;
         thread == governed || IsFrameInThreadChain(governed, thread)) {
-        if (isAtBreakpoint) SetRunState(client, RunState::Paused);
-        code = ApplyRunState(client, code, info->depth);
+        code = ApplyRunState(client, code, info->depth, isAtBreakpoint);
     }
     if (Failed(code) && info->callerThread) Complete(client.errors.detail, ErrorOfThread(client.instance, thread));
     return code;
@@ -131,6 +141,7 @@ using namespace kx;
 using namespace kx::host;
 
 int16_t KXRUNSTATE(HKXCLIENT handle, int16_t request) noexcept {
+    if (const auto remote = FindRemoteClient(handle)) return remote->changeRunState(request);
     ClientRecord* client = FindClient(handle);
     return static_cast<int16_t>(client ? SetRunState(*client, RunState{request}) : RunState::Stopped);
 }

@@ -22,13 +22,20 @@ struct Runs {
     int depth = 0;                       ///< Those in progress, qzRunScript's included.
     HMOXTHREAD currentThread = nullptr;  ///< That of the innermost run, or the one whose statement callback this is.
     HMOXTHREAD runningThread = nullptr;  ///< That of the outermost KXRUN: the one that the state governs.
+    HMOXTHREAD waitingThread = nullptr;  ///< The one that a pause holds in its statement callback.
 
     RunState state = RunState::Stopped;
-    bool hasStateChanged = false;  ///< Since the editor was last told.
+    bool ignoresNextPause = false;  ///< The editor that asked for the next run has gone, so nobody would continue it.
+    bool hasStateChanged = false;   ///< Since the editor was last told.
 
     /// Where a step over or out began.
     HMOXTHREAD breakThread = nullptr;
     int breakDepth = 0;
+
+    /// Also while the editor is being told of its start or its end.
+    bool isInProgress() const { return depth > 0 || runningThread; }
+    /// The thread that is paused, or null.
+    HMOXTHREAD paused() const { return state == RunState::Paused ? waitingThread : nullptr; }
 };
 
 /// Changes the state if the present one allows it, and returns the state before.

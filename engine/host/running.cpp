@@ -72,7 +72,7 @@ public:
 
     ~RunSetting() {
         MOXSETCALLBACKEX(client_.instance, callback_, period_, form_);
-        if (client_.runs.depth > 0) return;
+        if (client_.runs.isInProgress()) return;
         // So that the next run loads what has been compiled meanwhile.
         MOXRESET(client_.instance);
         UnloadAllModules(client_.instance);
@@ -84,6 +84,25 @@ private:
     MOXPROC callback_ = nullptr;
     int16_t period_ = 0;
     int16_t form_ = 0;
+};
+
+/// Puts the outermost KXRUN under the run state, for as long as this lives.
+class GovernedRun {
+public:
+    GovernedRun(ClientRecord& client, const RunThread& thread, bool startsPaused) : client_(client) {
+        if (std::exchange(client.runs.ignoresNextPause, false)) startsPaused = false;
+        client.runs.runningThread = thread.handle();
+        SetRunState(client, RunState::Stopped);
+        SetRunState(client, startsPaused ? RunState::Paused : RunState::Running);
+    }
+
+    ~GovernedRun() {
+        SetRunState(client_, RunState::Stopped);
+        client_.runs.runningThread = nullptr;
+    }
+
+private:
+    ClientRecord& client_;
 };
 
 /// Runs a script for the host, and leaves the outcome in the last error.
@@ -104,14 +123,18 @@ Error RunFile(ClientRecord& client, const char* name, const char* arguments, boo
     const ScopedSearchPath neighbours{client.instance, ScopedSearchPath::Binary, CopyPathDirectory(*path)};
     const RunSetting setting{client, FileSystemMode::Run};
     const RunThread thread{client};
-    if (client.runs.depth > 0) return RunAndRecord(client, thread, *path, arguments);
+    if (client.runs.isInProgress()) return RunAndRecord(client, thread, *path, arguments);
 
-    client.runs.runningThread = thread.handle();
-    SetRunState(client, RunState::Stopped);
-    SetRunState(client, startsPaused ? RunState::Paused : RunState::Running);
+    const GovernedRun governed{client, thread, startsPaused};
+    if (const Error refusal = AnnounceRun(client, *path); Failed(refusal)) return refusal;
+    client.errors = {};  // What the editor's compiles and loads have left there is not about this run.
     const Error outcome = RunAndRecord(client, thread, *path, arguments);
     SetRunState(client, RunState::Stopped);
-    client.runs.runningThread = nullptr;
+
+    // The editor may compile while it shows the error, and the host is yet to read it.
+    const ErrorRecord last = client.errors.last;
+    AnnounceRunEnd(client, Failed(outcome));
+    if (client.errors.last.code != last.code) client.errors.last = last;
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "engine/host/host_messages.h"
+#include "engine/host/link/remote_client.h"
 #include "platform/docfile/property_set.h"
 #include "platform/files/paths.h"
 #include "platform/memory/unaligned.h"
@@ -135,6 +136,11 @@ int16_t KXISSCRIPT(HKXCLIENT, const char* path, int32_t* reason) noexcept {
 
 void _KXGETFULLPATHNAME(HKXCLIENT handle, const char* module, char* path) noexcept {
     if (!module || !path) return;
+    if (const auto remote = FindRemoteClient(handle)) {
+        const auto full = remote->call<served::GetFullPathName>(module);
+        CopyTextBounded(path, KX_PATH_SIZE, full ? *full : std::string_view{});
+        return;
+    }
     ExportOnClient(handle, [&](ClientRecord& client) {
         std::string written = module;
         if (const std::string_view folder = platform::DirectoryOf(module);

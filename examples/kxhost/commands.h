@@ -3,13 +3,22 @@
 #define KXHOST_COMMANDS_H
 
 #include <kx/host.h>
+#include <signal.h>
 #include <stdbool.h>
 
 enum { kSuccess = 0, kRunFailed = 1, kCannotStart = 2, kInterrupted = 130 };
+
+/** Set by Ctrl-C. */
+extern volatile sig_atomic_t isInterrupted;
 
 /** `arguments` ends with a null. */
 int Run(HKXCLIENT client, const char* file, char** arguments);
 int Compile(HKXCLIENT client, const char* file, const char* output);
 int List(HKXCLIENT client, const char* file);
+/** `file` may be null. */
+int Edit(HKXCLIENT client, const char* file);
+
+/** Takes the library's messages, which matter only while there is an editor. */
+intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument);
 
 #endif

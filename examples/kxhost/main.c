@@ -13,12 +13,13 @@ static const char kUsage[] =
     "usage: kxhost run FILE [ARG...]      compile a script and run its Main; Command$ has the arguments\n"
     "       kxhost compile FILE -o OUT    write a compiled script file\n"
     "       kxhost list FILE              print the listing of the compiled script\n"
+    "       kxhost edit [FILE]            open the script editor, and run scripts for it until it closes\n"
     "       kxhost --help\n"
     "\n"
-    "FILE is a text or a script file, and is never changed. The exit status is 0, 1 for a run-time error,\n"
+    "FILE is a text or a script file, which only the editor changes. The exit status is 0, 1 for a run-time error,\n"
     "2 for a compile error or bad usage, and 130 after Ctrl-C.\n";
 
-static volatile sig_atomic_t isInterrupted;
+volatile sig_atomic_t isInterrupted;
 
 static void OnInterrupt(int signal) {
     (void)signal;
@@ -37,6 +38,7 @@ static int Dispatch(HKXCLIENT client, int count, char** words) {
     if (count == 4 && strcmp(words[0], "compile") == 0 && strcmp(words[2], "-o") == 0)
         return Compile(client, words[1], words[3]);
     if (count == 2 && strcmp(words[0], "list") == 0) return List(client, words[1]);
+    if ((count == 1 || count == 2) && strcmp(words[0], "edit") == 0) return Edit(client, words[1]);
     const bool wantsHelp = count == 1 && strcmp(words[0], "--help") == 0;
     fputs(kUsage, wantsHelp ? stdout : stderr);
     return wantsHelp ? kSuccess : kCannotStart;
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &stop, NULL);
 
     /* Even a host that shows nothing has a window, since the library asks it which version of the host this is. */
-    const HKXWINDOW window = KXCREATEWINDOW(DEFKXMPROC, "kxhost", 0);
+    const HKXWINDOW window = KXCREATEWINDOW(WindowProcedure, "kxhost", 0);
     HKXCLIENT client;
     const MOXSTATUS failure = KXINITIATE(window, 0, OnStatement, Console, NULL, &client);
     if (failure != 0) {
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
 
     int status = Dispatch(client, argc - 1, argv + 1);
 
-    KXTERMINATE(client, 0);
+    /* An editor that is still open may hold unsaved work, so it is left to its user. */
+    KXTERMINATE(client, 1);
     KXDESTROYWINDOW(window);
     if ((fflush(stdout) != 0 || ferror(stdout)) && status == kSuccess) {
         fputs("kxhost: the output could not be written\n", stderr);

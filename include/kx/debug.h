@@ -64,21 +64,15 @@ KX_API MOXSTATUS MOXBEGINENUMCALLFRAME(HMOXTHREAD thread, HMOXFRAMEENUM* cursor)
 KX_API MOXSTATUS MOXGETNEXTCALLFRAME(HMOXFRAMEENUM cursor, CallFrameInfo* info, int16_t size) KX_NOEXCEPT;
 KX_API MOXSTATUS MOXENDENUMCALLFRAME(HMOXFRAMEENUM cursor) KX_NOEXCEPT;
 
-/* ---- Variables ---- */
-
-/** Flags that choose variables, beside the MOX_VAR_ values of <kx/globals.h>. */
-enum {
-    MOX_VAR_OUTER_LOCALS = 0x002,     /**< Those of the calling procedures too. */
-    MOX_VAR_OUTER_PARAMETERS = 0x020, /**< Likewise. */
-    MOX_VAR_HIDDEN = 0x100,           /**< Also the hidden ones. In a `kind`: this is one. */
-    MOX_VAR_DECLARED_GLOBAL = 0x200   /**< The Globals that the module declares; also their `kind`. */
-};
+/* ---- Variables ----
+ * Their records, and the MOX_VAR_ flags that choose them, are in <kx/globals.h>. */
 
 typedef struct _TAGHMOXVARENUM* HMOXVARENUM;
 
 /** Enumerates the variables that `flags` choose: for the frame at `level` and then for each outer one, a function's
  *  result, the parameters and the locals; then the module's variables, its Global declarations, and the instance's
- *  Globals. Names that begin with "_" are left out.
+ *  Globals. Names that begin with "_" are left out. A module does not keep the length of a String constant, which
+ *  is therefore given as a fixed-length string of length 0.
  *
  *  The module is the frame's. It is `module` (-1053 if there is none) when the thread has no frame, or the flags choose
  *  something of a module and nothing of a frame. -1057 when its variables have no storage; -1046 for a wrong size. */
@@ -147,9 +141,9 @@ KX_API MOXSTATUS MOXFINDMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin
 
 /** These call the routine by which a registered data type gets or sets a member, on the current thread (-1020 if there
  *  is none). They return 0, or the error that the routine raised. */
-KX_API MOXSTATUS MOXGETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index, _TAGMOX_HADT value,
+KX_API MOXSTATUS MOXGETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index, _TAGMOX_HADT* value,
                                  int16_t member, void* data) KX_NOEXCEPT;
-KX_API MOXSTATUS MOXSETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index, _TAGMOX_HADT value,
+KX_API MOXSTATUS MOXSETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index, _TAGMOX_HADT* value,
                                  int16_t member, void* data) KX_NOEXCEPT;
 
 /* ---- Arrays ---- */

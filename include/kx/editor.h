@@ -138,7 +138,7 @@ KX_API MOXSTATUS _KXGETBREAKPOINT(HKXCLIENT client, int16_t slot, BreakpointLoca
 
 /* ---- Variables ----
  * What the innermost procedure of the paused thread sees; -1020 unless a script is paused. A variable is named by a
- * path, which is followed afresh at each call. Constants, statics and names that begin with "_" are left out. */
+ * path, which is followed afresh at each call. Constants and names that begin with "_" are left out. */
 
 typedef struct KXVARIABLEPATH {
     uint16_t scope; /**< MOX_VAR_PARAMETER, MOX_VAR_LOCAL, MOX_VAR_MODULE or MOX_VAR_GLOBAL. */

@@ -6,8 +6,17 @@
 
 #include <kx/base.h>
 
-/** What a VarInfo describes. */
-enum { MOX_VAR_LOCAL = 1, MOX_VAR_MODULE = 4, MOX_VAR_GLOBAL = 8, MOX_VAR_PARAMETER = 16 };
+/** What a VarInfo describes; also the flags by which a debugger chooses variables. */
+enum {
+    MOX_VAR_LOCAL = 0x001,
+    MOX_VAR_OUTER_LOCALS = 0x002, /**< Only a flag: those of the calling procedures too. */
+    MOX_VAR_MODULE = 0x004,
+    MOX_VAR_GLOBAL = 0x008,
+    MOX_VAR_PARAMETER = 0x010,        /**< Or a function's result. */
+    MOX_VAR_OUTER_PARAMETERS = 0x020, /**< Only a flag. */
+    MOX_VAR_HIDDEN = 0x100,           /**< Beside another kind: a constant. Never write to it. */
+    MOX_VAR_DECLARED_GLOBAL = 0x200   /**< A Global as the module declares it. */
+};
 
 typedef struct VarInfo {
     char moduleName[42];    /**< Empty for a Global from MOXGETGLOBAL. */
@@ -16,8 +25,7 @@ typedef struct VarInfo {
     HMOXMODULE module;
     int16_t procedure;
     MOXTYPE type;
-    uint8_t kind;     /**< A MOX_VAR_ value. */
-    uint8_t hidden;   /**< Bit 0: a static variable or a constant. */
+    uint16_t kind;    /**< A MOX_VAR_ value. */
     int16_t included; /**< 1 for a name that the script did not declare itself. */
     int16_t callLevel;
     void* value; /**< The variable's own storage: writing to it changes the variable. */

@@ -45,7 +45,8 @@ typedef int16_t (*KXPUMPPROC)(HKXCLIENT client, intptr_t data);
 KX_API MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t reserved, KXSTATEMENTPROC onStatement, MOXUSERIOPROC console,
                             KXPUMPPROC pump, HKXCLIENT* client) KX_NOEXCEPT;
 
-/** Ends a client, and its editor unless `keepEditor` is set. Inside a run it gives -1104 and the client stays. */
+/** Ends a client, and its editor unless `keepEditor` is set. Inside a run, or a call that is being served for the
+ *  editor, it gives -1104 and the client stays. */
 KX_API MOXSTATUS KXTERMINATE(HKXCLIENT client, int16_t keepEditor) KX_NOEXCEPT;
 
 /** The host's own value, which its callbacks and messages are given. To read it, `client` may be null. */
@@ -141,7 +142,8 @@ KX_API int16_t KXRUNSTATE(HKXCLIENT client, int16_t request) KX_NOEXCEPT;
  * waits for the editor it calls the client's pump; if the editor dies the wait ends, and a paused script goes on. */
 
 /** Starts the editor, with a file unless `path` is null, and does not wait for it. If it is there already it comes to
- *  the front and opens the file. 45529 when it is not installed; 45530 or 45528 when it cannot be started. */
+ *  the front and opens the file. 45529 when it is not installed; 45530 or 45528 when it cannot be started.
+ *  The program is KXED220E of the library's own tree, unless the environment variable KX_EDITOR names another. */
 KX_API MOXSTATUS KXEDIT(HKXCLIENT client, const char* path) KX_NOEXCEPT;
 
 /** The editor's main window; 0 when there is no editor, or it has not yet announced itself. */
@@ -239,6 +241,18 @@ KX_API MOXSTATUS KXREGISTERCLASSEX(HKXCLIENT client, const char* name, const KXG
                                    MOXTYPE* type) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERMETHODS(HKXCLIENT client, MOXTYPE type, int16_t memberCount,
                                    const HostMethodEntry* members) KX_NOEXCEPT;
+
+/* ---- Engine calls under this API's names ---- */
+
+KX_API void KXFLOATSIGNALHANDLER(int signal, int subCode) KX_NOEXCEPT;
+KX_API MOXSTATUS KXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t size) KX_NOEXCEPT;
+KX_API MOXSTATUS KXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, int16_t capacity) KX_NOEXCEPT;
+KX_API MOXSTATUS KXGETARRAYELEMENT(const MOX_TAGARRAY* array, const int16_t* indexes, int16_t count,
+                                   void** element) KX_NOEXCEPT;
+
+/** MOXINPUTBOX for the process's client; empty when there is none. */
+KX_API StringDescr KXINPUTBOX(const StringDescr* prompt, const StringDescr* title, const StringDescr* defaultText,
+                              const int16_t* x, const int16_t* y, uint16_t flags) KX_NOEXCEPT;
 
 /* ---- The message to the host's window ---- */
 

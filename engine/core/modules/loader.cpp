@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/core/debug/breakpoints.h"
 #include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
@@ -266,6 +267,7 @@ Error UnloadModule(Instance& instance, ModuleHandle handle) {
     if (module->lockCount != 0) return Error::ModuleInUse;
 
     std::unique_ptr<ModuleRecord> removed = table.remove(handle);
+    DropModuleBreakpoints(instance, handle);
     table.forEach([&](ModuleRecord& other) {
         std::replace(other.scriptHandles.begin(), other.scriptHandles.end(), handle, kNoModule);
     });

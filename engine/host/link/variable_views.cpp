@@ -1,0 +1,178 @@
+#include "engine/host/link/variable_views.h"
+
+#include <optional>
+
+#include "engine/core/debug/variables.h"
+#include "engine/core/instance/globals.h"
+#include "engine/core/instance/instance.h"
+#include "engine/core/instance/thread.h"
+#include "engine/core/interpreter/inspection.h"
+#include "engine/core/modules/module.h"
+#include "engine/core/values/string_descriptor.h"
+#include "platform/memory/unaligned.h"
+#include "platform/text/code_page.h"
+
+namespace kx::host {
+
+namespace {
+
+using platform::Load;
+
+constexpr uint16_t kAllScopes = MOX_VAR_PARAMETER | MOX_VAR_LOCAL | MOX_VAR_MODULE | MOX_VAR_GLOBAL;
+
+/// A variable, or a part of one.
+struct Place {
+    const VarInfo* variable;
+    std::string_view name;
+    TypeHandle type;
+    std::byte* address;
+    std::span<const TypeDescriptor> types;  ///< What the number of a record type indexes.
+
+    /// Null unless this is an array with elements.
+    ArrayBlock* block() const {
+        ArrayBlock* block = type.isArray() ? PointerAt<ArrayBlock>(Load<MOX_TAGARRAY>(address).block) : nullptr;
+        return block && block->dimensionCount > 0 ? block : nullptr;
+    }
+
+    /// Null unless this is a record.
+    const VariableTable* members() const {
+        return type.isRecord() && !type.isArray() && type.number < types.size() ? &types[type.number].members : nullptr;
+    }
+
+    uint16_t childCount() const {
+        if (block()) return Load<MOX_TAGARRAY>(address).count;
+        return members() ? static_cast<uint16_t>(members()->entries.size()) : 0;
+    }
+};
+
+VariableView Describe(const Place& place) {
+    VariableView view{.name = std::string{place.name},
+                      .type = place.type.bits(),
+                      .scope = place.variable->kind,
+                      .included = place.variable->included,
+                      .childCount = place.childCount()};
+    if (ArrayBlock* block = place.block()) {
+        for (const ArrayBounds& bounds : block->bounds()) view.bounds.push_back({bounds.lower, bounds.upper});
+    }
+    return view;
+}
+
+void SetText(VariableView& view, std::string_view text) {
+    view.text = text.substr(0, KX_LONGEST_VALUE_TEXT);
+    view.wholeLength = static_cast<uint16_t>(text.size());
+}
+
+/// The variables of a paused thread's innermost procedure.
+class PausedFrame {
+public:
+    explicit PausedFrame(HMOXTHREAD handle, uint16_t scopes = kAllScopes) {
+        moxThread* thread = moxThread::fromHandle(handle);
+        const auto frames = thread ? ActiveProcedures(*thread) : std::vector<ActiveProcedure>{};
+        if (frames.empty()) throw RaisedError{Error::NotAThread};
+        instance_ = &thread->owner();
+        module_ = frames.front().module;
+        variables_ = ListVariables(*thread, {module_->handle, scopes, 0, frames.front().object});
+    }
+
+    const std::vector<VarInfo>& variables() const { return variables_; }
+
+    Place placeOf(const VarInfo& variable) const {
+        const TypeScope scope =
+            variable.kind == MOX_VAR_GLOBAL ? instance_->state<GlobalStore>().typeScope() : ScopeOf(*module_);
+        return {&variable, variable.name, TypeHandle::fromBits(variable.type), static_cast<std::byte*>(variable.value),
+                scope.types};
+    }
+
+    Place childOf(const Place& parent, uint16_t index) const {
+        if (ArrayBlock* block = parent.block()) {
+            // The array may be another script's, and then so are the numbers of its types.
+            const TypeHandle element{parent.type.code(), block->elementType().number};
+            return {parent.variable, "", element, block->element(index), ScopeOf(*instance_, *block).types};
+        }
+        const VarEntry& member = parent.members()->entries[index];
+        return {parent.variable, parent.members()->names[index], member.type, parent.address + member.offset,
+                parent.types};
+    }
+
+    std::optional<Place> follow(const VariablePath& path) const {
+        const auto variable = std::find_if(variables_.begin(), variables_.end(), [&](const VarInfo& each) {
+            return each.kind == path.scope && platform::EqualsIgnoringCase(each.name, path.name);
+        });
+        if (variable == variables_.end()) return std::nullopt;
+        Place place = placeOf(*variable);
+        for (const uint16_t step : path.steps) {
+            if (step >= place.childCount()) return std::nullopt;
+            place = childOf(place, step);
+        }
+        return place;
+    }
+
+    VariableView valueOf(const Place& place) const {
+        VariableView view = Describe(place);
+        if (place.type.isArray()) return view;
+        switch (place.type.code()) {
+            case TypeCode::Integer: view.number = Load<int16_t>(place.address); break;
+            case TypeCode::Long: view.number = Load<int32_t>(place.address); break;
+            case TypeCode::Single: view.number = Load<float>(place.address); break;
+            case TypeCode::Double: view.number = Load<double>(place.address); break;
+            case TypeCode::String: SetText(view, TextOf(Load<StringDescr>(place.address))); break;
+            case TypeCode::FixedString:
+                SetText(view, {reinterpret_cast<const char*>(place.address), place.type.number});
+                break;
+            case TypeCode::Currency:
+                convertToText(view, {.type = MOX_VT_CURRENCY, .value = {.currency = Load<int64_t>(place.address)}});
+                break;
+            case TypeCode::Variant: {
+                const auto variant = Load<MOX_TAGVARIANT>(place.address);
+                view.variantType = variant.type & ~MOX_VT_BYREF;
+                if (view.variantType >= MOX_VT_INTEGER && view.variantType <= MOX_VT_STRING)
+                    convertToText(view, variant);
+                break;
+            }
+            default: break;
+        }
+        return view;
+    }
+
+private:
+    void convertToText(VariableView& view, const MOX_TAGVARIANT& value) const {
+        MOX_TAGVARIANT text{};
+        view.status = MOXVARIANTCHANGETYPEEX(instance_, &text, &value, 0, MOX_VT_STRING);
+        if (view.status == 0) SetText(view, {text.value.string, MOXSTRINGLEN(text.value.string)});
+        MOXVARIANTCLEAREX(instance_, &text);
+    }
+
+    Instance* instance_;
+    const ModuleRecord* module_;
+    std::vector<VarInfo> variables_;
+};
+
+}  // namespace
+
+VariableViews ViewScopes(HMOXTHREAD thread, uint16_t scopes) {
+    const PausedFrame frame{thread, static_cast<uint16_t>(scopes & kAllScopes)};
+    VariableViews views;
+    for (const VarInfo& variable : frame.variables()) views.push_back(Describe(frame.placeOf(variable)));
+    return views;
+}
+
+VariableViews ViewChildren(HMOXTHREAD thread, const VariablePath& path) {
+    const PausedFrame frame{thread};
+    const auto parent = frame.follow(path);
+    if (!parent) throw RaisedError{Error::UnknownGlobal};
+    VariableViews views;
+    for (uint16_t i = 0; i < parent->childCount(); ++i) views.push_back(Describe(frame.childOf(*parent, i)));
+    return views;
+}
+
+VariableViews ViewValues(HMOXTHREAD thread, const std::vector<VariablePath>& paths) {
+    const PausedFrame frame{thread};
+    VariableViews views;
+    for (const VariablePath& path : paths) {
+        const auto place = frame.follow(path);
+        views.push_back(place ? frame.valueOf(*place) : VariableView{.status = ToStatus(Error::UnknownGlobal)});
+    }
+    return views;
+}
+
+}  // namespace kx::host

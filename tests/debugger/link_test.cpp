@@ -1,0 +1,435 @@
+// The link between a host and an editor in a second process: windowless_editor, acting out a plan.
+#include <kx/editor.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "tests/support/client_fixture.h"
+#include "tests/support/locations.h"
+#include "tests/support/program.h"
+
+namespace kx::test {
+namespace {
+
+constexpr const char* kMain = R"(Declare Sub Twice BasicLib "lib" (n As Integer)
+Sub Inner(n As Integer)
+    n = n + 1
+    n = n + 1
+End Sub
+Sub Main
+    Dim n As Integer
+    ' a comment
+    n = 1
+    Inner n
+    Inner n
+    Twice n
+    Print n
+End Sub
+)";
+
+constexpr const char* kLibrary = R"(Sub Twice(n As Integer)
+    n = n * 2
+End Sub
+)";
+
+class LinkTest : public ClientTest {
+protected:
+    LinkTest() {
+        setenv("KX_EDITOR", BuiltPath("tests/windowless_editor").c_str(), 1);
+        folder.write("main.kxs", kMain);
+        folder.write("lib.kxs", kLibrary);
+        onMessage = [this](uint16_t code, intptr_t argument) { handle(code, argument); };
+    }
+    ~LinkTest() override { onMessage = nullptr; }
+
+    void handle(uint16_t code, intptr_t argument) {
+        if (code == KXM_EDITORWINDOW) hasClosed = reinterpret_cast<KXEDITORBLOCK*>(argument)->window == 0;
+        if (code != KXM_RUN) return;
+        const auto& block = *reinterpret_cast<KXRUNBLOCK*>(argument);
+        const int succeeded = KXRUN(client, block.path, block.arguments, 0, static_cast<uint16_t>(block.flags));
+        runs += (succeeded ? "ran " : "failed ") + std::to_string(lastError().code) + '\n';
+    }
+
+    void startEditor(std::string plan, const char* file = nullptr) {
+        folder.write("plan", plan_ = std::move(plan));
+        folder.write("transcript", "");
+        hasClosed = false;
+        ASSERT_EQ(KXEDIT(client, file), 0);
+    }
+
+    /// Serves the editor until its process has ended and been reaped.
+    void expectPlanCarriedOut() {
+        siginfo_t child;
+        while (!hasClosed || waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) == 0) KXDISPATCH(10);
+        EXPECT_EQ(folder.read("transcript"), plan_);
+    }
+
+    void play(std::string plan) {
+        startEditor(std::move(plan));
+        expectPlanCarriedOut();
+    }
+
+    void serveUntilAnnounced() {
+        while (!KXGETEDITORHWND(client)) KXDISPATCH(-1);
+    }
+
+    bool hasClosed = false;
+    std::string runs;
+
+private:
+    std::string plan_;
+};
+
+TEST_F(LinkTest, StepsIntoOverAndOutAcrossScripts) {
+    play(R"(
+run main.kxs 1 => 0
+await => starting main.kxs
+run main.kxs 1 => -1
+answer
+next => code 0 state 2 main:9
+state 8
+next => code 0 state 2 main:10
+state 8
+next => code 0 state 2 main:3
+state 32
+next => code 0 state 32 main:3
+next => code 0 state 2 main:11
+state 16
+next => code 0 state 16 main:11
+next => code 0 state 2 main:12
+state 8
+next => code 0 state 2 lib:2
+source lib => lib.kxs
+value 16 n => n=5
+state 32
+next => code 0 state 32 lib:2
+next => code 0 state 2 main:13
+state 1
+next => code 0 state 1 main:13
+next => finished
+place => -1020
+query => 4
+)");
+    EXPECT_EQ(printed + runs, " 10 \nran 0\n");
+}
+
+TEST_F(LinkTest, PausesAtBreakpointsAndStops) {
+    play(R"(
+list 1 => -1020
+run main.kxs 0 => 0
+await => starting main.kxs
+compile main.kxs => ok
+break 1 main.kxs 8 => -1102
+break 1 main.kxs 4 => line 4
+break 2 lib.kxs 2 => line 2
+break 3 absent.kxs 2 => 53
+answer
+await => code -1100 state 2 main:4
+value 16 n => n=2
+answer
+state 1
+next => code -1100 state 1 main:4
+await => code -1100 state 2 main:4
+state 1
+list 1 => -1020
+answer
+next => code -1100 state 1 main:4
+next => code -1100 state 2 lib:2
+state 4
+next => code -1100 state 4 lib:2
+next => finished
+run main.kxs 0 => 0
+next => starting main.kxs
+next => finished
+)");
+    EXPECT_EQ(runs + printed, "ran -1005\nran 0\n 10 \n");
+}
+
+TEST_F(LinkTest, ShowsVariablesByPath) {
+    folder.write("data.kxs", R"(Type Point
+    x As Integer
+    label As String * 2
+End Type
+Type Segment
+    size As Double
+    tip As Point
+End Type
+Global whole As Segment
+Dim grid(1 To 2, -1 To 1) As Long
+Const Unseen = 1
+Function Look(copy As Single, points() As Point, anything) As String
+    Static calls As Integer
+    Dim money As Currency, text As String, later() As String
+    calls = 3: money = 1.25: text = Space$(6000): Look = "seen"
+    ReDim later(2 To 3)
+    later(3) = "x"
+    Print
+End Function
+Sub Main
+    Dim points(1) As Point
+    points(1).x = 7: grid(2, 0) = 70000: whole.tip.label = "ab": whole.size = .5
+    Print Look(1.5, points(), 12)
+End Sub
+)");
+    play(R"(
+run data.kxs 0 => 0
+await => starting data.kxs
+break 1 data.kxs 16 => line 16
+answer
+next => code -1100 state 2 data:16
+list 21 => Look copy points(0..1)#2 anything calls money text later grid(1..2)(-1..1)#6
+value 16 Look => Look='seen'
+value 16 copy => copy=1.5
+value 16 anything => anything='12'
+children 16 points => #2 #2
+value 16 points 1 0 => x=7
+value 1 calls => calls=3
+value 1 money => money='1.25'
+value 1 text => text=5000 of 6000
+value 4 grid 3 => =70000
+value 4 grid 6 => -1045
+value 1 grid => -1045
+children 8 whole => size tip#2
+value 8 whole 0 => size=0.5
+value 8 whole 1 1 => label='ab'
+children 8 whole 2 => -1045
+value 1 later 1 => -1045
+state 8
+next => code 0 state 2 data:17
+state 8
+next => code 0 state 2 data:18
+value 1 later => later(2..3)#2
+value 1 later 1 => ='x'
+state 4
+next => code -1005 state 4 data:18
+next => finished
+)");
+}
+
+TEST_F(LinkTest, ReportsFailedAndRefusedRuns) {
+    folder.write("bad.kxs", "Sub Main\nPrint Command$\nError 11\nEnd Sub\n");
+    play(
+        "run bad.kxs 0 => 0\nawait => starting bad.kxs\nanswer -1\n"
+        "run bad.kxs 0 => 0\nnext => starting bad.kxs\nawait => failed 11@3\ncheck 0 Beep => ok\nanswer\nrun " +
+        std::string(300, 'x') + " 0 => -1\n");
+    EXPECT_EQ(runs + printed, "failed -1\nfailed 11\nargs\n");
+}
+
+TEST_F(LinkTest, CompilesAndAsksInTheHost) {
+    const MOXTYPE sub[] = {MOX_TYPE_NO_VALUE};
+    KXREGISTERPROC(client, 0, "Hosted", 0, sub, "host", 1);
+    onMessage = [&](uint16_t code, intptr_t argument) {
+        if (code == KXM_GETFONT) reinterpret_cast<KXFONT*>(argument)->points += 2;
+        if (code == KXM_GETPLACEMENT) reinterpret_cast<KXPLACEMENT*>(argument)->width *= 2;
+        if (code == KXM_GETHELPFILE || code == KXM_GETINIFILE)
+            strcat(reinterpret_cast<KXPATHBLOCK*>(argument)->path, ".own");
+        handle(code, argument);
+    };
+    // The second text is several times what the socket holds. The settings' name would not fit its buffer.
+    play(R"(
+check 0 Hosted => ok
+check 5000 Hosted 1 => -2330@5002
+settings => Test host|Binary Generic Client 0x040A|kx.hlp.own|kx.ini|.|Sans11|1280
+alive => 1
+)");
+}
+
+TEST_F(LinkTest, PauseStopsAnEndlessLoopAndThenCostsNoProcessorTime) {
+    folder.write("loop.kxs", "Sub Main\nDo: Loop\nEnd Sub\n");
+    startEditor(
+        "next => starting loop.kxs\nquery => 1\nstate 2\nnext => code 0 state 2 loop:2\nannounce 7\n"
+        "next => code -1005 state 4 loop:2\nnext => finished\n");
+    // A loop that spun would call us many thousand times a second.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start;
+    int turns = 0;
+    onStatement = [&](MOXSTATUS code) {
+        if (KXGETEDITORHWND(client) && turns++ == 0) start = Clock::now();
+        if (turns == 20) {
+            EXPECT_GT(Clock::now() - start, std::chrono::milliseconds{100});
+            KXRUNSTATE(client, KXRS_STOPPED);
+        }
+        return code;
+    };
+    EXPECT_EQ(run("loop.kxs"), "");
+    EXPECT_EQ(lastError().code, MOX_HALTED);
+    expectPlanCarriedOut();
+}
+
+TEST_F(LinkTest, TheHostControlsTheEditor) {
+    char path[KX_PATH_SIZE];
+    uint8_t modified = 0;
+    EXPECT_EQ(KXQUERYEDITFILE(client, path, sizeof path, &modified), KX_NO_EDITOR);
+    startEditor(R"(
+file => a b -fc -!9.kxs
+next => edit other.kxs
+modal 1
+announce 7
+next => request 10
+next => request 5
+modal 0
+await => request 5
+answer 1
+await => request 6
+announce 0
+)",
+                "a b -fc -!9.kxs");
+    EXPECT_EQ(KXEDIT(client, "other.kxs"), 0) << "an editor that is still starting counts as present";
+    serveUntilAnnounced();
+    EXPECT_EQ(KXQUERYEDITFILE(client, path, 5, &modified), 64);
+    EXPECT_EQ(KXQUERYEDITFILE(client, path, sizeof path, &modified), 0);
+    EXPECT_EQ(path, folder.path("other.kxs"));
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(KXOKAYTOTERMINATE(client, 0), 0);
+    EXPECT_EQ(KXOKAYTOTERMINATE(client, 1), 0);
+    KXQUERYEDITFILE(client, path, sizeof path, &modified);  // By its answer, the dialog has closed.
+    EXPECT_EQ(KXOKAYTOTERMINATE(client, 0), 1);
+    KXSHUTDOWNEDITOR(client);
+    EXPECT_TRUE(hasClosed);
+    EXPECT_EQ(KXGETEDITORHWND(client), 0u);
+    expectPlanCarriedOut();
+
+    setenv("KX_EDITOR", folder.path("absent").c_str(), 1);
+    EXPECT_EQ(static_cast<uint16_t>(KXEDIT(client, nullptr)), 45529);
+    setenv("KX_EDITOR", folder.path("main.kxs").c_str(), 1);
+    EXPECT_EQ(static_cast<uint16_t>(KXEDIT(client, nullptr)), 45528);
+}
+
+TEST_F(LinkTest, AHostMayAskTheEditorFromInsideItsCall) {
+    char path[KX_PATH_SIZE] = "";
+    onMessage = [&](uint16_t code, intptr_t argument) {
+        handle(code, argument);
+        if (code != KXM_GETFONT) return;
+        uint8_t modified;
+        EXPECT_EQ(KXQUERYEDITFILE(client, path, sizeof path, &modified), 0);
+        EXPECT_EQ(KXOKAYTOTERMINATE(client, 1), 0);
+        EXPECT_EQ(KXEDIT(client, "lib.kxs"), 0);
+        EXPECT_EQ(KXTERMINATE(client, 0), -1104);
+    };
+    startEditor("settings => Test host|Binary Generic Client 0x040A|kx.hlp|kx.ini|.|Sans9|640\nnext => edit lib.kxs\n",
+                "main.kxs");
+    expectPlanCarriedOut();
+    EXPECT_EQ(path, folder.path("main.kxs"));
+}
+
+TEST_F(LinkTest, ARunGoesOnWhateverBecomesOfTheEditor) {
+    const std::vector<std::string> steps = {"run main.kxs 1 => 0",
+                                            "await => starting main.kxs",
+                                            "break 1 main.kxs 4 => line 4",
+                                            "answer",
+                                            "await => code 0 state 2 main:9",
+                                            "answer",
+                                            "state 32",
+                                            "next => code 0 state 32 main:9",
+                                            "next => code -1100 state 2 main:4"};
+    const std::string lost = "\nawait => request 11\nalive => 0\nquery => 4\ncheck 0 Beep => -20003@0\n";
+    const std::string endings[] = {
+        "die\n",
+        "announce 0\n",
+        "send 05 00 00\n",                                     // half a frame
+        "send 00 00 00 00 01 00 00 00 09 00 00 00" + lost,     // no such kind
+        "send ff ff ff 7f 01 00 00 00 01 00 00 00" + lost,     // too long
+        "send 00 00 00 00 01 00 00 00 01 00 ff 00" + lost,     // no such call
+        "send 01 00 00 00 01 00 00 00 01 00 00 00 78" + lost,  // arguments cut short
+    };
+    for (const std::string& ending : endings) {
+        std::string plan;
+        for (const std::string& step : steps) {
+            plan += step + '\n';
+            // After any other step a request may still be on its way, and would come before the loss.
+            if (ending.ends_with(lost) && !step.starts_with("await")) continue;
+            SCOPED_TRACE(plan + ending);
+            printed = runs = "";
+            startEditor(plan + ending);
+            while (runs.empty()) KXDISPATCH(-1);
+            expectPlanCarriedOut();
+            EXPECT_EQ(printed + runs, " 10 \nran 0\n");
+        }
+    }
+}
+
+TEST_F(LinkTest, AQuestionEndsWithTheEditor) {
+    startEditor("await => request 5\ndie\n");
+    EXPECT_EQ(KXOKAYTOTERMINATE(client, 0), 1);
+    expectPlanCarriedOut();
+    startEditor("await => edit lib.kxs\ndie\n");
+    EXPECT_EQ(KXEDIT(client, "lib.kxs"), KX_NO_EDITOR);
+    expectPlanCarriedOut();
+}
+
+TEST_F(LinkTest, TheHostMayEndItsClientOnHearingThatTheEditorHasClosed) {
+    onMessage = [&](uint16_t code, intptr_t argument) {
+        handle(code, argument);
+        if (!hasClosed || code != KXM_EDITORWINDOW) return;
+        EXPECT_EQ(KXTERMINATE(client, 0), 0);
+        KXINITIATE(
+            window, 0, [](HKXCLIENT, intptr_t, MOXSTATUS status) { return status; }, nullptr, nullptr, &client);
+    };
+    startEditor("await => request 6\nannounce 0\n");
+    KXSHUTDOWNEDITOR(client);
+    EXPECT_TRUE(hasClosed);
+}
+
+TEST_F(LinkTest, KxhostServesTheEditorUntilItCloses) {
+    folder.write("loop.kxs", "Sub Main\nDo: Loop\nEnd Sub\n");
+    const std::string plan = R"(announce 7
+file => main.kxs
+run loop.kxs 0 => 0
+next => starting loop.kxs
+stop
+next => finished
+run main.kxs 0 => 0
+next => starting main.kxs
+next => finished
+)";
+    folder.write("plan", plan);
+    const ProgramResult result = RunProgram({BuiltPath("bin/kxhost"), "edit", "main.kxs"});
+    EXPECT_EQ(folder.read("transcript"), plan);
+    EXPECT_EQ(result.output + result.errors, " 10 \n");
+    EXPECT_EQ(result.status, 0);
+
+    folder.write("plan", "die\n");
+    EXPECT_EQ(RunProgram({BuiltPath("bin/kxhost"), "edit"}).status, 2);
+}
+
+TEST(EditorEnd, NonsenseFromTheHostOnlyClosesTheLink) {
+    using namespace std::string_literals;
+    const std::string nonsense[] = {
+        "\0\0\0\0\1\0\0\0\7\0\1\0"s,   // no such kind
+        "\0\0\0\0\1\0\0\0\1\0\1\0"s,   // a request without its fields
+        "\0\0\0\0\7\0\0\0\3\0\0\0"s,   // the reply to another call
+        "\1\0\0\0\1\0\0\0\3\0\0\0x"s,  // a reply that is too short
+    };
+    for (const std::string& bytes : nonsense) {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        std::vector<int> requests;
+        const auto note = [](HKXCLIENT, intptr_t data, EditorRequestFrame* frame) {
+            reinterpret_cast<std::vector<int>*>(data)->push_back(frame->request);
+        };
+        HKXCLIENT client;
+        ASSERT_EQ(_KXCONNECT(ends[0], note, reinterpret_cast<intptr_t>(&requests), &client), 0);
+        ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), std::ssize(bytes));
+        if (&bytes == &nonsense[1]) _KXDISPATCHREQUESTS(client);
+        KXTHREADID thread;
+        EXPECT_EQ(_KXGETCURRENTTHREAD(client, &thread), KX_NO_CLIENT);
+        _KXDISPATCHREQUESTS(client);
+        _KXDISPATCHREQUESTS(client);
+        EXPECT_EQ(requests, std::vector<int>{KXE_HOSTGONE});
+        _KXDISCONNECT(client);
+        close(ends[1]);
+    }
+}
+
+TEST(EntryTable, AHostInCUsesEveryEntry) {
+    const ScratchFolder folder;
+    ASSERT_EQ(symlink(BuiltPath("tests/table_routines.so").c_str(), "r.so"), 0);
+    const ProgramResult result = RunProgram({BuiltPath("tests/table_host"), BuiltPath("lib/libKX220E.so")});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace
+}  // namespace kx::test
