@@ -56,6 +56,17 @@ bool HasStepEnded(const Runs& runs, int depth) {
     return runs.state == RunState::StepOver ? depth <= runs.breakDepth : depth < runs.breakDepth;
 }
 
+bool HasBreakpointAt(HMOX instance, const ThreadInfo& place) {
+    for (int16_t slot = 0; slot < MOX_BREAKPOINT_SLOTS; ++slot) {
+        BreakpointLocation location;
+        if (MOXGETBREAKPOINT(instance, slot, &location, sizeof location) == 0 && location.module == place.module &&
+            location.line == place.line) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Error AskHost(ClientRecord& client, Error code) {
     return ToError(client.host.onStatement(&client, client.host.data, ToStatus(code)));
 }
@@ -105,7 +116,8 @@ Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
 
     if (const HMOXTHREAD governed = client.runs.runningThread;
         thread == governed || IsFrameInThreadChain(governed, thread)) {
-        code = ApplyRunState(client, code, info->depth, isAtBreakpoint);
+        // If the editor has just gone, so has its breakpoint, and nobody would end the pause.
+        code = ApplyRunState(client, code, info->depth, isAtBreakpoint && HasBreakpointAt(client.instance, *info));
     }
     if (Failed(code) && info->callerThread) Complete(client.errors.detail, ErrorOfThread(client.instance, thread));
     return code;

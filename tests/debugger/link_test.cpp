@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <utility>
 
 #include "tests/support/client_fixture.h"
 #include "tests/support/locations.h"
@@ -348,6 +350,33 @@ TEST_F(LinkTest, ARunGoesOnWhateverBecomesOfTheEditor) {
             EXPECT_EQ(printed + runs, " 10 \nran 0\n");
         }
     }
+}
+
+TEST_F(LinkTest, ABreakpointThatIsReachedAsTheEditorDiesDoesNotPause) {
+    onStatement = [&](MOXSTATUS code) {
+        KXSHUTDOWNEDITOR(client);
+        return code;
+    };
+    play(
+        "run main.kxs 0 => 0\nawait => starting main.kxs\nbreak 1 main.kxs 9 => line 9\nanswer\n"
+        "await => request 6\ndie\n");
+    EXPECT_EQ(printed + runs, " 10 \nran 0\n");
+}
+
+TEST_F(LinkTest, ACallWaitsForTheHostsOwnCompile) {
+    bool hasAsked = false;
+    onMessage = [&](uint16_t code, intptr_t argument) {
+        handle(code, argument);
+        if (code != KXM_GETCLIENTNAME || std::exchange(hasAsked, true)) return;
+        // The editor takes requests only inside its call, so that has arrived before this answer.
+        char path[KX_PATH_SIZE];
+        uint8_t modified;
+        EXPECT_EQ(KXQUERYEDITFILE(client, path, sizeof path, &modified), 0);
+    };
+    startEditor("check 0 Beep => ok\n");
+    EXPECT_TRUE(KXCOMPILE(client, "lib.kxs", KX_COMPILE_CONVERT));
+    EXPECT_TRUE(hasAsked);
+    expectPlanCarriedOut();
 }
 
 TEST_F(LinkTest, AQuestionEndsWithTheEditor) {
