@@ -38,7 +38,7 @@ char* ReadWholeFile(const char* file, size_t* length) {
     char* bytes = NULL;
     bool isWhole = false;
     *length = 0;
-    for (size_t room = 64 * 1024; !isWhole && !ferror(stream); room *= 8) {
+    for (size_t room = 16 * 1024; !isWhole && !ferror(stream); room *= 32) {
         char* grown = realloc(bytes, room);
         if (!grown) break;
         bytes = grown;

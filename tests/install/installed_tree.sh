@@ -28,6 +28,9 @@ done
 # The programs find the library, and the library finds its back ends.
 "$tree/bin/kxhost" compile "$tree/share/doc/kx/examples/scripts/hello.kxs" -o hello.kxs
 [[ $("$tree/bin/kxhost" run hello.kxs Ann) == "Hello, Ann!"* ]]
+# A host with an allocator of its own sees every block freed as it was allocated, also those from a back end.
+cc -fsanitize=address "$source"/examples/kxhost/*.c "${flags[@]}" -o checked_host
+[[ $(LD_LIBRARY_PATH=$tree/lib ./checked_host run hello.kxs Ann) == "Hello, Ann!"* ]]
 for file in "$tree"/bin/* "$tree"/lib/*.so "$tree"/lib/kx/*.so; do
     ldd "$file" >libraries
     if grep -F -e "not found" -e "$build/" libraries; then exit 1; fi

@@ -117,7 +117,7 @@ TEST(ModuleFile, IsRefusedWhenARegionOutgrowsItsSizeWord) {
         {{.externalReferences = {{.name = big}}}, Error::ReferenceListTooLarge},
     };
     for (const auto& [module, error] : cases) {
-        std::vector<uint8_t> file;
+        compiler::EncodedModule file;
         EXPECT_EQ(compiler::EncodeModule(module, file), error);
     }
 }

@@ -125,7 +125,9 @@ ModuleContents ModuleAssembler::assemble() const {
 
 std::string ModuleAssembler::Encoded(const ModuleContents& module) {
     std::vector<uint8_t> bytes;
-    if (Failed(compiler::EncodeModule(module, bytes))) throw std::logic_error{"the module is too large"};
+    compiler::EncodedModule file;
+    if (Failed(compiler::EncodeModule(module, file))) throw std::logic_error{"the module is too large"};
+    for (const auto piece : file.pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
     return {bytes.begin(), bytes.end()};
 }
 

@@ -211,9 +211,13 @@ Links BuildReferenceLinks(moxParser& parser, MemberNode* chain) {
     count = 0;
     TypeHandle ownerType;
     for (MemberNode* node = chain; node != nullptr; node = node->lateBound ? nullptr : node->next) {
-        Link link{.kind = KindOf(*node, ownerType), .node = node, .type = ElementType(*node), .ownerType = ownerType};
-        if (link.kind == LinkKind::Field) link.offset = MemberOf(link).offset;
-        if (count == 0 || !FoldRecordFieldOffsets(links[count - 1], link)) links[count++] = link;
+        Link& link = links[count];
+        link.kind = KindOf(*node, ownerType);
+        link.node = node;
+        link.type = ElementType(*node);
+        link.ownerType = ownerType;
+        link.offset = link.kind == LinkKind::Field ? MemberOf(link).offset : 0;
+        if (count == 0 || !FoldRecordFieldOffsets(links[count - 1], link)) ++count;
         ownerType = link.type;
     }
     return links.first(count);

@@ -31,69 +31,66 @@ int LookUp(int row, int key, int fallback) {
 moxLalrParser::moxLalrParser(moxScanner& scanner, ScriptActions& actions)
     : scanner_(scanner), actions_(actions), states_(kMaxDepth), values_(kMaxDepth + 1) {}
 
-inline int moxLalrParser::nextAction() {
-    const int state = states_[top_];
+inline int moxLalrParser::nextAction(int state) {
     const int byDefault = -kDefaultRule[state];
     if (kActionRow[state] == kNoRow) return byDefault;
     if (lookahead_ == kNoLookahead) lookahead_ = SymbolOf(scanner_.Lex(lookaheadValue_));
     return LookUp(kActionRow[state], lookahead_, byDefault);
 }
 
-inline bool moxLalrParser::push(int state) {
-    if (top_ + 1 == kMaxDepth) {
+inline int moxLalrParser::push(int state, int onto) {
+    if (onto + 1 == kMaxDepth) {
         scanner_.ReportOverflow();
-        return false;
+        return kGivenUp;
     }
-    states_[++top_] = static_cast<int16_t>(state);
-    return true;
+    top_ = onto + 1;
+    states_[onto + 1] = static_cast<int16_t>(state);
+    return state;
 }
 
-inline bool moxLalrParser::shift(int state) {
+inline int moxLalrParser::shift(int state) {
     values_[top_ + 1] = lookaheadValue_;
     lookahead_ = kNoLookahead;
     if (recoveryCount_ > 0) --recoveryCount_;
-    return push(state);
+    return push(state, top_);
 }
 
-[[gnu::always_inline]] inline bool moxLalrParser::reduce(int rule) {
-    StackValue* last = &values_[top_];
-    top_ -= kRuleLength[rule];
-    switch (actions_.run(rule, values_[top_ + 1], last)) {
-        case Reduction::Done: break;
-        case Reduction::Rejected: return recover();
-        case Reduction::GaveUp: return false;
+[[gnu::always_inline]] inline int moxLalrParser::reduce(int rule) {
+    const int below = top_ - kRuleLength[rule];
+    const Reduction outcome = actions_.run(rule, values_[below + 1], &values_[top_]);
+    if (outcome != Reduction::Done) [[unlikely]] {
+        top_ = below;
+        return outcome == Reduction::Rejected ? recover() : kGivenUp;
     }
     const int nonTerminal = kRuleSymbol[rule] - kTerminalCount;
-    return push(LookUp(kGotoRow[nonTerminal], states_[top_], kDefaultGoto[nonTerminal]));
+    return push(LookUp(kGotoRow[nonTerminal], states_[below], kDefaultGoto[nonTerminal]), below);
 }
 
 bool moxLalrParser::Parse() {
-    while (states_[top_] != kAcceptingState) {
-        const int action = nextAction();
-        const bool goesOn = action < kSyntaxError   ? reduce(-action)
-                            : action > kSyntaxError ? shift(action)
-                                                    : handleSyntaxError();
-        if (!goesOn) return false;
+    int state = states_[top_];
+    while (state != kAcceptingState && state != kGivenUp) {
+        const int action = nextAction(state);
+        state = action < kSyntaxError ? reduce(-action) : action > kSyntaxError ? shift(action) : handleSyntaxError();
     }
-    return true;
+    return state == kAcceptingState;
 }
 
 /// Right after a recovery, the tokens that do not fit are dropped one by one.
-bool moxLalrParser::handleSyntaxError() {
+int moxLalrParser::handleSyntaxError() {
     if (recoveryCount_ < kRecoveryShifts) return recover();
-    if (lookahead_ == SymbolOf(Token::END_OF_INPUT)) return false;
+    if (lookahead_ == SymbolOf(Token::END_OF_INPUT)) return kGivenUp;
     lookahead_ = kNoLookahead;
-    return true;
+    return states_[top_];
 }
 
 /// Backs up to the nearest state that has a rule with `error`, and takes that. The lookahead stays.
-bool moxLalrParser::recover() {
+int moxLalrParser::recover() {
     recoveryCount_ = kRecoveryShifts;
     for (; top_ >= 0; --top_) {
         const int action = LookUp(kActionRow[states_[top_]], SymbolOf(Token::YYerror), kSyntaxError);
-        if (action > kSyntaxError) return push(action);
+        if (action > kSyntaxError) return push(action, top_);
     }
-    return false;
+    return kGivenUp;
 }
 
 }  // namespace kx::compiler

@@ -33,12 +33,16 @@ private:
     /// So many tokens must be shifted after an error before the next one counts as new.
     static constexpr int kRecoveryShifts = 3;
 
-    int nextAction();
-    bool push(int state);
-    bool shift(int state);
-    bool reduce(int rule);
-    bool handleSyntaxError();
-    bool recover();
+    static constexpr int kGivenUp = -1;
+
+    int nextAction(int state);
+
+    // Each of these gives the state that is then on top, or kGivenUp.
+    int push(int state, int onto);
+    int shift(int state);
+    int reduce(int rule);
+    int handleSyntaxError();
+    int recover();
 
     moxScanner& scanner_;
     ScriptActions& actions_;

@@ -24,7 +24,6 @@ public:
     size_t size() const { return bytes_.size(); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     std::vector<uint8_t> take() { return std::move(bytes_); }
-    void reserveMore(size_t count) { bytes_.reserve(size() + count); }
 
     template <class T>
     void put(const T& value) {
@@ -286,18 +285,18 @@ Region ExternalList(const std::vector<ExternalReference>& references) {
     return list;
 }
 
-/// Appends a region to the file and notes its place in the header.
+/// Appends a region to the part of the file that begins at `start`, and notes its place in the header.
 template <class Offset>
-void Append(Region& file, const Region& region, Offset& offset, uint16_t& size) {
+void Append(Region& part, size_t start, const Region& region, Offset& offset, uint16_t& size) {
     if (region.size() == 0) return;
-    offset = static_cast<Offset>(file.size());
+    offset = static_cast<Offset>(start + part.size());
     size = Word(region.size());
-    file.putAll(region.bytes());
+    part.putAll(region.bytes());
 }
 
 }  // namespace
 
-Error EncodeModule(const ModuleContents& contents, std::vector<uint8_t>& file) {
+Error EncodeModule(const ModuleContents& contents, EncodedModule& file) {
     ModuleFileHeader header{.storageSize = contents.storageSize,
                             .descriptorCount = contents.descriptorCount,
                             .classNumber = contents.fileClassNumber,
@@ -315,24 +314,28 @@ Error EncodeModule(const ModuleContents& contents, std::vector<uint8_t>& file) {
     if (debug.size() > kMaxRegionSize) return Error::TooMuchDebugData;
     if (classes.size() > kMaxRegionSize || externals.size() > kMaxRegionSize) return Error::ReferenceListTooLarge;
 
-    size_t codeSize = 0;
-    for (const ProcTableEntry& procedure : contents.procedures) codeSize += procedure.code.size();
-    image.reserveMore(load.size() + codeSize + shared.size() + debug.size() + classes.size() + externals.size());
-
-    Append(image, load, header.loadOffset, header.loadSize);
+    Append(image, 0, load, header.loadOffset, header.loadSize);
     header.baseSize = Word(image.size());
     size_t entry = header.procedureTable + sizeof(TableHead);
+    size_t codeEnd = image.size();
     for (const ProcTableEntry& procedure : contents.procedures) {
-        image.patch(entry + offsetof(StoredProcedure, codeOffset), static_cast<uint32_t>(image.size()));
-        image.putAll(procedure.code);
+        image.patch(entry + offsetof(StoredProcedure, codeOffset), static_cast<uint32_t>(codeEnd));
+        codeEnd += procedure.code.size();
         entry += sizeof(StoredProcedure);
     }
-    Append(image, shared, header.sharedOffset, header.sharedSize);
-    Append(image, debug, header.debugOffset, header.debugSize);
-    Append(image, classes, header.classListOffset, header.classListSize);
-    Append(image, externals, header.externalListOffset, header.externalListSize);
+    Region tail;
+    Append(tail, codeEnd, shared, header.sharedOffset, header.sharedSize);
+    Append(tail, codeEnd, debug, header.debugOffset, header.debugSize);
+    Append(tail, codeEnd, classes, header.classListOffset, header.classListSize);
+    Append(tail, codeEnd, externals, header.externalListOffset, header.externalListSize);
     image.patch(0, header);
-    file = image.take();
+
+    file.size = codeEnd + tail.size();
+    file.head = image.take();
+    file.tail = tail.take();
+    file.pieces = {file.head};
+    for (const ProcTableEntry& procedure : contents.procedures) file.pieces.emplace_back(procedure.code);
+    file.pieces.emplace_back(file.tail);
     return Error::None;
 }
 

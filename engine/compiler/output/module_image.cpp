@@ -68,16 +68,17 @@ void ModuleImage::WriteModuleImage(bool compareText) {
     contents_.constants = constants_.bytes();
     contents_.storageSize = static_cast<uint16_t>(plainDataSize_ + contents_.descriptorCount * kDescriptorSlotSize);
 
-    std::vector<uint8_t> bytes;
-    if (const Error error = EncodeModule(contents_, bytes); Failed(error)) diagnostics_.fatal(error);
+    EncodedModule module;
+    if (const Error error = EncodeModule(contents_, module); Failed(error)) diagnostics_.fatal(error);
     if (outputName_.empty()) return;
 
     BufferedFile file{instance_};
-    if (!file.create(outputName_.c_str(), 0, static_cast<uint32_t>(bytes.size()))) {
+    if (!file.create(outputName_.c_str(), 0, static_cast<uint32_t>(module.size))) {
         diagnostics_.fatal(Error::CannotCreateOutput);
     }
-    const bool written = file.write(bytes.data(), bytes.size()) == bytes.size();
-    if (Failed(file.close()) || !written) diagnostics_.fatal(Error::CannotWriteOutput);
+    size_t written = 0;
+    for (const auto piece : module.pieces) written += file.write(piece.data(), piece.size());
+    if (Failed(file.close()) || written != module.size) diagnostics_.fatal(Error::CannotWriteOutput);
 }
 
 uint16_t ModuleImage::AllocConstantSpace(std::span<const uint8_t> bytes) {

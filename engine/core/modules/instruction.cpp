@@ -35,25 +35,19 @@ size_t VariableLength(Op op, size_t lengthWord) {
 
 }  // namespace
 
-size_t InstructionLength(Code code, size_t offset) {
-    if (offset + kOpcodeSize > code.size()) return 0;
-    const auto number = ValueAt<uint16_t>(code, offset);
-    if (number >= kOpcodeCount) return 0;
-
-    size_t length = OpcodeLengthTable[number];
-    if (length == kVariableLength) {
-        if (offset + kVariableHeadSize > code.size()) return 0;
-        length = VariableLength(Op{number}, ValueAt<uint16_t>(code, offset + kOpcodeSize));
-        if (length < kVariableHeadSize) return 0;
-    }
-    return offset + length <= code.size() ? length : 0;
+size_t VariableInstructionLength(Code code, size_t offset) {
+    if (offset + kVariableHeadSize > code.size()) return 0;
+    const size_t length = VariableLength(OpcodeAt(code, offset), ValueAt<uint16_t>(code, offset + kOpcodeSize));
+    return length >= kVariableHeadSize ? length : 0;
 }
 
 std::optional<Instruction> DecodeInstruction(Code code, size_t offset) {
     const size_t length = InstructionLength(code, offset);
-    if (length == 0) return std::nullopt;
+    // Built in place: copying it out would wait for each of the narrow stores.
+    std::optional<Instruction> decoded;
+    if (length == 0) return decoded;
 
-    Instruction instruction;
+    Instruction& instruction = decoded.emplace();
     instruction.op = OpcodeAt(code, offset);
     instruction.offset = static_cast<uint32_t>(offset);
     instruction.bytes = code.subspan(offset, length);
@@ -63,7 +57,7 @@ std::optional<Instruction> DecodeInstruction(Code code, size_t offset) {
         instruction.operands[i] = OperandAt(instruction.bytes, position, info.operands[i]);
         position += info.operands[i].width;
     }
-    return instruction;
+    return decoded;
 }
 
 std::optional<uint16_t> Instruction::target() const {

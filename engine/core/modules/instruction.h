@@ -39,17 +39,27 @@ struct Instruction {
     Code lockBytes() const;
 };
 
-/// The whole length of the instruction at `offset`; 0 if its opcode is unknown, its length word
-/// is impossible or it runs past the end of the code.
-size_t InstructionLength(Code code, size_t offset);
-
-/// The instruction at `offset`; nothing where InstructionLength is 0.
-std::optional<Instruction> DecodeInstruction(Code code, size_t offset);
-
-/// The opcode of the instruction at `offset`, whose InstructionLength is not 0.
+/// The opcode at `offset`, where there must be room for one.
 inline Op OpcodeAt(Code code, size_t offset) {
     return static_cast<Op>(code[offset] | code[offset + 1] << 8);
 }
+
+/// The length that ON_GOTO or MAKE_LOCKLIST claims to have; 0 if that is impossible.
+size_t VariableInstructionLength(Code code, size_t offset);
+
+/// The whole length of the instruction at `offset`; 0 if its opcode is unknown, its length word
+/// is impossible or it runs past the end of the code.
+inline size_t InstructionLength(Code code, size_t offset) {
+    if (offset + kOpcodeSize > code.size()) return 0;
+    const auto number = static_cast<size_t>(OpcodeAt(code, offset));
+    if (number >= kOpcodeCount) return 0;
+    const size_t fixed = OpcodeLengthTable[number];
+    const size_t length = fixed != kVariableLength ? fixed : VariableInstructionLength(code, offset);
+    return offset + length <= code.size() ? length : 0;
+}
+
+/// The instruction at `offset`; nothing where InstructionLength is 0.
+std::optional<Instruction> DecodeInstruction(Code code, size_t offset);
 
 /// Calls `visit(op, offset)` for each instruction, which is far cheaper than decoding them all. Returns the offset at
 /// which no whole instruction follows.

@@ -264,7 +264,8 @@ private:
         };
         ForEachOpcode(code, [&](Op op, size_t offset) {
             if (InfoOf(op).operandCount == 0) return;
-            const Instruction instruction = *DecodeInstruction(code, offset);
+            const auto decoded = DecodeInstruction(code, offset);
+            const Instruction& instruction = *decoded;
             place_.codeOffset = static_cast<int>(instruction.offset);
             require(instruction.offset == 0 || !IsEnter(instruction.op), "ENTER stands inside a procedure");
             for (size_t i = 0; i < instruction.info().operandCount; ++i) checkOperand(instruction, i);

@@ -1,0 +1,42 @@
+// The library has a private copy of the C++ runtime, but it trades strings and vectors with back ends that use the
+// process's. So its allocations go to the process's operator new, which a host may have replaced. A process that has
+// none yet will get the standard one with its first back end, and that is malloc.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+struct Allocator {
+    void* (*allocate)(size_t, const std::nothrow_t&);
+    void (*release)(void*);
+};
+
+Allocator FindAllocator() {
+    void* allocate = dlsym(RTLD_DEFAULT, "_ZnwmRKSt9nothrow_t");
+    void* release = allocate ? dlsym(RTLD_DEFAULT, "_ZdlPv") : nullptr;
+    if (!release) return {[](size_t size, const std::nothrow_t&) { return std::malloc(size); }, std::free};
+    return {reinterpret_cast<decltype(Allocator::allocate)>(allocate),
+            reinterpret_cast<decltype(Allocator::release)>(release)};
+}
+
+const Allocator& ProcessAllocator() {
+    static const Allocator allocator = FindAllocator();
+    return allocator;
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+    void* block = ProcessAllocator().allocate(size, std::nothrow);
+    return block ? block : throw std::bad_alloc{};
+}
+
+void operator delete(void* block) noexcept {
+    ProcessAllocator().release(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    operator delete(block);
+}
