@@ -179,7 +179,11 @@ bool AllocationFailureIsPending() noexcept {
 
 size_t LiveBlockCount() noexcept {
     size_t count = 0;
-    for (const Page& page : heap::pageTable) count += page.liveBlocks;
+    platform::ForEachLowRun([&count](std::span<const std::byte> run) {
+        for (size_t offset = 0; offset < run.size(); offset += platform::kLowPageSize) {
+            count += heap::PageOf(&run[offset]).liveBlocks;
+        }
+    });
     return count;
 }
 

@@ -1,0 +1,52 @@
+// Compiled modules: loaded, listed, translated and unloaded. They are not run, because p-code is untyped: a module
+// that passes every check may still use a number as an address.
+#include <kx/modules.h>
+
+#include "engine/compiler/output/listing.h"
+#include "engine/core/instance/instance.h"
+#include "engine/core/interpreter/prepared_procedure.h"
+#include "tests/fuzz/targets/sandbox.h"
+#include "tests/fuzz/targets/targets.h"
+
+namespace kx::fuzz {
+namespace {
+
+void Describe(HMOX instance, HMOXMODULE module, int16_t procedure) {
+    ProcInfo info;
+    MOXGETPROCINFO(instance, module, procedure, &info, sizeof info);
+    char names[200];
+    MOXGETPARAMETERNAMES(instance, module, procedure, names, sizeof names);
+    MOXTYPE types[10];
+    MOXGETPROCPROTOTYPE(instance, module, procedure, types, std::size(types));
+}
+
+void Run(std::string_view input) {
+    SandboxedEngine engine;
+    engine.moduleFile() = input;
+    HMOXMODULE handle = 0;
+    if (MOXLOAD(engine.instance(), SandboxedEngine::kModuleFile, &handle) != 0) return;
+
+    Instance& instance = *Instance::fromHandle(engine.instance());
+    ModuleRecord& module = *instance.state<ModuleTable>().find(handle);
+    compiler::ListModule(module, "Sub Main\nEnd Sub\n");
+    for (uint16_t index = 0; index < module.procedures.size(); ++index) {
+        Describe(&instance, handle, static_cast<int16_t>(index));
+        ExportStatus([&] { PreparedProcedure::Of(instance, module, index).translate(); });
+    }
+    Require(MOXUNLOAD(&instance, handle) == 0, "a module that has not run can be unloaded");
+}
+
+Inputs Seeds(const Inputs& scripts) {
+    Inputs modules;
+    for (const std::string& script : scripts) {
+        SandboxedEngine engine;
+        if (engine.compile(script, modules.size() % 2 == 0 ? "" : "-O")) modules.push_back(engine.moduleFile());
+    }
+    return modules;
+}
+
+}  // namespace
+
+const Target kModuleTarget{"module", Run, Seeds};
+
+}  // namespace kx::fuzz
