@@ -1,9 +1,13 @@
 // The table lies here so that it can name the routines of every layer. Modules store the ordinals: none may change.
 #include "engine/host/engine_ordinals.h"
 
+#include <kx/automation.h>
+#include <kx/dde.h>
 #include <kx/host_hooks.h>
 
 #include "engine/automation/odbc/sql_ordinals.h"
+#include "engine/automation/dde/dde_client.h"
+#include "engine/automation/ole/ole_classes.h"
 #include "engine/host/running.h"
 
 namespace kx::host {
@@ -29,6 +33,14 @@ const MOXORDINALENTRY* EngineOrdinals() {
         Row(automation::kSqlExecQueryOrdinal, SQLEXECQUERY),
         Row(kRunScriptOrdinal, _KXRUNSCRIPT),
         Row(kRunScriptFunctionOrdinal, _KXRUNSCRIPTEX),
+        Row(automation::kCreateObjectOrdinal, MOXOLECREATEOBJECT),
+        Row(automation::kGetObjectOrdinal, MOXOLEGETOBJECT2P),
+        Row(automation::kDdeAppReturnCodeOrdinal, DDEAPPRETURNCODE),
+        Row(automation::kDdeExecuteOrdinal, DDEEXECUTE),
+        Row(automation::kDdeInitiateOrdinal, DDEINITIATE),
+        Row(automation::kDdePokeOrdinal, DDEPOKE),
+        Row(automation::kDdeRequestOrdinal, DDEREQUEST),
+        Row(automation::kDdeTerminateOrdinal, DDETERMINATE),
         {0, nullptr},
     };
     return table;

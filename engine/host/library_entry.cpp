@@ -1,7 +1,10 @@
 // Starts the library when it is loaded, and gives the core the layers above it.
 
+#include <kx/dde.h>
+
 #include "engine/automation/calls/library_hooks.h"
 #include "engine/automation/calls/marshaller.h"
+#include "engine/automation/ole/ole_classes.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/host/engine_ordinals.h"
@@ -17,6 +20,10 @@ public:
         return Error::None;
     }
     Error setUpCallBackClass(Instance& instance) override { return ToError(MOXIREGISTERCALLBACK(&instance)); }
+    Error setUpAutomation(Instance& instance) override { return automation::InitOleAutomation(instance); }
+    Error setUpDde(Instance& instance) override { return ToError(MOXDDE(&instance)); }
+    void shutDown(Instance& instance) override { automation::OleShutdown(instance); }
+
     void installLibraryHooks(Instance& instance) override { automation::InstallLibraryHooks(instance); }
 
     void invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) override {

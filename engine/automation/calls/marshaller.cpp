@@ -5,6 +5,8 @@
 
 #include "engine/automation/calls/call_interface.h"
 #include "engine/automation/calls/shadow_arguments.h"
+#include "engine/automation/ole/dispatch_call.h"
+#include "engine/automation/ole/ole_values.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -70,12 +72,9 @@ T& DestinationIn(const std::byte* slot) {
     return *PointerAt<T>(Load<uint32_t>(slot));
 }
 
-void StoreString(moxThread& thread, const CallInterface& interface, StringDescr& destination, const RawResult& result) {
-    if (interface.isOleForm) {
-        const OwnedScriptString text{Load<char*>(&result)};
-        return AssignStringDescr(thread, destination, ScriptStringView(text.get()));
-    }
-    const auto descriptor = Load<StringDescr>(&result);
+void StoreString(moxThread& thread, ResultForm form, StringDescr& destination, const void* result) {
+    if (form == ResultForm::Automation) return OleStringToDescriptor(thread, destination, Load<BSTR>(result));
+    const auto descriptor = Load<StringDescr>(result);
     // Lent text need not outlive the call.
     if (descriptor.flags != kDescrOwned && descriptor.flags != kDescrScriptString) {
         return AssignStringDescr(thread, destination, TextOf(descriptor));
@@ -84,36 +83,16 @@ void StoreString(moxThread& thread, const CallInterface& interface, StringDescr&
     destination = descriptor;
 }
 
-void StoreVariant(moxThread& thread, const CallInterface& interface, Variant& destination, const RawResult& result) {
-    auto value = Load<Variant>(&result);
-    if (interface.isOleForm) thread.check(AdoptOleVariant(thread, value, {}));
-    ReplaceVariant(thread, destination, value);
-    if (value.is(VarType::Object)) {
-        thread.machine.releases.add(thread.machine.frame(), interpreter::ReleaseList::Kind::Variant, &destination);
+void StoreVariant(moxThread& thread, ResultForm form, Variant& destination, const void* result) {
+    auto value = Load<Variant>(result);
+    if (form == ResultForm::Automation) {
+        _MOXVARIANTCLEAR(thread, destination);
+        OleVariantToEngine(thread, destination, value);
+    } else {
+        ReplaceVariant(thread, destination, value);
     }
-}
-
-void StoreResult(moxThread& thread, const InvokeRecord& record, const CallInterface& interface,
-                 const RawResult& result) {
-    std::byte* const areaStart = static_cast<std::byte*>(record.areaEnd) - record.argumentBytes;
-    std::byte* const slot = areaStart - interpreter::kSlotSize;
-    switch (interface.resultType) {
-        case TypeCode::Integer: return Store<int32_t>(slot, Load<int16_t>(&result));
-        case TypeCode::Long:
-        case TypeCode::Single: return Store<uint32_t>(slot, Load<uint32_t>(&result));
-        case TypeCode::Double:
-        case TypeCode::Date:
-        case TypeCode::Currency: return Store<uint64_t>(areaStart - sizeof(uint64_t), Load<uint64_t>(&result));
-        case TypeCode::String: return StoreString(thread, interface, DestinationIn<StringDescr>(slot), result);
-        case TypeCode::Variant: return StoreVariant(thread, interface, DestinationIn<Variant>(slot), result);
-        case TypeCode::Adt: return Store<uint32_t>(&DestinationIn<std::byte>(slot), Load<uint32_t>(&result));
-        case TypeCode::ClassObject: {
-            void* const object = Load<void*>(&result);
-            interpreter::ReleaseAtNextStatement(thread, Variant::ofObject(object, record.returnClass));
-            DestinationIn<ObjectSlot>(slot).handle = HandleOfObject(object);
-            return;
-        }
-        default: return;
+    if (destination.is(VarType::Object)) {
+        thread.machine.releases.add(thread.machine.frame(), interpreter::ReleaseList::Kind::Variant, &destination);
     }
 }
 
@@ -150,19 +129,37 @@ void InvokeRoutine(moxThread& thread, const InvokeRecord& record, CallInterface&
         const Error status = ToError(Load<int16_t>(&returned));
         if (Failed(status) && thread.pending.code != status) SetContextError(thread, status);
     }
-    StoreResult(thread, record, interface, interface.hasResultParameter ? stored : returned);
+    StoreResult(thread, record, interface.isOleForm ? ResultForm::Automation : ResultForm::Plain, interface.hasResultParameter ? &stored : &returned);
 }
 
 }  // namespace
 
+void StoreResult(moxThread& thread, const InvokeRecord& record, ResultForm form, const void* result) {
+    std::byte* const areaStart = static_cast<std::byte*>(record.areaEnd) - record.argumentBytes;
+    std::byte* const slot = areaStart - interpreter::kSlotSize;
+    switch (TypeHandle{record.returnType, 0}.code()) {
+        case TypeCode::Integer: return Store<int32_t>(slot, Load<int16_t>(result));
+        case TypeCode::Long:
+        case TypeCode::Single: return Store<uint32_t>(slot, Load<uint32_t>(result));
+        case TypeCode::Double:
+        case TypeCode::Date:
+        case TypeCode::Currency: return Store<uint64_t>(areaStart - sizeof(uint64_t), Load<uint64_t>(result));
+        case TypeCode::String: return StoreString(thread, form, DestinationIn<StringDescr>(slot), result);
+        case TypeCode::Variant: return StoreVariant(thread, form, DestinationIn<Variant>(slot), result);
+        case TypeCode::Adt: return Store<uint32_t>(&DestinationIn<std::byte>(slot), Load<uint32_t>(result));
+        case TypeCode::ClassObject: {
+            void* const object = Load<void*>(result);
+            interpreter::ReleaseAtNextStatement(thread, Variant::ofObject(object, record.returnClass));
+            DestinationIn<ObjectSlot>(slot).handle = HandleOfObject(object);
+            return;
+        }
+        default: return;
+    }
+}
+
 void Invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) {
     moxThread& thread = *static_cast<moxThread*>(record.thread);
-    if ((record.flags & MOX_CALL_KIND_MASK) == MOX_CALL_DISPATCH) {
-        const auto dispatch = thread.owner().state<DispatchRoute>().invoke;
-        if (dispatch == nullptr) thread.raise(Error::NoSuchMember);
-        const RuntimeCall call{thread};
-        return dispatch(&record);
-    }
+    if ((record.flags & MOX_CALL_KIND_MASK) == MOX_CALL_DISPATCH) return DispatchCall(thread, record);
 
     if (!site) site = std::make_unique<CallInterface>(record);
     auto& interface = static_cast<CallInterface&>(*site);

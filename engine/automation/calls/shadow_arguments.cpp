@@ -1,9 +1,7 @@
 #include "engine/automation/calls/shadow_arguments.h"
 
-#include <kx/classes.h>
-
-#include "engine/core/instance/instance.h"
-#include "engine/core/values/arithmetic.h"
+#include "engine/automation/ole/ole_classes.h"
+#include "engine/automation/ole/ole_values.h"
 #include "engine/core/values/object_handle.h"
 #include "engine/core/values/string_descriptor.h"
 
@@ -22,7 +20,7 @@ std::unique_ptr<ShadowArguments> ShadowArguments::Make(Context& context, const C
 }
 
 ShadowArguments::~ShadowArguments() {
-    for (Shadow& shadow : shadows_) _MOXVARIANTCLEAR(context_, shadow.value);
+    for (Shadow& shadow : shadows_) ClearOleVariant(context_, shadow.value);
 }
 
 void ShadowArguments::fill(Shadow& shadow, const std::byte* slot) {
@@ -60,8 +58,7 @@ void ShadowArguments::fill(Shadow& shadow, const std::byte* slot) {
 
 void ShadowArguments::shadowVariant(Shadow& shadow, Variant* variable) {
     shadow.variable = variable;
-    const Error status = _MOXVARIANTCOPY(context_, shadow.value, *variable);
-    if (!context_.hasPendingError()) context_.check(status);
+    context_.check(EngineVariantToOle(context_, shadow.value, *variable));
 }
 
 void ShadowArguments::writeBack() {
@@ -73,37 +70,16 @@ void ShadowArguments::writeBack() {
 
 Error ShadowArguments::writeBack(Shadow& shadow) {
     if (shadow.passing == Passing::ObjectVariable) {
-        static_cast<ObjectSlot*>(shadow.variable)->handle = HandleOfObject(shadow.value.value.object);
+        auto& variable = *static_cast<ObjectSlot*>(shadow.variable);
+        if (variable.object() != shadow.value.value.object) ForgetOleObject(*context_.instance(), variable.object());
+        variable.handle = HandleOfObject(shadow.value.value.object);
         return Error::None;
     }
     if (shadow.passing == Passing::OleTextVariable) {
         return SetStringDescr(context_.heap(), *static_cast<StringDescr*>(shadow.variable), shadow.value.text());
     }
-    auto& variable = *static_cast<Variant*>(shadow.variable);
-    if (const Error status = AdoptOleVariant(context_, shadow.value, variable); Failed(status)) return status;
-    const Variant owned = shadow.value;
-    shadow.value.setType(VarType::Empty);
-    return ReplaceVariant(context_, variable, owned);
-}
-
-Error AdoptOleVariant(Context& context, Variant& variant, const Variant& previous) {
-    constexpr uint16_t kBoolean = 11;
-    if (variant.type == kBoolean) variant = Variant::ofInteger(TruthOf(variant.value.integer != 0));
-    if (variant.is(VarType::Object)) {
-        if (previous.is(VarType::Object) && previous.value.object == variant.value.object) {
-            variant.classWord = previous.classWord;
-        } else if (variant.classWord == 0) {
-            Instance& instance = *context.instance();
-            const std::string name{instance.texts.get(TextId::ObjectClass)};
-            const TypeHandle type = TypeHandle::fromBits(MOXGETCLASS(&instance, name.c_str()));
-            variant.classWord = type.isFailure() ? 0 : type.number;
-        }
-        return Error::None;
-    }
-    const bool isStillMissing = variant.is(VarType::Missing) && previous.is(VarType::Missing);
-    if (variant.varType() <= VarType::String || isStillMissing) return Error::None;
-    variant.setType(VarType::Empty);
-    return Error::TypeMismatch;
+    OleVariantToEngine(context_, *static_cast<Variant*>(shadow.variable), shadow.value);
+    return Error::None;
 }
 
 }  // namespace kx::automation

@@ -47,8 +47,4 @@ private:
     std::vector<Shadow> shadows_;  ///< One for each parameter.
 };
 
-/// Makes a variant that a routine of an automation form has filled in one of the engine's: a Boolean is an Integer,
-/// and an object gets a class. Gives 13, and Empty, for a type that scripts do not have.
-Error AdoptOleVariant(Context& context, Variant& variant, const Variant& previous);
-
 }  // namespace kx::automation

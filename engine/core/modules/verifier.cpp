@@ -331,6 +331,10 @@ private:
             checkConstantData(code, 1);
             total += ArgumentSize(module_.constants[code]);
         }
+
+        const CallTargetEntry& target = module_.callTargets[Load<uint16_t>(description)];
+        if (target.kind() != CallTargetEntry::Kind::Dispatch) return;
+        checkConstantData(target.index, (code - offset - kCallDescriptionHeadSize) * sizeof(TypeHandle));
     }
 
     /// The frame offset just above the first argument.
