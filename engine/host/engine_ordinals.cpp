@@ -5,8 +5,8 @@
 #include <kx/dde.h>
 #include <kx/host_hooks.h>
 
-#include "engine/automation/odbc/sql_ordinals.h"
 #include "engine/automation/dde/dde_client.h"
+#include "engine/automation/odbc/sql_ordinals.h"
 #include "engine/automation/ole/ole_classes.h"
 #include "engine/host/running.h"
 

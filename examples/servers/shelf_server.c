@@ -194,7 +194,15 @@ typedef struct Shelf {
 
 static Shelf* newestShelf;
 
-enum { SHELF_ITEM = DISPID_VALUE, SHELF_COUNT, SHELF_ADD, SHELF_TAKE_LAST, SHELF_BUSY_FOR, SHELF_REJECTIONS, SHELF_LIVE };
+enum {
+    SHELF_ITEM = DISPID_VALUE,
+    SHELF_COUNT,
+    SHELF_ADD,
+    SHELF_TAKE_LAST,
+    SHELF_BUSY_FOR,
+    SHELF_REJECTIONS,
+    SHELF_LIVE
+};
 static const Member kShelfMembers[] = {{"Item", {"index"}},
                                        {"Count"},
                                        {"Add", {"title", "pages"}},

@@ -48,17 +48,17 @@ enum {
     RPC_E_SERVER_DIED = (HRESULT)0x80010007,
 
     /* Of IDispatch. */
-    DISP_E_MEMBERNOTFOUND = (HRESULT)0x80020003, /**< 438. */
-    DISP_E_PARAMNOTFOUND = (HRESULT)0x80020004,  /**< 439. Also the value of an omitted argument. */
-    DISP_E_TYPEMISMATCH = (HRESULT)0x80020005,   /**< 439. */
-    DISP_E_UNKNOWNNAME = (HRESULT)0x80020006,    /**< From getIdsOfNames. The default member is tried, then 438. */
-    DISP_E_NONAMEDARGS = (HRESULT)0x80020007,    /**< 440. */
-    DISP_E_BADVARTYPE = (HRESULT)0x80020008,     /**< 440. */
-    DISP_E_EXCEPTION = (HRESULT)0x80020009,      /**< 440, with the text of the EXCEPINFO. */
-    DISP_E_OVERFLOW = (HRESULT)0x8002000A,       /**< 6. */
-    DISP_E_BADPARAMCOUNT = (HRESULT)0x8002000E,  /**< 440. */
+    DISP_E_MEMBERNOTFOUND = (HRESULT)0x80020003,   /**< 438. */
+    DISP_E_PARAMNOTFOUND = (HRESULT)0x80020004,    /**< 439. Also the value of an omitted argument. */
+    DISP_E_TYPEMISMATCH = (HRESULT)0x80020005,     /**< 439. */
+    DISP_E_UNKNOWNNAME = (HRESULT)0x80020006,      /**< From getIdsOfNames. The default member is tried, then 438. */
+    DISP_E_NONAMEDARGS = (HRESULT)0x80020007,      /**< 440. */
+    DISP_E_BADVARTYPE = (HRESULT)0x80020008,       /**< 440. */
+    DISP_E_EXCEPTION = (HRESULT)0x80020009,        /**< 440, with the text of the EXCEPINFO. */
+    DISP_E_OVERFLOW = (HRESULT)0x8002000A,         /**< 6. */
+    DISP_E_BADPARAMCOUNT = (HRESULT)0x8002000E,    /**< 440. */
     DISP_E_PARAMNOTOPTIONAL = (HRESULT)0x8002000F, /**< Late-bound, the next reading is tried, and at last 438. */
-    DISP_E_NOTACOLLECTION = (HRESULT)0x80020011, /**< Late-bound, the arguments go to the member's value instead. */
+    DISP_E_NOTACOLLECTION = (HRESULT)0x80020011,   /**< Late-bound, the arguments go to the member's value instead. */
 
     /* Of finding and loading objects: 429, most with a text of their own. */
     STG_E_FILENOTFOUND = (HRESULT)0x80030002,
@@ -154,8 +154,8 @@ typedef struct IDispatchTable {
     HRESULT (*getIdsOfNames)(void* self, const char* const* names, uint16_t count, DISPID* ids);
     /** Calls, reads or assigns a member. `kinds` has the MOX_INVOKE_ bits of what the script may mean: 1 a method,
      *  2 a property's value, 4 an assignment, 8 one with Set. `result` is VT_EMPTY, or null when none is wanted. */
-    HRESULT (*invoke)(void* self, DISPID member, uint16_t kinds, const DISPPARAMS* parameters, VARIANT* result,
-                      EXCEPINFO* exception);
+    HRESULT (*invoke)
+    (void* self, DISPID member, uint16_t kinds, const DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception);
 } IDispatchTable;
 
 /** An object whose members are reached by name or number. Scripts know it as the class `Object`. */

@@ -168,9 +168,9 @@ KX_API ITypeInfo* KXCREATETYPEINFO(const KXTYPEENTRY* types, uint32_t count, uin
  * for the resulting type may be null. */
 
 enum {
-    MOX_IMPORT_ALL_MEMBERS = 1,  /**< Now, and not each when a script first names it. */
-    MOX_IMPORT_REUSE_CLASS = 2,  /**< A class of that name is handed back, in place of -2123. */
-    MOX_IMPORT_LOG_MESSAGES = 4  /**< The log gets a line for each numbered failure too. */
+    MOX_IMPORT_ALL_MEMBERS = 1, /**< Now, and not each when a script first names it. */
+    MOX_IMPORT_REUSE_CLASS = 2, /**< A class of that name is handed back, in place of -2123. */
+    MOX_IMPORT_LOG_MESSAGES = 4 /**< The log gets a line for each numbered failure too. */
 };
 
 /** Imports an enumeration, a module or an interface, whichever it is. A coclass gives -2522, other kinds -2521. */

@@ -36,12 +36,16 @@ struct BusValue {
     std::string text{};  ///< UTF-8. Of an Array, the signature of its items.
     std::vector<BusValue> items{};
 
-    bool isWholeNumber() const { return std::string_view{"ybnqiux"}.find(static_cast<char>(type)) != std::string::npos; }
+    bool isWholeNumber() const {
+        return std::string_view{"ybnqiux"}.find(static_cast<char>(type)) != std::string::npos;
+    }
 
     static BusValue ofNumber(Type type, int64_t number) { return {.type = type, .number = number}; }
     static BusValue ofDouble(double real) { return {.type = Type::Double, .real = real}; }
     static BusValue ofText(std::string text, Type type = Type::Text) { return {.type = type, .text = std::move(text)}; }
-    static BusValue ofItems(Type type, std::vector<BusValue> items) { return {.type = type, .items = std::move(items)}; }
+    static BusValue ofItems(Type type, std::vector<BusValue> items) {
+        return {.type = type, .items = std::move(items)};
+    }
     static BusValue emptyArray(std::string itemSignature) { return ofText(std::move(itemSignature), Type::Array); }
 };
 

@@ -10,9 +10,16 @@ typedef struct CounterTable {
     VARIANT (*exchange)(void* self, VARIANT* variable);
 } CounterTable;
 
-#define ID(number) {number, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}}
-#define POINTER_TO(...) {VT_PTR, &(const TYPEDESC)__VA_ARGS__}
-#define NAMED_TYPE(index) {VT_USERDEFINED, NULL, index}
+#define ID(number)                 \
+    {                              \
+        number, 0, 0, {            \
+            1, 2, 3, 4, 5, 6, 7, 8 \
+        }                          \
+    }
+#define POINTER_TO(...) \
+    { VT_PTR, &(const TYPEDESC)__VA_ARGS__ }
+#define NAMED_TYPE(index) \
+    { VT_USERDEFINED, NULL, index }
 #define PARAMETERS(...) (const ELEMDESC[]){__VA_ARGS__}, sizeof((const ELEMDESC[]){__VA_ARGS__}) / sizeof(ELEMDESC)
 #define METHOD(id, kind) id, kind, MOX_INVOKE_METHOD, CC_CDECL
 #define SLOT(name) .tableOffset = offsetof(CounterTable, name)
@@ -30,11 +37,15 @@ static const KXFUNCTIONENTRY kNamedFunctions[] = {
 
 static const KXFUNCTIONENTRY kCounterFunctions[] = {
     {{"Advance", "context", "by", "total"},
-     {METHOD(2, FUNC_VIRTUAL), {VT_HRESULT},
-      PARAMETERS({POINTER_TO(NAMED_TYPE(CONTEXT))}, {{VT_INT}}, {POINTER_TO({VT_I4}), IDLFLAG_FRETVAL}), SLOT(step)}},
+     {METHOD(2, FUNC_VIRTUAL),
+      {VT_HRESULT},
+      PARAMETERS({POINTER_TO(NAMED_TYPE(CONTEXT))}, {{VT_INT}}, {POINTER_TO({VT_I4}), IDLFLAG_FRETVAL}),
+      SLOT(step)}},
     {{"Clone"},
-     {METHOD(3, FUNC_VIRTUAL), {VT_HRESULT},
-      PARAMETERS({POINTER_TO(POINTER_TO(NAMED_TYPE(COUNTER))), IDLFLAG_FRETVAL}), SLOT(clone)}},
+     {METHOD(3, FUNC_VIRTUAL),
+      {VT_HRESULT},
+      PARAMETERS({POINTER_TO(POINTER_TO(NAMED_TYPE(COUNTER))), IDLFLAG_FRETVAL}),
+      SLOT(clone)}},
     {{"Exchange"}, {METHOD(4, FUNC_VIRTUAL), {VT_VARIANT}, PARAMETERS({POINTER_TO({VT_VARIANT})}), SLOT(exchange)}},
 };
 

@@ -14,19 +14,21 @@ protected:
     /// Prints each expression beside DDEAppReturnCode, with a conversation open on channel `c`.
     std::string show(const std::vector<std::string>& expressions) {
         std::vector<std::string> statements;
-        for (const auto& each : expressions) statements.push_back("Print " + each + " & \"/\" & Hex$(DDEAppReturnCode())");
+        for (const auto& each : expressions)
+            statements.push_back("Print " + each + " & \"/\" & Hex$(DDEAppReturnCode())");
         return runEach(R"(c = DDEInitiate("SAMPLE notes", "Notes") : DDEPoke c, "a", "caf" & Chr$(233))", statements);
     }
 };
 
 TEST_F(Dde, NumbersChannelsFromZeroAndReusesTheLowest) {
-    EXPECT_EQ(runEach(R"(For i = 0 To 10 : s = s & DDEInitiate("Sample Notes", "Notes") & " " : Next)",
-                      {"Print s", "DDETerminate 7 : DDETerminate 0", R"(Print DDERequest(1, "open"))", "DDETerminate 0",
-                       "DDETerminate -1", R"(DDEPoke 11, "a", "b")", R"(Print "" & DDEInitiate("Sample Notes", "Notes"))",
-                       R"(c = DDEInitiate("Sample Notes", "Other"))", R"(c = DDEInitiate("", ""))",
-                       "Print Hex$(DDEAppReturnCode())"}),
-              "0 1 2 3 4 5 6 7 8 9 10 \n9\n51 Internal error\n51 Internal error\n51 Internal error\n0\n"
-              "51 Internal error\n51 Internal error\n400A\n");
+    EXPECT_EQ(
+        runEach(R"(For i = 0 To 10 : s = s & DDEInitiate("Sample Notes", "Notes") & " " : Next)",
+                {"Print s", "DDETerminate 7 : DDETerminate 0", R"(Print DDERequest(1, "open"))", "DDETerminate 0",
+                 "DDETerminate -1", R"(DDEPoke 11, "a", "b")", R"(Print "" & DDEInitiate("Sample Notes", "Notes"))",
+                 R"(c = DDEInitiate("Sample Notes", "Other"))", R"(c = DDEInitiate("", ""))",
+                 "Print Hex$(DDEAppReturnCode())"}),
+        "0 1 2 3 4 5 6 7 8 9 10 \n9\n51 Internal error\n51 Internal error\n51 Internal error\n0\n"
+        "51 Internal error\n51 Internal error\n400A\n");
 }
 
 TEST_F(Dde, ReportsEachExchangeWithoutRaising) {

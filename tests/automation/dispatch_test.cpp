@@ -76,7 +76,8 @@ TEST_F(Dispatch, DeclaredMembersPassEachTypeLastFirst) {
             {MOX_TYPE_INTEGER | kByVal, MOX_TYPE_DOUBLE | kByVal, MOX_TYPE_CONTEXT, MOX_TYPE_VARIANT | kByVal,
              MOX_TYPE_SINGLE | kByVal, MOX_TYPE_CURRENCY | kByVal, MOX_TYPE_LONG, objectType | kByVal});
     declare("Cell", MOX_TYPE_NO_VALUE,
-            {MOX_TYPE_LONG | kByVal, MOX_TYPE_LONG | kByVal, MOX_TYPE_STRING | kByVal | MOX_TYPE_PUT_VALUE}, MOX_INVOKE_PUT);
+            {MOX_TYPE_LONG | kByVal, MOX_TYPE_LONG | kByVal, MOX_TYPE_STRING | kByVal | MOX_TYPE_PUT_VALUE},
+            MOX_INVOKE_PUT);
     declare("Many", MOX_TYPE_LONG, std::vector<MOXTYPE>(40, MOX_TYPE_VARIANT));
     EXPECT_EQ(runOnProbe({R"(p.Values -1, 2.5, "x", 0.5, 3, n, p)", R"(p.Cell(1, 2) = "y")"}), "");
     EXPECT_EQ(probe.log, "7:1(9,&3=0,6=3,4=.5,8=x,5=2.5,2=-1) 7:4([-3]&8=y,3=2,3=1) ");
@@ -122,14 +123,22 @@ TEST_F(Dispatch, ResultsAreConvertedOrRefusedAndNeverLeak) {
         const char* expression;
         const char* expected;
     } cases[] = {
-        {VT_I2, 5, "p.AsInteger", "5"},         {VT_I4, 5, "p.AsInteger", "-1"},
-        {VT_I4, 0x10000, "p.AsInteger", "0"},   {VT_I2, 5, "p.AsDouble", "5"},
-        {VT_BOOL, 1, "p.AsLong", "-1"},         {VT_CY, INT64_MAX, "p.AsLong", "6 Overflow"},
-        {VT_EMPTY, 9, "p.AsLong", "0"},         {VT_EMPTY, 9, "p.AsString", ""},
-        {VT_BSTR, 0, "p.AsLong", unsupported},  {VT_I4, 5, "p.AsString", unsupported},
-        {VT_BSTR, 0, "Len(p.AsString)", "3"},   {VT_BSTR, 0, "Len(p.AsVariant)", "1"},
-        {VT_BSTR, 0, "Len(p.Late)", "3"},       {VT_BOOL, 1, "p.Late", "-1"},
-        {VT_UNKNOWN, 0, "p.Late", unsupported}, {VT_UNKNOWN, 0, "p.AsVariant", unsupported},
+        {VT_I2, 5, "p.AsInteger", "5"},
+        {VT_I4, 5, "p.AsInteger", "-1"},
+        {VT_I4, 0x10000, "p.AsInteger", "0"},
+        {VT_I2, 5, "p.AsDouble", "5"},
+        {VT_BOOL, 1, "p.AsLong", "-1"},
+        {VT_CY, INT64_MAX, "p.AsLong", "6 Overflow"},
+        {VT_EMPTY, 9, "p.AsLong", "0"},
+        {VT_EMPTY, 9, "p.AsString", ""},
+        {VT_BSTR, 0, "p.AsLong", unsupported},
+        {VT_I4, 5, "p.AsString", unsupported},
+        {VT_BSTR, 0, "Len(p.AsString)", "3"},
+        {VT_BSTR, 0, "Len(p.AsVariant)", "1"},
+        {VT_BSTR, 0, "Len(p.Late)", "3"},
+        {VT_BOOL, 1, "p.Late", "-1"},
+        {VT_UNKNOWN, 0, "p.Late", unsupported},
+        {VT_UNKNOWN, 0, "p.AsVariant", unsupported},
         {VT_DISPATCH, 0, "p.AsString", unsupported},
         {VT_UNKNOWN, 0, "(p.AsObject Is p)", "-1"},
         {VT_EMPTY, 9, "(p.AsObject Is Nothing)", "-1"},
@@ -138,7 +147,9 @@ TEST_F(Dispatch, ResultsAreConvertedOrRefusedAndNeverLeak) {
     for (const auto& each : cases) {
         probe.answer = [&](const DISPPARAMS&, VARIANT* result, EXCEPINFO&) {
             const bool isObject = each.type == VT_DISPATCH || each.type == VT_UNKNOWN;
-            *result = isObject ? sharedProbe(each.type) : each.type == VT_BSTR ? Text({"a\0b", 3}) : Make(each.type, each.bits);
+            *result = isObject               ? sharedProbe(each.type)
+                      : each.type == VT_BSTR ? Text({"a\0b", 3})
+                                             : Make(each.type, each.bits);
             return S_OK;
         };
         EXPECT_EQ(runOnProbe({std::string{"Print \"\" & "} + each.expression}), std::string{each.expected} + "\n")
@@ -192,7 +203,8 @@ TEST_F(Dispatch, AHaltEndsTheWaitForABusyServer) {
 }
 
 TEST_F(Dispatch, AHostsOwnObjectIsNotPassedForAnIDispatch) {
-    const MOXTYPE plain = MOXREGISTERCLASS(instance(), "Plain", 0, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    const MOXTYPE plain =
+        MOXREGISTERCLASS(instance(), "Plain", 0, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
     static int notAnObject;
     void* (*const give)() = [] { return static_cast<void*>(&notAnObject); };
     ASSERT_EQ(MOXREGISTERDLLPROCEX(instance(), MOX_PROC_ADDRESS, "ThePlain", 0, &plain, MOX_PROC_ROUTINE(give), 0), 0);

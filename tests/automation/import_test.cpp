@@ -80,7 +80,8 @@ TEST_F(Import, AnInterfaceIsCalledThroughItsTable) {
     ASSERT_EQ(import(COUNTER, MOX_IMPORT_ALL_MEMBERS), 0);
     EXPECT_THAT(folder.read("regmsg.dat"), testing::AllOf(HasSubstr("method Clone"), Not(HasSubstr("method Greet"))));
     const MOXTYPE unknown = MOXGETCLASS(instance(), "IUnknown");
-    ASSERT_EQ(MOXREGISTERDLLPROCEX(instance(), MOX_PROC_ADDRESS, "Counter", 0, &unknown, MOX_PROC_ROUTINE(TheCounter), 0), 0);
+    ASSERT_EQ(
+        MOXREGISTERDLLPROCEX(instance(), MOX_PROC_ADDRESS, "Counter", 0, &unknown, MOX_PROC_ROUTINE(TheCounter), 0), 0);
     Probe probe;
     probe.offer(instance(), "TheProbe", MOXOLEENABLE(instance(), "", "", ""));
 

@@ -14,7 +14,8 @@ Probe& ProbeAt(void* self) {
 
 std::string Show(const VARIANT& argument) {
     VARIANT text{};
-    const bool isText = (argument.type & ~VT_BYREF) != VT_DISPATCH && MOXVARIANTCHANGETYPE(&text, &argument, 0, VT_BSTR) == 0;
+    const bool isText =
+        (argument.type & ~VT_BYREF) != VT_DISPATCH && MOXVARIANTCHANGETYPE(&text, &argument, 0, VT_BSTR) == 0;
     const std::string shown = (argument.type & VT_BYREF ? "&" : "") + std::to_string(argument.type & ~VT_BYREF) +
                               (isText && text.value.string ? std::string{"="} + text.value.string : "");
     KXCLEARVARIANT(&text);
@@ -35,7 +36,8 @@ HRESULT NumberNames(void* self, const char* const* names, uint16_t count, DISPID
     return S_OK;
 }
 
-HRESULT Invoke(void* self, DISPID member, uint16_t kinds, const DISPPARAMS* call, VARIANT* result, EXCEPINFO* exception) {
+HRESULT Invoke(void* self, DISPID member, uint16_t kinds, const DISPPARAMS* call, VARIANT* result,
+               EXCEPINFO* exception) {
     Probe& probe = ProbeAt(self);
     probe.log += std::to_string(member) + ":" + std::to_string(kinds) + "(";
     for (uint16_t index = 0; index < call->argumentCount; ++index) {
@@ -47,10 +49,10 @@ HRESULT Invoke(void* self, DISPID member, uint16_t kinds, const DISPPARAMS* call
     return probe.answer ? probe.answer(*call, result, *exception) : S_OK;
 }
 
-constexpr IDispatchTable kTable{
-    {Query, [](void* self) { return ++ProbeAt(self).references; }, [](void* self) { return --ProbeAt(self).references; }},
-    NumberNames,
-    Invoke};
+constexpr IDispatchTable kTable{{Query, [](void* self) { return ++ProbeAt(self).references; },
+                                 [](void* self) { return --ProbeAt(self).references; }},
+                                NumberNames,
+                                Invoke};
 
 void* GiveProbe() {
     ++offered->references;

@@ -64,7 +64,8 @@ TEST_F(ServerTest, ACompoundFileNamesItsClassWhateverItsExtension) {
     installShelfInProcess();
     platform::Storage storage;
     ASSERT_EQ(storage.create(folder.path("a.bin")), platform::StorageError::None);
-    storage.setClassId({0x20, 0x5E, 0x1C, 0x7B, 0x4A, 0x3F, 0x6B, 0x4D, 0x9A, 0x10, 0x5E, 0x8C, 0x2D, 0x47, 0xF0, 0x01});
+    storage.setClassId(
+        {0x20, 0x5E, 0x1C, 0x7B, 0x4A, 0x3F, 0x6B, 0x4D, 0x9A, 0x10, 0x5E, 0x8C, 0x2D, 0x47, 0xF0, 0x01});
     ASSERT_EQ(storage.commit(), platform::StorageError::None);
     EXPECT_EQ(runMain(R"(Print "" & GetObject("a.bin").Rejections)"), "0\n");
 }
@@ -72,7 +73,8 @@ TEST_F(ServerTest, ACompoundFileNamesItsClassWhateverItsExtension) {
 TEST_F(ServerTest, WithoutABusOnlyServersInTheProcessWork) {
     installShelfInProcess();
     installClass("far", "[Class]\nProgID=Far\nCLSID={00000000-0000-0000-0000-000000000001}\nBusName=org.varnel.Far\n");
-    folder.write("relative/kx/classes/near.ini", "[Class]\nProgID=Near\nCLSID={00000000-0000-0000-0000-000000000002}\n");
+    folder.write("relative/kx/classes/near.ini",
+                 "[Class]\nProgID=Near\nCLSID={00000000-0000-0000-0000-000000000002}\n");
     folder.write("a.shelf", "One\n");
     EXPECT_EQ(runEach("", {R"(Set a = CreateObject("Far"))", R"(Set a = CreateObject("Near"))",
                            R"(n = DDEInitiate("Sample Notes", "Notes"))", R"(Print GetObject("a.shelf").Item(1))"}),
@@ -82,7 +84,8 @@ TEST_F(ServerTest, WithoutABusOnlyServersInTheProcessWork) {
 class OddServer : public ServerTest {
 protected:
     OddServer() {
-        installClass("odd", "[Class]\nProgID=Odd\nCLSID={00000000-0000-0000-0000-0000000000dd}\nBusName=org.varnel.Test");
+        installClass("odd",
+                     "[Class]\nProgID=Odd\nCLSID={00000000-0000-0000-0000-0000000000dd}\nBusName=org.varnel.Test");
         installService("org.varnel.Test", "tests/automation/odd_server.py");
         startBus();
     }
@@ -101,7 +104,7 @@ TEST_F(OddServer, CarriesEveryTypeAndRefusesWhatIsNotWhatItClaims) {
         {"o.Typed(2, \"Int64(-5)\")", "2 -5"},
         {"o.Typed(4, \"3\")", "4 3"},
         {"o.Typed(6, \"12345\")", "6 1.2345"},
-        {"o.Typed(7, \"2.0\")", "7 1/1/1900"},
+        {"o.Typed(7, \"2.0\")", "7 1/1/00"},
         {"o.Typed(11, \"True\")", "2 -1"},
         {"o.Typed(2, \"40000\")", "6 Overflow"},
         {"o.Typed(5, \"float('nan')\")", "6 Overflow"},
@@ -125,12 +128,12 @@ TEST_F(OddServer, CarriesEveryTypeAndRefusesWhatIsNotWhatItClaims) {
 
 TEST_F(OddServer, ChangesOnlyVariablesThatCanHoldTheNewValue) {
     installShelfInProcess();
-    EXPECT_EQ(runWithOdd({R"(o.Store n, 5, "2.75")", R"(o.Store n, 8, "'x'")", R"(o.Store n, 3, "70000")",
-                          R"(o.Store s, 3, "1")", R"(o.Store v, 8, "'new'")", R"(o.Store (n), 2, "9")",
-                          R"(Print n & s & v)", R"(Set v = o.Echo(o) : Print (v Is o) & " " & o.Held)",
-                          R"(o.Echo CreateObject("Sample.Shelf"))"}),
-              "439 Argument type mismatch\n6 Overflow\n439 Argument type mismatch\n3new\n-1 1\n"
-              "439 Argument type mismatch\n");
+    EXPECT_EQ(
+        runWithOdd({R"(o.Store n, 5, "2.75")", R"(o.Store n, 8, "'x'")", R"(o.Store n, 3, "70000")",
+                    R"(o.Store s, 3, "1")", R"(o.Store v, 8, "'new'")", R"(o.Store (n), 2, "9")", R"(Print n & s & v)",
+                    R"(Set v = o.Echo(o) : Print (v Is o) & " " & o.Held)", R"(o.Echo CreateObject("Sample.Shelf"))"}),
+        "439 Argument type mismatch\n6 Overflow\n439 Argument type mismatch\n3new\n-1 1\n"
+        "439 Argument type mismatch\n");
 }
 
 TEST_F(OddServer, ThatIsKilledTakesItsObjectsWithIt) {

@@ -246,6 +246,7 @@ TEST_F(Loader, RefusesADamagedFileBeforeCallingTheHost) {
 
 TEST_F(Loader, SurvivesAnyOneByteBeingWrong) {
     const std::string whole = ModuleAssembler::Encoded(SampleModule());
+    MOXFREEALLGLOBALS(instance);  // The engine's own would go with the module's.
     const size_t blocks = LiveBlockCount();
     int refused = 0;
     for (size_t offset = 0; offset < whole.size(); ++offset) {
@@ -267,6 +268,7 @@ TEST_F(Loader, SurvivesAnyOneByteBeingWrong) {
 }
 
 TEST_F(Loader, LeavesNothingWhenMemoryRunsOut) {
+    MOXFREEALLGLOBALS(instance);  // The engine's own would go with the module's.
     const size_t blocks = LiveBlockCount();
     for (size_t failing = 1;; ++failing) {
         FailNthAllocation(failing);

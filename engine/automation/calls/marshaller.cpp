@@ -129,7 +129,8 @@ void InvokeRoutine(moxThread& thread, const InvokeRecord& record, CallInterface&
         const Error status = ToError(Load<int16_t>(&returned));
         if (Failed(status) && thread.pending.code != status) SetContextError(thread, status);
     }
-    StoreResult(thread, record, interface.isOleForm ? ResultForm::Automation : ResultForm::Plain, interface.hasResultParameter ? &stored : &returned);
+    StoreResult(thread, record, interface.isOleForm ? ResultForm::Automation : ResultForm::Plain,
+                interface.hasResultParameter ? &stored : &returned);
 }
 
 }  // namespace

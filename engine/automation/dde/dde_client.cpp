@@ -44,7 +44,8 @@ public:
         lastError_ = channel ? 0 : MOX_DDE_ERROR_NO_CONVERSATION;
         if (!channel) throw RaisedError{Error::Internal};
 
-        const auto number = static_cast<size_t>(std::find(channels_.begin(), channels_.end(), nullptr) - channels_.begin());
+        const auto number =
+            static_cast<size_t>(std::find(channels_.begin(), channels_.end(), nullptr) - channels_.begin());
         if (number > INT16_MAX) throw RaisedError{Error::OutOfMemory};
         if (number == channels_.size()) channels_.emplace_back();
         channels_[number] = std::move(channel);
@@ -110,8 +111,8 @@ Error CreateClient(Instance& instance) {
     const HostMethodEntry members[] = {CountingMember("_addref", offsetof(IUnknownTable, addRef)),
                                        CountingMember("_decref", offsetof(IUnknownTable, release))};
     MOXSTATUS status = 0;
-    const MOXTYPE type = MOXREGISTERCLASS(&instance, kClientName, 0, 0, 0, nullptr, std::size(members), members, nullptr,
-                                          nullptr, 0, nullptr, &status);
+    const MOXTYPE type = MOXREGISTERCLASS(&instance, kClientName, 0, 0, 0, nullptr, std::size(members), members,
+                                          nullptr, nullptr, 0, nullptr, &status);
     if (TypeHandle::fromBits(type).isFailure()) return ToError(MOX_TYPE_NUMBER(type));
     if (status != 0) return ToError(status);
 

@@ -32,7 +32,8 @@ size_t SlotSizeOf(TypeHandle type) {
 
 size_t SlotSizeOf(uint8_t argumentCode) {
     if (argumentCode == MOX_ARG_VARIANT || argumentCode == sizeof(Variant)) return sizeof(Variant);
-    const bool isWide = argumentCode == MOX_ARG_DOUBLE || argumentCode == MOX_ARG_CURRENCY || argumentCode == sizeof(double);
+    const bool isWide =
+        argumentCode == MOX_ARG_DOUBLE || argumentCode == MOX_ARG_CURRENCY || argumentCode == sizeof(double);
     return isWide ? sizeof(double) : kSlotSize;
 }
 
@@ -136,7 +137,9 @@ struct Result : Variant {
 }  // namespace
 
 void DispatchCall(moxThread& thread, const InvokeRecord& record) {
-    if (record.argumentBytes < kSlotSize || !record.parameterTypes || !record.typeBytes || record.typeBytes[0] != MOX_ARG_OBJECT) thread.raise(Error::Internal);
+    if (record.argumentBytes < kSlotSize || !record.parameterTypes || !record.typeBytes ||
+        record.typeBytes[0] != MOX_ARG_OBJECT)
+        thread.raise(Error::Internal);
     const RuntimeCall call{thread};
     const auto handle = Load<ObjectHandle>(static_cast<const std::byte*>(record.areaEnd) - kSlotSize);
     const auto object = Reference<IDispatch>::share(ObjectOfHandle(handle));

@@ -36,7 +36,8 @@ bool IsRefusal(HRESULT outcome) {
 
 HRESULT AskForNumbers(const DynamicCallRecord& call, std::span<const char* const> names, DISPID* ids) {
     return RetryIfCallRejected(call.context.thread(), [&] {
-        return Call(call.object, &IDispatchTable::getIdsOfNames, names.data(), static_cast<uint16_t>(names.size()), ids);
+        return Call(call.object, &IDispatchTable::getIdsOfNames, names.data(), static_cast<uint16_t>(names.size()),
+                    ids);
     });
 }
 

@@ -33,7 +33,9 @@ public:
 
     const char* typeName() const;
     std::optional<TYPEATTR> attributes() const { return read<TYPEATTR>(&ITypeInfoTable::getTypeAttr); }
-    std::optional<FUNCDESC> function(uint16_t index) const { return read<FUNCDESC>(&ITypeInfoTable::getFuncDesc, index); }
+    std::optional<FUNCDESC> function(uint16_t index) const {
+        return read<FUNCDESC>(&ITypeInfoTable::getFuncDesc, index);
+    }
     std::optional<VARDESC> variable(uint16_t index) const { return read<VARDESC>(&ITypeInfoTable::getVarDesc, index); }
     /// A member's name, and then as many of its parameters' as there are.
     std::vector<const char*> names(DISPID member) const;

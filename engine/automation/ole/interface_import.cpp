@@ -27,7 +27,8 @@ void* CreateClassServerObject(MOX_HCONTEXT handle) noexcept {
 
         Reference<IUnknown> object;
         RetryIfCallRejected(context.thread(), [&] { return CreateRemoteObject(*installed, object); });
-        return CanBeOfClass(node->instance, MOX_TYPE_NUMBER(node->classType), object.get()) ? object.release() : nullptr;
+        return CanBeOfClass(node->instance, MOX_TYPE_NUMBER(node->classType), object.get()) ? object.release()
+                                                                                            : nullptr;
     });
 }
 
@@ -62,7 +63,8 @@ Error RegisterClass(const moxRegContext& import, const std::string& name, const 
     const bool isDispatch = attributes.kind == TKIND_DISPATCH;
     uint16_t flags = isDispatch ? MOX_CLASS_NEW | MOX_CLASS_AUTOMATION : MOX_CLASS_NEW;
     if (base == 0) {
-        base = MOXGETCLASS(&instance, instance.texts.get(isDispatch ? TextId::ObjectClass : TextId::UnknownClass).c_str());
+        base =
+            MOXGETCLASS(&instance, instance.texts.get(isDispatch ? TextId::ObjectClass : TextId::UnknownClass).c_str());
         if (isDispatch) flags |= MOX_CLASS_LATE_BOUND;
     }
     HostMethodEntry creation = SpecialMemberEntry("_new", MOX_THIS_CLASS, CreateClassServerObject);

@@ -18,7 +18,8 @@ bool IsPut(int16_t invokeKind) {
 
 class MemberImport {
 public:
-    explicit MemberImport(const OleTypeNode& node) : node_{node}, import_{node.instance, *node.type.get(), node.flags} {}
+    explicit MemberImport(const OleTypeNode& node)
+        : node_{node}, import_{node.instance, *node.type.get(), node.flags} {}
 
     bool registerMembers(const char* wanted) {
         import_.log(TextId::MemberRegistrationStarts, {wanted ? wanted : "<All>"});
@@ -62,7 +63,8 @@ private:
         const bool hasParameters =
             !EqualsIgnoringCase(names[0], "_getinstancedata") && !EqualsIgnoringCase(names[0], "_putinstancedata");
         std::vector<HostParameterEntry> parameters;
-        if (const Error error = hasParameters ? mapParameters(function, names, parameters) : Error::None; Failed(error)) {
+        if (const Error error = hasParameters ? mapParameters(function, names, parameters) : Error::None;
+            Failed(error)) {
             return error;
         }
 

@@ -30,8 +30,8 @@ Variant Adopt(Context& context, Variant& source, const Variant& previous) {
     if (isObject && previous.is(VarType::Object) && previous.value.object == value.value.object) return previous;
     if (value.type == VT_DISPATCH) return Variant::ofObject(value.value.object, ClassesOf(context).object);
     if (value.type == VT_BOOL) return Variant::ofInteger(TruthOf(value.value.integer != 0));
-    const bool isStillOmitted =
-        value.type == VT_ERROR && previous.is(VarType::Missing) && value.value.longInteger == previous.value.longInteger;
+    const bool isStillOmitted = value.type == VT_ERROR && previous.is(VarType::Missing) &&
+                                value.value.longInteger == previous.value.longInteger;
     if (value.type <= VT_BSTR || isStillOmitted) return value;
 
     KXCLEARVARIANT(&value);

@@ -89,7 +89,10 @@ public:
     }
 
     RemoteObject(RemoteServer server, std::string path)
-        : IDispatch{&kDispatchTable}, IPersistFile{&kPersistTable}, server_{std::move(server)}, path_{std::move(path)} {}
+        : IDispatch{&kDispatchTable},
+          IPersistFile{&kPersistTable},
+          server_{std::move(server)},
+          path_{std::move(path)} {}
 
     const RemoteServer& server() const { return server_; }
     const std::string& path() const { return path_; }
@@ -184,7 +187,8 @@ uint32_t Count(void* self) noexcept {
 
 template <class Interface>
 constexpr IUnknownTable kUnknownTable{Forward<Interface, &RemoteObject::queryInterface>,
-                                      Count<Interface, &RemoteObject::addRef>, Count<Interface, &RemoteObject::release>};
+                                      Count<Interface, &RemoteObject::addRef>,
+                                      Count<Interface, &RemoteObject::release>};
 
 const IDispatchTable RemoteObject::kDispatchTable{kUnknownTable<IDispatch>,
                                                   Forward<IDispatch, &RemoteObject::getIdsOfNames>,

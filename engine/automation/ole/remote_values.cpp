@@ -109,7 +109,8 @@ size_t SizeOfValue(VarType type) {
 /// Leaves `value` with what the variable held.
 void Exchange(const VARIANT& argument, Variant& value) {
     const auto type = static_cast<VarType>(argument.type & ~VT_BYREF);
-    auto* const ours = type == VarType::Variant ? reinterpret_cast<char*>(&value) : reinterpret_cast<char*>(&value.value);
+    auto* const ours =
+        type == VarType::Variant ? reinterpret_cast<char*>(&value) : reinterpret_cast<char*>(&value.value);
     std::swap_ranges(ours, ours + SizeOfValue(type), static_cast<char*>(argument.value.reference));
 }
 
@@ -123,7 +124,8 @@ std::optional<BusValue> EncodeArguments(const RemoteServer& server, const DISPPA
         auto value = EncodePlainValue(server, plain);
         if (!value) return std::nullopt;
         const BusValue type = BusValue::ofNumber(Type::UInt16, plain.type | (argument.type & VT_BYREF));
-        list.items.push_back(BusValue::ofItems(Type::Record, {type, BusValue::ofItems(Type::Any, {std::move(*value)})}));
+        list.items.push_back(
+            BusValue::ofItems(Type::Record, {type, BusValue::ofItems(Type::Any, {std::move(*value)})}));
     }
     return list;
 }

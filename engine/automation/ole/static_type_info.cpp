@@ -75,7 +75,8 @@ HRESULT Give(T* place, const T& value) {
 
 HRESULT GetNames(void* self, DISPID member, const char** names, uint16_t room, uint16_t* count) {
     const auto give = [&](std::span<const char* const> known) {
-        for (*count = 0; *count < room && *count < known.size() && known[*count]; ++*count) names[*count] = known[*count];
+        for (*count = 0; *count < room && *count < known.size() && known[*count]; ++*count)
+            names[*count] = known[*count];
         return HRESULT{S_OK};
     };
     for (const KXFUNCTIONENTRY& function : TypeAt(self).functions()) {

@@ -36,7 +36,8 @@ Error ImportConstant(const moxRegContext& import, const VARDESC& constant) {
 Error ImportEnumeration(const moxRegContext& import, const TYPEATTR& attributes) {
     for (uint16_t index = 0; index < attributes.variableCount; ++index) {
         const auto constant = import.variable(index);
-        if (const Error error = constant ? ImportConstant(import, *constant) : Error::Failed; Failed(error)) return error;
+        if (const Error error = constant ? ImportConstant(import, *constant) : Error::Failed; Failed(error))
+            return error;
     }
     return Error::None;
 }
@@ -89,7 +90,8 @@ bool DescribeField(const moxRegContext& import, uint16_t index, MOX_TYPEFIELD& f
 
 Error ImportRecord(const moxRegContext& import, const TYPEATTR& attributes, MOXTYPE* imported) {
     const char* const name = import.typeName();
-    if (name == nullptr || attributes.alignment != 1 || attributes.variableCount > kMaxRecordFields) return Error::Failed;
+    if (name == nullptr || attributes.alignment != 1 || attributes.variableCount > kMaxRecordFields)
+        return Error::Failed;
     std::vector<MOX_TYPEFIELD> fields(attributes.variableCount);
     for (uint16_t index = 0; index < attributes.variableCount; ++index) {
         if (!DescribeField(import, index, fields[index])) return Error::Failed;

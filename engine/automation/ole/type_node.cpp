@@ -62,7 +62,8 @@ void* OleTypeNode::convert(void* object, Context& context) {
 bool OleTypeNode::needsTable() const {
     TYPEATTR attributes{};
     if (!type) return false;
-    if (Call(type.get(), &ITypeInfoTable::getTypeAttr, &attributes) < 0 || attributes.kind != TKIND_DISPATCH) return true;
+    if (Call(type.get(), &ITypeInfoTable::getTypeAttr, &attributes) < 0 || attributes.kind != TKIND_DISPATCH)
+        return true;
     for (uint16_t index = 0; index < attributes.functionCount; ++index) {
         FUNCDESC function{};
         if (Call(type.get(), &ITypeInfoTable::getFuncDesc, index, &function) < 0) break;
@@ -109,8 +110,9 @@ MOXSTATUS MOXCREATEOLEAPPLHANDLE(HMOX instance, MOXCONVERTOBJECTPROC convert, in
                                  MOX_APPLHANDLE* handle) noexcept {
     if (instance == nullptr || handle == nullptr) return ToStatus(Error::InvalidProcedureCall);
     Instance& owner = *Instance::fromHandle(instance);
-    *handle = ExportValue<MOX_APPLHANDLE>(
-        0, [&] { return owner.state<TypeNodes>().add(std::make_unique<OleApplHandle>(owner, convert, value)).value(); });
+    *handle = ExportValue<MOX_APPLHANDLE>(0, [&] {
+        return owner.state<TypeNodes>().add(std::make_unique<OleApplHandle>(owner, convert, value)).value();
+    });
     return 0;
 }
 
