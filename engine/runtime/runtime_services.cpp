@@ -28,7 +28,7 @@ std::optional<double> RuntimeServices::parseDateText(std::string_view text, bool
 }
 
 std::string RuntimeServices::dateText(double serial) {
-    return FormatDate(kGeneralDateMask, serial);
+    return FormatDefault(serial);
 }
 
 void RuntimeServices::setDateOrder(bool yearFirst, bool monthBeforeDay) {

@@ -84,6 +84,23 @@ End Sub
     EXPECT_EQ(ShapesAlive(), 0);
 }
 
+TEST_F(HostClasses, BuiltinsTakeALateBoundObjectForItsDefaultValue) {
+    EXPECT_EQ(runMain(R"(
+    Dim a As New Bag, v
+    a.c = 65
+    Set v = a
+    Print Hex(v); Str(v); Format(v, "0.0"); Format(1, v); String(2, v); Left(v, 1); Int(v); Abs(v); Len(v); Day(v); v
+    Open "written" For Output As #1: Write #1, 1, v, 2: Close
+    Open "written" For Input As #1: Print Input$(6, #1); VarType(v)
+    Set v = New Square
+    On Error Resume Next
+    Print Str(v)
+    Print Err
+)"),
+              "41 6565.01AA6 65  65  2  5  65 \n1,65,2 9 \n 13 \n");
+    EXPECT_EQ(ShapesAlive(), 0);
+}
+
 TEST_F(HostClasses, AnObjectModuleHasItsVariablesOnceForEachObject) {
     compileShapeModule();
     HMOXMODULE module = 0;

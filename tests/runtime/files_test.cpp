@@ -1,6 +1,7 @@
 // What scripts alone cannot show of files: other processes, other programs' files, and the search that hosts get.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -117,6 +118,26 @@ TEST_F(FilesTest, HostsCanSearch) {
     EXPECT_STREQ(record.name, "b.txt");
     EXPECT_EQ(FINDNEXT(nullptr, &record), MOX_FIND_NO_MORE_FILES);
     EXPECT_EQ(FINDFIRST(nullptr, "none\\*.*", 0, &record), MOX_FIND_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, AFailedReadIsNotTheEndOfTheFile) {
+    // Nothing is mapped at address 0, so the start of this file cannot be read.
+    EXPECT_EQ(runMain(R"(Open "/proc/self/mem" For Binary Access Read As #1: Get #1, 1, n&)"), "error 71\n");
+    EXPECT_EQ(runMain(R"(Close: Open "/proc/self/mem" For Input As #1: Line Input #1, s$)"), "error 71\n");
+}
+
+TEST_F(FilesTest, OpenSaysWhenTheProcessHasNoDescriptorLeft) {
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const rlimit lowered{100, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const std::string output = runMain(R"(
+        On Error Resume Next
+        For n = 1 To 100: Open "f" & n For Output As #n: Next
+        Close
+        Print Err)");
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(output, " 67 \n");
 }
 
 TEST(FilePatterns, MatchNameAndExtensionApart) {

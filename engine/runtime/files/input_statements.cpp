@@ -58,13 +58,13 @@ public:
     }
 
     /// Gives what `convert` makes of a number field, once the field is behind us.
-    Error takeNumber(auto convert) {
+    Error ReadNumberField(auto convert) {
         constexpr size_t kLongestNumber = 40;
         if (!findItem()) return Error::None;
         const std::string_view text = reader_.peekField(context_, kNumberEnds).text;
         const Error status = convert(text.substr(0, kLongestNumber));
         reader_.consume(context_, text.size());
-        finishField();
+        FinishField();
         return status;
     }
 
@@ -72,7 +72,7 @@ public:
     void takeQuoted(auto store) {
         reader_.consume(context_, kQuote.size());
         store(takeField(kQuote));
-        finishField();
+        FinishField();
     }
 
     /// A field that starts with "#": a date or Null when another "#" closes it, else a String.
@@ -81,7 +81,7 @@ public:
         reader_.consume(context_, field.wholeLength());
         if (field.end != '#') return context_.check(SetVariantText(context_, target, field.text));
         context_.check(VariantFromText(context_, target, {field.text.data(), field.wholeLength()}));
-        finishField();
+        FinishField();
     }
 
 private:
@@ -99,7 +99,7 @@ private:
     }
 
     /// Consumes the comma or line end after a field that did not end at one.
-    void finishField() {
+    void FinishField() {
         skipBlanks();
         reader_.consume(context_, startsWith(",") ? 1 : reader_.peekLineEnd(context_));
     }
@@ -112,7 +112,8 @@ template <class Number>
 void InputNumber(moxThread& thread, NumberTarget<Number> target) {
     using Limits = std::numeric_limits<Number>;
     double value = 0;
-    thread.check(ItemReader(thread).takeNumber([&](std::string_view text) { return ReadDecimalPrefix(value, text); }));
+    thread.check(
+        ItemReader(thread).ReadNumberField([&](std::string_view text) { return ReadDecimalPrefix(value, text); }));
     if (value < Limits::lowest() || value > Limits::max()) thread.raise(Error::Overflow);
     target.set(static_cast<Number>(value));
 }
@@ -154,7 +155,7 @@ void inputDouble(moxThread& thread, NumberTarget<double> target) {
 void inputCurrency(moxThread& thread, NumberTarget<Currency> target) {
     Currency amount{0};
     const Error status =
-        ItemReader(thread).takeNumber([&](std::string_view text) { return CurrencyFromText(amount, text); });
+        ItemReader(thread).ReadNumberField([&](std::string_view text) { return CurrencyFromText(amount, text); });
     if (status == Error::Overflow) thread.raise(status);
     target.set(Failed(status) ? Currency{0} : amount);
 }

@@ -24,15 +24,15 @@ void OutputLine::start(moxThread& thread, int16_t channel) {
 }
 
 void OutputLine::printText(std::string_view text) {
-    wrapBefore(text.size());
-    append(text);
+    WrapCheck(text.size());
+    AppendOutput(text);
 }
 
 void OutputLine::printNumber(std::string_view number) {
     const size_t signPlace = number.starts_with('-') ? 0 : 1;
-    wrapBefore(signPlace + number.size() + 1);
+    WrapCheck(signPlace + number.size() + 1);
     appendSpaces(signPlace);
-    append(number);
+    AppendOutput(number);
     appendSpaces(1);
 }
 
@@ -41,7 +41,7 @@ void OutputLine::separate(PrintSeparator separator) {
     if (separator == PrintSeparator::LineEnd) breakLine();
     if (separator != PrintSeparator::NextZone) return;
     const size_t padding = kZoneWidth - column() % kZoneWidth;
-    if (!wrapBefore(padding)) appendSpaces(padding);
+    if (!WrapCheck(padding)) appendSpaces(padding);
 }
 
 void OutputLine::skipColumns(int16_t count) {
@@ -66,10 +66,10 @@ void OutputLine::moveToColumn(int16_t target) {
 }
 
 void OutputLine::writeItem(std::string_view text, std::string_view quote) {
-    if (std::exchange(items_, Items::Write) == Items::Write) append(",");
-    append(quote);
-    append(text);
-    append(quote);
+    if (std::exchange(items_, Items::Write) == Items::Write) AppendOutput(",");
+    AppendOutput(quote);
+    AppendOutput(text);
+    AppendOutput(quote);
 }
 
 void OutputLine::FlushOutputLine(uint16_t flags) {
@@ -106,7 +106,7 @@ void OutputLine::makeRoom(size_t count) {
     if (FileChannel* channel = file()) channel->column += count;
 }
 
-void OutputLine::append(std::string_view text) {
+void OutputLine::AppendOutput(std::string_view text) {
     makeRoom(text.size());
     text_ += text;
 }
@@ -117,11 +117,11 @@ void OutputLine::appendSpaces(size_t count) {
 }
 
 void OutputLine::breakLine() {
-    append(lineEnd());
+    AppendOutput(lineEnd());
     if (FileChannel* channel = file()) channel->column = 0;
 }
 
-bool OutputLine::wrapBefore(size_t count) {
+bool OutputLine::WrapCheck(size_t count) {
     if (width() == 0 || column() == 0 || column() + count <= width()) return false;
     breakLine();
     return true;

@@ -46,11 +46,11 @@ private:
     std::string_view lineEnd() const;
 
     void makeRoom(size_t count);
-    void append(std::string_view text);
+    void AppendOutput(std::string_view text);
     void appendSpaces(size_t count);
     void breakLine();
     /// Starts a new line when `count` more characters would pass the width, and says whether it did.
-    bool wrapBefore(size_t count);
+    bool WrapCheck(size_t count);
 
     void writeToFile();
     void handToHost(uint16_t request);

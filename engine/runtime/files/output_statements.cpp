@@ -96,7 +96,7 @@ void printVariant(moxThread& thread, const Variant& value, int16_t separator) {
     switch (value.varType()) {
         case VarType::Empty: return printString(thread, "", separator);
         case VarType::Null: return printString(thread, kNullText, separator);
-        case VarType::Date: return printString(thread, FormatDate(kGeneralDateMask, value.value.date), separator);
+        case VarType::Date: return printString(thread, FormatDefault(value.value.date), separator);
         case VarType::String: return printString(thread, value.text(), separator);
         case VarType::Object: return printVariant(thread, DefaultValueOf(thread, value), separator);
         default: return PrintNumber(thread, TextOfNumber(thread, value), separator);

@@ -180,6 +180,10 @@ std::string FormatDate(std::string_view mask, double serial) {
     return std::move(buffer).text();
 }
 
+std::string FormatDefault(double serial) {
+    return FormatDate("c", serial);
+}
+
 void FormatIntlTime(FormatBuffer& buffer, int hour, int minute, int second) {
     const IntlSettings& intl = Intl();
     const bool twelveHours = intl.iTime == 0;

@@ -8,13 +8,13 @@
 
 namespace kx::runtime {
 
-/// The mask of a Date that is formatted without one: the short date, the time, or both.
-inline constexpr std::string_view kGeneralDateMask = "c";
-
 void FormatDateMask(FormatBuffer& buffer, std::string_view mask, double serial);
 
 /// The same under one of our own masks, which cannot fail.
 std::string FormatDate(std::string_view mask, double serial);
+
+/// A Date that is formatted without a mask: the short date, the time, or both.
+std::string FormatDefault(double serial);
 
 /// A time of day in the form of the international settings.
 void FormatIntlTime(FormatBuffer& buffer, int hour, int minute, int second);

@@ -63,7 +63,7 @@ std::string VariantToText(Context& context, const Variant& value) {
         case VarType::Single: return SingleToText(value.value.single);
         case VarType::Double: return WithSignPlace(NumberToText(value.value.real));
         case VarType::Currency: return std::string(NumberToText(value.currency()).view());
-        case VarType::Date: return FormatDate(kGeneralDateMask, value.value.date);
+        case VarType::Date: return FormatDefault(value.value.date);
         case VarType::String: return std::string(UpToNul(value.text()));
         case VarType::Object: return VariantToText(context, DefaultValueOf(context, value));
         default: context.raise(Error::TypeMismatch);
