@@ -1,0 +1,105 @@
+// The exports of <kx/dialogs.h> by which a host creates dialogs, reaches open ones and stands in for their functions.
+#include <kx/dialogs.h>
+
+#include "engine/core/instance/instance.h"
+#include "engine/runtime/dialogs/dlg_builtins.h"
+#include "engine/runtime/dialogs/running_dialog.h"
+
+using namespace kx;
+using namespace kx::runtime;
+
+namespace {
+
+/// Stores through a pointer that the host may have left null.
+template <class T>
+void Give(T* place, std::type_identity_t<T> value) {
+    if (place) *place = value;
+}
+
+}  // namespace
+
+MOXSTATUS MOXGETDIALOGFONT(HMOX handle, int16_t* pointSize, char* face, int16_t faceSize) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        Give(pointSize, instance.texts.settings().fontSize);
+        const std::string& name = instance.texts.get(TextId::DialogFontFace);
+        if (!face || faceSize <= static_cast<ptrdiff_t>(name.size())) return Error::NameBufferTooSmall;
+        face[name.copy(face, name.size())] = '\0';
+        return Error::None;
+    });
+}
+
+MOXSTATUS MOXSETDLGINDIRECTCALLBACK(HMOX handle, MOXDLGINDIRECTPROC callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { instance.state<DialogHooks>().create = callback; });
+}
+
+MOXSTATUS MOXGETDLGINDIRECTCALLBACK(HMOX handle, MOXDLGINDIRECTPROC* callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { Give(callback, instance.state<DialogHooks>().create); });
+}
+
+MOXSTATUS MOXSETDLGFUNCCALLBACK(HMOX handle, MOXDLGFUNCPROC callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { instance.state<DialogHooks>().function = callback; });
+}
+
+MOXSTATUS MOXGETDLGFUNCCALLBACK(HMOX handle, MOXDLGFUNCPROC* callback) noexcept {
+    return ExportOnInstance(handle, [&](Instance& instance) { Give(callback, instance.state<DialogHooks>().function); });
+}
+
+HMOXDIALOG MOXCREATEDIALOGINDIRECT(HMOX, const void* dialogTemplate, uintptr_t owner, MOXDIALOGPROC procedure,
+                                   intptr_t parameter) noexcept {
+    RunningDialog* const dialog = RunningDialog::Find(static_cast<HMOXDIALOG>(parameter));
+    if (!dialog || !dialogTemplate) return 0;
+    const EngineFpuScope fpu;
+    return ExportValue(HMOXDIALOG{0}, [&] { return dialog->createWindow(dialogTemplate, owner, procedure ? procedure : USERDLG); });
+}
+
+int16_t USERDLG(HMOXDIALOG window, uint16_t message, uint16_t id, intptr_t detail) noexcept {
+    RunningDialog* const dialog = RunningDialog::Find(window);
+    const EngineFpuScope fpu;
+    return dialog && ExportValue(false, [&] { return dialog->handleMessage(message, id, detail); });
+}
+
+MOXSTATUS MOXGETDIALOGLONG(HMOXDIALOG window, intptr_t* value) noexcept {
+    const RunningDialog* const dialog = RunningDialog::Find(window);
+    Give(value, dialog ? dialog->hostValue : 0);
+    return 0;
+}
+
+MOXSTATUS MOXSETDIALOGLONG(HMOXDIALOG window, intptr_t value) noexcept {
+    if (RunningDialog* const dialog = RunningDialog::Find(window)) dialog->hostValue = value;
+    return 0;
+}
+
+MOXSTATUS MOXGETDLGCONTEXT(HMOXDIALOG window, MOX_HCONTEXT* context) noexcept {
+    const RunningDialog* const dialog = RunningDialog::Find(window);
+    if (dialog) Give(context, dialog->handle());
+    return dialog ? 0 : 1;
+}
+
+MOXSTATUS MOXDLGGETCONTROLID(void*, HMOXDIALOG window, const char* name, int32_t* id) noexcept {
+    const RunningDialog* const dialog = RunningDialog::Find(window);
+    const ControlName* const entry = dialog && name ? dialog->description().findName(name) : nullptr;
+    const DialogItem* const item = entry ? ItemOfEntry(dialog->description(), *entry) : nullptr;
+    Give(id, item ? item->id : -1);
+    return 0;
+}
+
+MOXSTATUS MOXINIDLGFUNCTHREAD(MOX_HCONTEXT handle, HMOXTHREAD thread) noexcept {
+    return ExportStatus([&] {
+        const Context* const context = Context::fromHandle(handle);
+        if (!context) return Error::NullContext;
+        moxThread* const server = moxThread::fromHandle(thread);
+        if (!server || !context->thread() || server == context->thread()) return Error::NotAThread;
+        auto* const dialog = static_cast<RunningDialog*>(context->thread()->runningDialog);
+        if (!dialog || !dialog->hasWindow()) return Error::NullContext;
+        dialog->function().bindThread(*server);
+        return Error::None;
+    });
+}
+
+MOXSTATUS MOXFINDLGFUNCTHREAD(HMOXTHREAD thread) noexcept {
+    moxThread* const server = moxThread::fromHandle(thread);
+    RunningDialog* const dialog = server ? RunningDialog::ServedBy(*server) : nullptr;
+    if (!dialog) return ToStatus(Error::NotAThread);
+    dialog->function().unbindThread(*server);
+    return 0;
+}

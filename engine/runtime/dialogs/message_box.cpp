@@ -1,0 +1,192 @@
+#include "engine/runtime/dialogs/message_box.h"
+
+#include <algorithm>
+
+#include "engine/core/instance/instance.h"
+#include "engine/runtime/arguments.h"
+#include "engine/runtime/dialogs/dialog_units.h"
+#include "platform/desktop/desktop.h"
+
+namespace kx::runtime {
+namespace {
+
+constexpr uint16_t kSetMask = 0x000F;
+constexpr uint16_t kIconMask = 0x0070;
+constexpr uint16_t kStopIcon = 0x0010;
+constexpr uint16_t kSecondIsDefault = 0x0100;
+constexpr uint16_t kThirdIsDefault = 0x0200;
+
+constexpr size_t kLongestTitle = 79;
+/// Divided by the point size, the width in pixels at which the text wraps.
+constexpr int kWrapBudget = 3500;
+constexpr int kPixelsPerTab = 10;
+
+// In dialog units.
+constexpr int kMargin = 8;
+constexpr int kButtonGap = 12;
+constexpr int kIconRoom = 22;
+constexpr platform::Rect kIconPlace{4, 8, 16, 12};
+
+enum class Button : int16_t { None, Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+constexpr TextId kCaptions[] = {TextId::Ok, TextId::Cancel, TextId::Abort, TextId::Retry, TextId::Ignore, TextId::Yes, TextId::No};
+constexpr TextId kIcons[] = {TextId::StopIcon, TextId::QuestionIcon, TextId::ExclamationIcon, TextId::InformationIcon};
+constexpr Button kButtonSets[][3] = {
+    {Button::Ok},
+    {Button::Ok, Button::Cancel},
+    {Button::Abort, Button::Retry, Button::Ignore},
+    {Button::Yes, Button::No, Button::Cancel},
+    {Button::Yes, Button::No},
+    {Button::Retry, Button::Cancel},
+};
+
+struct MessageBoxState {
+    std::span<const Button> buttons;
+    /// The dialog record: the number of the default button, and afterwards of a push button that was pressed.
+    int16_t number = 0;
+};
+
+std::span<const Button> ButtonsOf(moxThread& thread, uint16_t style) {
+    if (static_cast<size_t>(style & kSetMask) >= std::size(kButtonSets)) thread.raise(Error::InvalidProcedureCall);
+    const auto& set = kButtonSets[style & kSetMask];
+    return {std::begin(set), std::find(std::begin(set), std::end(set), Button::None)};
+}
+
+std::string PrepareMessageText(std::string_view text) {
+    std::string prepared{text.substr(0, kLongestCaption)};
+    std::replace(prepared.begin(), prepared.end(), '\0', ' ');
+    return prepared;
+}
+
+platform::Size MeasureInDialogUnits(moxThread& thread, std::string_view text) {
+    platform::Desktop* const desktop = platform::OpenDesktop();
+    if (!desktop) thread.raise(Error::NotOnThisSystem);
+    const platform::FontChoice font = DialogFontOf(thread.owner());
+    const platform::Size size = MeasureMessageText(text, kWrapBudget / font.pointSize,
+                                                   [&](std::string_view span) { return desktop->textWidth(font, span); });
+    // One unit more, since a label that is a pixel too narrow loses its last word.
+    return {desktop->baseUnits(font).unitsX(size.width) + 1, size.height * platform::BaseUnits::kUnitsDown};
+}
+
+DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::string_view prompt, std::string_view title) {
+    InstanceTexts& texts = thread.owner().texts;
+    const std::span<const Button> buttons = ButtonsOf(thread, style);
+    const size_t icon = (style & kIconMask) / kStopIcon;
+    if (icon > std::size(kIcons)) thread.raise(Error::InvalidProcedureCall);
+    const std::string caption{(title.empty() ? texts.get(TextId::MessageBoxTitle) : title).substr(0, kLongestTitle)};
+    const std::string text = PrepareMessageText(prompt);
+
+    platform::Size textSize = MeasureInDialogUnits(thread, text);
+    if (icon) textSize.height = std::max(textSize.height, 2 * platform::BaseUnits::kUnitsDown);
+    const platform::Size buttonSize{texts.settings().buttonWidth, texts.settings().buttonHeight};
+    const int indent = icon ? kIconRoom : 0;
+    const int rowWidth = (buttonSize.width + kButtonGap) * static_cast<int>(buttons.size());
+    const int titleWidth = (static_cast<int>(caption.size()) + 8) * platform::BaseUnits::kUnitsAcross;
+    const int width = std::max({rowWidth + 4 + indent, indent + textSize.width + 2 * kMargin, titleWidth});
+    const int height = buttonSize.height + textSize.height + 3 * kMargin;
+
+    DialogDescription box = BeginDialogDescription(DialogOrigin::MessageBox, {kNotGiven, kNotGiven, width, height});
+    AddDialogItem(thread, box, {.type = ItemType::Caption, .text = caption});
+    if (icon) AddDialogItem(thread, box, {ItemType::Icon, kIconPlace, kNotGiven, texts.get(kIcons[icon - 1])});
+    const platform::Rect textPlace{kMargin + indent, kMargin, width - indent - 2 * kMargin, textSize.height};
+    AddDialogItem(thread, box, {ItemType::Text, textPlace, 0, text});
+
+    platform::Rect place{(width + kButtonGap - rowWidth) / 2, textSize.height + 2 * kMargin, buttonSize.width, buttonSize.height};
+    for (const Button button : buttons) {
+        const ItemType type = button == Button::Ok       ? ItemType::OkButton
+                              : button == Button::Cancel ? ItemType::CancelButton
+                                                         : ItemType::PushButton;
+        AddDialogItem(thread, box, {type, place, 0, texts.get(kCaptions[static_cast<size_t>(button) - 1])});
+        place.x += buttonSize.width + kButtonGap;
+    }
+    EndDialogDescription(thread, box);
+    return box;
+}
+
+}  // namespace
+
+platform::Size MeasureMessageText(std::string_view text, int wrapWidth, const std::function<int(std::string_view)>& widthOf) {
+    int widest = 0;
+    int lines = 1;
+    size_t lineStart = 0;
+    size_t lastBreak = 0;
+    int widthToBreak = 0;  // Of the line's whole words so far.
+    const auto widthUpTo = [&](size_t end) {
+        const std::string_view span = text.substr(lineStart, end - lineStart);
+        return widthOf(span) + kPixelsPerTab * static_cast<int>(std::count(span.begin(), span.end(), '\t'));
+    };
+    const auto beginLine = [&](int linesEnded, size_t start, int widthSoFar) {
+        lines += linesEnded;
+        lineStart = start;
+        widthToBreak = widthSoFar;
+    };
+
+    constexpr std::string_view kWhitespace = "\t\n\v\f\r ";
+    for (size_t at = 0; (at = text.find_first_of(kWhitespace, at)) != text.npos; lastBreak = at++) {
+        const int width = widthUpTo(at);
+        const int wordWidth = width - widthToBreak;
+        if (text[at] == '\r' || text[at] == '\n') {
+            widest = std::max(widest, width);
+            if (const std::string_view pair = text.substr(at, 2); pair == "\r\n" || pair == "\n\r") ++at;
+            beginLine(1, at + 1, 0);
+        } else if (wordWidth > wrapWidth) {
+            widest = std::max({widest, widthToBreak, wordWidth});
+            beginLine(2, at + 1, 0);
+        } else if (width > wrapWidth) {
+            widest = std::max(widest, widthToBreak);
+            beginLine(1, lastBreak + 1, wordWidth);
+        } else {
+            widthToBreak = width;
+        }
+    }
+    const int width = widthUpTo(text.size());
+    if (width <= wrapWidth) return {std::max(widest, width), lines};
+    return {std::max({widest, widthToBreak, width - widthToBreak}), lines + 1};
+}
+
+int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title, Waiting waiting) {
+    std::unique_ptr<MessageBoxState> state;
+    std::shared_ptr<DialogDescription> box;
+    if (IsResumingDialog(thread)) {
+        state.reset(reinterpret_cast<MessageBoxState*>(*thread.suspension.pop()));
+    } else {
+        box = std::make_shared<DialogDescription>(BuildMessageBoxDialog(thread, buttons, text, title));
+        const int16_t defaultNumber = (buttons & kSecondIsDefault) != 0 ? 1 : (buttons & kThirdIsDefault) != 0 ? 2 : 0;
+        state = std::make_unique<MessageBoxState>(MessageBoxState{ButtonsOf(thread, buttons), defaultNumber});
+    }
+
+    const auto outcome = RunUserDialog(thread, std::move(box), DialogRecord{&state->number}, waiting);
+    if (!outcome) {
+        thread.suspension.push(reinterpret_cast<intptr_t>(state.release()), MBOXKILLROUTINE);
+        return 0;
+    }
+    if (!Failed(outcome->error)) return static_cast<int16_t>(outcome->value < 0 ? Button::Ok : state->buttons[state->number]);
+    // A box that was taken away must not answer for the user.
+    if (state->buttons.back() != Button::Cancel) thread.raise(outcome->error);
+    return static_cast<int16_t>(Button::Cancel);
+}
+
+bool ShowFailure(std::string_view text, std::string_view title) noexcept {
+    return ExportValue(false, [&] {
+        const EngineFpuScope fpu;
+        Instance instance;
+        moxThread thread{instance};
+        return RunMessageBox(thread, text, kStopIcon, title, Waiting::Blocks) != 0;
+    });
+}
+
+int16_t msgBox(moxThread& thread, std::string_view prompt, const Variant& buttons, std::string_view title) {
+    const auto style = static_cast<uint16_t>(CoerceArgument(thread, buttons, VarType::Integer).value.integer);
+    return RunMessageBox(thread, prompt, style, title, Waiting::MaySuspend);
+}
+
+int16_t msgBoxPromptOnly(moxThread& thread, std::string_view prompt) {
+    return RunMessageBox(thread, prompt, 0, {}, Waiting::MaySuspend);
+}
+
+}  // namespace kx::runtime
+
+MOXSTATUS MBOXKILLROUTINE(MOX_HCONTEXT, intptr_t box) noexcept {
+    delete reinterpret_cast<kx::runtime::MessageBoxState*>(box);
+    return 0;
+}

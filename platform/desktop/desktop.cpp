@@ -1,0 +1,82 @@
+#include "platform/desktop/desktop.h"
+
+#include <cfenv>
+
+#include "platform/desktop/window_system.h"
+#include "platform/messages/alarm.h"
+#include "platform/messages/pump.h"
+#include "platform/process/installation.h"
+
+namespace kx::platform {
+
+namespace {
+
+/// The toolkit computes with infinities, so a host's floating-point traps must be off meanwhile.
+class TrapsMasked {
+public:
+    TrapsMasked() { std::feholdexcept(&host_); }
+    TrapsMasked(const TrapsMasked&) = delete;
+    TrapsMasked& operator=(const TrapsMasked&) = delete;
+    ~TrapsMasked() { std::fesetenv(&host_); }
+
+private:
+    std::fenv_t host_;
+};
+
+/// The toolkit reads its connection on a thread of its own and has no descriptor to offer. So a host that sleeps in
+/// its own loop is woken by the clock, and only while something depends on it.
+class DesktopSource final : EventSource {
+public:
+    explicit DesktopSource(Desktop& desktop) : desktop_(desktop) { startServing(alarm_.descriptor()); }
+
+    Desktop& use() {
+        alarm_.set(kLookMilliseconds);
+        return desktop_;
+    }
+    Desktop& desktop() const { return desktop_; }
+
+private:
+    static constexpr int kLookMilliseconds = 20;
+
+    bool dispatch() override {
+        alarm_.cancel();
+        if (!desktop_.isAlive()) return false;
+        const TrapsMasked masked;
+        const bool hadWork = desktop_.dispatch();
+        if (desktop_.needsDispatching()) alarm_.set(kLookMilliseconds);
+        return hadWork;
+    }
+
+    bool sleep(int descriptor, int milliseconds) override {
+        if (!desktop_.isAlive()) return false;
+        const TrapsMasked masked;
+        alarm_.cancel();
+        desktop_.sleep(descriptor, milliseconds);
+        return true;
+    }
+
+    Desktop& desktop_;
+    Alarm alarm_;
+};
+
+/// Never destroyed, like the toolkit behind it.
+DesktopSource* source = nullptr;
+
+}  // namespace
+
+Desktop* OpenDesktop() {
+    if (!source) {
+        const TrapsMasked masked;
+        const auto open = reinterpret_cast<OpenDesktopFunction*>(LoadBackEnd("desktop", "KxOpenDesktop"));
+        Desktop* desktop = open ? open(OpenWindowSystem()) : nullptr;
+        if (!desktop) return nullptr;
+        source = new DesktopSource{*desktop};
+    }
+    return OpenedDesktop() ? &source->use() : nullptr;
+}
+
+Desktop* OpenedDesktop() {
+    return source && source->desktop().isAlive() ? &source->desktop() : nullptr;
+}
+
+}  // namespace kx::platform

@@ -1,0 +1,60 @@
+// The desktop: dialogs, fonts and the clipboard. Its back end brings a whole toolkit with it, so it is loaded only when
+// a script first needs one of them. From then on the pump serves it.
+#pragma once
+
+#include <memory>
+
+#include "platform/desktop/dialog_view.h"
+
+namespace kx::platform {
+
+class WindowSystem;
+
+class Desktop {
+public:
+    /// False once a host has destroyed the toolkit's application that we share. Nothing else may be called then.
+    virtual bool isAlive() const = 0;
+
+    /// The new dialog is hidden.
+    virtual std::unique_ptr<DialogView> createDialog(const DialogLayout& layout, DialogListener& listener) = 0;
+
+    virtual BaseUnits baseUnits(const FontChoice& font) = 0;
+    /// Those of the font in which the desktop writes its own labels.
+    virtual BaseUnits systemBaseUnits() = 0;
+    /// The width in pixels of one line.
+    virtual int textWidth(const FontChoice& font, std::string_view text) = 0;
+
+    /// Lines end with CR LF here, and with LF for other programs.
+    virtual std::optional<std::string> clipboardText() = 0;
+    virtual void setClipboardText(std::string_view text) = 0;
+    virtual std::optional<Bitmap> clipboardPicture() = 0;
+    virtual bool clipboardHasPicture() = 0;
+    virtual void clearClipboard() = 0;
+    /// What we have put on the clipboard dies with this process, unless a clipboard manager takes it now.
+    virtual void handOverClipboard() = 0;
+
+    /// A dialog has just come or gone, and keys typed now might reach the wrong window.
+    virtual bool isFocusSettling() = 0;
+
+    // For the pump.
+
+    /// Handles the waiting events, and says whether a dialog had any.
+    virtual bool dispatch() = 0;
+    virtual void sleep(int descriptor, int milliseconds) = 0;
+    /// Something on the screen or the clipboard depends on `dispatch`, and no event loop of the host's stands in.
+    virtual bool needsDispatching() = 0;
+
+protected:
+    ~Desktop() = default;
+};
+
+/// The back end's export "KxOpenDesktop". `windowSystem` is null without an X11 display.
+using OpenDesktopFunction = Desktop*(WindowSystem* windowSystem);
+
+/// The desktop, opened on first use; null without a display or the back end.
+Desktop* OpenDesktop();
+
+/// The desktop if it has been opened.
+Desktop* OpenedDesktop();
+
+}  // namespace kx::platform

@@ -1,0 +1,58 @@
+#include "platform/desktop/qt/owner_window.h"
+
+#include <QGuiApplication>
+
+#include "platform/desktop/window_system.h"
+
+namespace kx::platform {
+
+OwnerWindow::OwnerWindow(uintptr_t id, WindowSystem* windowSystem, QWidget& dialog)
+    : id_(id), windowSystem_(windowSystem), dialog_(&dialog) {
+    if (const QWidget* found = id ? QWidget::find(id) : nullptr) widget_ = found->window();
+}
+
+std::optional<Rect> OwnerWindow::area() const {
+    QRect area;
+    if (widget_) {
+        if (widget_->isVisible() && !widget_->isMinimized()) area = widget_->frameGeometry();
+    } else if (const auto pixels = id_ && windowSystem_ ? windowSystem_->areaOf(id_) : std::nullopt) {
+        const qreal scale = qGuiApp->devicePixelRatio();
+        area = {QPoint{pixels->x, pixels->y} / scale, QSize{pixels->width, pixels->height} / scale};
+    }
+    if (area.isEmpty()) return std::nullopt;
+    return Rect{area.x(), area.y(), area.width(), area.height()};
+}
+
+void OwnerWindow::adoptDialog() {
+    if (widget_ && widget_->windowHandle()) {
+        dialog_->windowHandle()->setTransientParent(widget_->windowHandle());
+        widget_->windowHandle()->installEventFilter(this);
+    } else if (area() && QGuiApplication::platformName() == "xcb") {
+        foreign_.reset(QWindow::fromWinId(id_));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->windowHandle()->setTransientParent(foreign_.get());
+    }
+}
+
+void OwnerWindow::activate() {
+    if (widget_) widget_->activateWindow();
+}
+
+bool OwnerWindow::eventFilter(QObject*, QEvent* event) {
+    if (isUsable_ || !dialog_ || !dialog_->isVisible()) return false;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Close:
+            dialog_->activateWindow();
+            event->ignore();
+            return true;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::Wheel: event->accept(); return true;
+        default: return false;
+    }
+}
+
+}  // namespace kx::platform

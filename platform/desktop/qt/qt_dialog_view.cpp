@@ -1,0 +1,289 @@
+#include "platform/desktop/qt/qt_dialog_view.h"
+
+#include <xcb/xproto.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/desktop/shell/qt_text.h"
+#include "platform/desktop/widgets/controls.h"
+#include "platform/desktop/widgets/dialog_font.h"
+#include "platform/desktop/widgets/picture_view.h"
+#include "platform/text/utf8.h"
+
+namespace kx::platform {
+
+namespace {
+
+constexpr int kFocusArrivalMilliseconds = 5000;
+constexpr int kFocusReturnMilliseconds = 100;
+constexpr size_t kMostHeldEvents = 4096;
+
+QWidget* MakeWindow(const DialogLayout& layout) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    flags |= layout.caption ? Qt::WindowTitleHint : Qt::FramelessWindowHint;
+    const auto isCancel = [](const ControlLayout& control) { return control.id == kCancelCommand; };
+    if (std::any_of(layout.controls.begin(), layout.controls.end(), isCancel)) flags |= Qt::WindowCloseButtonHint;
+
+    auto* window = new QFrame{nullptr, flags};
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    // Qt would take "[*]" for the place of a document's modified mark.
+    window->setWindowTitle(ToQString(layout.caption.value_or("")).replace("[*]", "[*][*]"));
+    if (!layout.caption) window->setFrameStyle(QFrame::Box);
+    window->setFont(DialogFont(layout.font.face, layout.font.pointSize));
+    const BaseUnits units = BaseUnitsOf(window->font());
+    window->setFixedSize(std::clamp(units.pixelsX(layout.units.width), 1, int{INT16_MAX}),
+                         std::clamp(units.pixelsY(layout.units.height), 1, int{INT16_MAX}));
+    return window;
+}
+
+}  // namespace
+
+QtDialogView::QtDialogView(const DialogLayout& layout, DialogListener& listener, OpenViews& views,
+                           WindowSystem* windowSystem)
+    : listener_(listener),
+      views_(views),
+      window_(MakeWindow(layout)),
+      windowId_(window_->winId()),
+      controls_(*window_, layout, *this),
+      owner_(layout.ownerWindow, windowSystem, *window_),
+      ownerDialog_(static_cast<QtDialogView*>(layout.ownerDialog)) {
+    // A dialog that is still being set up is not on the screen, and nothing can stay in front of it.
+    if (ownerDialog_ && ownerDialog_->window_ && ownerDialog_->window_->isVisible()) {
+        window_->setWindowModality(Qt::WindowModal);
+        window_->windowHandle()->setTransientParent(ownerDialog_->window_->windowHandle());
+    } else {
+        owner_.adoptDialog();
+    }
+    window_->windowHandle()->installEventFilter(this);
+    qApp->installNativeEventFilter(this);
+    connect(window_, &QObject::destroyed, this, [this] { destroyed(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (const int id = controls_.idOf(now); id != kNoControl) focusChanged(id);
+    });
+    views_.all.push_back(this);
+}
+
+QtDialogView::~QtDialogView() {
+    std::erase(views_.all, this);
+    dismiss();
+    if (!window_) return;
+    // We may have been called from one of the widgets, so they outlive us, cut off from what they were connected to.
+    for (QObject* child : window_->findChildren<QWidget*>()) child->blockSignals(true);
+    window_->deleteLater();
+}
+
+template <class Report>
+void QtDialogView::report(Report tell) {
+    if (isQuiet_) return;
+    ++views_.reports;
+    tell();
+}
+
+void QtDialogView::commandGiven(int id) noexcept {
+    report([&] { listener_.commandGiven(id); });
+}
+
+void QtDialogView::selectionChanged(int id) noexcept {
+    report([&] { listener_.selectionChanged(id); });
+}
+
+void QtDialogView::focusChanged(int id) noexcept {
+    report([&] { listener_.focusChanged(id); });
+}
+
+void QtDialogView::mouseUsed() noexcept {
+    report([&] { listener_.mouseUsed(); });
+}
+
+void QtDialogView::destroyed() noexcept {
+    report([&] { listener_.destroyed(); });
+}
+
+bool QtDialogView::nativeEventFilter(const QByteArray& kind, void* message, qintptr*) {
+    if (kind != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (event->response_type == XCB_DESTROY_NOTIFY && event->window == windowId_) destroyed();
+    return false;
+}
+
+bool QtDialogView::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn: focusArrival_.setRemainingTime(0); return false;
+        case QEvent::Close:
+            event->ignore();
+            if (inputMode_ == InputMode::Accept) commandGiven(kCancelCommand);
+            return true;
+        // Qt's shortcuts would pass keys that are being held, so we look for mnemonics ourselves.
+        case QEvent::ShortcutOverride: event->accept(); return true;
+        case QEvent::KeyPress: return holdsBack(*event) || handleKey(*static_cast<QKeyEvent*>(event));
+        case QEvent::KeyRelease:
+        case QEvent::Wheel: return holdsBack(*event);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            if (holdsBack(*event)) return true;
+            mouseUsed();
+            return false;
+        default: return false;
+    }
+}
+
+bool QtDialogView::holdsBack(const QEvent& input) {
+    if (&input == beingDelivered_ || (inputMode_ == InputMode::Accept && heldInput_.empty())) return false;
+    // A release is always kept: the widget that saw the press waits for it.
+    const bool isLost = input.type() == QEvent::MouseMove || (inputMode_ == InputMode::HoldKeys && input.isPointerEvent() &&
+                                                              input.type() != QEvent::MouseButtonRelease);
+    if (!isLost && heldInput_.size() < kMostHeldEvents) heldInput_.emplace_back(input.clone());
+    return true;
+}
+
+bool QtDialogView::deliverHeldInput() {
+    if (heldInput_.empty() || inputMode_ != InputMode::Accept || !window_) return false;
+    const std::unique_ptr<QEvent> input = std::move(heldInput_.front());
+    heldInput_.pop_front();
+    beingDelivered_ = input.get();
+    const QPointer<QtDialogView> self{this};
+    QApplication::sendEvent(window_->windowHandle(), input.get());
+    if (self) beingDelivered_ = nullptr;
+    return true;
+}
+
+bool QtDialogView::handleKey(const QKeyEvent& key) {
+    if (QApplication::activePopupWidget()) return false;
+    const int focusId = focus();
+    QWidget* focused = controls_.widget(focusId);
+    switch (key.key()) {
+        case Qt::Key_Escape: commandGiven(kCancelCommand); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: commandGiven(qobject_cast<QPushButton*>(focused) ? focusId : kDefaultCommand); return true;
+        case Qt::Key_Up:
+        case Qt::Key_Left: return controls_.stepThroughOptions(focusId, false);
+        case Qt::Key_Down:
+        case Qt::Key_Right: return controls_.stepThroughOptions(focusId, true);
+        default: break;
+    }
+    if (key.text().size() != 1 || key.modifiers().testFlag(Qt::ControlModifier)) return false;
+    // A button has no use for letters, so there a mnemonic needs no Alt.
+    const bool hasAlt = key.modifiers().testFlag(Qt::AltModifier);
+    const bool isMnemonic = key.text().front().isLetterOrNumber() && (hasAlt || qobject_cast<QAbstractButton*>(focused));
+    return isMnemonic && (controls_.pressMnemonic(key.text().front(), focusId) || hasAlt);
+}
+
+Size QtDialogView::size() const {
+    return window_ ? Size{window_->width(), window_->height()} : Size{};
+}
+
+Rect QtDialogView::screenArea() const {
+    const std::optional<Rect> owner = ownerArea();
+    const QScreen* screen =
+        owner ? QGuiApplication::screenAt({owner->x + owner->width / 2, owner->y + owner->height / 2}) : nullptr;
+    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+    return {area.x(), area.y(), area.width(), area.height()};
+}
+
+void QtDialogView::move(Point corner) {
+    if (window_) window_->move(corner.x, corner.y);
+}
+
+void QtDialogView::show() {
+    if (!window_) return;
+    const QScopedValueRollback quiet{isQuiet_, true};
+    focusArrival_.setRemainingTime(kFocusArrivalMilliseconds);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void QtDialogView::dismiss() {
+    isQuiet_ = true;
+    heldInput_.clear();
+    focusArrival_.setRemainingTime(0);
+    if (!window_ || !window_->isVisible()) return;
+    const bool hadKeyboard = window_->isActiveWindow();
+    window_->hide();
+    views_.focusReturn.setRemainingTime(kFocusReturnMilliseconds);
+    if (!hadKeyboard) return;
+    ownerDialog_ && ownerDialog_->window_ ? ownerDialog_->window_->activateWindow() : owner_.activate();
+}
+
+void QtDialogView::setOwnerUsable(bool usable) {
+    owner_.setUsable(usable);
+    if (ownerDialog_) ownerDialog_->setOwnerUsable(usable);
+}
+
+std::string QtDialogView::text(int id) const {
+    const QLineEdit* edit = EditOf(controls_.widget(id));
+    return edit ? FromUtf8Losslessly(edit->text().toStdString()) : std::string{};
+}
+
+void QtDialogView::setText(int id, std::string_view text) {
+    controls_.setText(id, ToQString(text));
+}
+
+CheckState QtDialogView::check(int id) const {
+    const auto* button = qobject_cast<QAbstractButton*>(controls_.widget(id));
+    const auto* box = qobject_cast<const QCheckBox*>(button);
+    if (box && box->checkState() == Qt::PartiallyChecked) return CheckState::Mixed;
+    return button && button->isChecked() ? CheckState::On : CheckState::Off;
+}
+
+void QtDialogView::setItems(int id, std::span<const std::string> items) {
+    QStringList texts;
+    for (const std::string& item : items) texts.push_back(ToQString(item));
+    const QScopedValueRollback quiet{isQuiet_, true};
+    SetControlItems(controls_.widget(id), texts);
+    Select(controls_.widget(id), kNoSelection);
+}
+
+void QtDialogView::select(int id, int index) {
+    const QScopedValueRollback quiet{isQuiet_, true};
+    Select(controls_.widget(id), index);
+}
+
+bool QtDialogView::isEnabled(int id) const {
+    const QWidget* control = controls_.widget(id);
+    return control && control->isEnabled();
+}
+
+void QtDialogView::setEnabled(int id, bool enabled) {
+    const QScopedValueRollback quiet{isQuiet_, true};
+    if (QWidget* control = controls_.widget(id)) control->setEnabled(enabled);
+    controls_.updateTabStops();
+}
+
+bool QtDialogView::isVisible(int id) const {
+    const QWidget* control = controls_.widget(id);
+    return control && control->isVisibleTo(window_);
+}
+
+void QtDialogView::setVisible(int id, bool visible) {
+    const QScopedValueRollback quiet{isQuiet_, true};
+    if (QWidget* control = controls_.widget(id)) control->setVisible(visible);
+    controls_.updateTabStops();
+}
+
+int QtDialogView::focus() const {
+    return window_ ? controls_.idOf(window_->focusWidget()) : kNoControl;
+}
+
+bool QtDialogView::setFocus(int id, bool selectsText) {
+    const QScopedValueRollback quiet{isQuiet_, true};
+    return controls_.setFocus(id, selectsText);
+}
+
+void QtDialogView::setPicture(int id, const std::optional<Bitmap>& picture) {
+    auto* view = dynamic_cast<PictureView*>(controls_.widget(id));
+    if (!view) return;
+    view->setPlaceholder("(missing picture)", true);
+    view->setImage(picture ? ToImage(*picture) : QImage{});
+}
+
+}  // namespace kx::platform
