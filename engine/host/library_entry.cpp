@@ -8,13 +8,17 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/host/engine_ordinals.h"
+#include "engine/runtime/dialogs/dialog_description.h"
 #include "engine/runtime/runtime_services.h"
+#include "engine/runtime/system/clipboard_object.h"
+#include "engine/runtime/system/send_keys.h"
 
 namespace kx::host {
 namespace {
 
 class EngineServices final : public runtime::RuntimeServices {
 public:
+    Error setUpClipboard(Instance& instance) override { return runtime::RegisterClipboardObject(instance); }
     Error setUpSql(Instance& instance) override {
         SQLINIT(&instance);
         return Error::None;
@@ -28,6 +32,13 @@ public:
 
     void invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) override {
         automation::Invoke(record, site);
+    }
+
+    void freeDialogDescription(uint32_t handle) override { runtime::FreeDialogDescription(handle); }
+
+    void shutDown(Instance& instance) override {
+        runtime::StopSendingKeys(instance);
+        runtime::HandOverClipboard(instance);
     }
 };
 

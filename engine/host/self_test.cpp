@@ -7,6 +7,7 @@
 
 #include "engine/core/values/error_sink.h"
 #include "engine/host/error_records.h"
+#include "engine/runtime/dialogs/message_box.h"
 #include "platform/files/paths.h"
 #include "platform/text/utf8.h"
 
@@ -22,7 +23,8 @@ constexpr size_t kLongestArguments = 255;
 MOXSTATUS recordedError = 0;
 
 MOXSTATUS Fail(MOXSTATUS result, std::string_view format, std::initializer_list<MessageArgument> arguments = {}) {
-    std::fprintf(stderr, "%s: %s\n", kCaption, platform::ToUtf8(FormatMessageText(format, arguments)).c_str());
+    const std::string text{FormatMessageText(format, arguments)};
+    if (!runtime::ShowFailure(text, kCaption)) std::fprintf(stderr, "%s: %s\n", kCaption, platform::ToUtf8(text).c_str());
     return result;
 }
 

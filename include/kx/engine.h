@@ -7,6 +7,7 @@
 #include <kx/compile.h>
 #include <kx/context.h>
 #include <kx/dates.h>
+#include <kx/dialogs.h>
 #include <kx/file_system.h>
 #include <kx/find.h>
 #include <kx/format.h>

@@ -41,8 +41,7 @@ Error InitInstanceRecord(Instance& instance, intptr_t ownerWindow, int valueCoun
 }
 
 void FinishSendingKeys(const Instance& instance) {
-    while (instance.control.sendingKeys && !instance.control.haltRequested && platform::PumpMessages()) {
-    }
+    while (instance.control.sendingKeys && !instance.control.haltRequested) platform::WaitForMessages();
 }
 
 /// Everything that can refuse to end, or needs the instance whole while it does.

@@ -4,7 +4,8 @@
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
 #include "engine/core/values/string_descriptor.h"
-#include "engine/runtime/dialogs/no_desktop.h"
+#include "engine/runtime/dialogs/input_box.h"
+#include "engine/runtime/dialogs/message_box.h"
 
 namespace kx::runtime {
 namespace {
@@ -33,6 +34,13 @@ Error CallUserIoRoutine(moxThread& thread, const StringDescr& text, StringDescr*
     return ToError(reinterpret_cast<MOXUSERIOPROC>(hooks.userIo)(&text, reply));
 }
 
+std::string ShowInBox(moxThread& thread, uint16_t request, std::string_view text) {
+    const Waiting waiting = (request & user_io::kCannotWait) != 0 ? Waiting::Blocks : Waiting::MaySuspend;
+    if ((request & user_io::kInput) != 0) return RunInputBox(thread, {.prompt = text}, waiting);
+    RunMessageBox(thread, text, 0, {}, waiting);
+    return {};
+}
+
 }  // namespace
 
 std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view text) {
@@ -42,7 +50,7 @@ std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view tex
         CallEmitRoutine(thread, line, request & user_io::kStatementFlags);
         return {};
     }
-    if (!thread.owner().hooks.userIo) RaiseNoDesktop(thread);
+    if (!thread.owner().hooks.userIo) return ShowInBox(thread, request, text);
 
     ScopedDescr reply;
     const Error answer = CallUserIoRoutine(thread, line, (request & user_io::kInput) != 0 ? &reply : nullptr);

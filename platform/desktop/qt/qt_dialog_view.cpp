@@ -198,7 +198,6 @@ void QtDialogView::show() {
     const QScopedValueRollback quiet{isQuiet_, true};
     focusArrival_.setRemainingTime(kFocusArrivalMilliseconds);
     window_->show();
-    window_->raise();
     window_->activateWindow();
 }
 

@@ -23,7 +23,8 @@ constexpr int32_t kBuiltinCost = 16;
     if (thread.suspension.requested) {
         machine.registers.next = nullptr;
         machine.suspendedInCall = true;
-        machine.outcome = Error::Suspended;
+        // A dialog has set another outcome if it waits because its function has stopped on an error.
+        if (!Failed(machine.outcome)) machine.outcome = Error::Suspended;
         thread.state = ThreadState::Suspended;
         thread.error.text.clear();
         return;

@@ -1,0 +1,256 @@
+// Scripts under kxhost on a display of their own, worked by real keys and clicks.
+#include <gmock/gmock.h>
+
+
+#include "tests/dialogs/bitmap_files.h"
+#include "tests/support/locations.h"
+#include "tests/support/program.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/virtual_display.h"
+
+namespace kx::test {
+namespace {
+
+std::string InMain(const std::string& statements) {
+    return "Sub Main\n" + statements + "\nEnd Sub\n";
+}
+
+class DisplayTest : public testing::Test {
+protected:
+    void start(const std::string& source) {
+        script.emplace(std::vector<std::string>{BuiltPath("bin/kxhost"), "run", folder.write("test.kxs", source)});
+    }
+
+    std::string finish() {
+        EXPECT_EQ(script->wait(), 0) << script->errors();
+        return script->output();
+    }
+
+    /// Clicks at a point, in dialog units, of a dialog that is 200 by 100 of them.
+    static void clickUnits(const std::string& window, int x, int y) {
+        const std::string geometry = VirtualDisplay::xdotool({"getwindowgeometry", "--shell", window});
+        const auto value = [&](const std::string& name) { return std::stoi(geometry.substr(geometry.find(name) + name.size())); };
+        VirtualDisplay::click(window, x * value("WIDTH=") / 200, y * value("HEIGHT=") / 100);
+    }
+
+    ScratchFolder folder;
+    VirtualDisplay display;
+    std::optional<BackgroundProgram> script;
+};
+
+TEST_F(DisplayTest, EveryControlIsWorkedByKeysAndClicks) {
+    folder.write("square.bmp", RedSquareFile());
+    start(R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 5 Then Exit Function
+    Print action & ":" & control & ":" & value
+    If action = 4 And control = "secret" Then
+        On Error Resume Next
+        DlgEnd 1
+        Print Err & ""
+    End If
+    If action = 2 And control = "stay" Then Events = 1
+    If action = 2 And control = "seven" Then DlgEnd 7
+End Function
+Sub Main
+    entries$ = "one" + Chr$(9) + "two" + Chr$(9) + "three"
+    Begin Dialog Form 200, 100, "Everything", .Events
+        Text 4, 4, 24, 9, "Name"
+        TextBox 30, 2, 40, 12, .entry
+        TextBox NoEcho 74, 2, 40, 12, .secret
+        CheckBox 4, 18, 50, 10, "Check", .check
+        GroupBox 4, 30, 50, 40, "Size"
+        OptionGroup .size
+        OptionButton 8, 42, 40, 10, "Small", .small
+        OptionButton 8, 54, 40, 10, "Large", .large
+        ListBox 60, 18, 40, 40, entries$, .list
+        Text 4, 74, 24, 9, "&Drop"
+        DropListBox 30, 72, 40, 50, entries$, .drop
+        DropComboBox 74, 72, 40, 50, entries$, .combo
+        StaticComboBox 104, 18, 40, 50, entries$, .open
+        Picture 150, 60, 40, 30, "square.bmp", 16
+        PushButton 150, 2, 44, 14, "Stay", .stay
+        PushButton 150, 20, 44, 14, "Se&ven", .seven
+        CancelButton 150, 38, 44, 14
+    End Dialog
+    Dim d As Form
+    d.list = -1
+    Print Dialog(d); d.entry; "|"; d.secret; d.check; d.size; d.list; d.drop; d.combo; "|"; d.open
+End Sub)");
+    const std::string window = display.waitForWindow("Everything");
+    display.press("a b c Tab x Tab space Tab Down");
+    clickUnits(window, 80, 22);
+    display.press("alt+d Down Tab Down Tab Down Down");
+    clickUnits(window, 170, 8);
+    display.press("v");
+    EXPECT_EQ(finish(),
+              "1:Name:0\n"
+              "3:entry:3\n4:secret:1\n161\n"
+              "3:secret:1\n4:check:2\n2:check:1\n"
+              "4:small:3\n4:large:6\n2:large:1\n"
+              "4:list:7\n2:list:0\n"
+              "4:drop:8\n2:drop:1\n"
+              "4:combo:10\n2:combo:0\n3:combo:3\n"
+              "4:open:11\n2:open:0\n3:open:3\n2:open:1\n3:open:3\n"
+              "4:stay:12\n2:stay:23\n"
+              "4:seven:14\n2:seven:24\n"
+              " 7 abc|x 1  1  0  1 one|two\n");
+}
+
+TEST_F(DisplayTest, CancelComesFromEscapeTheCloseButtonAndDestruction) {
+    start(InMain(R"(
+    For i = 1 To 3
+        Begin Dialog Form 100, 40, "Form " & i
+            OKButton 4, 4, 40, 14
+            CancelButton 50, 4, 40, 14
+        End Dialog
+        Dim d As Form
+        On Error Resume Next
+        If i = 1 Then Print Dialog(d) Else Dialog d: Print Err: Err = 0
+    Next)"));
+    display.waitForWindow("Form 1");
+    display.press("Escape");
+    display.waitForWindow("Form 2");
+    display.press("alt+F4");
+    display.xdotool({"windowclose", display.waitForWindow("Form 3")});
+    EXPECT_EQ(finish(), " 0 \n 102 \n 102 \n");
+}
+
+TEST_F(DisplayTest, BoxesAnswerToTheKeyboard) {
+    start(InMain(R"(
+    Print MsgBox("Sure?", 36, "1"); MsgBox("Sure?", 36, "2"); MsgBox("Save?", 515, "3")
+    Print InputBox("Name?", "4", "replaced"); "|"; PasswordBox$("Word?", "5", , 10); "|"; InputBox$("", "6", "dropped"))"));
+    int title = 0;
+    for (const char* keys : {"Escape Return", "n", "Escape", "A n n Return", "p w Return", "Escape"}) {
+        display.waitForWindow(std::to_string(++title));
+        display.press(keys);
+    }
+    EXPECT_EQ(finish(), " 6  7  2 \nAnn|pw|\n");
+}
+
+TEST_F(DisplayTest, AnOpenDialogSleeps) {
+    start(InMain("MsgBox \"Wait\", 0, \"Box\""));
+    display.waitForWindow("Box");
+    // Spinning would use the processor in every one of these stretches, however crowded the machine.
+    const auto processorTime = [&] {
+        int64_t nanoseconds = 0;
+        clockid_t clock;
+        timespec used{};
+        if (clock_getcpuclockid(script->id(), &clock) == 0 && clock_gettime(clock, &used) == 0)
+            nanoseconds = used.tv_sec * 1'000'000'000 + used.tv_nsec;
+        return nanoseconds;
+    };
+    ASSERT_GT(processorTime(), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        const int64_t before = processorTime();
+        usleep(500'000);
+        return processorTime() - before < 10'000'000;
+    }));
+}
+
+TEST_F(DisplayTest, TheExampleChecksItsOrder) {
+    start(ReadFile(SourcePath("examples/scripts/pizza.kxs")));
+    display.waitForWindow("Pizza");
+    display.press("Return");
+    display.waitForWindow("No name");
+    display.press("Return");
+    display.waitForWindow("Pizza");
+    display.press("A n n alt+p Down Return");
+    EXPECT_EQ(finish(), "Funghi for Ann\n");
+}
+
+TEST_F(DisplayTest, KeysSentFirstAreTypedIntoTheBoxesThatFollow) {
+    start(InMain("SendKeys \"a+b{(}~next~\"\nPrint InputBox(\"\"); \"|\"; InputBox(\"\")"));
+    EXPECT_EQ(finish(), "aB(|next\n");
+}
+
+TEST_F(DisplayTest, AppActivateGoesToTheDialogThatKeepsAWindowBusy) {
+    start(ReadFile(SourcePath("examples/scripts/pizza.kxs")));
+    display.waitForWindow("Pizza");
+    display.press("Return");
+    const std::string box = display.waitForWindow("No name");
+    BackgroundProgram other{{BuiltPath("tests/other_program")}};
+    display.waitForWindow("Other Program");
+    EXPECT_EQ(RunWithKxhost(InMain("AppActivate \"pizza\"")).status, 0);
+    EXPECT_EQ(display.xdotool({"getwindowfocus"}), box);
+}
+
+TEST_F(DisplayTest, TextAndPicturesCrossTheClipboard) {
+    display.setClipboard("caf\xC3\xA9\nau lait");
+    start(InMain(R"(
+    Print Clipboard.GetText() = "caf" + Chr$(233) + Chr$(13) + Chr$(10) + "au lait"; Asc(Mid$(Clipboard.GetText(7), 4))
+    Print Clipboard.GetFormat(1); Clipboard.GetFormat(2); Len(Clipboard.GetText(2))
+    Clipboard.SetText "th" + Chr$(233) + Chr$(13) + Chr$(10) + "vert"
+    MsgBox "", 0, "Copied"
+    Print Clipboard.GetFormat(1); Clipboard.GetFormat(8)
+    Begin Dialog Form 100, 60, "Pasted"
+        Picture 0, 0, 50, 50, "", 19
+        OKButton 55, 0, 40, 14
+    End Dialog
+    Dim d As Form
+    Dialog d
+    Clipboard.SetText Chr$(130), 7
+    Print Asc(Clipboard.GetText()); Clipboard.Clear(); Clipboard.GetFormat(1))"));
+    display.waitForWindow("Copied");
+    EXPECT_EQ(display.clipboard(), "th\xC3\xA9\nvert");
+    display.setClipboard(RedSquareFile().replace(10, 4, LittleEndian(58, 4)), "image/bmp");
+    display.press("Return");
+    display.waitForWindow("Pasted");
+    display.press("Return");
+    EXPECT_EQ(finish(), "-1  130 \n 1  0  0 \n 0  1 \n 233  1  0 \n");
+}
+
+TEST_F(DisplayTest, AClipboardManagerGetsTheTextAtTheEnd) {
+    BackgroundProgram manager{{BuiltPath("tests/other_program")}};
+    ASSERT_TRUE(manager.waitForOutput("ready"));
+    start(InMain("Clipboard.SetText \"for later\""));
+    finish();
+    EXPECT_TRUE(manager.waitForOutput("kept for later"));
+}
+
+TEST(OtherPrograms, AScriptStartsOneAndTypesIntoIt) {
+    for (const auto manager : {VirtualDisplay::WindowManager::Openbox, VirtualDisplay::WindowManager::None}) {
+        const ScratchFolder folder;
+        const VirtualDisplay display{manager};
+        std::filesystem::create_symlink(BuiltPath("tests/other_program"), "other");
+        // The other program writes to the script's output. The last keys are typed as the instance ends.
+        BackgroundProgram script{{BuiltPath("bin/kxhost"), "run", folder.write("test.kxs", InMain(R"basic(
+            id = Shell("./other")
+            On Error Resume Next
+            Do: Err = 0: AppActivate "OTHER program": Loop While Err = 5
+            SendKeys "+(ab){LEFT 2}", 1
+            SendKeys "x~")basic"))}};
+        EXPECT_EQ(script.wait(), 0) << script.errors();
+        EXPECT_TRUE(WaitUntil([&] { return script.output().ends_with("-36 "); }));
+        EXPECT_EQ(script.output(), "ready\n+50 +38 -38 +56 -56 -50 +113 -113 +113 -113 +53 -53 +36 -36 ");
+    }
+}
+
+TEST(NoDisplay, ScriptsGetTheirErrors) {
+    const ScratchFolder folder;
+    const std::string script = InMain(R"(
+    Begin Dialog Form 100, 40
+        OKButton 4, 4, 40, 14
+    End Dialog
+    Dim d As Form
+    On Error GoTo failed
+    Dialog d
+    MsgBox "a"
+    a = InputBox("a")
+    SendKeys "a", 1
+    AppActivate "a"
+    Clipboard.SetText "a"
+    Print Clipboard.GetText(); Clipboard.GetFormat(1); Clipboard.Clear()
+    Exit Sub
+failed:
+    Print Err;
+    Resume Next)");
+    const std::string printed = " 911  911  911  5  5  0  0 \n";
+    EXPECT_EQ(RunWithKxhost(script).output, printed);
+    // Nor does it help that the environment names displays which are not there.
+    EXPECT_EQ(RunProgram({"env", "DISPLAY=unix:59999", "WAYLAND_DISPLAY=none", "QT_QPA_PLATFORM=xcb", BuiltPath("bin/kxhost"), "run", "test.kxs"}).output,
+              printed);
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "engine/runtime/dialogs/dialog_units.h"
+#include "engine/runtime/dialogs/message_box.h"
+
+namespace kx::runtime {
+namespace {
+
+using platform::Point;
+using platform::Size;
+
+TEST(DialogLayout, PlacesADialogInItsOwnerAndOnTheScreen) {
+    const struct {
+        Point position;
+        Size size;
+        Point corner;
+    } cases[] = {
+        {{kNotGiven, kNotGiven}, {100, 50}, {250, 225}},
+        {{10, 10}, {100, 50}, {117, 116}},
+        {{10, kNotGiven}, {100, 50}, {117, 225}},
+        {{-100, 1000}, {100, 50}, {0, 750}},
+        {{-400, 10}, {1200, 900}, {-200, 0}},
+        {{kNotGiven, 0}, {1400, 50}, {-400, 225}},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(PlaceDialog(each.position, {7, 13}, each.size, {100, 100, 400, 300}, {0, 0, 1000, 800}), each.corner) << &each - cases;
+}
+
+TEST(DialogLayout, ConvertsDefinitionUnits) {
+    const DialogFontMetrics metrics{.system = {5, 13}, .dialog = {7, 13}};
+    int16_t x = 320, y = 144;
+    ConvertDefinitionUnits(metrics, x, y);
+    EXPECT_EQ((Point{x, y}), (Point{114, 96}));
+    x = y = kNotGiven;
+    ConvertDefinitionUnits(metrics, x, y);
+    EXPECT_EQ((Point{x, y}), (Point{kNotGiven, kNotGiven}));
+}
+
+TEST(DialogLayout, WrapsAMessage) {
+    const std::pair<const char*, Size> cases[] = {
+        {"", {0, 1}},
+        {"one two", {7, 1}},
+        {"a\r\nbb\n\rc\r\rd", {2, 5}},
+        {"a\tb", {13, 1}},
+        {"aaaaaaaa bbbbbbbb cccccccc dd", {17, 2}},
+        {"a bbbbbbbbbbbbbbbbbbbbbbbb c", {25, 3}},
+    };
+    const auto onePixelEach = [](std::string_view span) { return static_cast<int>(span.size()); };
+    for (const auto& [text, size] : cases) EXPECT_EQ(MeasureMessageText(text, 20, onePixelEach), size) << text;
+}
+
+}  // namespace
+}  // namespace kx::runtime

@@ -1,0 +1,61 @@
+/* The program at the other end: a window "Other Program" that prints the code of each key pressed (+) and released (-)
+ * in it. It is a clipboard manager too, and prints the text that it is asked to keep. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <xcb/xcb.h>
+
+static xcb_connection_t* connection;
+
+static xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, (uint16_t)strlen(name), name), NULL);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+static void KeepText(xcb_window_t window, xcb_window_t requestor) {
+    xcb_get_property_reply_t* text = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 1, window, Atom("KEPT"), XCB_ATOM_ANY, 0, 1024), NULL);
+    if (text) printf("kept %.*s\n", xcb_get_property_value_length(text), (const char*)xcb_get_property_value(text));
+    free(text);
+    const union {
+        xcb_selection_notify_event_t event;
+        char bytes[32];
+    } done = {.event = {.response_type = XCB_SELECTION_NOTIFY, .requestor = requestor}};
+    xcb_send_event(connection, 0, requestor, 0, done.bytes);
+}
+
+int main(void) {
+    static const char kTitle[] = "Other Program";
+    connection = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_create_window(connection, 0, window, root, 0, 0, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, 0,
+                      XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof kTitle - 1, kTitle);
+    xcb_set_selection_owner(connection, window, Atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
+    xcb_map_window(connection, window);
+
+    xcb_window_t requestor = XCB_NONE;
+    for (xcb_generic_event_t* event; xcb_flush(connection), (event = xcb_wait_for_event(connection)); free(event)) {
+        switch (event->response_type & 0x7F) {
+            case XCB_MAP_NOTIFY: printf("ready\n"); break;
+            case XCB_KEY_PRESS: printf("+%d ", ((xcb_key_press_event_t*)event)->detail); break;
+            case XCB_KEY_RELEASE: printf("-%d ", ((xcb_key_release_event_t*)event)->detail); break;
+            case XCB_SELECTION_NOTIFY: KeepText(window, requestor); break;
+            case XCB_SELECTION_REQUEST:
+                requestor = ((xcb_selection_request_event_t*)event)->requestor;
+                xcb_convert_selection(connection, window, Atom("CLIPBOARD"), Atom("UTF8_STRING"), Atom("KEPT"),
+                                      XCB_CURRENT_TIME);
+                break;
+        }
+        fflush(stdout);
+    }
+    xcb_disconnect(connection);
+    return 0;
+}

@@ -1,0 +1,180 @@
+// The fixture, and the tests that look at the host's own Qt windows.
+#include <kx/window.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include "tests/dialogs/bitmap_files.h"
+#include "tests/dialogs/dialog_fixture.h"
+
+namespace kx::test {
+namespace {
+
+/// A host is not told the length of a template, so it walks through it.
+std::string TemplateBytes(const void* dialogTemplate) {
+    const char* const start = static_cast<const char*>(dialogTemplate);
+    const char* end = start + 15;
+    const auto skipText = [&] { end += std::strlen(end) + 1; };
+    skipText(), end += 2, skipText();
+    for (int count = static_cast<uint8_t>(start[4]); count > 0; --count) {
+        end += 14;
+        *end == 'M' ? skipText() : void(++end);
+        *end == '\xFF' ? void(end += 3) : skipText();
+        ++end;
+    }
+    return {start, end};
+}
+
+QWidget* WindowCalled(const char* title) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == title) return window;
+    }
+    return nullptr;
+}
+
+void Press(QWidget* window, int key, const QString& text = {}) {
+    QKeyEvent press{QEvent::KeyPress, key, Qt::NoModifier, text};
+    QApplication::sendEvent(window->windowHandle(), &press);
+}
+
+}  // namespace
+
+DialogTest::DialogTest() {
+    static int count = 3;
+    static const char* arguments[] = {"host", "-platform", "offscreen", nullptr};
+    if (!qApp) new QApplication{count, const_cast<char**>(arguments)};
+
+    windows.clear();
+    onTemplate = nullptr;
+    MOXSETDLGINDIRECTCALLBACK(instance(), [](HMOX host, const void* given, uintptr_t owner, MOXDIALOGPROC procedure, intptr_t parameter) {
+        std::string bytes = TemplateBytes(given);
+        if (onTemplate) onTemplate(bytes);
+        return windows.emplace_back(MOXCREATEDIALOGINDIRECT(host, bytes.data(), owner, procedure, parameter));
+    });
+}
+
+MOXSTATUS DialogTest::start(std::string_view source, uint32_t moreFlags) {
+    output.clear();
+    MOXSETUSERIOCALLBACK(instance(), [](const StringDescr* text, StringDescr*) -> MOXSTATUS {
+        output.append(MOXDESCRTEXT(text), text->length) += '\n';
+        return 0;
+    });
+    MOXSETINSTANCEFLAGS(instance(), MOX_INSTANCE_SUSPEND_WAITS | moreFlags);
+    EXPECT_EQ(compile(source).summary(), "");
+    return MOXRUN(thread(), kModuleFile, nullptr);
+}
+
+MOXSTATUS DialogTest::command(uint16_t id, uint16_t message) {
+    USERDLG(windows.back(), message, id, 0);
+    return resume();
+}
+
+int DialogTest::shownWindows() {
+    const QWidgetList all = QApplication::topLevelWidgets();
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [](QWidget* window) { return window->isVisible(); }));
+}
+
+TEST_F(DialogTest, ADialogIsCentredOnTheHostsWindowAndKeepsInputFromIt) {
+    QLineEdit host;
+    host.setGeometry(100, 100, 500, 400);
+    host.show();
+    const HKXWINDOW owner = KXCREATEWINDOW([](HKXWINDOW, uint16_t, uint16_t, intptr_t) -> intptr_t { return 0; }, "", host.winId());
+    MOXSETHWNDPARENT(thread(), owner);
+
+    ASSERT_EQ(start(InMain("MsgBox \"<b>a & b</b>\", 0, \"Box\"")), kSuspended);
+    QWidget* const box = WindowCalled("Box");
+    ASSERT_TRUE(box);
+    EXPECT_LT((QRect{box->pos(), box->size()}.center() - host.frameGeometry().center()).manhattanLength(), 3);
+    EXPECT_EQ(box->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+    Press(&host, Qt::Key_A, "a");
+    Press(box, Qt::Key_Escape);
+    EXPECT_EQ(resume(), kSuspended);
+    Press(box, Qt::Key_Return);
+    EXPECT_EQ(resume(), 0);
+    Press(&host, Qt::Key_B, "b");
+    EXPECT_EQ(host.text().toStdString(), "b");
+    KXDESTROYWINDOW(owner);
+}
+
+TEST_F(DialogTest, AHostThatRunsNoScriptShowsTheInputBoxAndItsTimersGoOn) {
+    MOXSETINSTANCEFLAGS(instance(), MOX_INSTANCE_SUSPEND_WAITS);
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* const box = WindowCalled("Varnel Basic");
+        if (!box) return;
+        EXPECT_EQ(box->findChild<QLineEdit*>()->echoMode(), QLineEdit::Password);
+        box->findChild<QLineEdit*>()->setText(QString::fromUtf8("caf\xC3\xA9"));
+        Press(box, Qt::Key_Return);
+    });
+    user.start(1);
+    StringDescr answer{};
+    MOXINPUTBOXB(instance(), &answer, nullptr, nullptr, nullptr, nullptr, nullptr, MOX_INPUTBOX_HIDDEN);
+    EXPECT_STREQ(MOXDESCRTEXT(&answer), "caf\xE9");
+    MOXFREEDESCR(&answer);
+}
+
+TEST_F(DialogTest, KeysTypedAheadMeetTheDialogAsItsFunctionLeavesIt) {
+    ASSERT_EQ(start(R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If control = "next" And action = 2 Then DlgFocus "second": Events = 1
+End Function
+Sub Main
+    Begin Dialog Form 100, 60, "Form", .Events
+        TextBox 0, 0, 50, 12, .first
+        TextBox 0, 20, 50, 12, .second
+        PushButton 0, 40, 40, 14, "Next", .next
+        OKButton 50, 40, 40, 14
+    End Dialog
+    Dim values As Form
+    Dialog values
+    Print values.first; "|"; values.second
+End Sub)"), kSuspended);
+    QWidget* const form = WindowCalled("Form");
+    while (!form->isActiveWindow()) resume();
+    Press(form, Qt::Key_A, "a");
+    Press(form, Qt::Key_Return);
+    Press(form, Qt::Key_B, "b");
+    EXPECT_EQ(resume(), kSuspended);
+    EXPECT_EQ(command(14), 0);
+    EXPECT_EQ(output, "a|b\n");
+}
+
+TEST_F(DialogTest, APictureIsFittedAndADamagedOneIsMissing) {
+    folder.write("square.bmp", RedSquareFile());
+    folder.write("short.bmp", RedSquareFile().substr(0, 20000));
+    ASSERT_EQ(start(InMain(R"(
+    Begin Dialog Form 200, 100, "Form"
+        Picture 0, 0, 90, 40, "SQUARE.BMP", 16
+        Picture 100, 0, 90, 40, "short.bmp", 0
+        OKButton 0, 80, 40, 14
+    End Dialog
+    Dim values As Form
+    Dialog values)")), kSuspended);
+    QList<QImage> pictures;
+    for (QWidget* control : WindowCalled("Form")->findChildren<QWidget*>()) {
+        control->resize(100, 50);
+        pictures.push_back(control->grab().toImage());
+    }
+    const auto isRed = [&](int x, int y) { return pictures[0].pixelColor(x, y) == Qt::red; };
+    EXPECT_TRUE(isRed(25, 0) && isRed(74, 49));
+    EXPECT_FALSE(isRed(24, 25) || isRed(75, 25));
+
+    const QRgb background = pictures[1].pixel(3, 3);
+    int ink = 0;
+    for (int x = 3; x < 97; ++x) ink += pictures[1].pixel(x, 25) != background;
+    EXPECT_GT(ink, 20);
+    EXPECT_NE(pictures[1].pixel(0, 3), background);
+}
+
+TEST_F(DialogTest, AWindowThatTheHostDeletesCancelsItsDialog) {
+    ASSERT_EQ(start(InMain("Print \"[\" & InputBox(\"\", \"Box\", \"default\") & \"]\"")), kSuspended);
+    delete WindowCalled("Box");
+    EXPECT_EQ(resume(), 0);
+    EXPECT_EQ(output, "[]\n");
+}
+
+}  // namespace kx::test
