@@ -25,9 +25,6 @@ bool HandToHost(ClientRecord& client, uint16_t code, HostMessageBlock& header, s
 /// Whether a KXM_RUN has yet to be taken by the host.
 bool IsRunPosted(const ClientRecord& client);
 
-/// Brings a top-level window to the front, as far as the desktop allows.
-void RaiseDesktopWindow(uintptr_t window);
-
 /// The host's answers to KXM_GETCLIENTNAME; empty when it gives none.
 const std::string& ProductName(ClientRecord& client);
 const std::string& BinaryStreamName(ClientRecord& client);

@@ -24,7 +24,8 @@ MOXSTATUS recordedError = 0;
 
 MOXSTATUS Fail(MOXSTATUS result, std::string_view format, std::initializer_list<MessageArgument> arguments = {}) {
     const std::string text{FormatMessageText(format, arguments)};
-    if (!runtime::ShowFailure(text, kCaption)) std::fprintf(stderr, "%s: %s\n", kCaption, platform::ToUtf8(text).c_str());
+    if (!runtime::ShowFailure(text, kCaption))
+        std::fprintf(stderr, "%s: %s\n", kCaption, platform::ToUtf8(text).c_str());
     return result;
 }
 

@@ -10,7 +10,6 @@
 #include "engine/runtime/dialogs/dlg_builtins.h"
 #include "engine/runtime/dialogs/input_box.h"
 #include "engine/runtime/dialogs/message_box.h"
-#include "engine/runtime/system/send_keys.h"
 #include "engine/runtime/files/channel_builtins.h"
 #include "engine/runtime/files/directory_builtins.h"
 #include "engine/runtime/files/input_statements.h"
@@ -22,6 +21,7 @@
 #include "engine/runtime/numbers/random.h"
 #include "engine/runtime/system/inquiry_builtins.h"
 #include "engine/runtime/system/process_builtins.h"
+#include "engine/runtime/system/send_keys.h"
 #include "engine/runtime/text/overwrite_statements.h"
 #include "engine/runtime/text/string_builtins.h"
 

@@ -1,5 +1,6 @@
-// A dialog on the screen. It is a plain view: it shows what it is told, reports what the user does, and decides nothing.
-// Texts are script text. Changes made through it are never reported back, and an unknown control id is ignored.
+// A dialog on the screen. It is a plain view: it shows what it is told, reports what the user does, and decides
+// nothing. Texts are script text. Changes made through it are never reported back, and an unknown control id is
+// ignored.
 #pragma once
 
 #include <cstdint>

@@ -41,8 +41,10 @@ public:
     virtual bool isModal(DesktopWindow window) = 0;
     /// In the screen's own pixels; nothing for a window that is not shown.
     virtual std::optional<Rect> areaOf(DesktopWindow window) = 0;
-    /// Brings it to the front, and waits a while for it to get the keyboard.
+    /// Asks for it to come to the front and get the keyboard.
     virtual void activate(DesktopWindow window) = 0;
+    /// Gives up after a few seconds.
+    virtual void waitForFocus(DesktopWindow window) = 0;
 
     /// Nothing when the server does not let programs type.
     virtual std::optional<KeyboardMap> keyboardMap() = 0;

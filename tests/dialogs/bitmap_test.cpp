@@ -32,17 +32,19 @@ TEST(Bitmap, EveryEncodingGivesThePictureAndNoShortenedFileDoes) {
         const auto bitmap = DecodeBitmap(file);
         ASSERT_TRUE(bitmap);
         EXPECT_THAT(bitmap->pixels, testing::ElementsAre(kRed, kBlue, kBlue, kBlue));
-        for (size_t length = 0; length < file.size(); ++length) EXPECT_FALSE(DecodeBitmap(file.substr(0, length))) << length;
+        for (size_t length = 0; length < file.size(); ++length)
+            EXPECT_FALSE(DecodeBitmap(file.substr(0, length))) << length;
     }
 }
 
 TEST(Bitmap, ImpossibleHeadersAreRefused) {
     const std::string plenty(4096, '\0');
-    for (const std::string& file : {BitmapFile(0, 2, 24, plenty), BitmapFile(2, 0, 24, plenty), BitmapFile(-2, 2, 24, plenty),
-                                    BitmapFile(2, INT32_MIN, 24, plenty), BitmapFile(2, 2, 0, plenty), BitmapFile(2, 2, 7, plenty),
-                                    BitmapFile(2, 2, 8, plenty, 0, 0x40000001), BitmapFile(2, 2, 24, plenty, 1),
-                                    BitmapFile(32767, 32767, 8, plenty, 1), BitmapFile(2, 2, 24, plenty).replace(14, 1, "\x0E"),
-                                    BitmapFile(2, 2, 24, plenty).replace(0, 2, "BA")}) {
+    for (const std::string& file :
+         {BitmapFile(0, 2, 24, plenty), BitmapFile(2, 0, 24, plenty), BitmapFile(-2, 2, 24, plenty),
+          BitmapFile(2, INT32_MIN, 24, plenty), BitmapFile(2, 2, 0, plenty), BitmapFile(2, 2, 7, plenty),
+          BitmapFile(2, 2, 8, plenty, 0, 0x40000001), BitmapFile(2, 2, 24, plenty, 1),
+          BitmapFile(32767, 32767, 8, plenty, 1), BitmapFile(2, 2, 24, plenty).replace(14, 1, "\x0E"),
+          BitmapFile(2, 2, 24, plenty).replace(0, 2, "BA")}) {
         EXPECT_FALSE(DecodeBitmap(file));
     }
 }

@@ -26,7 +26,9 @@ TEST_F(DialogTest, AMessageBoxGivesItsButton) {
     };
     for (const auto& each : cases) {
         const std::string call = "r = MsgBox(\"Text\", " + std::to_string(each.style) + ")";
-        ASSERT_EQ(start(InMain("On Error Resume Next\n" + call + "\nIf Err Then Print \"E\" & Err Else Print r & \"\"")), kSuspended);
+        ASSERT_EQ(
+            start(InMain("On Error Resume Next\n" + call + "\nIf Err Then Print \"E\" & Err Else Print r & \"\"")),
+            kSuspended);
         EXPECT_EQ(command(each.id, each.message), 0);
         EXPECT_EQ(output, each.printed + std::string{"\n"}) << each.style;
     }
@@ -89,7 +91,8 @@ TEST_F(DialogTest, AHostRoutineShowsTheInputBoxAcrossASuspension) {
 }
 
 TEST_F(DialogTest, AnInstanceWithoutAnOwnerWindowHasNoClipboard) {
-    EXPECT_EQ(runMain("Clipboard.SetText \"a\"\nPrint Clipboard.GetText(); Clipboard.GetFormat(1); Clipboard.Clear()"), " 0  0 \n");
+    EXPECT_EQ(runMain("Clipboard.SetText \"a\"\nPrint Clipboard.GetText(); Clipboard.GetFormat(1); Clipboard.Clear()"),
+              " 0  0 \n");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ namespace kx::runtime {
 namespace {
 
 /// Key codes 1 to 3: a, b and the closing brace, which needs Shift. AltGr with a is an e-acute. 4 is the space bar.
-const platform::KeyboardMap kKeyboard{1, 6, {'a', 'A', 0, 0, 0xE9, 0, 'b', 'B', 0, 0, 0, 0, ']', '}', 0, 0, 0, 0, ' ', 0, 0, 0, 0, 0}};
+const platform::KeyboardMap kKeyboard{
+    1, 6, {'a', 'A', 0, 0, 0xE9, 0, 'b', 'B', 0, 0, 0, 0, ']', '}', 0, 0, 0, 0, ' ', 0, 0, 0, 0, 0}};
 
 /// Each key by its code, with + or -, and a ! for a system key.
 std::string Play(KeyPlayer& player) {

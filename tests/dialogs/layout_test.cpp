@@ -23,7 +23,8 @@ TEST(DialogLayout, PlacesADialogInItsOwnerAndOnTheScreen) {
         {{kNotGiven, 0}, {1400, 50}, {-400, 225}},
     };
     for (const auto& each : cases)
-        EXPECT_EQ(PlaceDialog(each.position, {7, 13}, each.size, {100, 100, 400, 300}, {0, 0, 1000, 800}), each.corner) << &each - cases;
+        EXPECT_EQ(PlaceDialog(each.position, {7, 13}, each.size, {100, 100, 400, 300}, {0, 0, 1000, 800}), each.corner)
+            << &each - cases;
 }
 
 TEST(DialogLayout, ConvertsDefinitionUnits) {

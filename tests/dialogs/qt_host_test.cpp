@@ -50,11 +50,12 @@ DialogTest::DialogTest() {
 
     windows.clear();
     onTemplate = nullptr;
-    MOXSETDLGINDIRECTCALLBACK(instance(), [](HMOX host, const void* given, uintptr_t owner, MOXDIALOGPROC procedure, intptr_t parameter) {
-        std::string bytes = TemplateBytes(given);
-        if (onTemplate) onTemplate(bytes);
-        return windows.emplace_back(MOXCREATEDIALOGINDIRECT(host, bytes.data(), owner, procedure, parameter));
-    });
+    MOXSETDLGINDIRECTCALLBACK(
+        instance(), [](HMOX host, const void* given, uintptr_t owner, MOXDIALOGPROC procedure, intptr_t parameter) {
+            std::string bytes = TemplateBytes(given);
+            if (onTemplate) onTemplate(bytes);
+            return windows.emplace_back(MOXCREATEDIALOGINDIRECT(host, bytes.data(), owner, procedure, parameter));
+        });
 }
 
 MOXSTATUS DialogTest::start(std::string_view source, uint32_t moreFlags) {
@@ -82,7 +83,8 @@ TEST_F(DialogTest, ADialogIsCentredOnTheHostsWindowAndKeepsInputFromIt) {
     QLineEdit host;
     host.setGeometry(100, 100, 500, 400);
     host.show();
-    const HKXWINDOW owner = KXCREATEWINDOW([](HKXWINDOW, uint16_t, uint16_t, intptr_t) -> intptr_t { return 0; }, "", host.winId());
+    const HKXWINDOW owner =
+        KXCREATEWINDOW([](HKXWINDOW, uint16_t, uint16_t, intptr_t) -> intptr_t { return 0; }, "", host.winId());
     MOXSETHWNDPARENT(thread(), owner);
 
     ASSERT_EQ(start(InMain("MsgBox \"<b>a & b</b>\", 0, \"Box\"")), kSuspended);
@@ -132,7 +134,8 @@ Sub Main
     Dim values As Form
     Dialog values
     Print values.first; "|"; values.second
-End Sub)"), kSuspended);
+End Sub)"),
+              kSuspended);
     QWidget* const form = WindowCalled("Form");
     while (!form->isActiveWindow()) resume();
     Press(form, Qt::Key_A, "a");
@@ -153,7 +156,8 @@ TEST_F(DialogTest, APictureIsFittedAndADamagedOneIsMissing) {
         OKButton 0, 80, 40, 14
     End Dialog
     Dim values As Form
-    Dialog values)")), kSuspended);
+    Dialog values)")),
+              kSuspended);
     QList<QImage> pictures;
     for (QWidget* control : WindowCalled("Form")->findChildren<QWidget*>()) {
         control->resize(100, 50);

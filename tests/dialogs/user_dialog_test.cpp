@@ -22,11 +22,13 @@ std::string WithButtons(const std::string& function, const std::string& statemen
     CancelButton 0, 80, 40, 14
 End Dialog
 Dim values As Form
-)" + statements + "\nEnd Sub\n";
+)" + statements +
+           "\nEnd Sub\n";
 }
 
 std::string Events(const std::string& body) {
-    return "Function Events(control As String, action As Integer, value As Long) As Integer\n" + body + "\nEnd Function";
+    return "Function Events(control As String, action As Integer, value As Long) As Integer\n" + body +
+           "\nEnd Function";
 }
 
 TEST_F(DialogTest, DefinitionsAreChecked) {
@@ -41,7 +43,8 @@ TEST_F(DialogTest, DefinitionsAreChecked) {
         {"Text 0, 0, 40, 14, \"No button\"", "error 907\n"},
     };
     const auto define = [&](const std::string& controls) {
-        const std::string printed = runMain("Dim grid(1, 1) As String\nBegin Dialog Form 100, 50\n" + controls + "\nEnd Dialog");
+        const std::string printed =
+            runMain("Dim grid(1, 1) As String\nBegin Dialog Form 100, 50\n" + controls + "\nEnd Dialog");
         MOXUNLOADBYNAME(instance(), kModuleFile);
         return printed;
     };
@@ -51,7 +54,8 @@ TEST_F(DialogTest, DefinitionsAreChecked) {
     for (int count = 0; count < 255; ++count) many += "OKButton 0, 0, 40, 14\n";
     EXPECT_EQ(define(many), "");
     EXPECT_EQ(define(many + "OKButton 0, 0, 40, 14"), "error 7\n");
-    EXPECT_EQ(run(WithButtons("Function Events(a As String, b As Integer, c As Integer) As Integer\nEnd Function", "")), "error 906\n");
+    EXPECT_EQ(run(WithButtons("Function Events(a As String, b As Integer, c As Integer) As Integer\nEnd Function", "")),
+              "error 906\n");
 }
 
 TEST_F(DialogTest, TheHostGetsTheTemplate) {
@@ -66,12 +70,14 @@ TEST_F(DialogTest, TheHostGetsTheTemplate) {
         CancelButton 1, 2, 3, 4
     End Dialog
     Dim values As Form
-    Dialog values)")), kSuspended);
+    Dialog values)")),
+              kSuspended);
     const auto item = [](int id, uint32_t style, const std::string& rest) {
         return "\1\0\2\0\3\0\4\0"s + LittleEndian(id, 2) + LittleEndian(style, 4) + rest + "\0\0"s;
     };
-    EXPECT_EQ(seen, LittleEndian(0x84C800C0, 4) + "\4\0\0\0\0\x64\0\x32\0\0\0T\0\x08\0Helv\0"s + item(11, 0x50030009, "\x80"s + "A") +
-                        item(12, 0x50000009, "\x80"s + "B") + item(13, 0x50000000, "MoxClassBitmap\0"s + "00000002") +
+    EXPECT_EQ(seen, LittleEndian(0x84C800C0, 4) + "\4\0\0\0\0\x64\0\x32\0\0\0T\0\x08\0Helv\0"s +
+                        item(11, 0x50030009, "\x80"s + "A") + item(12, 0x50000009, "\x80"s + "B") +
+                        item(13, 0x50000000, "MoxClassBitmap\0"s + "00000002") +
                         item(2, 0x50030001, "\x80"s + "Cancel"));
 
     int32_t id = 0;
@@ -112,7 +118,8 @@ TEST_F(DialogTest, ButtonsGiveTheirResultsWithAndWithoutAFunction) {
         {12, MOX_INSTANCE_NUMBER_ALL_BUTTONS, "-1|0|-1\n"},
         {13, MOX_INSTANCE_NUMBER_ALL_BUTTONS, "1|1|-1\n"},
     };
-    const std::string show = R"(values.check = -1: values.pressed = 2: r = Dialog(values): Print r & "|" & values.pressed & "|" & values.check)";
+    const std::string show =
+        R"(values.check = -1: values.pressed = 2: r = Dialog(values): Print r & "|" & values.pressed & "|" & values.check)";
     for (const std::string& function : {""s, "Function Events(a, b, c)\nEvents = \"0\"\nEnd Function"s}) {
         for (const auto& each : cases) {
             ASSERT_EQ(start(WithButtons(function, show), each.flags), kSuspended);
@@ -124,14 +131,17 @@ TEST_F(DialogTest, ButtonsGiveTheirResultsWithAndWithoutAFunction) {
 }
 
 TEST_F(DialogTest, ActionsBehindTheClosingOneAreDropped) {
-    ASSERT_EQ(start(WithButtons(Events("If action = 2 Then Print control; value"), "Print Dialog(values)")), kSuspended);
+    ASSERT_EQ(start(WithButtons(Events("If action = 2 Then Print control; value"), "Print Dialog(values)")),
+              kSuspended);
     USERDLG(windows.back(), MOX_DIALOG_COMMAND, 14, 0);
     EXPECT_EQ(command(13), 0);
     EXPECT_EQ(output, "Two 14 \n 2 \n");
 }
 
 TEST_F(DialogTest, IdleCallsCountUntilOneGivesZero) {
-    ASSERT_EQ(start(WithButtons(Events("If action = 5 Then Print control; value: Events = value < 2"), "Dialog values")), kSuspended);
+    ASSERT_EQ(
+        start(WithButtons(Events("If action = 5 Then Print control; value: Events = value < 2"), "Dialog values")),
+        kSuspended);
     for (int turns = 0; turns < 50; ++turns) resume();
     EXPECT_EQ(output, " 0 \n 1 \n 2 \n");
 }
@@ -228,7 +238,8 @@ End Sub)";
 }
 
 TEST_F(DialogTest, APictureThatMustExistKeepsItsDialogFromOpening) {
-    EXPECT_EQ(runMain("Begin Dialog Form 50, 50\nPicture 0, 0, 9, 9, \"none\", 16\nOKButton 0, 0, 9, 9\nEnd Dialog\nDim d As Form\nDialog d"),
+    EXPECT_EQ(runMain("Begin Dialog Form 50, 50\nPicture 0, 0, 9, 9, \"none\", 16\nOKButton 0, 0, 9, 9\nEnd "
+                      "Dialog\nDim d As Form\nDialog d"),
               "error 171\n");
 }
 
@@ -249,11 +260,13 @@ Function Events(control As String, action As Integer, value As Long) As Integer
     depth = depth + 1
     Main
     DlgEnd 1
-End Function)"), " 170  46 \n");
+End Function)"),
+              " 170  46 \n");
 }
 
 TEST_F(DialogTest, AnErrorInTheFunctionReachesTheHostWhichMayGoOn) {
-    ASSERT_EQ(start(WithButtons(Events("If action = 2 Then\nError 11\nPrint \"on\"\nEnd If"), "Print Dialog(values)")), kSuspended);
+    ASSERT_EQ(start(WithButtons(Events("If action = 2 Then\nError 11\nPrint \"on\"\nEnd If"), "Print Dialog(values)")),
+              kSuspended);
     EXPECT_EQ(command(12), MOX_UNTRAPPED);
     ErrorInfo error{};
     MOXGETERRORINFO(thread(), &error, sizeof error);
@@ -264,7 +277,8 @@ TEST_F(DialogTest, AnErrorInTheFunctionReachesTheHostWhichMayGoOn) {
 }
 
 TEST_F(DialogTest, ABoxInTheFunctionSuspendsBothThreadsAndGoesWithThem) {
-    const std::string script = WithButtons(Events("If action = 2 Then Events = MsgBox(\"Sure?\", 4) = 7"), "Dialog values");
+    const std::string script =
+        WithButtons(Events("If action = 2 Then Events = MsgBox(\"Sure?\", 4) = 7"), "Dialog values");
     ASSERT_EQ(start(script), kSuspended);
     EXPECT_EQ(command(12), kSuspended);
     EXPECT_EQ(shownWindows(), 2);
@@ -293,18 +307,21 @@ TEST_F(DialogTest, TheHostStandsInForTheFunction) {
     static HMOXTHREAD server;
     calls.clear();
     ASSERT_EQ(MOXCREATETHREAD(instance(), &server), 0);
-    MOXSETDLGFUNCCALLBACK(instance(), [](MOX_HCONTEXT context, const char* name, int16_t action, int32_t value, int16_t* result,
-                                         HMOXMODULE module, int16_t procedure, void*) -> MOXSTATUS {
-        if (action == MOX_ACTION_IDLE) return 0;
-        calls.push_back(name + " "s + std::to_string(action) + " " + std::to_string(value));
-        if (calls.size() == 2) return kSuspended;
-        EXPECT_EQ(MOXINIDLGFUNCTHREAD(context, server), 0);
-        void* const arguments[] = {result, &action};
-        const MOXSTATUS status = MOXCALLPROC(server, module, procedure, arguments);
-        EXPECT_EQ(MOXFINDLGFUNCTHREAD(server), 0);
-        return status;
-    });
-    const std::string function = "Function Events(action As Integer) As Integer\nDlgValue \"check\", 1\nIf action = 2 Then DlgEnd 9\nEnd Function";
+    MOXSETDLGFUNCCALLBACK(instance(),
+                          [](MOX_HCONTEXT context, const char* name, int16_t action, int32_t value, int16_t* result,
+                             HMOXMODULE module, int16_t procedure, void*) -> MOXSTATUS {
+                              if (action == MOX_ACTION_IDLE) return 0;
+                              calls.push_back(name + " "s + std::to_string(action) + " " + std::to_string(value));
+                              if (calls.size() == 2) return kSuspended;
+                              EXPECT_EQ(MOXINIDLGFUNCTHREAD(context, server), 0);
+                              void* const arguments[] = {result, &action};
+                              const MOXSTATUS status = MOXCALLPROC(server, module, procedure, arguments);
+                              EXPECT_EQ(MOXFINDLGFUNCTHREAD(server), 0);
+                              return status;
+                          });
+    const std::string function =
+        "Function Events(action As Integer) As Integer\nDlgValue \"check\", 1\nIf action = 2 Then DlgEnd 9\nEnd "
+        "Function";
     ASSERT_EQ(start(WithButtons(function, "Print Dialog(values); values.check")), kSuspended);
     EXPECT_EQ(command(12), kSuspended);
     EXPECT_EQ(resume(), 0);

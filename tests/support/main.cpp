@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", home.path("config").c_str(), 1);
     setenv("XDG_DATA_HOME", home.path("data").c_str(), 1);
     setenv("XDG_CACHE_HOME", home.path("cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
     // Nor does a test open windows or type keys on the desktop of whoever runs it.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");

@@ -2,6 +2,7 @@
 
 #include "engine/host/client.h"
 #include "engine/host/host_messages.h"
+#include "platform/desktop/window_system.h"
 #include "platform/messages/window.h"
 
 namespace kx::host {
@@ -92,7 +93,8 @@ std::string GetTitle(ClientRecord& client) {
 
 void Raise(ClientRecord& client) {
     const platform::Window* window = platform::Window::Find(client.host.window);
-    if (window && window->desktopWindow()) RaiseDesktopWindow(window->desktopWindow());
+    if (!window || !window->desktopWindow()) return;
+    if (platform::WindowSystem* desktop = platform::OpenWindowSystem()) desktop->activate(window->desktopWindow());
 }
 
 std::string GetProductName(ClientRecord& client) {

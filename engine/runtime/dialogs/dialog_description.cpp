@@ -94,8 +94,8 @@ std::vector<std::string> ListFromStringArray(moxThread& thread, const ArrayDescr
     return list;
 }
 
-DialogItem MakeItem(moxThread& thread, int16_t type, int16_t field, int32_t options, int16_t x, int16_t y, int16_t width,
-                    int16_t height) {
+DialogItem MakeItem(moxThread& thread, int16_t type, int16_t field, int32_t options, int16_t x, int16_t y,
+                    int16_t width, int16_t height) {
     return {.type = ItemType{type},
             .units = InDialogUnits(thread.owner(), x, y, width, height),
             .field = field,
@@ -106,7 +106,8 @@ DialogItem MakeItem(moxThread& thread, int16_t type, int16_t field, int32_t opti
 std::vector<ControlName> ReadNameList(std::string_view text) {
     std::vector<ControlName> names;
     size_t item = 0;
-    for (std::string_view name; !(name = UpToNul(text)).empty(); text.remove_prefix(std::min(name.size() + 1, text.size()))) {
+    for (std::string_view name; !(name = UpToNul(text)).empty();
+         text.remove_prefix(std::min(name.size() + 1, text.size()))) {
         if (name.front() == '@' || name.front() == '#') {
             const auto kind = name.front() == '@' ? ControlName::Kind::OptionGroup : ControlName::Kind::ButtonGroup;
             names.push_back({kind, std::string{name.substr(1)}, item});
@@ -129,7 +130,9 @@ const DialogItem* DialogDescription::itemWithId(int id) const {
 }
 
 std::span<const DialogItem> DialogDescription::optionGroupOf(const DialogItem& button) const {
-    const auto isMember = [&](size_t at) { return items[at].is(ItemType::OptionButton) && items[at].field == button.field; };
+    const auto isMember = [&](size_t at) {
+        return items[at].is(ItemType::OptionButton) && items[at].field == button.field;
+    };
     size_t first = indexOf(button);
     size_t end = first + 1;
     while (first > 0 && isMember(first - 1)) --first;
@@ -188,8 +191,8 @@ void EndDialogDescription(moxThread& thread, DialogDescription& description, std
     if (!description.hasButton()) thread.raise(Error::DialogNeedsButton);
 
     auto& items = description.items;
-    const auto lastPushButton =
-        std::find_if(items.rbegin(), items.rend(), [](const DialogItem& item) { return item.is(ItemType::PushButton); });
+    const auto lastPushButton = std::find_if(items.rbegin(), items.rend(),
+                                             [](const DialogItem& item) { return item.is(ItemType::PushButton); });
     for (DialogItem& item : items) {
         if (lastPushButton != items.rend() && item.isButton() && !item.is(ItemType::PushButton))
             item.field = lastPushButton->field;

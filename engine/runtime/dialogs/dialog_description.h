@@ -70,7 +70,9 @@ struct DialogItem {
     bool hasField() const { return field >= 0; }
     bool isButton() const { return is(ItemType::OkButton) || is(ItemType::CancelButton) || is(ItemType::PushButton); }
     bool hasList() const { return is(ItemType::ListBox) || is(ItemType::ComboBox); }
-    bool isEditable() const { return is(ItemType::TextBox) || (is(ItemType::ComboBox) && !has(control_flag::kDropList)); }
+    bool isEditable() const {
+        return is(ItemType::TextBox) || (is(ItemType::ComboBox) && !has(control_flag::kDropList));
+    }
     /// Its value is the index of the chosen entry.
     bool isChoiceList() const { return hasList() && !isEditable(); }
 };

@@ -41,7 +41,8 @@ MOXSTATUS MOXSETDLGFUNCCALLBACK(HMOX handle, MOXDLGFUNCPROC callback) noexcept {
 }
 
 MOXSTATUS MOXGETDLGFUNCCALLBACK(HMOX handle, MOXDLGFUNCPROC* callback) noexcept {
-    return ExportOnInstance(handle, [&](Instance& instance) { Give(callback, instance.state<DialogHooks>().function); });
+    return ExportOnInstance(handle,
+                            [&](Instance& instance) { Give(callback, instance.state<DialogHooks>().function); });
 }
 
 HMOXDIALOG MOXCREATEDIALOGINDIRECT(HMOX, const void* dialogTemplate, uintptr_t owner, MOXDIALOGPROC procedure,
@@ -49,7 +50,8 @@ HMOXDIALOG MOXCREATEDIALOGINDIRECT(HMOX, const void* dialogTemplate, uintptr_t o
     RunningDialog* const dialog = RunningDialog::Find(static_cast<HMOXDIALOG>(parameter));
     if (!dialog || !dialogTemplate) return 0;
     const EngineFpuScope fpu;
-    return ExportValue(HMOXDIALOG{0}, [&] { return dialog->createWindow(dialogTemplate, owner, procedure ? procedure : USERDLG); });
+    return ExportValue(HMOXDIALOG{0},
+                       [&] { return dialog->createWindow(dialogTemplate, owner, procedure ? procedure : USERDLG); });
 }
 
 int16_t USERDLG(HMOXDIALOG window, uint16_t message, uint16_t id, intptr_t detail) noexcept {

@@ -31,14 +31,17 @@ public:
         context_.check(target.variantName ? SetVariantText(context_, nameVariant_, name)
                                           : SetStringDescr(context_.heap(), nameText_, name));
         const auto either = [](bool isVariant, Variant* variant, void* plain) { return isVariant ? variant : plain; };
-        return {either(target.variantResult, &resultVariant_, &result_), either(target.variantName, &nameVariant_, &nameText_),
-                either(target.variantAction, &actionVariant_, &action), either(target.variantValue, &valueVariant_, &value)};
+        return {either(target.variantResult, &resultVariant_, &result_),
+                either(target.variantName, &nameVariant_, &nameText_),
+                either(target.variantAction, &actionVariant_, &action),
+                either(target.variantValue, &valueVariant_, &value)};
     }
 
     int16_t resultOf(const DialogFunctionTarget& target) {
         if (!target.variantResult) return result_;
         ScopedVariant number{context_};
-        return Failed(_MOXVARIANTCHANGETYPE(context_, number, resultVariant_, VarType::Integer)) ? 0 : number.value.integer;
+        return Failed(_MOXVARIANTCHANGETYPE(context_, number, resultVariant_, VarType::Integer)) ? 0
+                                                                                                 : number.value.integer;
     }
 
     const std::string name;
@@ -198,7 +201,8 @@ Error DialogFunction::forwardThreadState(int16_t reason, MOX_HCONTEXT context) {
 using kx::runtime::DialogFunction;
 
 MOXSTATUS CALLDLGFUNCSUSPENDCB(int16_t reason, MOX_HCONTEXT context, intptr_t call) noexcept {
-    return kx::ExportStatus([&] { return reinterpret_cast<DialogFunction*>(call)->forwardThreadState(reason, context); });
+    return kx::ExportStatus(
+        [&] { return reinterpret_cast<DialogFunction*>(call)->forwardThreadState(reason, context); });
 }
 
 MOXSTATUS CALLDLGFUNCKILLROUTINE(MOX_HCONTEXT, intptr_t call) noexcept {

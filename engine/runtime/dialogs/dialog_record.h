@@ -25,7 +25,9 @@ public:
     }
 
 private:
-    StringDescr& descriptor(const DialogItem& item) const { return *reinterpret_cast<StringDescr*>(fields_ + item.field); }
+    StringDescr& descriptor(const DialogItem& item) const {
+        return *reinterpret_cast<StringDescr*>(fields_ + item.field);
+    }
 
     std::byte* fields_;
 };

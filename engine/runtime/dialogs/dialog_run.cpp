@@ -86,7 +86,8 @@ bool IsResumingDialog(const moxThread& thread) {
     return thread.suspension.resuming && thread.runningDialog != nullptr;
 }
 
-std::optional<RunningDialog::Outcome> RunUserDialog(moxThread& thread, std::shared_ptr<const DialogDescription> description,
+std::optional<RunningDialog::Outcome> RunUserDialog(moxThread& thread,
+                                                    std::shared_ptr<const DialogDescription> description,
                                                     DialogRecord record, Waiting waiting) {
     const bool isResuming = IsResumingDialog(thread);
     std::unique_ptr<RunningDialog> dialog;

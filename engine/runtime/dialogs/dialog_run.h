@@ -15,7 +15,8 @@ bool IsResumingDialog(const moxThread& thread);
 
 /// Gives nothing when the thread is to be suspended; the caller then calls again when it resumes, and the description
 /// and record of the first call still apply. Raises every failure but Cancel.
-std::optional<RunningDialog::Outcome> RunUserDialog(moxThread& thread, std::shared_ptr<const DialogDescription> description,
+std::optional<RunningDialog::Outcome> RunUserDialog(moxThread& thread,
+                                                    std::shared_ptr<const DialogDescription> description,
                                                     DialogRecord record, Waiting waiting);
 
 /// The Dialog statement, which raises 102 for Cancel, and the Dialog function.

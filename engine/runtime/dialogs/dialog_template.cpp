@@ -16,7 +16,8 @@ constexpr size_t kPictureDigits = 8;
 constexpr uint8_t kNumberFollows = 0xFF;
 
 constexpr uint16_t kFirstIcon = 32513;
-constexpr TextId kIconNames[] = {TextId::StopIcon, TextId::QuestionIcon, TextId::ExclamationIcon, TextId::InformationIcon};
+constexpr TextId kIconNames[] = {TextId::StopIcon, TextId::QuestionIcon, TextId::ExclamationIcon,
+                                 TextId::InformationIcon};
 constexpr ControlKind kIconKinds[] = {ControlKind::StopIcon, ControlKind::QuestionIcon, ControlKind::ExclamationIcon,
                                       ControlKind::InformationIcon};
 
@@ -55,9 +56,11 @@ ControlForm FormOf(const DialogDescription& description, const DialogItem& item,
     const auto when = [](bool condition, uint32_t bits) { return condition ? bits : 0; };
     switch (item.type) {
         case ItemType::TextBox:
-            return {ControlClass::Edit, kInput | kBorder | kEditScrolls | when(item.has(control_flag::kHiddenText), kPassword)};
+            return {ControlClass::Edit,
+                    kInput | kBorder | kEditScrolls | when(item.has(control_flag::kHiddenText), kPassword)};
         case ItemType::OptionButton:
-            return {ControlClass::Button, kControl | kOptionButton | when(description.optionGroupOf(item).data() == &item, kInput)};
+            return {ControlClass::Button,
+                    kControl | kOptionButton | when(description.optionGroupOf(item).data() == &item, kInput)};
         case ItemType::CheckBox: return {ControlClass::Button, kInput | kCheckBox};
         case ItemType::GroupBox: return {ControlClass::Button, kControl | kGroup | kGroupBox};
         case ItemType::ListBox: return {ControlClass::ListBox, kInput | kBorder | kScrollBar | kListNotifies};
@@ -71,7 +74,8 @@ ControlForm FormOf(const DialogDescription& description, const DialogItem& item,
         case ItemType::Icon: return {ControlClass::Static, kControl | kGroup | kIcon};
         case ItemType::Picture: return {ControlClass::Named, kControl};
         default:
-            return {ControlClass::Static, kControl | kGroup | when(description.origin == DialogOrigin::MessageBox, kNoPrefix)};
+            return {ControlClass::Static,
+                    kControl | kGroup | when(description.origin == DialogOrigin::MessageBox, kNoPrefix)};
     }
 }
 
@@ -83,9 +87,13 @@ std::optional<ControlKind> KindOf(ControlForm form) {
         case ControlClass::Static: return (form.style & kNoPrefix) != 0 ? LiteralText : Text;
         case ControlClass::Edit: return (form.style & kPassword) != 0 ? PasswordBox : TextBox;
         case ControlClass::ListBox: return ListBox;
-        case ControlClass::ComboBox: return kind == kDropList ? DropListBox : kind == kDropDown ? DropComboBox : StaticComboBox;
+        case ControlClass::ComboBox:
+            return kind == kDropList ? DropListBox : kind == kDropDown ? DropComboBox : StaticComboBox;
         case ControlClass::Button:
-            return kind == kOptionButton ? OptionButton : kind == kGroupBox ? GroupBox : kind > kDefaultButton ? CheckBox : PushButton;
+            return kind == kOptionButton   ? OptionButton
+                   : kind == kGroupBox     ? GroupBox
+                   : kind > kDefaultButton ? CheckBox
+                                           : PushButton;
         default: return std::nullopt;
     }
 }
@@ -128,7 +136,8 @@ private:
 
 uint16_t IconNumber(Instance& instance, std::string_view name) {
     uint16_t index = 0;
-    while (index + 1u < std::size(kIconNames) && !platform::EqualsIgnoringCase(name, instance.texts.get(kIconNames[index])))
+    while (index + 1u < std::size(kIconNames) &&
+           !platform::EqualsIgnoringCase(name, instance.texts.get(kIconNames[index])))
         ++index;
     return kFirstIcon + index;
 }
@@ -136,7 +145,8 @@ uint16_t IconNumber(Instance& instance, std::string_view name) {
 /// Hexadecimal, but the digits run on from '9' to ':' and beyond.
 std::string PictureText(uint32_t number) {
     std::string digits(kPictureDigits, '0');
-    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, number /= 16) *digit += static_cast<char>(number % 16);
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, number /= 16)
+        *digit += static_cast<char>(number % 16);
     return digits;
 }
 

@@ -37,21 +37,27 @@ std::string AskForScript(moxThread& thread, const Variant& prompt, const Variant
                          const Variant& x, const Variant& y, bool hidesText) {
     const ArgumentText texts[] = {{thread, prompt}, {thread, title}, {thread, defaultText}};
     const auto coordinate = [&](const Variant& argument) {
-        return IsMissing(argument) ? kNotGiven : int16_t{CoerceArgument(thread, argument, VarType::Integer).value.integer};
+        return IsMissing(argument) ? kNotGiven
+                                   : int16_t{CoerceArgument(thread, argument, VarType::Integer).value.integer};
     };
-    return RunInputBox(thread, {texts[0], texts[1], texts[2], {coordinate(x), coordinate(y)}, hidesText}, Waiting::MaySuspend);
+    return RunInputBox(thread, {texts[0], texts[1], texts[2], {coordinate(x), coordinate(y)}, hidesText},
+                       Waiting::MaySuspend);
 }
 
 InputRequest HostRequest(const StringDescr* prompt, const StringDescr* title, const StringDescr* defaultText,
                          const int16_t* x, const int16_t* y, uint16_t flags) {
     const auto text = [](const StringDescr* descr) { return descr ? TextOf(*descr) : ""; };
-    return {text(prompt), text(title), text(defaultText), {x ? *x : kNotGiven, y ? *y : kNotGiven},
+    return {text(prompt),
+            text(title),
+            text(defaultText),
+            {x ? *x : kNotGiven, y ? *y : kNotGiven},
             (flags & MOX_INPUTBOX_HIDDEN) != 0};
 }
 
 StringDescr AskForHost(moxThread& thread, const InputRequest& request, Waiting waiting) noexcept {
     const EngineFpuScope fpu;
-    return ExportValue(StringDescr{}, [&] { return MakeStringDescr(thread.heap(), RunInputBox(thread, request, waiting)); });
+    return ExportValue(StringDescr{},
+                       [&] { return MakeStringDescr(thread.heap(), RunInputBox(thread, request, waiting)); });
 }
 
 }  // namespace
@@ -92,8 +98,8 @@ MOXSTATUS IBOXKILLROUTINE(MOX_HCONTEXT, intptr_t box) noexcept {
     return 0;
 }
 
-StringDescr MOXINPUTBOX(HMOX instance, const StringDescr* prompt, const StringDescr* title, const StringDescr* defaultText,
-                        const int16_t* x, const int16_t* y, uint16_t flags) noexcept {
+StringDescr MOXINPUTBOX(HMOX instance, const StringDescr* prompt, const StringDescr* title,
+                        const StringDescr* defaultText, const int16_t* x, const int16_t* y, uint16_t flags) noexcept {
     StringDescr answer{};
     moxThread* const outer = CurrentThread();
     ExportOnInstance(instance, [&](Instance& owner) {
@@ -112,7 +118,8 @@ StringDescr MOXINPUTBOX(HMOX instance, const StringDescr* prompt, const StringDe
 }
 
 StringDescr MOXINPUTBOXCTX(MOX_HCONTEXT handle, const StringDescr* prompt, const StringDescr* title,
-                           const StringDescr* defaultText, const int16_t* x, const int16_t* y, uint16_t flags) noexcept {
+                           const StringDescr* defaultText, const int16_t* x, const int16_t* y,
+                           uint16_t flags) noexcept {
     const Context* const context = Context::fromHandle(handle);
     if (!context || !context->thread()) return {};
     const InputRequest request = HostRequest(prompt, title, defaultText, x, y, flags);

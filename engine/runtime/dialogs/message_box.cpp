@@ -29,7 +29,8 @@ constexpr platform::Rect kIconPlace{4, 8, 16, 12};
 
 enum class Button : int16_t { None, Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
-constexpr TextId kCaptions[] = {TextId::Ok, TextId::Cancel, TextId::Abort, TextId::Retry, TextId::Ignore, TextId::Yes, TextId::No};
+constexpr TextId kCaptions[] = {TextId::Ok,     TextId::Cancel, TextId::Abort, TextId::Retry,
+                                TextId::Ignore, TextId::Yes,    TextId::No};
 constexpr TextId kIcons[] = {TextId::StopIcon, TextId::QuestionIcon, TextId::ExclamationIcon, TextId::InformationIcon};
 constexpr Button kButtonSets[][3] = {
     {Button::Ok},
@@ -62,13 +63,14 @@ platform::Size MeasureInDialogUnits(moxThread& thread, std::string_view text) {
     platform::Desktop* const desktop = platform::OpenDesktop();
     if (!desktop) thread.raise(Error::NotOnThisSystem);
     const platform::FontChoice font = DialogFontOf(thread.owner());
-    const platform::Size size = MeasureMessageText(text, kWrapBudget / font.pointSize,
-                                                   [&](std::string_view span) { return desktop->textWidth(font, span); });
+    const platform::Size size = MeasureMessageText(
+        text, kWrapBudget / font.pointSize, [&](std::string_view span) { return desktop->textWidth(font, span); });
     // One unit more, since a label that is a pixel too narrow loses its last word.
     return {desktop->baseUnits(font).unitsX(size.width) + 1, size.height * platform::BaseUnits::kUnitsDown};
 }
 
-DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::string_view prompt, std::string_view title) {
+DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::string_view prompt,
+                                        std::string_view title) {
     InstanceTexts& texts = thread.owner().texts;
     const std::span<const Button> buttons = ButtonsOf(thread, style);
     const size_t icon = (style & kIconMask) / kStopIcon;
@@ -91,7 +93,8 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     const platform::Rect textPlace{kMargin + indent, kMargin, width - indent - 2 * kMargin, textSize.height};
     AddDialogItem(thread, box, {ItemType::Text, textPlace, 0, text});
 
-    platform::Rect place{(width + kButtonGap - rowWidth) / 2, textSize.height + 2 * kMargin, buttonSize.width, buttonSize.height};
+    platform::Rect place{(width + kButtonGap - rowWidth) / 2, textSize.height + 2 * kMargin, buttonSize.width,
+                         buttonSize.height};
     for (const Button button : buttons) {
         const ItemType type = button == Button::Ok       ? ItemType::OkButton
                               : button == Button::Cancel ? ItemType::CancelButton
@@ -105,7 +108,8 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
 
 }  // namespace
 
-platform::Size MeasureMessageText(std::string_view text, int wrapWidth, const std::function<int(std::string_view)>& widthOf) {
+platform::Size MeasureMessageText(std::string_view text, int wrapWidth,
+                                  const std::function<int(std::string_view)>& widthOf) {
     int widest = 0;
     int lines = 1;
     size_t lineStart = 0;
@@ -144,7 +148,8 @@ platform::Size MeasureMessageText(std::string_view text, int wrapWidth, const st
     return {std::max({widest, widthToBreak, width - widthToBreak}), lines + 1};
 }
 
-int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title, Waiting waiting) {
+int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title,
+                      Waiting waiting) {
     std::unique_ptr<MessageBoxState> state;
     std::shared_ptr<DialogDescription> box;
     if (IsResumingDialog(thread)) {
@@ -160,7 +165,8 @@ int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons
         thread.suspension.push(reinterpret_cast<intptr_t>(state.release()), MBOXKILLROUTINE);
         return 0;
     }
-    if (!Failed(outcome->error)) return static_cast<int16_t>(outcome->value < 0 ? Button::Ok : state->buttons[state->number]);
+    if (!Failed(outcome->error))
+        return static_cast<int16_t>(outcome->value < 0 ? Button::Ok : state->buttons[state->number]);
     // A box that was taken away must not answer for the user.
     if (state->buttons.back() != Button::Cancel) thread.raise(outcome->error);
     return static_cast<int16_t>(Button::Cancel);

@@ -9,10 +9,12 @@
 namespace kx::runtime {
 
 /// The size in pixels and lines of a text that is wrapped between words at `wrapWidth`.
-platform::Size MeasureMessageText(std::string_view text, int wrapWidth, const std::function<int(std::string_view)>& widthOf);
+platform::Size MeasureMessageText(std::string_view text, int wrapWidth,
+                                  const std::function<int(std::string_view)>& widthOf);
 
 /// Gives the button: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. Suspends like RunUserDialog.
-int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title, Waiting waiting);
+int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title,
+                      Waiting waiting);
 
 /// Tells the user of a failure when no script is running, or even no instance exists. False if no box can be shown.
 bool ShowFailure(std::string_view text, std::string_view title) noexcept;

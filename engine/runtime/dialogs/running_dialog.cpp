@@ -30,7 +30,8 @@ std::vector<RunningDialog*>& AllDialogs() {
 
 }  // namespace
 
-RunningDialog::RunningDialog(moxThread& thread, std::shared_ptr<const DialogDescription> description, DialogRecord record)
+RunningDialog::RunningDialog(moxThread& thread, std::shared_ptr<const DialogDescription> description,
+                             DialogRecord record)
     : Context{{.instance = thread.instance(), .thread = &thread, .heap = &thread.heap()}},
       handle_(++lastHandle),
       description_(std::move(description)),
@@ -55,7 +56,8 @@ RunningDialog::~RunningDialog() {
 
 RunningDialog* RunningDialog::Find(HMOXDIALOG handle) {
     const auto& all = AllDialogs();
-    const auto found = std::find_if(all.begin(), all.end(), [&](RunningDialog* each) { return each->handle_ == handle; });
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](RunningDialog* each) { return each->handle_ == handle; });
     return found != all.end() ? *found : nullptr;
 }
 
@@ -216,7 +218,8 @@ void RunningDialog::pressButton(const DialogItem& button) {
     if (button.is(ItemType::CancelButton)) return close({Error::CommandFailed});
 
     const DialogItem* const first = description_->items.data();
-    const auto pushButtons = std::count_if(first, &button, [](const DialogItem& item) { return item.is(ItemType::PushButton); });
+    const auto pushButtons =
+        std::count_if(first, &button, [](const DialogItem& item) { return item.is(ItemType::PushButton); });
     const auto allButtons = std::count_if(first, &button, [](const DialogItem& item) { return item.isButton(); });
     const bool numbersAll = instance()->has(MOX_INSTANCE_NUMBER_ALL_BUTTONS);
     const bool isOk = button.is(ItemType::OkButton);

@@ -13,7 +13,6 @@ public:
     struct Outcome {
         Error error = Error::None;  ///< Error::CommandFailed after Cancel, and when the window was destroyed.
         int16_t value = 0;          ///< -1 for OK, a push button's number from 1, or what DlgEnd gave.
-
     };
 
     /// Becomes the dialog that `thread` shows. It has no window yet.

@@ -91,9 +91,11 @@ auto TableOf(Routines*... routines) {
     return std::array{reinterpret_cast<MOXPROC>(routines)...};
 }
 
-constexpr HostParameterEntry kTextAndFormat[] = {{"Text", MOX_TYPE_STRING}, {"Format", MOX_TYPE_INTEGER | MOX_TYPE_BYVAL}};
+constexpr HostParameterEntry kTextAndFormat[] = {{"Text", MOX_TYPE_STRING},
+                                                 {"Format", MOX_TYPE_INTEGER | MOX_TYPE_BYVAL}};
 
-constexpr HostMethodEntry Method(const char* name, int16_t slot, MOXTYPE result, std::span<const HostParameterEntry> parameters = {}) {
+constexpr HostMethodEntry Method(const char* name, int16_t slot, MOXTYPE result,
+                                 std::span<const HostParameterEntry> parameters = {}) {
     return {.name = name,
             .parameters = parameters.data(),
             .routineNumber = slot,
@@ -123,9 +125,10 @@ Error RegisterClipboardObject(Instance& instance) {
     constexpr const char* kName = "Clipboard";
 
     MOXSTATUS status = 0;
-    const MOXTYPE type = MOXREGISTERCLASS(&instance, "_Clipboard", 0, 0, 0, nullptr, std::size(kMethods), kMethods, nullptr,
-                                          nullptr, MOX_CLASS_PERMANENT, nullptr, &status);
-    if (const TypeHandle handle = TypeHandle::fromBits(type); handle.isFailure()) return static_cast<Error>(handle.number);
+    const MOXTYPE type = MOXREGISTERCLASS(&instance, "_Clipboard", 0, 0, 0, nullptr, std::size(kMethods), kMethods,
+                                          nullptr, nullptr, MOX_CLASS_PERMANENT, nullptr, &status);
+    if (const TypeHandle handle = TypeHandle::fromBits(type); handle.isFailure())
+        return static_cast<Error>(handle.number);
     if (status == 0) status = MOXREGISTERVAR(&instance, kName, type, MOX_SCOPE_GLOBAL);
     if (status != 0) return ToError(status);
 

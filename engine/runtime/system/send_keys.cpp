@@ -81,7 +81,8 @@ private:
     bool mustWait() const {
         const moxThread* const running = CurrentThread();
         const bool isBetweenStatements = running && running->busy && !running->runningDialog;
-        if (isBetweenStatements && platform::CurrentClock().milliseconds() - startedAt_ < kGraceMilliseconds) return true;
+        if (isBetweenStatements && platform::CurrentClock().milliseconds() - startedAt_ < kGraceMilliseconds)
+            return true;
         platform::Desktop* const desktop = platform::OpenedDesktop();
         return desktop && desktop->isFocusSettling();
     }
@@ -105,7 +106,8 @@ Playback& ThePlayback() {
 
 bool IsHaltRequested(const Context& context) {
     const moxThread* const thread = context.thread();
-    return context.instance()->control.haltRequested || (thread && (thread->haltRequested || thread->pending.code == Error::Halted));
+    return context.instance()->control.haltRequested ||
+           (thread && (thread->haltRequested || thread->pending.code == Error::Halted));
 }
 
 SENDKEYSERR SendKeys(Context& context, std::string_view keys, bool wait) {
@@ -125,7 +127,8 @@ bool ShowsModalDialog(WindowSystem& windows, DesktopWindow window) {
 
 bool IsUsableDialogOf(WindowSystem& windows, DesktopWindow window, DesktopWindow target) {
     DesktopWindow owner = windows.ownerOf(window);
-    for (int links = 0; owner != 0 && owner != target && links < kLongestOwnerChain; ++links) owner = windows.ownerOf(owner);
+    for (int links = 0; owner != 0 && owner != target && links < kLongestOwnerChain; ++links)
+        owner = windows.ownerOf(owner);
     return owner != 0 && owner == target && !ShowsModalDialog(windows, window);
 }
 
@@ -154,7 +157,10 @@ void appActivate(moxThread& thread, std::string_view title) {
     if (ShowsModalDialog(*windows, *found)) {
         for (auto next = all.begin(); next != all.end() && SEARCHFORDLG(*next, &search) != 0;) ++next;
     }
-    windows->activate(static_cast<DesktopWindow>(search.result));
+    const auto target = static_cast<DesktopWindow>(search.result);
+    windows->activate(target);
+    // Else the keys that are sent next would go astray.
+    windows->waitForFocus(target);
 }
 
 }  // namespace kx::runtime
@@ -166,7 +172,8 @@ SENDKEYSERR SENDKEYS(MOX_HCONTEXT handle, const char* keys, int16_t wait) noexce
     Context* const context = Context::fromHandle(handle);
     if (!context || !context->instance()) return MOX_KEYS_NO_KEYBOARD;
     const EngineFpuScope fpu;
-    return ExportValue<SENDKEYSERR>(MOX_KEYS_NO_KEYBOARD, [&] { return SendKeys(*context, keys ? keys : "", wait != 0); });
+    return ExportValue<SENDKEYSERR>(MOX_KEYS_NO_KEYBOARD,
+                                    [&] { return SendKeys(*context, keys ? keys : "", wait != 0); });
 }
 
 int32_t JRNLPLAYBACKHOOK(int16_t code, uint16_t, MOX_KEYEVENT* event) noexcept {
@@ -180,8 +187,9 @@ int32_t JRNLPLAYBACKHOOK(int16_t code, uint16_t, MOX_KEYEVENT* event) noexcept {
         if (!next) return;
         const int down = next->isSystemKey ? MOX_SYSTEM_KEY_DOWN : MOX_KEY_DOWN;
         const int up = next->isSystemKey ? MOX_SYSTEM_KEY_UP : MOX_KEY_UP;
-        *event = {static_cast<uint16_t>(next->isDown ? down : up), static_cast<uint16_t>(next->key.keyCode << 8 | next->key.number),
-                  1, static_cast<uint32_t>(platform::CurrentClock().milliseconds())};
+        *event = {static_cast<uint16_t>(next->isDown ? down : up),
+                  static_cast<uint16_t>(next->key.keyCode << 8 | next->key.number), 1,
+                  static_cast<uint32_t>(platform::CurrentClock().milliseconds())};
     });
     return 0;
 }

@@ -54,11 +54,13 @@ DialogControls::DialogControls(QWidget& window, const DialogLayout& layout, Dial
 void DialogControls::connectSignals(const Control& control) {
     const auto reportSelection = [this, id = control.id] { listener_.selectionChanged(id); };
     if (QAbstractButton* button = AsButton(control.widget)) {
-        QObject::connect(button, &QAbstractButton::clicked, button, [this, button, id = control.id, group = control.group] {
-            for (const Control* option : optionsOf(group)) AsButton(option->widget)->setChecked(option->widget == button);
-            updateTabStops();
-            listener_.commandGiven(id);
-        });
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [this, button, id = control.id, group = control.group] {
+                             for (const Control* option : optionsOf(group))
+                                 AsButton(option->widget)->setChecked(option->widget == button);
+                             updateTabStops();
+                             listener_.commandGiven(id);
+                         });
     } else if (QListWidget* list = ListOf(control.widget)) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, list, reportSelection);
     } else if (auto* box = qobject_cast<QComboBox*>(control.widget)) {
@@ -101,7 +103,10 @@ void DialogControls::setText(int id, const QString& text) {
 
 void DialogControls::setCheck(int id, CheckState state) {
     auto* box = qobject_cast<QCheckBox*>(widget(id));
-    if (box) box->setCheckState(state == CheckState::Mixed ? Qt::PartiallyChecked : state == CheckState::On ? Qt::Checked : Qt::Unchecked);
+    if (box)
+        box->setCheckState(state == CheckState::Mixed ? Qt::PartiallyChecked
+                           : state == CheckState::On  ? Qt::Checked
+                                                      : Qt::Unchecked);
     if (QAbstractButton* option = box ? nullptr : AsButton(widget(id))) {
         option->setChecked(state == CheckState::On);
         updateTabStops();
@@ -151,7 +156,8 @@ bool DialogControls::pressMnemonic(QChar letter, int focusId) {
 
         // The caption of a text or frame leads to the next control that Tab would stop at.
         const auto target = std::find_if(controls_.begin() + index, controls_.end(), [&](const Control& next) {
-            return next.isUsable() && (next.widget->focusPolicy() & (&next == &control ? Qt::StrongFocus : Qt::TabFocus));
+            return next.isUsable() &&
+                   (next.widget->focusPolicy() & (&next == &control ? Qt::StrongFocus : Qt::TabFocus));
         });
         if (target != controls_.end()) setFocus(target->id, true);
         if (QAbstractButton* button = AsButton(control.widget)) button->click();

@@ -139,8 +139,9 @@ bool QtDialogView::eventFilter(QObject*, QEvent* event) {
 bool QtDialogView::holdsBack(const QEvent& input) {
     if (&input == beingDelivered_ || (inputMode_ == InputMode::Accept && heldInput_.empty())) return false;
     // A release is always kept: the widget that saw the press waits for it.
-    const bool isLost = input.type() == QEvent::MouseMove || (inputMode_ == InputMode::HoldKeys && input.isPointerEvent() &&
-                                                              input.type() != QEvent::MouseButtonRelease);
+    const bool isLost =
+        input.type() == QEvent::MouseMove ||
+        (inputMode_ == InputMode::HoldKeys && input.isPointerEvent() && input.type() != QEvent::MouseButtonRelease);
     if (!isLost && heldInput_.size() < kMostHeldEvents) heldInput_.emplace_back(input.clone());
     return true;
 }
@@ -173,7 +174,8 @@ bool QtDialogView::handleKey(const QKeyEvent& key) {
     if (key.text().size() != 1 || key.modifiers().testFlag(Qt::ControlModifier)) return false;
     // A button has no use for letters, so there a mnemonic needs no Alt.
     const bool hasAlt = key.modifiers().testFlag(Qt::AltModifier);
-    const bool isMnemonic = key.text().front().isLetterOrNumber() && (hasAlt || qobject_cast<QAbstractButton*>(focused));
+    const bool isMnemonic =
+        key.text().front().isLetterOrNumber() && (hasAlt || qobject_cast<QAbstractButton*>(focused));
     return isMnemonic && (controls_.pressMnemonic(key.text().front(), focusId) || hasAlt);
 }
 

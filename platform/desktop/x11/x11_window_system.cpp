@@ -81,6 +81,10 @@ public:
             xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
             xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         }
+        xcb_flush(connection_);
+    }
+
+    void waitForFocus(DesktopWindow window) override {
         const auto deadline = std::chrono::steady_clock::now() + kFocusPatience;
         while (!hasFocus(window) && std::chrono::steady_clock::now() < deadline) usleep(kFocusPollMicroseconds);
         takeEvents();
@@ -102,7 +106,8 @@ public:
 
     void setKeyDown(uint8_t keyCode, bool down) override {
         const uint8_t type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
-        const auto request = xcb_test_fake_input_checked(connection_, type, keyCode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        const auto request =
+            xcb_test_fake_input_checked(connection_, type, keyCode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         std::free(xcb_request_check(connection_, request));
     }
 

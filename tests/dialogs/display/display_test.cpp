@@ -1,7 +1,6 @@
 // Scripts under kxhost on a display of their own, worked by real keys and clicks.
 #include <gmock/gmock.h>
 
-
 #include "tests/dialogs/bitmap_files.h"
 #include "tests/support/locations.h"
 #include "tests/support/program.h"
@@ -29,7 +28,9 @@ protected:
     /// Clicks at a point, in dialog units, of a dialog that is 200 by 100 of them.
     static void clickUnits(const std::string& window, int x, int y) {
         const std::string geometry = VirtualDisplay::xdotool({"getwindowgeometry", "--shell", window});
-        const auto value = [&](const std::string& name) { return std::stoi(geometry.substr(geometry.find(name) + name.size())); };
+        const auto value = [&](const std::string& name) {
+            return std::stoi(geometry.substr(geometry.find(name) + name.size()));
+        };
         VirtualDisplay::click(window, x * value("WIDTH=") / 200, y * value("HEIGHT=") / 100);
     }
 
@@ -92,8 +93,8 @@ End Sub)");
               "4:drop:8\n2:drop:1\n"
               "4:combo:10\n2:combo:0\n3:combo:3\n"
               "4:open:11\n2:open:0\n3:open:3\n2:open:1\n3:open:3\n"
-              "4:stay:12\n2:stay:23\n"
-              "4:seven:14\n2:seven:24\n"
+              "4:stay:12\n2:stay:24\n"
+              "4:seven:14\n2:seven:25\n"
               " 7 abc|x 1  1  0  1 one|two\n");
 }
 
@@ -248,7 +249,9 @@ failed:
     const std::string printed = " 911  911  911  5  5  0  0 \n";
     EXPECT_EQ(RunWithKxhost(script).output, printed);
     // Nor does it help that the environment names displays which are not there.
-    EXPECT_EQ(RunProgram({"env", "DISPLAY=unix:59999", "WAYLAND_DISPLAY=none", "QT_QPA_PLATFORM=xcb", BuiltPath("bin/kxhost"), "run", "test.kxs"}).output,
+    EXPECT_EQ(RunProgram({"env", "DISPLAY=unix:59999", "WAYLAND_DISPLAY=none", "QT_QPA_PLATFORM=xcb",
+                          BuiltPath("bin/kxhost"), "run", "test.kxs"})
+                  .output,
               printed);
 }
 
