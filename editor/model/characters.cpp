@@ -1,0 +1,94 @@
+#include "editor/model/characters.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
+
+namespace kx::editor {
+namespace {
+
+/// A run of characters of one class makes a word, except that each double-byte character is a word of its own.
+enum class CharacterClass { Blank, Word, Punctuation, DoubleByte };
+
+CharacterClass ClassAt(std::string_view line, int column) {
+    constexpr unsigned char kFirstAccentedLetter = 192;
+    const char c = line[column];
+    if (IsBlank(c)) return CharacterClass::Blank;
+    if (platform::IsLeadByte(c)) return CharacterClass::DoubleByte;
+    const bool isWord = platform::IsAsciiLetter(c) || platform::IsDigit(c) ||
+                        std::string_view{"!#$%&_@"}.find(c) != std::string_view::npos ||
+                        static_cast<unsigned char>(c) >= kFirstAccentedLetter;
+    return isWord ? CharacterClass::Word : CharacterClass::Punctuation;
+}
+
+int RunEnd(std::string_view line, int column) {
+    const CharacterClass run = ClassAt(line, column);
+    do {
+        column += LengthOf(CharacterAt(line, column));
+    } while (run != CharacterClass::DoubleByte && column < LengthOf(line) && ClassAt(line, column) == run);
+    return column;
+}
+
+}  // namespace
+
+int LengthOf(std::string_view text) {
+    return static_cast<int>(text.size());
+}
+
+int LeadingBlanks(std::string_view text) {
+    return static_cast<int>(std::find_if_not(text.begin(), text.end(), IsBlank) - text.begin());
+}
+
+std::string_view CharacterAt(std::string_view line, int column) {
+    if (column >= LengthOf(line)) return {};
+    if (platform::IsLeadByte(line[column])) return line.substr(column, 2);
+
+    const int sequenceLength = std::countl_one(static_cast<unsigned char>(line[column]));
+    const std::string_view sequence = line.substr(column, sequenceLength);
+    return sequenceLength > 1 && platform::IsWellFormedUtf8(sequence) ? sequence : line.substr(column, 1);
+}
+
+int CharacterStart(std::string_view line, int column) {
+    column = std::min(column, LengthOf(line));
+    int start = 0;
+    while (start < column) {
+        const int next = start + LengthOf(CharacterAt(line, start));
+        if (next > column) break;
+        start = next;
+    }
+    return start;
+}
+
+std::string ToDisplayUtf8(std::string_view text) {
+    std::string result;
+    while (!text.empty()) {
+        const std::string_view character = CharacterAt(text, 0);
+        result += platform::ToUtf8(character);
+        text.remove_prefix(character.size());
+    }
+    return result;
+}
+
+int WordEnd(std::string_view line, int column) {
+    return column >= LengthOf(line) || IsBlank(line[column]) ? column : RunEnd(line, column);
+}
+
+int NextWordStart(std::string_view line, int column) {
+    const int end = WordEnd(line, column);
+    return end + LeadingBlanks(line.substr(end));
+}
+
+int PreviousWordStart(std::string_view line, int column) {
+    // Characters can only be told apart from the start of the line.
+    int start = 0;
+    for (int next = 0; next < std::min(column, LengthOf(line)); next = NextWordStart(line, next)) start = next;
+    return start;
+}
+
+int WordStart(std::string_view line, int column) {
+    return PreviousWordStart(line, column + 1);
+}
+
+}  // namespace kx::editor

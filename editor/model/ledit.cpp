@@ -1,0 +1,210 @@
+// The edit control's selection, scrolling, marks and mouse.
+#include "editor/model/ledit.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "editor/model/characters.h"
+
+namespace kx::editor {
+namespace {
+
+LineStore OneEmptyLine() {
+    LineStore store = LineStoreCreate(1);
+    UndoPause(store);
+    LineStoreInsert(store, 0, "");
+    UndoResume(store);
+    return store;
+}
+
+/// How far `place` lies outside 0..`size`, in steps of three `unit`s, with the sign of its side.
+int StepsOutside(int place, int size, double unit) {
+    if (place < 0) return static_cast<int>(place / (3 * unit)) - 1;
+    return place >= size ? static_cast<int>((place - size) / (3 * unit)) + 1 : 0;
+}
+
+}  // namespace
+
+Ledit::Ledit(LeditWindow& window) : window_(window), store_(OneEmptyLine()) {}
+
+void Ledit::LeditClear() {
+    closeTypingGroup();
+    store_ = OneEmptyLine();
+    state_.isModified = false;
+    placeCaret({});
+    relayout();
+    scrollTo(0, 0);
+}
+
+void Ledit::LEM_SETTABSIZE(int size) {
+    layout_.tabSize = ClampTabSize(size);
+    repaintAll();
+}
+
+void Ledit::setFont(FontMeasures font) {
+    layout_.font = std::move(font);
+    relayout();
+}
+
+void Ledit::resize(int width, int height) {
+    layout_.width = width;
+    layout_.height = height;
+    scrollTo(std::min(layout_.topLine, lineCount() - 1), layout_.firstColumn);
+}
+
+void Ledit::relayout() {
+    layout_.topLine = std::min(layout_.topLine, lineCount() - 1);
+    repaintAll();
+    window_.notify(LeditNotification::HorizontalScroll);
+    window_.notify(LeditNotification::VerticalScroll);
+    window_.notify(LeditNotification::CaretMoved);
+    if (std::exchange(state_.lineCount, lineCount()) != lineCount()) window_.notify(LeditNotification::LineCount);
+}
+
+LineMark Ledit::LEM_GETMARK(int line) const {
+    return LineStoreGetMark(store_, line == kCaretLine ? state_.caret.line : line);
+}
+
+bool Ledit::LEM_SETMARK(int line, LineMark mark) {
+    if (line == kCaretLine) line = state_.caret.line;
+    if (!LineStoreSetMark(store_, line, mark)) return false;
+    window_.repaintLines(line, line);
+    return true;
+}
+
+LeditRange Ledit::LEM_GETSEL() const {
+    return {std::min(state_.anchor, state_.caret), std::max(state_.anchor, state_.caret)};
+}
+
+void Ledit::LEM_SETSEL(LeditRange range) {
+    for (TextPosition* end : {&range.start, &range.end}) {
+        if (end->line == kLast) end->line = lineCount() - 1;
+        if (end->column == kLast) end->column = state_.maxLineLength;
+    }
+    closeTypingGroup();
+    select(range.start, range.end);
+    revealCaret();
+}
+
+TextPosition Ledit::clamped(TextPosition position) const {
+    const int line = std::clamp(position.line, 0, lineCount() - 1);
+    return {line, CharacterStart(LEM_GETLINE(line), position.column)};
+}
+
+void Ledit::LeditSetSelection(TextPosition position, bool extend) {
+    if (clamped(position) != state_.caret) closeTypingGroup();
+    select(extend ? state_.anchor : position, position);
+    revealCaret();
+}
+
+void Ledit::select(TextPosition anchor, TextPosition caret) {
+    anchor = clamped(anchor);
+    caret = clamped(caret);
+    state_.rememberedOffset.reset();
+    if (anchor == state_.anchor && caret == state_.caret) return;
+    if (caret.line != state_.caret.line) commitLine();
+
+    const auto [first, last] = std::minmax({state_.anchor.line, state_.caret.line, anchor.line, caret.line});
+    state_.anchor = anchor;
+    state_.caret = caret;
+    window_.repaintLines(first, last);
+    window_.notify(LeditNotification::CaretMoved);
+}
+
+void Ledit::revealCaret() {
+    const double offset = layout_.offsetOf(caretLine(), state_.caret.column);
+    scrollTo(layout_.topLineShowing(state_.caret.line), layout_.firstColumnShowing(offset));
+}
+
+void Ledit::scrollTo(int topLine, int firstColumn) {
+    topLine = std::clamp(topLine, 0, lineCount());
+    firstColumn = std::clamp(firstColumn, 0, horizontalRange());
+    const bool movesDown = std::exchange(layout_.topLine, topLine) != topLine;
+    const bool movesAcross = std::exchange(layout_.firstColumn, firstColumn) != firstColumn;
+    if (movesDown || movesAcross) repaintAll();
+    if (movesDown) window_.notify(LeditNotification::VerticalScroll);
+    if (movesAcross) window_.notify(LeditNotification::HorizontalScroll);
+}
+
+void Ledit::LEM_SHOWLINE(int line, bool centred) {
+    line = std::clamp(line, 0, lineCount() - 1);
+    scrollTo(centred ? line - layout_.fullRows() / 2 : layout_.topLineShowing(line), layout_.firstColumn);
+}
+
+TextPosition Ledit::positionAt(double x, int y) const {
+    const int line = std::clamp(layout_.lineAt(y), 0, lineCount() - 1);
+    return {line, layout_.columnAt(LEM_GETLINE(line), x - layout_.origin())};
+}
+
+void Ledit::selectWord(bool extend) {
+    const TextPosition start{state_.caret.line, WordStart(caretLine(), state_.caret.column)};
+    const TextPosition end{state_.caret.line, WordEnd(caretLine(), state_.caret.column)};
+    if (extend) {
+        LeditSetSelection(state_.caret <= state_.anchor ? start : end, true);
+    } else {
+        LEM_SETSEL({start, end});
+    }
+}
+
+void Ledit::dragOutside(int x, int y) {
+    TextPosition target = state_.caret;
+    if (const int lines = StepsOutside(y, layout_.height, layout_.font.lineHeight)) {
+        target.line += lines;
+    } else {
+        const int columns = StepsOutside(x, layout_.width, layout_.font.averageWidth);
+        const int wholeCharacter = LengthOf(CharacterAt(caretLine(), target.column));
+        target.column += columns > 0 ? std::max(columns, wholeCharacter) : columns;
+    }
+    LeditSetSelection(target, true);
+}
+
+bool Ledit::mayEdit() {
+    if (!state_.isEditable) window_.beep();
+    return state_.isEditable && window_.parentAllowsEdit();
+}
+
+void Ledit::commitLine() {
+    if (std::exchange(state_.isLineDirty, false)) window_.notify(LeditNotification::LineCommitted);
+}
+
+void Ledit::markChanged() {
+    state_.isModified = true;
+    window_.notify(LeditNotification::Change);
+}
+
+void Ledit::beginGroup() {
+    closeTypingGroup();
+    UndoBeginGroup(store_, state_.caret);
+}
+
+void Ledit::endGroup() {
+    commitLine();
+    UndoEndGroup(store_);
+    revealCaret();
+}
+
+void Ledit::rewriteLine(int line, std::string_view text, int caretColumn) {
+    LineStoreReplace(store_, line, text);
+    placeCaret({line, caretColumn});
+    window_.repaintLines(line, line);
+    window_.notify(LeditNotification::LineCommitted);
+    markChanged();
+}
+
+bool Ledit::undo() {
+    closeTypingGroup();
+    if (!canUndo()) {
+        window_.beep();
+        return false;
+    }
+    if (!mayEdit()) return false;
+
+    placeCaret(UndoApply(store_, state_.caret));
+    relayout();
+    revealCaret();
+    window_.notify(LeditNotification::LineCommitted);
+    markChanged();
+    return true;
+}
+
+}  // namespace kx::editor

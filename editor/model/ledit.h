@@ -1,0 +1,189 @@
+// The edit control without its window: text, selection, scrolling, and what keys, mouse and clipboard do to them.
+//
+// Every change goes straight into the line store. The caret's line is "dirty" from a keystroke until it is committed,
+// which happens when the caret leaves it or another kind of operation begins.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/model/ledit_layout.h"
+#include "editor/model/line_store.h"
+
+namespace kx::editor {
+
+struct LeditRange {
+    TextPosition start;
+    TextPosition end;
+
+    bool isEmpty() const { return start == end; }
+    bool spansLines() const { return start.line != end.line; }
+    bool operator==(const LeditRange&) const = default;
+};
+
+/// As a line, the last one (for a mark: the caret's); as a column, the end of the line.
+inline constexpr int kLast = -1;
+inline constexpr int kCaretLine = -1;
+
+enum class LeditNotification { Change, HorizontalScroll, VerticalScroll, CaretMoved, LineCommitted, LineCount };
+
+/// What the control needs of the window that shows it.
+class LeditWindow {
+public:
+    virtual void notify(LeditNotification notification) = 0;
+    virtual bool parentAllowsEdit() = 0;
+    virtual void repaintLines(int first, int last) = 0;
+    virtual void beep() = 0;
+    virtual void LeditMessageBox(const std::string& warning) = 0;
+    /// Clipboard text has CR LF between its lines.
+    virtual std::optional<std::string> clipboardText() = 0;
+    virtual void setClipboardText(std::string_view text) = 0;
+
+protected:
+    ~LeditWindow() = default;
+};
+
+enum class Key { Left, Right, Up, Down, Home, End, PageUp, PageDown, Insert, Delete, Backspace, Tab };
+
+struct Modifiers {
+    bool shift = false;
+    bool control = false;
+};
+
+enum class FileOperation { Insert = 1, Clear, Load, Save };
+
+struct LeditState {
+    TextPosition anchor;
+    TextPosition caret;
+    int lineCount = 1;  ///< As last announced.
+    int maxLineLength = 511;
+    bool isLineDirty = false;
+    bool isModified = false;
+    bool isInserting = true;
+    bool isTypingGroupOpen = false;
+    bool autoIndents = true;
+    bool isEditable = true;
+    std::optional<double> rememberedOffset;  ///< Where Up and Down aim.
+};
+
+class Ledit {
+public:
+    explicit Ledit(LeditWindow& window);
+
+    const LeditState& state() const { return state_; }
+    const LeditLayout& layout() const { return layout_; }
+    TextPosition caret() const { return state_.caret; }
+    int lineCount() const { return LineStoreGetCount(store_); }
+    void setModified(bool isModified) { state_.isModified = isModified; }
+
+    // Settings.
+    void LEM_SETAUTOINDENT(bool isOn) { state_.autoIndents = isOn; }
+    void LEM_SETEDITABLE(bool isEditable) { state_.isEditable = isEditable; }
+    void LEM_SETMAXLINE(int length) { state_.maxLineLength = length; }
+    void LEM_SETTABSIZE(int size);
+    void setFont(FontMeasures font);
+    void resize(int width, int height);
+
+    // Lines. A line has one user byte.
+    std::string_view LEM_GETLINE(int line) const { return LineStoreGetText(store_, line); }
+    int LEM_GETLINELENGTH(int line) const { return static_cast<int>(LEM_GETLINE(line).size()); }
+    std::string_view LEM_GETUSERBYTES(int line) const { return LineStoreGetUserBytes(store_, line); }
+    bool LEM_SETUSERBYTES(int line, std::string_view bytes) { return LineStoreSetUserBytes(store_, line, bytes); }
+    LineMark LEM_GETMARK(int line) const;
+    bool LEM_SETMARK(int line, LineMark mark);
+
+    // Selection and scrolling.
+    /// Ordered, whichever way it was made.
+    LeditRange LEM_GETSEL() const;
+    /// The start becomes the anchor, and the end the caret.
+    void LEM_SETSEL(LeditRange range);
+    void LEM_SHOWLINE(int line, bool centred);
+    /// Moves the caret, and unless `extend` the anchor too, and brings it into view.
+    void LeditSetSelection(TextPosition position, bool extend);
+    std::string selectedText() const;
+    TextPosition positionAt(double x, int y) const;
+    int horizontalRange() const { return state_.maxLineLength * 3 / 2; }
+    void scrollTo(int topLine, int firstColumn);
+
+    // The mouse and the keyboard.
+    void selectWord(bool extend);
+    /// One step of a drag whose pointer rests outside the window: the further out, the longer.
+    void dragOutside(int x, int y);
+    void pressKey(Key key, Modifiers modifiers = {});
+    /// One character, as its bytes. A carriage return splits the line.
+    void typeCharacter(std::string_view character);
+    /// Ends the run of keystrokes that is undone as one.
+    void closeTypingGroup();
+    bool canUndo() const { return UndoCanUndo(store_); }
+    bool undo();
+
+    // Text in bulk.
+    void LeditCopy();
+    void LeditCut();
+    void LeditPaste();
+    void replaceSelection(std::string_view text);
+    void LeditClear();
+    /// Takes the place of the whole text, and cannot be undone. False, with nothing changed, for too many lines.
+    bool load(std::string_view text);
+    /// With CR LF between the lines.
+    std::string text() const;
+    bool LEM_FILE(FileOperation operation, const std::string& path = {});
+
+    // For find and replace.
+    /// Asks whether the text may be changed; a read-only control beeps.
+    bool mayEdit();
+    void beginGroup();
+    void rewriteLine(int line, std::string_view text, int caretColumn);
+    void endGroup();
+
+private:
+    /// Of one paste or the like, between its beginning and its end.
+    struct Transfer {
+        std::string tail;  ///< What stood behind the caret, and goes back behind the inserted text.
+        bool isTruncated = false;
+    };
+
+    std::string_view caretLine() const { return LEM_GETLINE(state_.caret.line); }
+    TextPosition clamped(TextPosition position) const;
+    void select(TextPosition anchor, TextPosition caret);
+    void placeCaret(TextPosition position) { select(position, position); }
+    void revealCaret();
+    void repaintAll() { window_.repaintLines(layout_.topLine, layout_.topLine + layout_.fullRows()); }
+    void relayout();
+    void commitLine();
+    void markChanged();
+
+    std::optional<TextPosition> positionBefore(bool byWord) const;
+    std::optional<TextPosition> positionAfter(bool byWord) const;
+    void moveOrBeep(std::optional<TextPosition> target, bool extend);
+    void moveVertically(int direction, Modifiers modifiers);
+    void turnPage(int direction, Modifiers modifiers);
+
+    void openTypingGroup();
+    void editCaretLine(int column, int removed, std::string_view inserted);
+    void splitLine();
+    void joinNextLine();
+    void deleteForward(bool toLineEnd);
+    void deleteBackward(bool byWord);
+    void shiftLines(bool outdent);
+
+    bool copySelection();
+    /// Says whether the joined line had to be cut.
+    bool deleteSelection();
+    /// Appends as much as fits in a line, and says whether that was all.
+    bool appendWithinLimit(std::string& line, std::string_view text) const;
+    void reportTruncation();
+    Transfer LeditBeginTransfer();
+    bool LeditInsertText(Transfer& transfer, std::string_view text);
+    void LeditEndTransfer(Transfer& transfer);
+    bool LeditInsertFile(const std::string& path);
+    bool LeditSaveFile(const std::string& path) const;
+
+    LeditWindow& window_;
+    LineStore store_;
+    LeditState state_;
+    LeditLayout layout_;
+};
+
+}  // namespace kx::editor

@@ -1,0 +1,84 @@
+// The text of the edit control, line by line, with each line's mark and the undo journal.
+//
+// The lines are split at a movable boundary, so that inserting and deleting cost only the distance from the previous
+// change. The journal holds one step: undoing it leaves its inverse, and so a second undo redoes.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kx::editor {
+
+/// Lines count from 0, and columns are byte offsets.
+struct TextPosition {
+    int line = 0;
+    int column = 0;
+
+    auto operator<=>(const TextPosition&) const = default;
+};
+
+/// The colour item that a line is painted with. `Selected` is an item but never a line's mark.
+enum class LineMark : uint8_t { Normal, Selected, Traced, Error, Breakpoint };
+
+inline constexpr int kMostLines = 65535;
+
+struct LineBlock {
+    std::string text;  ///< Without a line end.
+    LineMark mark = LineMark::Normal;
+    std::string userBytes;
+};
+
+struct UndoRecord {
+    enum class Kind { Inserted, Deleted, Changed };
+
+    Kind kind;
+    int line;
+    std::string savedText;
+};
+
+struct LineStore {
+    size_t userByteCount = 0;
+    std::vector<LineBlock> back;   ///< The lines before the boundary.
+    std::vector<LineBlock> front;  ///< The others, the last line first.
+
+    std::vector<UndoRecord> journal;  ///< The oldest first.
+    bool isGroupOpen = false;
+    bool isRecording = true;
+    TextPosition savedCaret;
+};
+
+/// A store without lines. Each line will carry that many bytes for the caller, at first 0.
+LineStore LineStoreCreate(size_t userByteCount);
+
+/// Gives the new line that index; -1 or an index past the end appends. Returns the index, or -1 when the store is full.
+int LineStoreInsert(LineStore& store, int index, std::string_view text);
+bool LineStoreDelete(LineStore& store, int index);
+/// The line keeps its mark and its user bytes.
+bool LineStoreReplace(LineStore& store, int index, std::string_view text);
+/// Moves the boundary to just before a line.
+void LineStoreSeek(LineStore& store, int index);
+
+int LineStoreGetCount(const LineStore& store);
+/// Empty for a line that does not exist. Good until the store is next changed.
+std::string_view LineStoreGetText(const LineStore& store, int index);
+/// -1 for a line that does not exist.
+int LineStoreGetLength(const LineStore& store, int index);
+LineMark LineStoreGetMark(const LineStore& store, int index);
+bool LineStoreSetMark(LineStore& store, int index, LineMark mark);
+std::string_view LineStoreGetUserBytes(const LineStore& store, int index);
+bool LineStoreSetUserBytes(LineStore& store, int index, std::string_view bytes);
+
+/// The changes until `UndoEndGroup` become the one step that can be undone. Outside a group each change is that step.
+void UndoBeginGroup(LineStore& store, TextPosition caret);
+void UndoEndGroup(LineStore& store);
+void UndoPause(LineStore& store);
+void UndoResume(LineStore& store);
+bool UndoCanUndo(const LineStore& store);
+
+/// Undoes the step, and returns where the caret was before it. A line that comes back has no mark and no user bytes.
+TextPosition UndoApply(LineStore& store, TextPosition caret);
+
+}  // namespace kx::editor

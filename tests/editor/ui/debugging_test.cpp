@@ -1,0 +1,302 @@
+#include <QtTest/qtest_widgets.h>
+#include <QtTest/qtestkeyboard.h>
+#include <QStatusBar>
+#include <QTreeView>
+
+#include "editor/ui/debugger.h"
+#include "editor/ui/watch_window.h"
+#include "tests/editor/ui/editor_fixture.h"
+#include "tests/support/locations.h"
+
+namespace kx::editor {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsSupersetOf;
+using testing::Not;
+
+constexpr std::string_view kEndless = "Sub Main\nPrint \"looping\"\nDo\nLoop\nEnd Sub";
+constexpr std::string_view kCaller = "Sub Main\nPrint \"one\"\nLib\nLib\nPrint Command$\nEnd Sub";
+
+TEST_F(EditorTest, CheckSyntaxKnowsTheHostsProceduresAndMarksAnError) {
+    EXPECT_FALSE(isEnabled(Command::CheckSyntax) || isEnabled(Command::Start) || isEnabled(Command::Save));
+    edit().replaceSelection("Sub Main\nPrint Twice(2)\nEnd Sub");
+    expectMessage("The syntax check is complete.");
+    choose(Command::CheckSyntax);
+
+    edit().LEM_SETSEL({{1, 7}, {1, 8}});
+    choose(Command::Delete);
+    expectMessage("Tice");
+    choose(Command::CheckSyntax);
+    EXPECT_EQ(lineWith(LineMark::Error), 2);
+    edit().pressKey(Key::Down);
+    EXPECT_EQ(lineWith(LineMark::Error), 0);
+}
+
+TEST_F(EditorTest, StartSavesCompilesPausesAndStepsAcrossScripts) {
+    app->settings().requiresSubDeclaration = false;
+    app->document().scriptArguments() = "last words";
+    openScript("lib.kxs", "Sub Main\nPrint \"lib\"\nPrint \"more\"\nEnd Sub");
+    openScript("main.kxs", kCaller);
+    setBreakpoint(3);
+    edit().LeditSetSelection({0, 8}, false);
+    edit().typeCharacter("\r");
+
+    choose(Command::Start);
+    ASSERT_EQ(awaitPause(), 4);
+    EXPECT_FALSE(app->document().isModified() || edit().state().isEditable || isEnabled(Command::Save));
+    EXPECT_EQ(app->frame().statusBar()->currentMessage(), "Script paused at breakpoint");
+
+    choose(Command::StepOver);
+    ASSERT_EQ(awaitPause(), 5);
+    choose(Command::StepInto);
+    ASSERT_NE(awaitPause(), 0);
+    EXPECT_EQ(app->document().path(), folder.path("lib.kxs"));
+    choose(Command::StepOut);
+    ASSERT_EQ(awaitPause(), 6);
+    EXPECT_EQ(lineWith(LineMark::Breakpoint), 4);
+
+    choose(Command::Start);
+    ASSERT_TRUE(awaitOutput("last words\nended 0"));
+    EXPECT_TRUE(edit().state().isEditable);
+}
+
+TEST_F(EditorTest, PauseBreakpointWhilePausedAndStop) {
+    openScript("loop.kxs", "Sub Main\nDim n#\nPrint \"looping\"\nDo\nn = n + 1\n' nothing\nLoop\nEnd Sub");
+    choose(Command::Start);
+    ASSERT_TRUE(awaitOutput("looping"));
+    choose(Command::Pause);
+    ASSERT_NE(awaitPause(), 0);
+
+    setBreakpoint(6);
+    EXPECT_FALSE(view().marks().GetBreakpointFlag(5));
+    setBreakpoint(5);
+    choose(Command::Start);
+    ASSERT_EQ(awaitPause(), 5);
+    setBreakpoint(5);
+    EXPECT_FALSE(isEnabled(Command::Breakpoints));
+    choose(Command::Stop);
+    ASSERT_TRUE(awaitOutput("ended -1005"));
+    EXPECT_EQ(lineWith(LineMark::Traced), 0);
+}
+
+TEST_F(EditorTest, RunTimeErrorsAndRejectedBreakpointsAreShown) {
+    std::filesystem::create_directory("elsewhere");
+    openScript("elsewhere/bad.kxs", "Sub Main\n' comment\nError 11\nEnd Sub");
+    setBreakpoint(2);
+    expectMessage("Breakpoint at line 2 in file " + app->document().path() + " is invalid");
+    expectMessage("ivision by zero");
+    choose(Command::Start);
+    ASSERT_TRUE(awaitOutput("failed 11 reported"));
+    EXPECT_EQ(lineWith(LineMark::Error), 3);
+    EXPECT_EQ(lineWith(LineMark::Breakpoint), 0);
+}
+
+TEST_F(EditorTest, BreakpointsDialogDeletesOnlyOnClose) {
+    openScript("a.kxs", "a\nb");
+    setBreakpoint(1);
+    openScript("b.kxs", "a\n\nc");
+    for (const int line : {1, 2, 3}) setBreakpoint(line);
+    expectDialog("Breakpoints", [](QDialog& dialog) { Click(dialog, "Delete All"), Click(dialog, "Cancel"); });
+    choose(Command::Breakpoints);
+    expectDialog("Breakpoints", [](QDialog& dialog) { Click(dialog, "Delete"), Click(dialog, "Close"); });
+    choose(Command::Breakpoints);
+    EXPECT_THAT(app->debugger().breakpoints().records(),
+                ElementsAre(BreakpointRecord{folder.path("b.kxs"), 1}, BreakpointRecord{folder.path("a.kxs"), 1}));
+    EXPECT_FALSE(view().marks().GetBreakpointFlag(2));
+}
+
+TEST_F(EditorTest, TheHostsRunSavesOnlyTheSameScript) {
+    folder.write("test.kxs", "Sub Main\nEnd Sub\n");
+    openScript("test2.kxs", "Sub Main\nEnd Sub");
+    edit().replaceSelection("Wrong wrong\n");
+    tellHost("run test.kxs");
+    ASSERT_TRUE(awaitOutput("ended 0"));
+    tellHost("file?");
+    ASSERT_TRUE(awaitOutput("file " + folder.path("test2.kxs") + " 1"));
+
+    expectMessage("");
+    tellHost("run test2.kxs");
+    ASSERT_TRUE(awaitOutput("failed"));
+    EXPECT_FALSE(app->document().isModified());
+    EXPECT_EQ(lineWith(LineMark::Error), 1);
+}
+
+TEST_F(EditorTest, TheHostOpensFilesAndAsksToEnd) {
+    openScript("loop.kxs", kEndless);
+    tellHost("edit ");
+    ASSERT_TRUE(awaitOutput("edit 0"));
+    EXPECT_TRUE(app->document().isPristine());
+    edit().replaceSelection("unsaved");
+
+    tellHost("run loop.kxs");
+    ASSERT_TRUE(awaitOutput("looping"));
+    expectMessage("Save Changes to Untitled?", "No");
+    expectMessage("currently running", "No");
+    tellHost("may end?");
+    ASSERT_TRUE(awaitOutput("may end 0"));
+    EXPECT_TRUE(app->document().isModified());
+
+    expectMessage("Save Changes", "No");
+    expectMessage("currently running", "Yes");
+    tellHost("may end?");
+    ASSERT_TRUE(awaitOutput("may end 1\nended"));
+    tellHost("shut down");
+    EXPECT_TRUE(await([&] { return !app->frame().isVisible(); }));
+}
+
+TEST_F(EditorTest, ClosingDuringARunStopsItFirstOrLetsItGoOn) {
+    openScript("loop.kxs", kEndless);
+    choose(Command::Start);
+    ASSERT_TRUE(awaitOutput("looping"));
+    expectMessage("currently running", "Cancel");
+    EXPECT_FALSE(app->frame().close());
+    expectMessage("currently running", "Yes");
+    EXPECT_FALSE(app->frame().close());
+    ASSERT_TRUE(awaitOutput("ended"));
+    EXPECT_FALSE(app->frame().isVisible());
+
+    restart();
+    openScript("short.kxs", "Sub Main\nPrint \"went on\"\nEnd Sub");
+    choose(Command::StepInto);
+    ASSERT_NE(awaitPause(), 0);
+    expectMessage("currently running", "No");
+    EXPECT_TRUE(app->frame().close());
+    app.reset();
+    EXPECT_TRUE(awaitOutput("went on\nended 0"));
+}
+
+TEST_F(EditorTest, SavingOutlivesTheHost) {
+    openScript("loop.kxs", kEndless);
+    choose(Command::StepInto);
+    ASSERT_NE(awaitPause(), 0);
+    host.reset();
+    ASSERT_TRUE(await([&] { return isEnabled(Command::Save); }));
+    edit().replaceSelection("' kept\n");
+    choose(Command::Save);
+    ASSERT_TRUE(app->document().load(folder.path("loop.kxs")));
+    EXPECT_THAT(edit().text(), testing::HasSubstr("' kept"));
+}
+
+class VariablesTest : public EditorTest {
+protected:
+    void pauseIn(std::string_view script, int line) {
+        app->frame().resize(900, 1000);
+        openScript("watched.kxs", script);
+        setBreakpoint(line);
+        choose(Command::Start);
+        ASSERT_EQ(awaitPause(), line);
+        choose(Command::ViewVariables);
+    }
+
+    void go(Command command) {
+        choose(command);
+        ASSERT_NE(awaitPause(), 0);
+    }
+
+    QTreeView& list() { return *app->debugger().watchWindow().findChild<QTreeView*>(); }
+
+    std::vector<std::string> rows() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        std::vector<std::string> texts;
+        for (int row = 0; row < list().model()->rowCount(); ++row) {
+            texts.push_back(list().model()->index(row, 1).data().toString().toStdString());
+        }
+        return texts;
+    }
+
+    void toggle(const std::string& text) {
+        const auto texts = rows();
+        list().setCurrentIndex(list().model()->index(std::find(texts.begin(), texts.end(), text) - texts.begin(), 0));
+        QTest::keyClick(&list(), Qt::Key_Return);
+    }
+};
+
+TEST_F(VariablesTest, ValuesOfEveryKindAndScope) {
+    pauseIn(R"(Global G As Currency
+Dim M As Single
+Sub P(N As Integer, Optional O As Variant)
+Dim S As String, F As String * 2, V, E, Big(1 To 200, 1 To 200) As Integer
+S = String$(6000, "x"): F = "ab": V = Null
+Print
+End Sub
+Sub Main
+G = 1.5: M = 1234567
+P 7
+End Sub)",
+            6);
+    EXPECT_THAT(rows(), IsSupersetOf<std::string>({"N = 7", "O = Argument not provided.", "F = \"ab\"", "V = <Null>",
+                                                   "E = <Empty>", "S = \"" + std::string(5000, 'x') + "...",
+                                                   "M = 1.23457E+6", "G = 1.5"}));
+    expectMessage("too large to expand");
+    toggle("Big() {...}");
+
+    expectDialog("Debugger Options", [](QDialog& dialog) { Click(dialog, "Local Variables"), Click(dialog, "OK"); });
+    choose(Command::DebuggerOptions);
+    EXPECT_THAT(rows(), testing::AllOf(Contains("N = 7"), Not(Contains("V = <Null>"))));
+    choose(Command::Stop);
+    ASSERT_TRUE(awaitOutput("ended"));
+    EXPECT_FALSE(app->debugger().watchWindow().isVisible());
+}
+
+TEST_F(VariablesTest, OpenNodesSurviveStepsUntilTheirBoundsChange) {
+    pauseIn(R"(Type Inner
+X As Long
+End Type
+Type Outer
+Part As Inner
+End Type
+Sub Main
+Dim R As Outer, A() As Integer
+ReDim A(1 To 2, 1 To 3): A(2, 1) = 5
+R.Part.X = 42
+ReDim A(1 To 3, 1 To 2)
+Print
+End Sub)",
+            10);
+    for (const char* row : {"R {...}", "Part {...}", "A() {...}"}) toggle(row);
+    go(Command::StepOver);
+    const auto texts = rows();
+    const std::vector<std::string> elements{"(1 ,1) = 0", "(2 ,1) = 5", "(1 ,2) = 0",
+                                            "(2 ,2) = 0", "(1 ,3) = 0", "(2 ,3) = 0"};
+    EXPECT_NE(std::search(texts.begin(), texts.end(), elements.begin(), elements.end()), texts.end());
+    EXPECT_THAT(texts, Contains("X = 42"));
+    go(Command::StepOver);
+    EXPECT_THAT(rows(), testing::UnorderedElementsAre("R {...}", "Part {...}", "X = 42", "A() {...}"));
+}
+
+TEST(EditorOnADesktop, RunsFromOpeningToABreakpointToTheEnd) {
+    const test::ScratchFolder folder;
+    const test::VirtualDisplay display;
+    folder.write("my -file.kxs", "Sub Main\nPrint \"before\"\nPrint \"after\"\nEnd Sub\n");
+    test::BackgroundProgram host{{test::BuiltPath("bin/kxhost"), "edit", "my -file.kxs"}};
+    const auto pressIn = [&](std::string_view title, std::string_view keys) {
+        display.waitForWindow(title);
+        display.press(keys);
+    };
+    const std::string_view editor = "my -file.kxs.* - Varnel Basic Editor";
+    pressIn(editor, "Down Down F9 ctrl+Home F5");
+    pressIn("Varnel Basic Editor", "Return");  // The text is converted.
+    pressIn("Summary Info", "Return");
+
+    // From outside, the pause shows in that the caret has gone to its line.
+    display.waitForWindow(editor);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        display.press("shift+End ctrl+c");
+        return display.clipboard() == "Print \"after\"";
+    }));
+    EXPECT_THAT(host.output(), Not(testing::HasSubstr("after")));
+    display.press("F5");
+    ASSERT_TRUE(host.waitForOutput("after"));
+    ASSERT_TRUE(test::WaitUntil([&] {
+        display.press("ctrl+n");  // Possible once the editor has heard of the end.
+        return !display.findWindow("Untitled - Varnel Basic Editor").empty();
+    }));
+    display.press("ctrl+q");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+}
+
+}  // namespace
+}  // namespace kx::editor
