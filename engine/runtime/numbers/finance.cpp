@@ -1,5 +1,6 @@
 #include "engine/runtime/numbers/finance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/memory/unaligned.h"
@@ -59,14 +60,20 @@ struct PaymentShares {
 };
 
 PaymentShares SharesOf(Context& context, const Annuity& annuity, double period, TotalLoss totalLoss) {
+    // Nothing can stop a builtin, so only this many periods are gone through one by one.
+    constexpr double kLongestSchedule = 100'000;
     if (!(period >= 1 && period <= annuity.periods)) context.raise(Error::InvalidProcedureCall);
     const double payment = PaymentOf(context, annuity, totalLoss);
 
     double balance = -annuity.present;
     double interest = annuity.due != 0 ? 0 : balance * annuity.rate;
-    for (double next = 2; next <= period; ++next) {
+    for (double next = 2; next <= std::min(period, kLongestSchedule); ++next) {
         balance = Finite(context, balance - (payment - interest));
         interest = balance * annuity.rate;
+    }
+    if (period > kLongestSchedule) {
+        // The repayment grows by the rate from each period to the next.
+        interest = payment - (payment - interest) * std::pow(1 + annuity.rate, std::floor(period) - kLongestSchedule);
     }
     return {Finite(context, interest), Finite(context, payment - interest)};
 }
