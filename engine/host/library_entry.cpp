@@ -26,8 +26,6 @@ public:
     Error setUpCallBackClass(Instance& instance) override { return ToError(MOXIREGISTERCALLBACK(&instance)); }
     Error setUpAutomation(Instance& instance) override { return automation::InitOleAutomation(instance); }
     Error setUpDde(Instance& instance) override { return ToError(MOXDDE(&instance)); }
-    void shutDown(Instance& instance) override { automation::OleShutdown(instance); }
-
     void installLibraryHooks(Instance& instance) override { automation::InstallLibraryHooks(instance); }
 
     void invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) override {
@@ -37,6 +35,7 @@ public:
     void freeDialogDescription(uint32_t handle) override { runtime::FreeDialogDescription(handle); }
 
     void shutDown(Instance& instance) override {
+        automation::OleShutdown(instance);
         runtime::StopSendingKeys(instance);
         runtime::HandOverClipboard(instance);
     }
