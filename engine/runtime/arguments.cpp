@@ -7,7 +7,7 @@ namespace kx::runtime {
 ScopedVariant CoerceArgument(Context& context, const Variant& argument, VarType type) {
     Variant result{};
     const Error status = _MOXVARIANTCHANGETYPE(context, result, IsMissing(argument) ? Variant{} : argument, type);
-    if (Failed(status)) context.raise(Error::TypeMismatch);
+    if (Failed(status)) context.raise(status == Error::OutOfMemory ? status : Error::TypeMismatch);
     return {context, result};
 }
 

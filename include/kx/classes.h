@@ -62,12 +62,6 @@ enum {
     MOX_CONVENTION_SPECIAL = 26    /**< And 27 to 29: for special members, and for nothing else. */
 };
 
-/** Flags in the type word of a parameter, beside those of every type. */
-enum {
-    MOX_PARAMETER_PUT_VALUE = 0x0800, /**< The value assigned. A property put has exactly one. */
-    MOX_PARAMETER_RESULT = 0x1000     /**< Takes the script's result, and the routine returns a status. */
-};
-
 typedef struct HostParameterEntry {
     const char* name; /**< For named arguments. Either all that the script passes have one, or none. */
     MOXTYPE type;

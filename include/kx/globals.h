@@ -34,7 +34,7 @@ typedef struct VarInfo {
 /** Flags of MOXCREATEGLOBALEX. */
 enum {
     MOX_GLOBAL_CONSTANT = 1, /**< It matches a Global Const of that very value, and no variable. */
-    MOX_GLOBAL_MARKED = 2    /**< Marks a Global that belongs to the engine or the host and not to scripts. */
+    MOX_GLOBAL_MARKED = 2    /**< Says that it is the host's own and not the scripts'. Nothing depends on it. */
 };
 
 /** Creates a Global, or assigns to the one of that name. The value is copied. `value` points at an int16_t, int32_t,

@@ -35,8 +35,8 @@ enum {
     /* Flags. */
     MOX_TYPE_BYVAL = 0x0100,
     MOX_TYPE_DYNAMIC_ARRAY = 0x0400,
-    MOX_TYPE_PUT_VALUE = 0x0800,        /**< The value parameter of a property put. */
-    MOX_TYPE_RESULT_PARAMETER = 0x1000, /**< The parameter through which a routine hands its result back. */
+    MOX_TYPE_PUT_VALUE = 0x0800,        /**< The value parameter of a property put, which has exactly one. */
+    MOX_TYPE_RESULT_PARAMETER = 0x1000, /**< Takes the script's result, and the routine returns a status. */
     MOX_TYPE_ARRAY = 0x4000,
     MOX_TYPE_OPTIONAL = 0x8000
 };

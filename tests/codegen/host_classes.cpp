@@ -204,7 +204,7 @@ constexpr MOXTYPE kInteger = MOX_TYPE_INTEGER | MOX_TYPE_BYVAL;
 constexpr MOXTYPE kLong = MOX_TYPE_LONG | MOX_TYPE_BYVAL;
 constexpr MOXTYPE kVariant = MOX_TYPE_VARIANT | MOX_TYPE_BYVAL;
 constexpr MOXTYPE kSameClass = MOX_THIS_CLASS | MOX_TYPE_BYVAL;
-constexpr MOXTYPE kPut = MOX_PARAMETER_PUT_VALUE;
+constexpr MOXTYPE kPut = MOX_TYPE_PUT_VALUE;
 
 class ClassBuilder {
 public:

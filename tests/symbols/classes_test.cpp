@@ -115,7 +115,6 @@ TEST_F(Classes, TheSignatureOfAMember) {
         EXPECT_EQ(record.convention, 11);
         EXPECT_EQ(record.flags, 0x2C04);
         EXPECT_EQ(record.parameterNames.find("Extra"), 1);
-        EXPECT_EQ(ProcRecordSize(record), 60);
     }
 }
 

@@ -105,14 +105,12 @@ TEST(NameLists, DuplicatesAreTreatedAsAsked) {
     }
 }
 
-TEST(NameLists, StoredFormAndLimit) {
-    NameList list = NameList::fromData("a\0bc\0");
-    EXPECT_EQ(NameListMeasure(list.data().data()), 6);
+TEST(NameLists, IndexesAndLimit) {
+    NameList list;
+    list.add("a");
+    list.add("bc");
     EXPECT_EQ(list.at(1), "bc");
     EXPECT_EQ(list.at(2), "");
-    std::vector<uint8_t> stored;
-    list.write(stored);
-    EXPECT_THAT(stored, ElementsAre('a', 0, 'b', 'c', 0, 0, 0, 0));
 
     EXPECT_EQ(list.add("").status, NameListStatus::EmptyName);
     EXPECT_EQ(list.add(std::string(NameList::kMaxSize - 6, 'x')).status, NameListStatus::TooLarge);

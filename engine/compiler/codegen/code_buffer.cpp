@@ -52,7 +52,7 @@ void CheckFloatingPointFault(moxParser& parser) {
 
 CodePosition EmitPushInteger(moxParser& parser, int value) {
     if (value < 0 || value > kLargestSmallInteger) return parser.code.emit(Op::PUSHI2, value);
-    return parser.code.emit(static_cast<Op>(static_cast<int>(Op::PUSHI_0) + value));
+    return parser.code.emit(SmallIntegerOp(value));
 }
 
 void EmitAddLongConstant(moxParser& parser, int value) {

@@ -23,7 +23,6 @@ std::unique_ptr<moxProcSymbol> CreateRecordType(Instance& instance, bool permane
     auto record = std::make_unique<moxProcSymbol>(instance, permanent, name);
     record->type = {TypeCode::Record, record->number()};
     record->scope = SymbolScope::Module;
-    if (!permanent) record->flags |= type_symbol_flag::kModuleLocal;
     return record;
 }
 

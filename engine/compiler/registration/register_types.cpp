@@ -124,7 +124,6 @@ TypeHandle RegisterDataType(Instance& instance, const char* name, int32_t applic
     type->type = {TypeCode::Adt, type->number()};
     type->size = kDataTypeSize;
     type->applicationValue = applicationValue;
-    if (!permanent) type->flags |= type_symbol_flag::kModuleLocal;
 
     AddServiceRoutines(*type, routines);
     for (const MOX_ADTMEMBER& member : members) AddDataMember(*type, member);

@@ -57,9 +57,6 @@ private:
     heap::Page* closedPages_ = nullptr;                           ///< Full pages, and large blocks.
 };
 
-/// Adopts a heap that was created elsewhere.
-using moxHeapHolder = std::unique_ptr<moxHeapObject>;
-
 /// The heap that owns a block; null for null and for memory outside every heap.
 inline moxHeapObject* HeapOf(const void* block) noexcept {
     return IsLowAddress(block) ? heap::PageOf(block).owner : nullptr;

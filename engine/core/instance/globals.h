@@ -20,7 +20,6 @@ struct ModuleRecord;
 /// The number word of its type is one of the instance's classes, or an index into GlobalStore::typeScope().
 struct GlobalVariable : GlobalVarEntry {
     uint8_t* address = nullptr;  ///< In low memory; null once the Global has been freed.
-    bool markedByHost = false;
 };
 
 class GlobalStore {
@@ -37,7 +36,6 @@ public:
     Error CheckGlobalDecl(const GlobalVarEntry& declaration, const ModuleRecord* module) const;
     /// The index of the Global of that name, which is created and set up if there is none.
     Error CreateOrBindGlobal(const GlobalVarEntry& declaration, const ModuleRecord* module, uint16_t& index);
-    void markByHost(uint16_t index) { variables_[index].markedByHost = true; }
 
     // These give the first error that a class posted; the variables are gone all the same.
     Error free(std::string_view name);

@@ -119,7 +119,6 @@ MOXSTATUS MOXCREATEGLOBALEX(HMOX handle, const char* name, MOXTYPE typeBits, con
         uint16_t index = 0;
         if (const Error error = store.CheckGlobalDecl(declaration, nullptr); Failed(error)) return error;
         if (const Error error = store.CreateOrBindGlobal(declaration, nullptr, index); Failed(error)) return error;
-        if (flags & MOX_GLOBAL_MARKED) store.markByHost(index);
         return AssignHostValue(instance, store.variables()[index], value);
     });
 }

@@ -22,7 +22,7 @@ constexpr int kClientDataIndex = -2;
 
 Error SetUpFeatures(Instance& instance) {
     Services& services = UpperLayers();
-    const auto isOn = [&](TextId switchText) { return instance.texts.get(switchText).empty(); };
+    const auto isOn = [&](TextId switchText) { return instance.texts.load(switchText).empty(); };
 
     Error error = services.setUpAutomation(instance);
     if (!Failed(error) && isOn(TextId::ClipboardSwitch)) error = services.setUpClipboard(instance);

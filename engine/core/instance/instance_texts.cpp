@@ -46,13 +46,21 @@ int16_t ParseDecimalDigits(const std::string& text) {
 
 }  // namespace
 
+const std::string& moxResText::ResTextGet() {
+    if (text_.empty()) text_ = source_.load(id_);
+    if (text_.empty()) {
+        const MessageArgument number[] = {static_cast<uint16_t>(id_)};
+        text_ = FormatEngineText("resource id: %d not found", number);
+    }
+    return text_;
+}
+
 InstanceTexts::InstanceTexts(Instance& owner) : owner_(owner) {
     readSettings();
 }
 
 const std::string& InstanceTexts::get(TextId id) {
-    const auto found = loaded_.find(id);
-    return found != loaded_.end() ? found->second : loaded_.emplace(id, load(id)).first->second;
+    return loaded_.try_emplace(id, *this, id).first->second.ResTextGet();
 }
 
 std::string InstanceTexts::load(TextId id) const {
@@ -80,7 +88,10 @@ void InstanceTexts::freeResourceFile() {
 
 void InstanceTexts::setResourceRoutine(MOXRESOURCEPROC routine) {
     routine_ = routine;
-    loaded_.clear();
+    // Classes are registered under these two names, whatever the new source calls them.
+    std::erase_if(loaded_, [](const auto& text) {
+        return text.first != TextId::ObjectClass && text.first != TextId::UnknownClass;
+    });
 }
 
 void InstanceTexts::readSettings() {

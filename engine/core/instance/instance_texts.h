@@ -22,13 +22,29 @@ struct DialogSettings {
     int16_t activeDialogLimit = 0;
 };
 
+class InstanceTexts;
+
+/// A text that is bound to its number, and is loaded when it is first read.
+class moxResText {
+public:
+    moxResText(const InstanceTexts& source, TextId id) : source_(source), id_(id) {}
+
+    /// Where the source lacks it, a message that says so: whoever translates the texts then sees which to add.
+    const std::string& ResTextGet();
+
+private:
+    const InstanceTexts& source_;
+    TextId id_;
+    std::string text_;
+};
+
 class InstanceTexts {
 public:
     explicit InstanceTexts(Instance& owner);
 
-    /// The text, read once and kept until the host changes the source; empty when the source lacks it.
+    /// The text, read once and kept until the host changes the source. See moxResText.
     const std::string& get(TextId id);
-    /// Asks the source afresh. For an error's text, pass TextIdOf(error).
+    /// Asks the source afresh; empty when it lacks the text. For an error's text, pass TextIdOf(error).
     std::string load(TextId id) const;
 
     const DialogSettings& settings() const { return settings_; }
@@ -46,7 +62,7 @@ private:
     MOXRESOURCEPROC routine_ = nullptr;
     HMOXLIBRARY library_ = 0;
     const MOXSTRINGENTRY* libraryTable_ = nullptr;
-    std::map<TextId, std::string> loaded_;
+    std::map<TextId, moxResText> loaded_;
     DialogSettings settings_;
 };
 

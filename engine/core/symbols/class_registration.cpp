@@ -89,6 +89,7 @@ public:
 
     Error registerAll(int16_t count, const HostMethodEntry* entries, int16_t* failingIndex) {
         if (count < 0 || (count > 0 && !entries)) return Error::InvalidProcedureCall;
+        if (class_) class_->ReserveMembers(count);
         for (int16_t index = 0; index < count; ++index) {
             const Error error = ToError(ExportStatus([&] { return registerOne(entries[index]); }));
             if (!Failed(error)) continue;

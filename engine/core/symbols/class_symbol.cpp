@@ -38,7 +38,6 @@ moxClassSymbol::moxClassSymbol(Instance& owner, bool permanent, std::string_view
     : moxProcSymbol(owner, permanent, name) {
     type = {TypeCode::ClassObject, number()};
     scope = SymbolScope::Global;
-    if (!permanent) flags |= type_symbol_flag::kModuleLocal;
 }
 
 moxClassSymbol::~moxClassSymbol() {

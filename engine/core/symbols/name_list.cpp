@@ -1,22 +1,9 @@
 // Name lists are short or only appended to, so a search walks them.
 #include "engine/core/symbols/name_list.h"
 
-#include <cstring>
-
 #include "platform/text/code_page.h"
 
 namespace kx {
-namespace {
-
-constexpr size_t kStoredAlignment = 4;
-
-}  // namespace
-
-NameList NameList::fromData(const char* data) {
-    NameList list;
-    for (const char* name = data; name && *name; name += std::strlen(name) + 1) list.add(name);
-    return list;
-}
 
 NameList::Added NameList::add(std::string_view name) {
     name = name.substr(0, name.find('\0'));
@@ -48,19 +35,6 @@ std::string_view NameList::at(size_t index) const {
     if (index >= count()) return "";
     const size_t next = index + 1 < count() ? starts_[index + 1] : data_.size();
     return {data_.data() + starts_[index], next - starts_[index] - 1};
-}
-
-void NameList::write(std::vector<uint8_t>& output) const {
-    const std::string_view stored = data();
-    output.insert(output.end(), stored.begin(), stored.end());
-    output.insert(output.end(), (kStoredAlignment - stored.size() % kStoredAlignment) % kStoredAlignment, 0);
-}
-
-size_t NameListMeasure(const char* data) {
-    if (!data) return 0;
-    const char* end = data;
-    while (*end) end += std::strlen(end) + 1;
-    return static_cast<size_t>(end - data) + 1;
 }
 
 }  // namespace kx

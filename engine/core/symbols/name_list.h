@@ -1,4 +1,4 @@
-// An indexed list of names, kept in the form in which compiled modules store it: each name with its NUL, then one more.
+// An indexed list of names, such as those of a routine's parameters, kept end to end with a NUL behind each.
 // Names compare ignoring case, and the whole list stays within the 16-bit sizes of the file format.
 #pragma once
 
@@ -38,9 +38,6 @@ public:
     NameList() = default;
     explicit NameList(Duplicates duplicates) : duplicates_(duplicates) {}
 
-    /// The names in `data`, up to the first empty one. Null gives an empty list.
-    static NameList fromData(const char* data);
-
     /// A failure leaves the list as it was.
     Added add(std::string_view name);
     /// The index of the first such name.
@@ -51,18 +48,10 @@ public:
     size_t count() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }
 
-    /// The stored form, the final empty name included.
-    std::string_view data() const { return {data_.c_str(), data_.size() + 1}; }
-    /// Appends the stored form, padded with zeros to a multiple of four bytes.
-    void write(std::vector<uint8_t>& output) const;
-
 private:
     std::string data_;
     std::vector<uint16_t> starts_;
     Duplicates duplicates_ = Duplicates::Append;
 };
-
-/// The size of stored names, the final empty one included; 0 for null.
-size_t NameListMeasure(const char* data);
 
 }  // namespace kx

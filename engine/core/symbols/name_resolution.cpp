@@ -111,10 +111,6 @@ moxSymbol* FindRegisteredProc(const Instance& instance, std::string_view name) {
     return FindDeclared(instance.names.registeredProcedures, name);
 }
 
-moxProcSymbol* FindRegisteredType(const Instance& instance, std::string_view name) {
-    return static_cast<moxProcSymbol*>(FindDeclared(instance.names.registeredTypes, name));
-}
-
 moxProcSymbol* SymbolByNumber(const Instance& instance, uint16_t number) {
     return instance.names.index.find(number);
 }

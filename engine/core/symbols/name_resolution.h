@@ -22,10 +22,9 @@ moxProcSymbol* FindTypeSymbol(Instance& instance, std::string_view name, Resolve
 /// The handle of a named type, or zero. Classes with MOX_CLASS_HIDDEN count only with `allowHidden`.
 TypeHandle FindObjectType(Instance& instance, std::string_view name, bool allowHidden);
 
-/// One table each, and no resolvers: the module's procedures, the registered ones, the registered types.
+/// One table each, and no resolvers: the module's procedures, and the registered ones.
 moxSymbol* FindResolvedProc(const Instance& instance, std::string_view name);
 moxSymbol* FindRegisteredProc(const Instance& instance, std::string_view name);
-moxProcSymbol* FindRegisteredType(const Instance& instance, std::string_view name);
 /// The symbol of that name in `table`, where a placeholder counts as none.
 moxSymbol* FindDeclared(const moxSymbolTable& table, std::string_view name);
 

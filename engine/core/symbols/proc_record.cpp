@@ -7,7 +7,6 @@ namespace kx {
 namespace {
 
 constexpr TypeHandle kHiddenObjectType = TypeHandle{TypeCode::Any}.with(TypeHandle::kByValue);
-constexpr size_t kStoredHeadSize = 40;
 
 // A foreign routine may put an object of any class into a variable that it gets by reference.
 TypeHandle AsForeignParameter(TypeHandle type) {
@@ -61,12 +60,6 @@ std::shared_ptr<ProcRecord> BuildProcRecord(const Instance& owner, ProcSpec spec
     for (TypeHandle type : spec.argumentTypes)
         record->argumentTypes.push_back(foreign ? AsForeignParameter(type) : type);
     return record;
-}
-
-size_t ProcRecordSize(const ProcRecord& record) {
-    const size_t size = kStoredHeadSize + record.argumentCount() * sizeof(TypeHandle);
-    if (record.routineKind != RoutineKind::Library) return size;
-    return size + record.libraryName.size() + (record.entryName.empty() ? 0 : 1);
 }
 
 void ProcChain::unbind() {

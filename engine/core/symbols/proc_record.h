@@ -59,7 +59,6 @@ constexpr bool IsSpecial(uint16_t code) {
 
 namespace proc_flag {
 inline constexpr uint16_t kObsolete = 0x0002;  ///< Chosen only when no other overload will do.
-inline constexpr uint16_t kDefaultMember = 0x0004;
 inline constexpr uint16_t kCheckedAtCompileTime = 0x0008;
 inline constexpr uint16_t kReturnsNewValue = 0x0010;  ///< A data-type result that the statement must release.
 inline constexpr uint16_t kTemporary = 0x0040;        ///< Dropped from its class at the end of the compile.
@@ -121,9 +120,6 @@ struct ProcSpec {
 };
 
 std::shared_ptr<ProcRecord> BuildProcRecord(const Instance& owner, ProcSpec spec);
-
-/// The bytes that the record takes in a compiled module's external reference list.
-size_t ProcRecordSize(const ProcRecord& record);
 
 /// The overloads of one name. Iteration gives the newest first, which is the order of precedence.
 class ProcChain {

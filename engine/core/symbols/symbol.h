@@ -16,7 +16,7 @@ class Instance;
 class moxSymbolTable;
 
 enum class SymbolKind : uint16_t {
-    Other = 0,            ///< Labels, libraries and keywords.
+    Other = 0,            ///< Labels and libraries.
     ExternalRoutine = 1,  ///< Anything callable: it has signatures().
     Parameter = 2,
     FunctionResult = 5,

@@ -1,4 +1,4 @@
-// The kinds of symbol: values, procedures, types and their members, labels and keywords. Classes are in class_symbol.h.
+// The kinds of symbol: values, procedures, types and their members, and labels. Classes are in class_symbol.h.
 // Their public fields belong to the code that declares them; a symbol only resets them between compiles.
 #pragma once
 
@@ -135,7 +135,6 @@ public:
 // ---- Types ----
 
 namespace type_symbol_flag {
-inline constexpr uint16_t kModuleLocal = 0x0004;
 inline constexpr uint16_t kRegistered = 0x0100;  ///< A record type that the host has completed.
 }  // namespace type_symbol_flag
 
@@ -205,14 +204,6 @@ public:
     using moxSymbol::moxSymbol;
 
     int32_t number = 0;  ///< Under which the compiler keeps its position and the jumps that wait for it.
-};
-
-/// Stands for an entry of a constant table, such as a keyword.
-class moxNameSymbol : public moxSymbol {
-public:
-    using moxSymbol::moxSymbol;
-
-    const void* entry = nullptr;
 };
 
 /// True when `type` names a type that has been unregistered.

@@ -28,7 +28,6 @@ void SaveFpuControl(FpuRecord& record, bool install) noexcept {
     FpuSettings& settings = record.saved.emplace();
     fegetmode(&settings.mode);
     settings.hasTraps = fegetexcept() > 0;
-    record.installed = install;
     if (install) SetEngineFpuControl();
 }
 

@@ -16,7 +16,6 @@ struct FpuSettings {
 
 /// The settings that were in force before the engine's.
 struct FpuRecord {
-    bool installed = false;  ///< Whether the engine's settings were installed over these.
     std::optional<FpuSettings> saved;
 };
 
@@ -28,15 +27,6 @@ void SaveFpuControl(FpuRecord& record, bool install) noexcept;
 
 /// Goes back to the noted settings, if there are any.
 void RestoreFpuControl(const FpuRecord& record) noexcept;
-
-/// The same, but only if the engine's were installed over them.
-inline void RestoreSavedFpuControl(const FpuRecord& record) noexcept {
-    if (record.installed) RestoreFpuControl(record);
-}
-
-inline void CopySavedFpuWord(FpuRecord& destination, const FpuRecord& source) noexcept {
-    destination.saved = source.saved;
-}
 
 /// The engine's settings for the length of a scope: a run, a compile, an export that computes.
 class EngineFpuScope {

@@ -69,12 +69,4 @@ void AssignStringDescr(MOXCONTEXT& context, StringDescr& descr, std::string_view
 /// place. Raises 14 beyond kMaxConcatLength, and 7.
 void ConcatStringDescrs(MOXCONTEXT& context, StringDescr& result, const StringDescr& left, const StringDescr& right);
 
-inline int CompareStringDescrsText(const StringDescr& left, const StringDescr& right) {
-    return CompareStringsText(TextOf(left), TextOf(right));
-}
-
-inline int CompareStringDescrsBinary(const StringDescr& left, const StringDescr& right) {
-    return CompareStringsBinary(TextOf(left), TextOf(right));
-}
-
 }  // namespace kx

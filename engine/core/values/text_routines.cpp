@@ -31,17 +31,6 @@ size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text) {
     return length;
 }
 
-int CompareTextNoCase(std::string_view left, std::string_view right, size_t count) {
-    const auto at = [](std::string_view text, size_t index) {
-        return static_cast<unsigned char>(index < text.size() ? AsciiUpper(text[index]) : '\0');
-    };
-    for (size_t index = 0; index < count; ++index) {
-        if (at(left, index) != at(right, index)) return at(left, index) < at(right, index) ? -1 : 1;
-        if (at(left, index) == '\0') break;
-    }
-    return 0;
-}
-
 std::string NormalizeText(std::string_view text, uint16_t options) {
     std::string kept;
     bool inQuotes = false;

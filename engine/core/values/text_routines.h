@@ -1,4 +1,4 @@
-// Small routines on plain texts: copying into a host's buffer, comparing without regard to case, and cleaning up.
+// Small routines on plain texts: copying into a host's buffer, and cleaning up.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,6 @@ namespace kx {
 /// Copies as much of `text` as fits in `size` bytes with a NUL behind it, and returns how much that was. Writes nothing
 /// when the buffer is null or its size is not positive.
 size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text);
-
-/// -1, 0 or 1 for the first `count` characters, with "a" to "z" read as upper case.
-int CompareTextNoCase(std::string_view left, std::string_view right, size_t count);
 
 /// The options of NormalizeText. A blank is a space or a tab.
 namespace normalize {

@@ -101,7 +101,9 @@ std::string PlainText(Context& context, const Variant& value) {
 
 void FormatWordPair(Context& context, const Variant& value, std::string_view words, FormatBuffer& buffer) {
     ScopedVariant text(context);
-    if (Failed(_MOXVARIANTCHANGETYPE(context, text, value, VarType::String))) return;
+    const Error status = _MOXVARIANTCHANGETYPE(context, text, value, VarType::String);
+    if (status == Error::OutOfMemory) context.raise(status);
+    if (Failed(status)) return;
 
     const auto number = ParseNumericText(text.text());
     const size_t slash = words.find('/');

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/core/values/text_conversion.h"
+#include "engine/core/values/text_routines.h"
 #include "engine/runtime/format/date_mask.h"
 #include "engine/runtime/text/scanning.h"
 
@@ -81,9 +82,10 @@ std::string strVariant(Context& context, const Variant& number) {
 }
 
 double val(Context& context, std::string_view text) {
-    char kept[40];
-    text = WithoutLeading(text, " \t").substr(0, sizeof kept);
-    const std::string_view number(kept, std::remove_copy_if(text.begin(), text.end(), kept, IsBlank));
+    constexpr size_t kLongestNumber = 40;
+    const std::string kept =
+        NormalizeText(WithoutLeading(text, " \t").substr(0, kLongestNumber), normalize::kRemoveBlanks);
+    const std::string_view number = kept;
 
     if (number.starts_with('&')) {
         const char radix = number.size() > 1 ? ToUpper(number[1]) : '\0';

@@ -155,9 +155,9 @@ Variant strComp(Context& context, const Variant& first, const Variant& second, i
 
     const auto textOf = [&context](const Variant& argument, Variant& temporary) {
         if (argument.is(VarType::String)) return argument.text();
-        if (Failed(_MOXVARIANTCHANGETYPE(context, temporary, argument, VarType::String))) {
-            context.raise(Error::InvalidArguments, {"StrComp"});
-        }
+        const Error status = _MOXVARIANTCHANGETYPE(context, temporary, argument, VarType::String);
+        if (status == Error::OutOfMemory) context.raise(status);
+        if (Failed(status)) context.raise(Error::InvalidArguments, {"StrComp"});
         return temporary.text();
     };
     ScopedVariant firstTemporary(context);

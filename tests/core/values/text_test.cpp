@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/values/string_descriptor.h"
-#include "engine/core/values/text_objects.h"
 #include "engine/core/values/text_routines.h"
 #include "tests/core/values/value_fixture.h"
 
@@ -198,33 +197,21 @@ TEST_F(Texts, MessageFormatsAreNotTrusted) {
     EXPECT_EQ(FormatEngineText(std::string(300, 'x'), {}).size(), 256u);
 }
 
-TEST_F(Texts, NormalisingAndCaselessComparison) {
+TEST_F(Texts, Normalising) {
     using namespace normalize;
     EXPECT_EQ(NormalizeText(" 1\t2 3 ", kRemoveBlanks), "123");
     EXPECT_EQ(NormalizeText("\t a \t b\x01\xE9  ",
                             kRemoveLeadingBlanks | kCollapseBlanks | kRemoveTrailingSpaces | kRemoveUnprintable),
               "a b");
     EXPECT_EQ(NormalizeText("a-b \"c-d\" e", kUpperCase | kKeepQuoted | kRemoveCharacter | '-' << 8), "AB \"c-d\" E");
-    EXPECT_EQ(CompareTextNoCase("abcX", "ABCy", 3), 0);
-    EXPECT_EQ(CompareTextNoCase("a", "_", 5), -1);
 }
 
-TEST_F(Texts, TextObjects) {
-    moxResText present{instance, TextIdOf(Error::Overflow)};
-    EXPECT_STREQ(present.ResTextGet(), "Overflow");
-    moxResText missing{instance, TextId{9999}};
-    EXPECT_STREQ(missing.ResTextGet(), "");
-    EXPECT_STREQ(missing.ResTextGet(), "resource id: 9999 not found");
-
-    moxBstrText text{6};
-    text.BstrTextAssign("abc");
-    EXPECT_EQ(ScriptStringView(text.BstrTextGet()), "abc\0\0\0"sv);
-    text.BstrTextAppend("defg");
-    EXPECT_EQ(MOXSTRINGLEN(text.BstrTextGet()), 8);
-    text.BstrTextDropLeft(5);
-    EXPECT_EQ(text.BstrTextCompare("FG"), 0);
-    *text.BstrTextOutParam() = MOXALLOCSTRING("given");
-    EXPECT_EQ(text.view(), "given");
+TEST_F(Texts, ATextThatTheHostLacksSaysSo) {
+    EXPECT_EQ(instance.texts.get(TextId::Ok), "OK");
+    EXPECT_EQ(instance.texts.get(TextId::ObjectClass), "object");
+    instance.texts.setResourceRoutine([](HMOX, int16_t, char*, int16_t) { return int16_t{0}; });
+    EXPECT_EQ(instance.texts.get(TextId::Ok), "resource id: 225 not found");
+    EXPECT_EQ(instance.texts.get(TextId::ObjectClass), "object");
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// A host that runs for months starts and ends instances all the time, and must not grow by it.
+#include <kx/engine.h>
+#include <malloc.h>
+
+#include <filesystem>
+
+#include "engine/core/heap/heap.h"
+#include "tests/faults/session.h"
+#include "tests/support/client_fixture.h"
+
+extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
+
+namespace kx::test {
+namespace {
+
+constexpr int kInstanceCount = 1000;
+
+struct Resources {
+    size_t blocks = LiveBlockCount();
+    size_t lowPages = platform::LowPagesInUse();
+    ptrdiff_t descriptors = std::distance(std::filesystem::directory_iterator{"/proc/self/fd"}, {});
+    size_t bytes = __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes()
+                                                           : mallinfo2().uordblks + mallinfo2().hblkhd;
+};
+
+void ExpectFlatOver(const std::function<void()>& lifetime) {
+    constexpr int kWarmUps = 20;
+    for (int count = 0; count < kWarmUps; ++count) lifetime();
+    const Resources before;
+    for (int count = 0; count < kInstanceCount && !testing::Test::HasFailure(); ++count) lifetime();
+    const Resources after;
+
+    EXPECT_EQ(after.blocks, before.blocks);
+    EXPECT_EQ(after.lowPages, before.lowPages);
+    EXPECT_EQ(after.descriptors, before.descriptors);
+    // The allocator's caches come and go. The smallest block, lost once by each instance, would be more than this.
+    EXPECT_LT(after.bytes, before.bytes + 16 * kInstanceCount);
+}
+
+using ManyInstances = ClientTest;
+
+TEST_F(ManyInstances, EndedInTheMiddleOfTheirWorkLeaveNothing) {
+    folder.write("busy.mox", R"(
+Global words() As String
+Sub Main
+    Dim v
+    ReDim words(40)
+    words(3) = String$(20000, "x")
+    v = words(3) & "y"
+    Open "busy.mox" For Input As #1
+    Error 5
+End Sub
+)");
+    ASSERT_EQ(Session{}.compile("busy.mox", kWorkloadModule), 0);
+    ExpectFlatOver([] {
+        const Session session;
+        EXPECT_EQ(session.compile("busy.mox", nullptr), 0);
+        EXPECT_EQ(session.run(), 5);
+    });
+}
+
+TEST_F(ManyInstances, OfClientsLeaveNothing) {
+    ExpectFlatOver([&] {
+        restartAs("");
+        EXPECT_EQ(runText("Sub Main\nPrint \"hi\"\nEnd Sub\n"), "hi\n");
+    });
+}
+
+}  // namespace
+}  // namespace kx::test
