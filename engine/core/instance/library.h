@@ -9,6 +9,10 @@ class Instance;
 class Services;
 
 struct moxDllInst {
+    /// The text-selection mode in which a dialog's text box does not select its text on getting the focus.
+    static constexpr int kKeepSelection = 2;
+
+    int textSelectionMode = 4;
     /// The string table says that a character may take several bytes.
     bool multiByteText = false;
 
