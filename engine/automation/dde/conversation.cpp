@@ -92,7 +92,8 @@ DdeAnswer moxDdeChannel::exchange(const BusCall& call, std::string_view signatur
     constexpr uint16_t kStatusBits = MOX_DDE_ACKNOWLEDGED | MOX_DDE_BUSY | MOX_DDE_SERVER_BITS;
     const auto status = static_cast<uint16_t>(reply.values[0].number & kStatusBits);
     if (status & MOX_DDE_ACKNOWLEDGED) return {status, 0, std::move(reply.values.back().text)};
-    return {status, status & MOX_DDE_BUSY ? MOX_DDE_ERROR_BUSY : MOX_DDE_ERROR_NOT_PROCESSED};
+    if (status & MOX_DDE_BUSY) return {status, MOX_DDE_ERROR_BUSY};
+    return {status, MOX_DDE_ERROR_NOT_PROCESSED};
 }
 
 }  // namespace kx::automation

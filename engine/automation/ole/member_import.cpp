@@ -77,6 +77,7 @@ private:
             return import_.report(Error::ImportedFunctionKind, {id, function.kind});
         }
 
+        const int16_t routineKind = function.kind == FUNC_DISPATCH ? MOX_ROUTINE_DISPATCH : MOX_ROUTINE_TABLE_SLOT;
         return add({.name = names[0],
                     .parameters = parameters.data(),
                     .routineNumber = static_cast<int16_t>(function.tableOffset / sizeof(MOXPROC)),
@@ -85,7 +86,7 @@ private:
                     .optionalCount = hasParameters ? function.optionalCount : int16_t{0},
                     .invokeKind = function.invokeKind,
                     .resultType = result.bits(),
-                    .routineKind = function.kind == FUNC_DISPATCH ? MOX_ROUTINE_DISPATCH : MOX_ROUTINE_TABLE_SLOT,
+                    .routineKind = routineKind,
                     .routineValue = id});
     }
 

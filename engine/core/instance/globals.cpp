@@ -138,6 +138,8 @@ Error BindModuleGlobals(Instance& instance, ModuleRecord& module) {
 }
 
 Error ReleaseGlobalsAtEnd(Instance& instance) {
+    // An error that was left on the context must not be taken for one that a release has posted.
+    instance.context.raisePendingError();
     GlobalStore* store = instance.findState<GlobalStore>();
     return store ? store->freeAll() : Error::None;
 }
