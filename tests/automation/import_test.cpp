@@ -124,6 +124,13 @@ TEST_F(Import, RefusesWhatItCannotRegister) {
     EXPECT_EQ(REGME(first, node, nullptr, nullptr), 0);
 }
 
+TEST_F(Import, WorksForAHostThatSuppliesNoTextsForIt) {
+    MOXSETRESOURCEROUTINE(instance(), [](HMOX, int16_t, char*, int16_t) -> int16_t { return 0; });
+    ASSERT_EQ(import(CALC), 0);
+    EXPECT_EQ(imported, MOXGETCLASS(instance(), "Calc"));
+    EXPECT_EQ(MOXOLEENABLE(instance(), "", "", ""), MOXGETCLASS(instance(), "Object"));
+}
+
 TEST_F(Import, LogsEachMemberThatItLeavesOut) {
     EXPECT_EQ(import(FAULTY, MOX_IMPORT_ALL_MEMBERS | MOX_IMPORT_LOG_MESSAGES), 0);
     const std::string log = folder.read("regmsg.dat");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "engine/automation/ole/ole_classes.h"
 #include "engine/core/instance/instance.h"
 #include "platform/files/descriptor.h"
 
@@ -54,7 +55,7 @@ TypeHandle moxRegContext::TypeDescToEngineType(const TYPEDESC& description) cons
 TypeHandle moxRegContext::mapType(const TYPEDESC& description, int& depth) const {
     const auto namedClass = [&](TextId name) {
         ++depth;
-        return ByValue(TypeHandle::fromBits(MOXGETCLASS(&instance, instance.texts.get(name).c_str())));
+        return ByValue(TypeHandle::fromBits(MOXGETCLASS(&instance, AutomationText(instance, name).c_str())));
     };
     if (++depth > kTwoPointersDeep) return kUnsupported;
     switch (description.type) {
@@ -106,7 +107,7 @@ TypeHandle moxRegContext::mapUserDefinedType(uint32_t reference) const {
 
 void moxRegContext::log(TextId message, std::initializer_list<MessageArgument> arguments) const {
     if (!has(MOX_IMPORT_LOG_MESSAGES)) return;
-    const std::string text = instance.texts.load(message);
+    const std::string text = AutomationText(instance, message);
     LogImport(text.empty() ? "No string for error code " + std::to_string(static_cast<int16_t>(message))
                            : FormatMessageText(text, arguments));
 }

@@ -43,7 +43,7 @@ bool IsSystemInterface(const GUID& id) {
 }
 
 std::string RegistrationName(Instance& instance, std::string_view name) {
-    const std::string& prefix = instance.texts.get(TextId::ImportPrefix);
+    const std::string prefix = AutomationText(instance, TextId::ImportPrefix);
     if (platform::EqualsIgnoringCase(name.substr(0, prefix.size()), prefix)) name.remove_prefix(prefix.size());
     return std::string{name};
 }
@@ -63,8 +63,8 @@ Error RegisterClass(const moxRegContext& import, const std::string& name, const 
     const bool isDispatch = attributes.kind == TKIND_DISPATCH;
     uint16_t flags = isDispatch ? MOX_CLASS_NEW | MOX_CLASS_AUTOMATION : MOX_CLASS_NEW;
     if (base == 0) {
-        base =
-            MOXGETCLASS(&instance, instance.texts.get(isDispatch ? TextId::ObjectClass : TextId::UnknownClass).c_str());
+        base = MOXGETCLASS(&instance,
+                           AutomationText(instance, isDispatch ? TextId::ObjectClass : TextId::UnknownClass).c_str());
         if (isDispatch) flags |= MOX_CLASS_LATE_BOUND;
     }
     HostMethodEntry creation = SpecialMemberEntry("_new", MOX_THIS_CLASS, CreateClassServerObject);

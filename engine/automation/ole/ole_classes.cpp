@@ -87,6 +87,11 @@ Error RegisterFunction(Instance& instance, TextId name, std::span<const MOXTYPE>
 
 }  // namespace
 
+std::string AutomationText(const Instance& instance, TextId id) {
+    const std::string text = instance.texts.load(id);
+    return text.empty() ? std::string{EngineText(id)} : text;
+}
+
 Error InitOleAutomation(Instance& instance) {
     if (instance.texts.get(TextId::AutomationSwitch).starts_with('n')) return Error::None;
     OleClasses& classes = instance.state<OleClasses>();
@@ -119,6 +124,7 @@ int16_t MOXOLEISENABLED(HMOX handle) noexcept {
 
 MOXTYPE MOXOLEENABLE(HMOX handle, const char*, const char*, const char*) noexcept {
     return ExportTypeOnInstance(handle, [](Instance& instance) {
-        return TypeHandle::fromBits(MOXGETCLASS(&instance, instance.texts.get(TextId::ObjectClass).c_str()));
+        return TypeHandle::fromBits(
+            MOXGETCLASS(&instance, automation::AutomationText(instance, TextId::ObjectClass).c_str()));
     });
 }

@@ -3,6 +3,8 @@
 
 #include <kx/classes.h>
 
+#include <string>
+
 #include "engine/core/values/errors.h"
 
 namespace kx {
@@ -19,6 +21,9 @@ struct OleClasses {
     uint16_t unknown = 0;
     uint16_t object = 0;
 };
+
+/// The host's wording of a text, else the engine's own: automation must work with a host that has none for it.
+std::string AutomationText(const Instance& instance, TextId id);
 
 Error InitOleAutomation(Instance& instance);
 

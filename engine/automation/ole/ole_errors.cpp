@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/automation/ole/interfaces.h"
+#include "engine/automation/ole/ole_classes.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/script_string.h"
 
@@ -70,7 +71,8 @@ void RaiseOleError(Error code, Context& context) {
 void RaiseOleError(Error code, Context& context, TextId text) {
     if (context.hasPendingError()) return;
     SetContextError(context, code);
-    SetContextText(context, context.instance() ? context.instance()->texts.get(text) : EngineText(text));
+    SetContextText(context,
+                   context.instance() ? AutomationText(*context.instance(), text) : std::string{EngineText(text)});
 }
 
 void RaiseOleError(Error code, Context& context, HRESULT outcome) {
