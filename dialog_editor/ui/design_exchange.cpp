@@ -124,16 +124,21 @@ void CKxDlgView::dragOut() {
     isDraggingOut_ = false;
 }
 
+bool CKxDlgView::takes(const QDropEvent& event) const {
+    // A drop reaches us even behind a modal dialog, which may be editing one of the objects that it would replace.
+    return event.mimeData()->hasText() && !isDraggingOut_ && !QApplication::activeModalWidget();
+}
+
 void CKxDlgView::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
 void CKxDlgView::dragMoveEvent(QDragMoveEvent* event) {
-    Answer(*event, event->mimeData()->hasText() && !isDraggingOut_ ? EffectOf(*event) : Qt::IgnoreAction);
+    Answer(*event, takes(*event) ? EffectOf(*event) : Qt::IgnoreAction);
 }
 
 void CKxDlgView::dropEvent(QDropEvent* event) {
-    const Qt::DropAction effect = isDraggingOut_ ? Qt::IgnoreAction : EffectOf(*event);
+    const Qt::DropAction effect = takes(*event) ? EffectOf(*event) : Qt::IgnoreAction;
     // Fetched before any question, while the source still expects to be asked for it.
     const QString text = event->mimeData()->text();
     // A source that hears of a move deletes its text, so it must hear of one only when the text has been loaded.

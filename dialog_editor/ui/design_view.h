@@ -74,6 +74,7 @@ private:
     bool confirmReplacing(const QString& operation);
     bool load(const QString& text, bool isPartial);
     void dragOut();
+    bool takes(const QDropEvent& event) const;
 
     std::string helpFile_;
     CKxDlgDoc document_;

@@ -24,7 +24,7 @@ constexpr std::string_view kSettingsFile = "KXDG220E.INI";
 constexpr std::string_view kSection = "Misc Options";
 constexpr std::string_view kPlacementKey = "SizePos";
 constexpr std::string_view kToolTipsKey = "ToolTipsEnabled";
-constexpr QSize kDefaultSize{860, 580};
+constexpr QSize kDefaultSize{900, 600};
 
 void Align(CKxDlgDoc& document, Alignment alignment) {
     document.tracker()->AlignSelection(alignment);
@@ -44,6 +44,7 @@ void SizeToContent(CKxDlgDoc& document) {
 
 QLabel* AddPane(QStatusBar* bar, const QString& widestText) {
     auto* pane = new QLabel{widestText};
+    pane->setIndent(pane->fontMetrics().height() / 2);
     pane->setMinimumWidth(pane->sizeHint().width());
     bar->addPermanentWidget(pane);
     return pane;
@@ -94,7 +95,9 @@ void CMainFrame::createActions() {
 void CMainFrame::fill(QWidget* menuOrBar, std::initializer_list<Command> commands) {
     for (const Command command : commands) {
         if (command == Command::Separator) {
-            menuOrBar->addAction("")->setSeparator(true);
+            auto* separator = new QAction{menuOrBar};
+            separator->setSeparator(true);
+            menuOrBar->addAction(separator);
         } else {
             menuOrBar->addAction(action(command));
         }

@@ -1,0 +1,170 @@
+// The dialog editor as a program among others, on a display of its own.
+#include <cstdio>
+#include <sstream>
+
+#include "platform/process/companion.h"
+#include "platform/text/utf8.h"
+#include "tests/dialog_editor/designs.h"
+#include "tests/support/locations.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/virtual_display.h"
+
+namespace kx::dialog_editor {
+namespace {
+
+using test::BackgroundProgram;
+using test::VirtualDisplay;
+using test::WaitUntil;
+
+constexpr std::string_view kTitle = "Varnel Dialog Editor";
+
+std::string ActiveWindow() {
+    return VirtualDisplay::xdotool({"getactivewindow"});
+}
+
+/// The editor's questions have the same title as its main window.
+void WaitForOtherThan(std::initializer_list<std::string> windows) {
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string active = ActiveWindow();
+        return !active.empty() && std::find(windows.begin(), windows.end(), active) == windows.end();
+    }));
+}
+
+void WaitFor(const std::string& window) {
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; }));
+}
+
+void AnswerYes(const std::string& editor) {
+    WaitForOtherThan({editor});
+    VirtualDisplay::press("Return");
+}
+
+class Program : public testing::Test {
+protected:
+    /// The whole design, as another program gets it from the clipboard.
+    std::string copyDesign(const std::string& editor) {
+        WaitFor(editor);
+        VirtualDisplay::press("alt+e s ctrl+c");
+        std::string text;
+        EXPECT_TRUE(WaitUntil([&] { return (text = VirtualDisplay::clipboard()).starts_with("\tBegin"); }));
+        return text;
+    }
+
+    const std::string program = test::BuiltPath("bin/KXDG220E");
+    test::ScratchFolder folder;
+    VirtualDisplay display;
+};
+
+TEST_F(Program, ADesignComesBackTheSameAndRunsAsDesigned) {
+    CKxDlgDoc design{kOddMetrics};
+    DesignEveryKind(design);
+    design.dialog()->function = "Events";
+    std::string text = platform::ToUtf8(WholeText(design));
+    std::erase(text, '\r');
+
+    // Without its first tab, so that the editor's copy can be told from it.
+    display.setClipboard(text.substr(1));
+    const BackgroundProgram editor{{program}};
+    const std::string window = VirtualDisplay::waitForWindow(kTitle);
+    VirtualDisplay::press("ctrl+v");
+    AnswerYes(window);
+    const std::string copied = copyDesign(window);
+    ASSERT_EQ(copied, text);
+
+    folder.write("run.kxs", R"(
+Function Events(id As String, action As Integer, value As Long) As Integer
+    If action = 1 Then Print DlgText("button1") & DlgText("checkBox1") & DlgText("label1") & DlgListBoxArray("listBox1")
+    If action = 2 Then Print "clicked " & id
+    If action = 4 Then Print "entered " & id
+    Events = (action = 2)
+End Function
+Sub Main
+    Dim s As String
+    s = "yz!"
+)" + copied + R"(
+    Dim d As UserDialog
+    Dialog d
+End Sub)");
+    BackgroundProgram host{{test::BuiltPath("bin/kxhost"), "run", "run.kxs"}};
+    ASSERT_TRUE(host.waitForOutput("\"Go\"a\\newxyz40\n")) << host.output() << host.errors();
+    const std::string running = VirtualDisplay::waitForWindow("Every Kind");
+
+    // The dialog's size in pixels tells the size of its units.
+    Size pixels;
+    const std::string geometry = VirtualDisplay::xdotool({"getwindowgeometry", running});
+    ASSERT_EQ(std::sscanf(geometry.substr(geometry.find("Geometry")).c_str(), "Geometry: %dx%d", &pixels.width,
+                          &pixels.height),
+              2);
+    const Size units = design.dialog()->units().size();
+    const auto click = [&](int x, int y) {
+        VirtualDisplay::click(running, x * pixels.width / units.width, y * pixels.height / units.height);
+    };
+    for (const std::string name : {"textBox1", "listBox1", "comboBox1", "dropComboBox1", "checkBox1", "optionButton1",
+                                   "cancelButton", "okButton", "button1", "dropListBox1"}) {
+        const Rect place = Named(design, name).units();
+        click(place.left + 3, place.top + 4);
+        EXPECT_TRUE(host.waitForOutput("entered " + name)) << host.output();
+    }
+}
+
+TEST_F(Program, KeepsTheSavedDesignAliveUntilAnotherProgramTakesTheClipboard) {
+    BackgroundProgram editor{{program}};
+    const std::string window = VirtualDisplay::waitForWindow(kTitle);
+    VirtualDisplay::press("alt+c c alt+f x");
+    AnswerYes(window);
+    ASSERT_TRUE(WaitUntil([] { return VirtualDisplay::findWindow(kTitle).empty(); }));
+    EXPECT_THAT(VirtualDisplay::clipboard(), testing::HasSubstr("\"Check Box\", .checkBox1\n"));
+    EXPECT_FALSE(editor.hasEnded());
+    display.setClipboard("something else");
+    EXPECT_EQ(editor.wait(), 0);
+}
+
+TEST_F(Program, IsRaisedWhileItsWindowIsOpenAndStartedAnewAfterwards) {
+    platform::Companion companion;
+    ASSERT_TRUE(companion.startOrRaise({program, "kx.hlp"}));
+    const std::string window = VirtualDisplay::waitForWindow(kTitle);
+    VirtualDisplay::xdotool({"windowminimize", "--sync", window});
+    ASSERT_TRUE(companion.startOrRaise({"/no/such/program"}));
+    WaitFor(window);
+
+    // It stays for the sake of its clipboard text, but that must not count.
+    VirtualDisplay::press("ctrl+c alt+f x");
+    ASSERT_TRUE(WaitUntil([] { return VirtualDisplay::findWindow(kTitle).empty(); }));
+    ASSERT_TRUE(companion.startOrRaise({program, "kx.hlp"}));
+    EXPECT_NE(VirtualDisplay::waitForWindow(kTitle), window);
+}
+
+TEST_F(Program, ADesignCanBeDraggedIntoAnotherEditor) {
+    const BackgroundProgram second{{program}};
+    const std::string target = VirtualDisplay::waitForWindow(kTitle);
+    VirtualDisplay::xdotool({"windowmove", target, "0", "0"});
+    const BackgroundProgram first{{program}};
+    WaitForOtherThan({target});
+    const std::string source = ActiveWindow();
+    VirtualDisplay::xdotool({"windowmove", "--sync", source, "300", "380"});
+    VirtualDisplay::press("alt+c l");
+
+    const auto question = [&] {
+        std::istringstream windows{VirtualDisplay::xdotool({"search", "--onlyvisible", "--name", std::string{kTitle}})};
+        std::string window;
+        while (windows >> window) {
+            if (window != source && window != target) return window;
+        }
+        return std::string{};
+    };
+    // A drop that comes before the target has answered the drag is lost without a trace, so it may take several.
+    ASSERT_TRUE(WaitUntil([&] {
+        VirtualDisplay::xdotool({"mousemove", "--window", source, "60", "220", "mousedown", "1"});
+        for (int step = 0; step < 8; ++step) VirtualDisplay::xdotool({"mousemove_relative", "--", "0", "-50"});
+        VirtualDisplay::xdotool({"mouseup", "1"});
+        return !question().empty();
+    }));
+    VirtualDisplay::xdotool({"windowactivate", "--sync", question()});
+    VirtualDisplay::press("Return");
+    ASSERT_TRUE(WaitUntil([&] { return question().empty(); }));
+    VirtualDisplay::xdotool({"windowactivate", "--sync", target});
+    EXPECT_THAT(copyDesign(target), testing::HasSubstr(".label1\n"));
+}
+
+}  // namespace
+}  // namespace kx::dialog_editor
