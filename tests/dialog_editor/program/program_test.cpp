@@ -73,9 +73,10 @@ TEST_F(Program, ADesignComesBackTheSameAndRunsAsDesigned) {
 
     folder.write("run.kxs", R"(
 Function Events(id As String, action As Integer, value As Long) As Integer
-    If action = 1 Then Print DlgText("button1") & DlgText("checkBox1") & DlgText("label1") & DlgListBoxArray("listBox1")
-    If action = 2 Then Print "clicked " & id
-    If action = 4 Then Print "entered " & id
+    Open "events.txt" For Append As #1
+    If action = 1 Then Print #1, DlgText("button1") & DlgText("checkBox1") & DlgText("label1") & DlgListBoxArray("listBox1")
+    If action = 4 Then Print #1, "entered " & id
+    Close #1
     Events = (action = 2)
 End Function
 Sub Main
@@ -85,8 +86,16 @@ Sub Main
     Dim d As UserDialog
     Dialog d
 End Sub)");
-    BackgroundProgram host{{test::BuiltPath("bin/kxhost"), "run", "run.kxs"}};
-    ASSERT_TRUE(host.waitForOutput("\"Go\"a\\newxyz40\n")) << host.output() << host.errors();
+    const std::string events = folder.write("events.txt", "");
+    const BackgroundProgram host{{test::BuiltPath("bin/kxhost"), "run", "run.kxs"}};
+    size_t seen = 0;
+    const auto happens = [&](const std::string& event) {
+        const auto isLogged = [&] { return test::ReadFile(events).find(event, seen) != std::string::npos; };
+        if (!WaitUntil(isLogged)) return testing::AssertionFailure() << test::ReadFile(events) << host.errors();
+        seen = test::ReadFile(events).find(event, seen);
+        return testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(happens(R"("Go"a\newxyz40)"));
     const std::string running = VirtualDisplay::waitForWindow("Every Kind");
 
     // The dialog's size in pixels tells the size of its units.
@@ -103,7 +112,7 @@ End Sub)");
                                    "cancelButton", "okButton", "button1", "dropListBox1"}) {
         const Rect place = Named(design, name).units();
         click(place.left + 3, place.top + 4);
-        EXPECT_TRUE(host.waitForOutput("entered " + name)) << host.output();
+        ASSERT_TRUE(happens("entered " + name)) << name;
     }
 }
 
@@ -132,6 +141,16 @@ TEST_F(Program, IsRaisedWhileItsWindowIsOpenAndStartedAnewAfterwards) {
     ASSERT_TRUE(WaitUntil([] { return VirtualDisplay::findWindow(kTitle).empty(); }));
     ASSERT_TRUE(companion.startOrRaise({program, "kx.hlp"}));
     EXPECT_NE(VirtualDisplay::waitForWindow(kTitle), window);
+}
+
+TEST_F(Program, IsStartedAndThenRaisedByTheScriptEditor) {
+    const BackgroundProgram host{{test::BuiltPath("bin/kxhost"), "edit"}};
+    const std::string scriptEditor = VirtualDisplay::waitForWindow(".*Varnel Basic Editor");
+    VirtualDisplay::press("alt+e l");
+    const std::string window = VirtualDisplay::waitForWindow(kTitle);
+    VirtualDisplay::xdotool({"windowactivate", "--sync", scriptEditor});
+    VirtualDisplay::press("alt+e l");
+    WaitFor(window);
 }
 
 TEST_F(Program, ADesignCanBeDraggedIntoAnotherEditor) {
