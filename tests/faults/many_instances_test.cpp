@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/core/heap/heap.h"
+#include "engine/core/values/object_handle.h"
 #include "tests/faults/session.h"
 #include "tests/support/client_fixture.h"
 
@@ -15,7 +16,20 @@ namespace {
 
 constexpr int kInstanceCount = 1000;
 
+/// The handles of dead objects are reused in batches, so the table is measured when it has just been through that.
+size_t HandlesAfterCollecting() {
+    static uintptr_t lastObject = 0;
+    // The first collection spares every handle that was given out since the one before.
+    for (int collections = 0; collections < 2;) {
+        const size_t count = ObjectHandleCount();
+        HandleOfObject(reinterpret_cast<void*>(++lastObject));
+        collections += ObjectHandleCount() <= count;
+    }
+    return ObjectHandleCount();
+}
+
 struct Resources {
+    size_t handles = HandlesAfterCollecting();
     size_t blocks = LiveBlockCount();
     size_t lowPages = platform::LowPagesInUse();
     ptrdiff_t descriptors = std::distance(std::filesystem::directory_iterator{"/proc/self/fd"}, {});
@@ -30,6 +44,7 @@ void ExpectFlatOver(const std::function<void()>& lifetime) {
     for (int count = 0; count < kInstanceCount && !testing::Test::HasFailure(); ++count) lifetime();
     const Resources after;
 
+    EXPECT_LT(after.handles, before.handles + kInstanceCount / 10);
     EXPECT_EQ(after.blocks, before.blocks);
     EXPECT_EQ(after.lowPages, before.lowPages);
     EXPECT_EQ(after.descriptors, before.descriptors);
