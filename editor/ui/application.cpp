@@ -32,10 +32,6 @@ std::string AskHost(HKXCLIENT client, void (*ask)(HKXCLIENT, char*, int16_t), st
     return text.c_str();
 }
 
-void OnRequest(HKXCLIENT, intptr_t app, EditorRequestFrame* request) noexcept {
-    reinterpret_cast<CKxeditApp*>(app)->frame().OnKxEdit(*request);
-}
-
 }  // namespace
 
 CKxeditApp::CKxeditApp() {
@@ -57,7 +53,7 @@ CKxeditApp::~CKxeditApp() {
 }
 
 bool CKxeditApp::InitEditorInstance(const EditorCommandLine& commandLine) {
-    if (commandLine.link == 0 || _KXCONNECT(commandLine.link, OnRequest, reinterpret_cast<intptr_t>(this), &client_)) {
+    if (commandLine.link == 0 || _KXCONNECT(commandLine.link, onRequest, reinterpret_cast<intptr_t>(this), &client_)) {
         client_ = nullptr;
         Ask(nullptr, Shown(TextId::NeedsHost), QMessageBox::Ok, QMessageBox::Critical);
         return false;
@@ -71,12 +67,19 @@ bool CKxeditApp::InitEditorInstance(const EditorCommandLine& commandLine) {
     frame_->open();
     _KXSETEDITORHWND(client_, frame_->winId());
 
-    if (!file.empty()) OpenDocumentFile(file);
     SetEditorRunState(KXRUNSTATE(client_, KXRS_QUERY));
 
     requests_ = std::make_unique<QSocketNotifier>(_KXREQUESTDESCRIPTOR(client_), QSocketNotifier::Read);
     QObject::connect(requests_.get(), &QSocketNotifier::activated, [this] { takeRequests(); });
+    if (!file.empty()) OpenDocumentFile(file);
     return true;
+}
+
+void CKxeditApp::onRequest(HKXCLIENT client, intptr_t data, EditorRequestFrame* request) noexcept {
+    auto& app = *reinterpret_cast<CKxeditApp*>(data);
+    // While we start, the host can ask which file is open from inside any of our calls. None is.
+    if (!app.requests_) return _KXANSWERREQUEST(client, request);
+    app.frame_->OnKxEdit(*request);
 }
 
 void CKxeditApp::takeHostNames() {
@@ -139,7 +142,8 @@ int RunEditor(int argc, char** argv) {
     QApplication qt{argc, argv};
     CKxeditApp app;
     if (!app.InitEditorInstance(commandLine)) return EXIT_FAILURE;
-    return QApplication::exec();
+    // The host may have closed the window while opening the file asked a question.
+    return app.frame().isVisible() ? QApplication::exec() : EXIT_SUCCESS;
 }
 
 }  // namespace kx::editor

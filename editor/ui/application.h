@@ -46,6 +46,7 @@ public:
     void LaunchDialogEditor();
 
 private:
+    static void onRequest(HKXCLIENT client, intptr_t data, EditorRequestFrame* request) noexcept;
     void takeHostNames();
     void takeRequests();
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <utility>
 
@@ -63,6 +64,16 @@ void CKxeditFrame::open() {
             if (state == Qt::ApplicationActive) checkFileOnDisk();
         },
         Qt::QueuedConnection);
+    connect(qApp, &QApplication::commitDataRequest, this, [this](QSessionManager& session) {
+        if (session.allowsInteraction() && !QueryCloseEditor()) session.cancel();
+    });
+    // Tab belongs to the text, so the keyboard needs another way to the variables and back.
+    addAction({}, Qt::Key_F6, this, [this] {
+        const WatchWindow& variables = app_.debugger().watchWindow();
+        QWidget* pane = view_->hasFocus() && variables.isVisible() ? variables.widget() : view_;
+        pane->activateWindow();
+        pane->setFocus();
+    });
 
     updateCommands();
     PreCreateWindow();
@@ -160,6 +171,8 @@ void CKxeditFrame::OnKxEdit(EditorRequestFrame& request) {
 }
 
 bool CKxeditFrame::beginRun(const char* path) {
+    // A host that starts the editor and a script together is already "running" when we first ask: with this very run.
+    if (!std::exchange(hasHeardOfARun_, true)) app_.SetEditorRunState(KXRS_STOPPED);
     if (!app_.document().PrepareScriptForRun(path)) {
         _KXERRORHASBEENREPORTED(app_.client());
         return false;

@@ -69,6 +69,7 @@ private:
     QLabel* columnPane_;
     Closing closing_ = Closing::No;
     bool isOpen_ = false;
+    bool hasHeardOfARun_ = false;
     bool comesToFrontAfterRun_ = false;
     bool isOfferingReload_ = false;
 };

@@ -82,7 +82,10 @@ public:
     CEditorFontDialog(QWidget* parent, QFont font) : QFontDialog(parent) {
         setWindowTitle("Font");
         setOption(DontUseNativeDialog);
-        font.setFamilies({QFontInfo{font}.family()});  // The list has the real families, and not "monospace".
+        // The lists have the real names of families and styles, and not "monospace" or "Regular".
+        const QFontInfo real{font};
+        font.setFamilies({real.family()});
+        font.setStyleName(real.styleName());
         setCurrentFont(font);
         AddHelpButton(*this);
     }

@@ -163,9 +163,10 @@ bool ScriptPrinter::print(const std::string& name) {
         if (device.printRange() != QPrinter::PageRange || device.pageRanges().contains(page)) pages.push_back(page);
     }
     if (device.pageOrder() == QPrinter::LastPageFirst) std::reverse(pages.begin(), pages.end());
-    for (const int page : pages) {
-        if (page != pages.front() && !device.newPage()) return false;
-        printout.OnPrint(page);
+    const size_t copies = device.supportsMultipleCopies() ? 1 : device.copyCount();
+    for (size_t sheet = 0; sheet < pages.size() * copies; ++sheet) {
+        if (sheet > 0 && !device.newPage()) return false;
+        printout.OnPrint(pages[device.collateCopies() ? sheet % pages.size() : sheet / copies]);
     }
     return painter.end();
 }

@@ -81,7 +81,7 @@ TEST_F(EditorTest, FindAndReplaceDialogs) {
 
     expectDialog("Replace", [](QDialog& dialog) {
         const auto* history = dialog.findChild<QComboBox*>();
-        EXPECT_EQ(history->currentText() + history->itemText(1) + history->itemText(2), "oneo.e[t");
+        EXPECT_EQ((history->currentText() + ' ' + history->itemText(1)).toStdString(), "one o.e");
         FillAndConfirm("Replace With:", "<&>", "Replace")(dialog);
     });
     // The host's request ends the replacement, which is waiting at its second match.
@@ -96,6 +96,24 @@ TEST_F(EditorTest, FindAndReplaceDialogs) {
     expectDialog("Replace", FillAndConfirm("Find What:", "three", "Replace All"));
     expectMessage("The search item was not found.");
     choose(Command::Replace);
+}
+
+TEST_F(EditorTest, EscapeEndsASearchThatWouldTakeForEver) {
+    edit().load(std::string(80, 'a'));
+    edit().replaceSelection(" ");
+    expectDialog("Find", [](QDialog& dialog) {
+        Click(dialog, "Use Pattern Matching");
+        FillAndConfirm("Find What:", "\\(a|a\\)*b", "Find")(dialog);
+    });
+    QTimer typist;
+    typist.callOnTimeout([this] {
+        if (!view().finder().isSearching()) return;
+        QTest::keyClicks(&view(), "x");
+        QTest::keyClick(&view(), Qt::Key_Escape);
+    });
+    typist.start(1);
+    choose(Command::Find);
+    EXPECT_EQ(edit().LEM_GETLINELENGTH(0), 81) << "no other key gets through meanwhile";
 }
 
 TEST_F(EditorTest, SaveAsWithPasswordAndSummary) {

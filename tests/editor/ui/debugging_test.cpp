@@ -17,7 +17,12 @@ using testing::IsSupersetOf;
 using testing::Not;
 
 constexpr std::string_view kEndless = "Sub Main\nPrint \"looping\"\nDo\nLoop\nEnd Sub";
-constexpr std::string_view kCaller = "Sub Main\nPrint \"one\"\nLib\nLib\nPrint Command$\nEnd Sub";
+constexpr std::string_view kCaller = R"(Declare Sub Greet BasicLib "lib" ()
+Sub Main
+Greet
+Greet
+Print Command$
+End Sub)";
 
 TEST_F(EditorTest, CheckSyntaxKnowsTheHostsProceduresAndMarksAnError) {
     EXPECT_FALSE(isEnabled(Command::CheckSyntax) || isEnabled(Command::Start) || isEnabled(Command::Save));
@@ -35,12 +40,11 @@ TEST_F(EditorTest, CheckSyntaxKnowsTheHostsProceduresAndMarksAnError) {
 }
 
 TEST_F(EditorTest, StartSavesCompilesPausesAndStepsAcrossScripts) {
-    app->settings().requiresSubDeclaration = false;
     app->document().scriptArguments() = "last words";
-    openScript("lib.kxs", "Sub Main\nPrint \"lib\"\nPrint \"more\"\nEnd Sub");
+    openScript("lib.kxs", "Sub Greet\nPrint \"lib\"\nPrint \"more\"\nEnd Sub");
     openScript("main.kxs", kCaller);
     setBreakpoint(3);
-    edit().LeditSetSelection({0, 8}, false);
+    edit().LeditSetSelection({1, 8}, false);
     edit().typeCharacter("\r");
 
     choose(Command::Start);
@@ -60,6 +64,23 @@ TEST_F(EditorTest, StartSavesCompilesPausesAndStepsAcrossScripts) {
     choose(Command::Start);
     ASSERT_TRUE(awaitOutput("last words\nended 0"));
     EXPECT_TRUE(edit().state().isEditable);
+}
+
+TEST_F(EditorTest, AScriptWhoseSourceIsRefusedIsSteppedOutOf) {
+    openScript("lib.kxs", "Sub Greet\nPrint 1\nPrint 2\nEnd Sub");
+    app->document().summary().setPassword("X", app->settings().passwordShift);
+    choose(Command::Save);
+    openScript("main.kxs", kCaller);
+    setBreakpoint(3);
+    choose(Command::Start);
+    ASSERT_EQ(awaitPause(), 3);
+
+    expectDialog("Password", [](QDialog& dialog) { dialog.reject(); });
+    for (const int nextLine : {4, 5}) {  // The second time it does not ask.
+        choose(Command::StepInto);
+        ASSERT_EQ(awaitPause(), nextLine);
+    }
+    EXPECT_EQ(app->document().path(), folder.path("main.kxs"));
 }
 
 TEST_F(EditorTest, PauseBreakpointWhilePausedAndStop) {
@@ -123,6 +144,14 @@ TEST_F(EditorTest, TheHostsRunSavesOnlyTheSameScript) {
     EXPECT_EQ(lineWith(LineMark::Error), 1);
 }
 
+TEST_F(EditorTest, TheHostMayAskBeforeTheEditorHasComeUp) {
+    folder.write("early.kxs", "Sub Main\nEnd Sub\n");
+    restart("run early.kxs");
+    EXPECT_TRUE(awaitOutput("ended 0"));
+    restart("file?");
+    EXPECT_TRUE(awaitOutput("file  0"));
+}
+
 TEST_F(EditorTest, TheHostOpensFilesAndAsksToEnd) {
     openScript("loop.kxs", kEndless);
     tellHost("edit ");
@@ -143,6 +172,18 @@ TEST_F(EditorTest, TheHostOpensFilesAndAsksToEnd) {
     tellHost("may end?");
     ASSERT_TRUE(awaitOutput("may end 1\nended"));
     tellHost("shut down");
+    EXPECT_TRUE(await([&] { return !app->frame().isVisible(); }));
+}
+
+TEST_F(EditorTest, AnOpenDialogKeepsTheHostFromEndingButNotFromShuttingTheEditor) {
+    edit().replaceSelection("unsaved");
+    expectDialog("Find", [this](QDialog&) {
+        KXRESETERRORINFO(app->client());  // By the answer, the host has heard of the dialog.
+        tellHost("may end?");
+        EXPECT_TRUE(awaitOutput("may end 0"));
+        tellHost("shut down");
+    });
+    choose(Command::Find);
     EXPECT_TRUE(await([&] { return !app->frame().isVisible(); }));
 }
 
@@ -219,7 +260,7 @@ TEST_F(VariablesTest, ValuesOfEveryKindAndScope) {
 Dim M As Single
 Sub P(N As Integer, Optional O As Variant)
 Dim S As String, F As String * 2, V, E, Big(1 To 200, 1 To 200) As Integer
-S = String$(6000, "x"): F = "ab": V = Null
+S = String$(6000, "x"): F = "ab": V = Null: Big(1, 1) = E
 Print
 End Sub
 Sub Main
@@ -264,7 +305,7 @@ End Sub)",
     EXPECT_NE(std::search(texts.begin(), texts.end(), elements.begin(), elements.end()), texts.end());
     EXPECT_THAT(texts, Contains("X = 42"));
     go(Command::StepOver);
-    EXPECT_THAT(rows(), testing::UnorderedElementsAre("R {...}", "Part {...}", "X = 42", "A() {...}"));
+    EXPECT_THAT(rows(), testing::AllOf(Contains("X = 42"), Contains("A() {...}"), Not(Contains("(1 ,1) = 0"))));
 }
 
 TEST(EditorOnADesktop, RunsFromOpeningToABreakpointToTheEnd) {

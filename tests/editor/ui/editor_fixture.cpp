@@ -1,5 +1,6 @@
 #include "tests/editor/ui/editor_fixture.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -69,12 +70,17 @@ EditorTest::~EditorTest() {
     EXPECT_EQ(expected_.size(), 0u) << "dialogs that never came";
 }
 
-void EditorTest::restart() {
+void EditorTest::restart(std::string_view earlyCommand) {
     app.reset();
     host.emplace(std::vector{test::BuiltPath("tests/editor_test_host")});
     outputSeen_ = 0;
     app = std::make_unique<CKxeditApp>();
-    EXPECT_TRUE(app->InitEditorInstance({ReceiveDescriptor(socket_.get())}));
+    pollfd link{.fd = ReceiveDescriptor(socket_.get()), .events = POLLIN};
+    if (!earlyCommand.empty()) {
+        tellHost(earlyCommand);
+        EXPECT_TRUE(test::WaitUntil([&] { return poll(&link, 1, 0) > 0; }));
+    }
+    EXPECT_TRUE(app->InitEditorInstance({link.fd}));
 }
 
 void EditorTest::useNewDialog() {
@@ -136,10 +142,6 @@ bool EditorTest::await(const std::function<bool()>& condition) {
         QApplication::processEvents();
         return condition();
     });
-}
-
-bool EditorTest::awaitDialogs() {
-    return await([this] { return expected_.empty() && !QApplication::activeModalWidget(); });
 }
 
 bool EditorTest::awaitOutput(const std::string& text) {

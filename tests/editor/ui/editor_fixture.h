@@ -25,8 +25,8 @@ protected:
     EditorTest();
     ~EditorTest() override;
 
-    /// Ends editor and host, and starts them anew.
-    void restart();
+    /// Ends editor and host, and starts them anew. The host gets `earlyCommand` before the editor has come up.
+    void restart(std::string_view earlyCommand = {});
 
     CKxeditView& view() { return app->frame().view(); }
     Ledit& edit() { return view().edit(); }
@@ -42,7 +42,6 @@ protected:
 
     /// These handle events while they wait.
     [[nodiscard]] bool await(const std::function<bool()>& condition);
-    [[nodiscard]] bool awaitDialogs();
     /// For output that the host has not printed by the previous such wait.
     [[nodiscard]] bool awaitOutput(const std::string& text);
     /// The line, from 1, on which the script has paused.
