@@ -146,6 +146,31 @@ End Sub)"),
     EXPECT_EQ(output, "a|b\n");
 }
 
+TEST_F(DialogTest, TheMouseWakesIdleCallsAndNoDialogOpensWhileTheFocusMoves) {
+    ASSERT_EQ(start(R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    On Error Resume Next
+    If action = 4 Then MsgBox "": Print "E" & Err
+    If action = 5 Then Print value & "": Events = value = 1
+End Function
+Sub Main
+    Begin Dialog Form 100, 60, "Form", .Events
+        OKButton 0, 40, 40, 14
+        CancelButton 50, 40, 40, 14
+    End Dialog
+    Dim values As Form
+    Dialog values
+End Sub)"), kSuspended);
+    QWidget* const form = WindowCalled("Form");
+    while (!form->isActiveWindow() || output.empty()) resume();
+    QMouseEvent move{QEvent::MouseMove, QPointF{1, 1}, QPointF{1, 1}, Qt::NoButton, Qt::NoButton, Qt::NoModifier};
+    QApplication::sendEvent(form->windowHandle(), &move);
+    for (int turns = 0; turns < 10; ++turns) resume();
+    Press(form, Qt::Key_Tab);
+    resume();
+    EXPECT_EQ(output, "0\n1\n2\nE161\n");
+}
+
 TEST_F(DialogTest, APictureIsFittedAndADamagedOneIsMissing) {
     folder.write("square.bmp", RedSquareFile());
     folder.write("short.bmp", RedSquareFile().substr(0, 20000));

@@ -89,7 +89,8 @@ public:
         }
         // A host's notifier on the pump's own descriptor would lead straight back here.
         QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // In a host's application that would also delete what the host is still using; its own loop sees to ours.
+        if (ownsApplication_) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return views_.reports != reportsBefore;
     }
 

@@ -192,7 +192,10 @@ Rect QtDialogView::screenArea() const {
 }
 
 void QtDialogView::move(Point corner) {
-    if (window_) window_->move(corner.x, corner.y);
+    if (!window_) return;
+    window_->move(corner.x, corner.y);
+    // The widget alone would leave a window at 0, 0 for the window manager to place.
+    window_->windowHandle()->setFramePosition({corner.x, corner.y});
 }
 
 void QtDialogView::show() {

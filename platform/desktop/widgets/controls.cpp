@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -22,6 +23,26 @@ namespace {
 constexpr int kClosedBoxUnits = 12;
 constexpr int kIconSide = 32;
 constexpr int kLongestText = 32767;
+
+/// Its line runs through its title. Some styles put it below, where dialogs have their first control.
+class GroupFrame final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+private:
+    void paintEvent(QPaintEvent*) override {
+        constexpr int kTitleIndent = 6, kTitlePadding = 4, kCornerRadius = 2;
+        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, title());
+        const QRect titleArea{kTitleIndent, 0, title().isEmpty() ? 0 : text.width() + kTitlePadding, text.height()};
+        QPainter painter{this};
+        style()->drawItemText(&painter, titleArea, Qt::TextShowMnemonic | int{Qt::AlignCenter}, palette(), isEnabled(), title(),
+                              QPalette::WindowText);
+        painter.setClipRegion(QRegion{rect()} - titleArea);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRoundedRect(QRectF{rect()}.adjusted(0.5, text.height() / 2 + 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    }
+};
 
 QLabel* MakeLabel(QWidget* parent, bool hasMnemonic) {
     auto* label = new QLabel{parent};
@@ -107,7 +128,7 @@ QWidget* CreateControlWidget(ControlKind kind, QWidget* parent) {
         }
         case ControlKind::CheckBox: return new QCheckBox{parent};
         case ControlKind::GroupBox: {
-            auto* frame = new QGroupBox{parent};
+            auto* frame = new GroupFrame{parent};
             frame->setAttribute(Qt::WA_TransparentForMouseEvents);
             frame->lower();
             return frame;

@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/desktop/shell/qt_text.h"
 #include "platform/text/code_page.h"
@@ -23,7 +24,10 @@ BaseUnits BaseUnitsOf(const QFont& font) {
     const int alphabets =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int width = QFontInfo{font}.fixedPitch() ? metrics.averageCharWidth() : (alphabets / 26 + 1) / 2;
-    return {std::max(width, 1), std::max({metrics.height(), metrics.lineSpacing(), 1})};
+    // Lines of text are set whole pixels apart, rounded up.
+    const QFontMetricsF exact{font};
+    const auto height = static_cast<int>(std::ceil(std::max(exact.height(), exact.lineSpacing())));
+    return {std::max(width, 1), std::max(height, 1)};
 }
 
 }  // namespace kx::platform

@@ -209,6 +209,28 @@ TEST_F(DisplayTest, AClipboardManagerGetsTheTextAtTheEnd) {
     EXPECT_TRUE(manager.waitForOutput("kept for later"));
 }
 
+TEST_F(DisplayTest, AHostsOwnWindowOwnsItsDialogsAndItsOwnLoopServesThem) {
+    BackgroundProgram hostWindow{{BuiltPath("tests/other_program")}};
+    const std::string owner = display.waitForWindow("Other Program");
+    display.xdotool({"windowmove", "--sync", owner, "100", "100"});
+    BackgroundProgram host{{BuiltPath("tests/polling_host"), owner, folder.write("test.kxs", InMain("Print MsgBox(\"\", 4, \"Box\")"))}};
+    const std::string box = display.waitForWindow("Box");
+    const std::string geometry = display.xdotool({"getwindowgeometry", "--shell", box});
+    EXPECT_LT(std::stoi(geometry.substr(geometry.find("X=") + 2)), 200);
+
+    EXPECT_EQ(RunWithKxhost(InMain("AppActivate \"Other Program\": SendKeys \"n\"")).status, 0);
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), " 7 \n");
+}
+
+TEST_F(DisplayTest, TheSelfTestShowsItsFailure) {
+    BackgroundProgram host{{BuiltPath("tests/polling_host")}};
+    display.waitForWindow("Mox Technical Evaluation Kit Error");
+    display.press("Return");
+    EXPECT_EQ(host.wait(), 1);
+    EXPECT_THAT(host.errors(), testing::Not(testing::HasSubstr("MoxRun")));
+}
+
 TEST(OtherPrograms, AScriptStartsOneAndTypesIntoIt) {
     for (const auto manager : {VirtualDisplay::WindowManager::Openbox, VirtualDisplay::WindowManager::None}) {
         const ScratchFolder folder;
@@ -225,6 +247,12 @@ TEST(OtherPrograms, AScriptStartsOneAndTypesIntoIt) {
         EXPECT_TRUE(WaitUntil([&] { return script.output().ends_with("-36 "); }));
         EXPECT_EQ(script.output(), "ready\n+50 +38 -38 +56 -56 -50 +113 -113 +113 -113 +53 -53 +36 -36 ");
     }
+}
+
+TEST(OtherPrograms, AHostMayTakeTheKeysItself) {
+    const ScratchFolder folder;
+    const VirtualDisplay display{VirtualDisplay::WindowManager::None};
+    EXPECT_EQ(RunProgram({BuiltPath("tests/polling_host"), "%f"}).output, "104:4012 104:2946 105:2946 101:4012 ");
 }
 
 TEST(NoDisplay, ScriptsGetTheirErrors) {
