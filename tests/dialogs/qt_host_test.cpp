@@ -160,7 +160,8 @@ Sub Main
     End Dialog
     Dim values As Form
     Dialog values
-End Sub)"), kSuspended);
+End Sub)"),
+              kSuspended);
     QWidget* const form = WindowCalled("Form");
     while (!form->isActiveWindow() || output.empty()) resume();
     QMouseEvent move{QEvent::MouseMove, QPointF{1, 1}, QPointF{1, 1}, Qt::NoButton, Qt::NoButton, Qt::NoModifier};

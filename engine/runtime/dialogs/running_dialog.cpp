@@ -129,7 +129,8 @@ void RunningDialog::place() {
 
 const DialogItem* RunningDialog::focusCandidate() const {
     for (const DialogItem& item : description_->items) {
-        const bool takesInput = item.isEditable() || item.hasList() || item.is(ItemType::CheckBox) || item.is(ItemType::Picture);
+        const bool takesInput =
+            item.isEditable() || item.hasList() || item.is(ItemType::CheckBox) || item.is(ItemType::Picture);
         const bool isChosen = item.is(ItemType::OptionButton) && view_->check(item.id) == platform::CheckState::On;
         if ((takesInput || isChosen || item.id == defaultId_) && view_->isEnabled(item.id) && view_->isVisible(item.id))
             return &item;

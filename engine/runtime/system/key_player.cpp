@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/text/code_page.h"
 #include "platform/text/utf8.h"

@@ -35,12 +35,13 @@ private:
         const QSize text = fontMetrics().size(Qt::TextShowMnemonic, title());
         const QRect titleArea{kTitleIndent, 0, title().isEmpty() ? 0 : text.width() + kTitlePadding, text.height()};
         QPainter painter{this};
-        style()->drawItemText(&painter, titleArea, Qt::TextShowMnemonic | int{Qt::AlignCenter}, palette(), isEnabled(), title(),
-                              QPalette::WindowText);
+        style()->drawItemText(&painter, titleArea, Qt::TextShowMnemonic | int{Qt::AlignCenter}, palette(), isEnabled(),
+                              title(), QPalette::WindowText);
         painter.setClipRegion(QRegion{rect()} - titleArea);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRoundedRect(QRectF{rect()}.adjusted(0.5, text.height() / 2 + 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+        painter.drawRoundedRect(QRectF{rect()}.adjusted(0.5, text.height() / 2 + 0.5, -0.5, -0.5), kCornerRadius,
+                                kCornerRadius);
     }
 };
 

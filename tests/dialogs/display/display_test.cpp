@@ -213,7 +213,8 @@ TEST_F(DisplayTest, AHostsOwnWindowOwnsItsDialogsAndItsOwnLoopServesThem) {
     BackgroundProgram hostWindow{{BuiltPath("tests/other_program")}};
     const std::string owner = display.waitForWindow("Other Program");
     display.xdotool({"windowmove", "--sync", owner, "100", "100"});
-    BackgroundProgram host{{BuiltPath("tests/polling_host"), owner, folder.write("test.kxs", InMain("Print MsgBox(\"\", 4, \"Box\")"))}};
+    BackgroundProgram host{
+        {BuiltPath("tests/polling_host"), owner, folder.write("test.kxs", InMain("Print MsgBox(\"\", 4, \"Box\")"))}};
     const std::string box = display.waitForWindow("Box");
     const std::string geometry = display.xdotool({"getwindowgeometry", "--shell", box});
     EXPECT_LT(std::stoi(geometry.substr(geometry.find("X=") + 2)), 200);

@@ -1,8 +1,8 @@
 /* A host with an event loop of its own and no toolkit.
  *
- *     polling_host WINDOW SCRIPT    runs a script for an X11 window, resuming it whenever the library's descriptor says so
- *     polling_host KEYS             prints the events of a key string in place of typing them
- *     polling_host                  has the self-test fail
+ *     polling_host WINDOW SCRIPT    runs a script for an X11 window, resuming it whenever the library's descriptor says
+ * so polling_host KEYS             prints the events of a key string in place of typing them polling_host has the
+ * self-test fail
  */
 #include <kx/engine.h>
 #include <kx/host.h>
@@ -50,7 +50,7 @@ int main(int count, char** arguments) {
     HMOX instance = NULL;
     HMOXTHREAD thread = NULL;
     if (MOXINITIATE(&instance, 0) != 0 || MOXCREATETHREAD(instance, &thread) != 0) return 2;
-    const MOXSTATUS status =
-        count == 2 ? PrintKeys(thread, arguments[1]) : Run(instance, thread, strtoul(arguments[1], NULL, 10), arguments[2]);
+    const MOXSTATUS status = count == 2 ? PrintKeys(thread, arguments[1])
+                                        : Run(instance, thread, strtoul(arguments[1], NULL, 10), arguments[2]);
     return MOXTERMINATE(instance) != 0 || status != 0;
 }
