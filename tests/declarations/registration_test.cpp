@@ -303,6 +303,17 @@ End Sub
     EXPECT_EQ(events, "11111");
 }
 
+TEST_F(DataType, AGlobalOutlivesItsModuleAndEndsWhenItIsFreed) {
+    addCell("Cell", {{"amount", kLong, 0}});
+    const std::string script =
+        "Global tally As Cell\n" + InMain("tally.amount = tally.amount + 1\nPrint tally.amount & \"\"");
+    EXPECT_EQ(run(script), "8\n");
+    EXPECT_EQ(run(script), "9\n");
+    EXPECT_EQ(events, "");
+    EXPECT_EQ(MOXFREEGLOBAL(instance(), "tally"), 0);
+    EXPECT_EQ(events, "1");
+}
+
 TEST_F(DataType, ItIsNoMemberOrElement) {
     const MOXTYPE cell = addCell("Cell", {{"next", MOX_TYPE_THIS_ADT, 0}});
     EXPECT_EQ(compile("Type T\nc As Cell\nEnd Type\nDim a(2) As Cell\n").summary(), "63111@2 63167@4");
