@@ -138,6 +138,7 @@ private:
                 save.summary.setPassword(dialog.password(), save.passwordShift);
                 setLabelText(Reject, "Close");
             }
+            activateWindow();  // When two dialogs close together, a window manager may give the keyboard to none.
             buttons->button(QDialogButtonBox::Save)->setFocus();
         });
     }
