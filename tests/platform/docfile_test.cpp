@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "platform/docfile/gsf/directory_check.h"
 #include "platform/docfile/property_set.h"
 #include "platform/docfile/storage.h"
+#include "platform/process/installation.h"
 #include "tests/support/scratch_folder.h"
 
 namespace kx::platform {
@@ -41,6 +43,18 @@ TEST(Storage, ADamagedFileIsNeverTakenForPlainText) {
         folder.write("cut", whole.substr(0, length));
         EXPECT_EQ(storage.open("cut", Storage::Access::Read), StorageError::Unreadable) << length;
     }
+}
+
+TEST(CompoundFileCodec, LimitsTheNumberOfStreamsAndNotTheirSize) {
+    const auto entry = reinterpret_cast<decltype(&KxCompoundFileCodec)>(LoadBackEnd("docfile", "KxCompoundFileCodec"));
+    ASSERT_TRUE(entry);
+    // So large that the header cannot list all the sectors of the allocation table.
+    StorageTree tree{.streams = {{"Large", std::string(16 << 20, 'x')}}};
+    while (tree.streams.size() < kMostDirectoryEntries - 1) tree.streams.push_back({std::to_string(tree.streams.size())});
+    EXPECT_EQ(entry()->decode(entry()->encode(tree).value()).value().streams.size(), tree.streams.size());
+
+    tree.streams.push_back({"One too many"});
+    EXPECT_FALSE(entry()->encode(tree));
 }
 
 TEST(PropertySet, Layout) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/docfile/codec.h"
+#include "platform/docfile/gsf/directory_check.h"
 
 namespace kx::platform {
 
@@ -80,6 +81,7 @@ private:
 class GsfCodec final : public CompoundFileCodec {
 public:
     std::optional<StorageTree> decode(std::string_view bytes) const override {
+        if (!HasSafeDirectory(bytes)) return std::nullopt;
         WarningWatch watch;
         const Owned<GsfInput> input{
             gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), FALSE)};
@@ -95,7 +97,10 @@ public:
         const Owned<GsfOutfile> root{gsf_outfile_msole_new(output.get())};
         if (!root || !WriteStorage(root.get(), tree)) return std::nullopt;
         const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(output.get()));
-        return std::string(reinterpret_cast<const char*>(bytes), gsf_output_size(output.get()));
+        const std::string_view file(reinterpret_cast<const char*>(bytes), gsf_output_size(output.get()));
+        // A file that could not be read again must not take the place of one that can.
+        if (!HasSafeDirectory(file)) return std::nullopt;
+        return std::string{file};
     }
 };
 
