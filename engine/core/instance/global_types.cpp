@@ -17,6 +17,16 @@ bool HasDescriptor(TypeHandle type) {
     return type.isArray() || type.isRecord() || type.is(TypeCode::Adt);
 }
 
+/// The only member that can be an array belongs to a dialog's record, and its number names no descriptor.
+bool IsListField(const VarEntry& member) {
+    return member.type.isArray();
+}
+
+/// A registered data type may have members of that very type.
+bool IsOfType(const VarEntry& member, uint16_t descriptor) {
+    return member.type.is(TypeCode::Adt) && !IsListField(member) && member.type.number == descriptor;
+}
+
 }  // namespace
 
 std::optional<uint16_t> GlobalTypes::findNamed(const TypeDescriptor& type) const {
@@ -39,6 +49,7 @@ Error GlobalTypes::check(const ModuleRecord& module, TypeHandle type) const {
         return FormatInstanceError(owner_, Error::RecordTypeMismatch, {declared.name});
     }
     for (const VarEntry& member : declared.members.entries) {
+        if (IsListField(member) || IsOfType(member, type.number)) continue;
         if (const Error error = check(module, member.type); Failed(error)) return error;
     }
     return Error::None;
@@ -54,14 +65,14 @@ Error GlobalTypes::adopt(const ModuleRecord& module, TypeHandle& type) {
         return Error::None;
     }
     TypeDescriptor copy = module.types[type.number];
-    if (const Error error = adoptParts(module, copy); Failed(error)) return error;
+    if (const Error error = adoptParts(module, type.number, copy); Failed(error)) return error;
     if (descriptors_.size() > UINT16_MAX) return Error::OutOfMemory;
     type.number = static_cast<uint16_t>(descriptors_.size());
     descriptors_.push_back(std::move(copy));
     return Error::None;
 }
 
-Error GlobalTypes::adoptParts(const ModuleRecord& module, TypeDescriptor& copy) {
+Error GlobalTypes::adoptParts(const ModuleRecord& module, uint16_t number, TypeDescriptor& copy) {
     const auto adoptPart = [&](TypeHandle& part) {
         const Error error = adopt(module, part);
         if (!Failed(error) && part.isObject() && !part.isArray()) {
@@ -72,9 +83,16 @@ Error GlobalTypes::adoptParts(const ModuleRecord& module, TypeDescriptor& copy) 
     };
 
     if (copy.kind == TypeDescriptor::Kind::Array) return adoptPart(copy.elementType);
+    std::vector<VarEntry*> ofOwnType;
     for (VarEntry& member : copy.members.entries) {
-        if (const Error error = adoptPart(member.type); Failed(error)) return error;
+        if (IsOfType(member, number)) {
+            ofOwnType.push_back(&member);
+        } else if (const Error error = IsListField(member) ? Error::None : adoptPart(member.type); Failed(error)) {
+            return error;
+        }
     }
+    // The copy is entered next.
+    for (VarEntry* member : ofOwnType) member->type.number = static_cast<uint16_t>(descriptors_.size());
     if (copy.kind != TypeDescriptor::Kind::Extension) return Error::None;
     for (uint16_t& entryPoint : copy.entryPoints) {
         if (const Error error = adoptEntryPoint(module, entryPoint); Failed(error)) return error;

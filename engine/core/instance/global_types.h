@@ -34,7 +34,7 @@ private:
     };
 
     std::optional<uint16_t> findNamed(const TypeDescriptor& type) const;
-    Error adoptParts(const ModuleRecord& module, TypeDescriptor& copy);
+    Error adoptParts(const ModuleRecord& module, uint16_t number, TypeDescriptor& copy);
     Error adoptEntryPoint(const ModuleRecord& module, uint16_t& entryPoint);
 
     Instance& owner_;
