@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <optional>
 
 #include "engine/core/values/errors.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/scratch_folder.h"
 
 namespace kx::fuzz {
@@ -71,11 +72,15 @@ TEST(Sandbox, LoadsNoLibraryAndNoFileOfTheMachine) {
     EXPECT_EQ(Outcome("", "'$Include \"" + folder.write("empty.inc", "") + "\""), std::nullopt);
 }
 
-TEST(Sandbox, KnowsNoAutomationDdeSqlClipboardOrCallbacks) {
+using OutsideTheSandbox = test::EngineTest;
+
+TEST_F(OutsideTheSandbox, AloneAreAutomationDdeSqlClipboardAndCallbacksKnown) {
     for (const char* statement :
          {"Set x = CreateObject(\"No.Server\")", "Set x = GetObject(\"none\")", "x = DDEInitiate(\"none\", \"none\")",
           "x = SQLOpen(\"DSN=none\")", "x = Clipboard.GetFormat(1)", "Dim c As CallBack"}) {
-        EXPECT_EQ(Outcome(std::string{"Dim x\n"} + statement, "Option Explicit"), std::nullopt) << statement;
+        const std::string source = InMain(std::string{"Dim x\n"} + statement);
+        EXPECT_EQ(compile(source, "-X").summary(), "") << statement;
+        EXPECT_FALSE(SandboxedEngine{}.compile(source, "-X")) << statement;
     }
 }
 

@@ -1,12 +1,24 @@
 // Bitmap files: decoded, and fitted into a control.
 #include "platform/desktop/bitmap.h"
 
+#include <cstdlib>
+
+#include "platform/memory/unaligned.h"
 #include "tests/fuzz/targets/targets.h"
 
 namespace kx::fuzz {
 namespace {
 
+/// A few run-length codes can rightly stand for millions of pixels, and filling those in would take all our time.
+bool IsLargeButAllowed(std::string_view file) {
+    constexpr size_t kSizeAt = 18;
+    if (file.size() < kSizeAt + 2 * sizeof(int32_t)) return false;
+    const int64_t pixels = std::abs(int64_t{Load<int32_t>(&file[kSizeAt])} * Load<int32_t>(&file[kSizeAt + 4]));
+    return pixels > 1 << 17 && pixels <= 1 << 26;
+}
+
 void Run(std::string_view input) {
+    if (IsLargeButAllowed(input)) return;
     const auto bitmap = platform::DecodeBitmap(input);
     if (!bitmap) return;
     const auto [width, height] = bitmap->size;

@@ -1,6 +1,7 @@
 // Compiled modules: loaded, listed, translated and unloaded. They are not run, because p-code is untyped: a module
 // that passes every check may still use a number as an address.
 #include <kx/modules.h>
+#include <kx/registration.h>
 
 #include "engine/compiler/output/listing.h"
 #include "engine/core/instance/instance.h"
@@ -10,6 +11,15 @@
 
 namespace kx::fuzz {
 namespace {
+
+/// Every library is there, and each of its entries is a data type's service routine that does nothing.
+void PretendLibraries(HMOX instance) {
+    static constexpr MOXADTPROC kIdleRoutine = [](int16_t, _TAGMOX_HADT*, int32_t) -> int16_t { return 0; };
+    MOXSETDLLFUNCS(
+        instance, [](const char*, MOX_HCONTEXT) -> HMOXLIBRARY { return 1; },
+        [](HMOXLIBRARY, const char*, MOX_HCONTEXT) { return reinterpret_cast<MOXPROC>(kIdleRoutine); },
+        [](HMOXLIBRARY, MOX_HCONTEXT) {});
+}
 
 void Describe(HMOX instance, HMOXMODULE module, int16_t procedure) {
     ProcInfo info;
@@ -22,6 +32,7 @@ void Describe(HMOX instance, HMOXMODULE module, int16_t procedure) {
 
 void Run(std::string_view input) {
     SandboxedEngine engine;
+    PretendLibraries(engine.instance());
     engine.moduleFile() = input;
     HMOXMODULE handle = 0;
     if (MOXLOAD(engine.instance(), SandboxedEngine::kModuleFile, &handle) != 0) return;
@@ -36,8 +47,19 @@ void Run(std::string_view input) {
     Require(MOXUNLOAD(&instance, handle) == 0, "a module that has not run can be unloaded");
 }
 
+/// No test script has a data type, since only a host can register one.
+std::string ModuleWithDataType() {
+    SandboxedEngine engine;
+    const MOX_ADTMEMBER members[] = {{"successor", MOX_TYPE_THIS_ADT, 4}};
+    const MOX_ADTROUTINES routines{"nodes", "Manage", MOX_ORDINAL(7), MOX_ORDINAL(8), "Assign"};
+    MOXREGISTERADT(engine.instance(), "Node", 0, std::size(members), members, 0, nullptr, 0, &routines);
+    Require(engine.compile("Global g As Node\nDim m As Node\nSub Main\nm = g.successor\nEnd Sub\n"),
+            "a script with a data type compiles");
+    return engine.moduleFile();
+}
+
 Inputs Seeds(const Inputs& scripts) {
-    Inputs modules;
+    Inputs modules = {ModuleWithDataType()};
     for (const std::string& script : scripts) {
         SandboxedEngine engine;
         if (engine.compile(script, modules.size() % 2 == 0 ? "" : "-O")) modules.push_back(engine.moduleFile());

@@ -9,6 +9,7 @@
 #include "engine/core/values/text_routines.h"
 #include "engine/runtime/builtin_handlers.h"
 #include "engine/runtime/dates/intl_settings.h"
+#include "engine/runtime/dialogs/dialog_description.h"
 #include "engine/runtime/runtime_services.h"
 #include "tests/fuzz/targets/targets.h"
 
@@ -26,6 +27,7 @@ constexpr std::string_view kHarmlessBuiltins =
     " _SCREENOUTPUTINIT _OUTPUTINIT _OUTPUTTERM _OUTPUTTERMFLAGS _SPC _TAB _WIDTH _PRINTDELIM"
     " _PRINTCUR _PRINTDOUBLE _PRINTFLOAT _PRINTINT _PRINTLONG _PRINTSTR _PRINTVAR"
     " _WRITECUR _WRITEDOUBLE _WRITEFLOAT _WRITEINT _WRITELONG _WRITESTR _WRITEVAR"
+    " _BEGIN_DIALOG _CONTROL _CONTROLARRAY _END_DIALOG"  // These describe a dialog, and show nothing.
     " _USERINPUTINIT _FILEINPUTINIT _INPUTTERM _LINEINPUT"
     " _INPUTCURRENCY _INPUTDOUBLE _INPUTFLOAT _INPUTINT _INPUTLONG _INPUTSTR _INPUTVAR ";
 
@@ -124,6 +126,8 @@ public:
     void invoke(const InvokeRecord&, std::unique_ptr<CallSite>&) override {
         throw RaisedError{Error::PermissionDenied};
     }
+
+    void freeDialogDescription(uint32_t handle) override { runtime::FreeDialogDescription(handle); }
 
     std::optional<double> parseDateText(std::string_view text, bool fixedOrder) override {
         return runtime_.parseDateText(text, fixedOrder);

@@ -25,6 +25,7 @@ extern const Target kScriptFileTarget;
 extern const Target kFormatTarget;
 extern const Target kBitmapTarget;
 extern const Target kLinkTarget;
+extern const Target kPatternTarget;
 extern const Target kDialogTarget;
 
 std::span<const Target* const> AllTargets();
