@@ -50,7 +50,8 @@ TEST(CompoundFileCodec, LimitsTheNumberOfStreamsAndNotTheirSize) {
     ASSERT_TRUE(entry);
     // So large that the header cannot list all the sectors of the allocation table.
     StorageTree tree{.streams = {{"Large", std::string(16 << 20, 'x')}}};
-    while (tree.streams.size() < kMostDirectoryEntries - 1) tree.streams.push_back({std::to_string(tree.streams.size())});
+    while (tree.streams.size() < kMostDirectoryEntries - 1)
+        tree.streams.push_back({std::to_string(tree.streams.size())});
     EXPECT_EQ(entry()->decode(entry()->encode(tree).value()).value().streams.size(), tree.streams.size());
 
     tree.streams.push_back({"One too many"});

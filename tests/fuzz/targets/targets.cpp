@@ -30,7 +30,7 @@ Inputs ReadFiles(const fs::path& folder, std::string_view extension) {
 
 std::span<const Target* const> AllTargets() {
     static constexpr const Target* kTargets[] = {&kSourceTarget, &kModuleTarget, &kScriptFileTarget, &kFormatTarget,
-                                                 &kBitmapTarget, &kLinkTarget,   &kPatternTarget, &kDialogTarget};
+                                                 &kBitmapTarget, &kLinkTarget,   &kPatternTarget,    &kDialogTarget};
     return kTargets;
 }
 
