@@ -18,8 +18,10 @@ using test::WaitUntil;
 
 constexpr std::string_view kTitle = "Varnel Dialog Editor";
 
+/// Empty while the keyboard has not yet followed the window manager's choice.
 std::string ActiveWindow() {
-    return VirtualDisplay::xdotool({"getactivewindow"});
+    const std::string chosen = VirtualDisplay::xdotool({"getactivewindow"});
+    return chosen == VirtualDisplay::xdotool({"getwindowfocus"}) ? chosen : "";
 }
 
 /// The editor's questions have the same title as its main window.
@@ -34,19 +36,32 @@ void WaitFor(const std::string& window) {
     ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == window; }));
 }
 
-void AnswerYes(const std::string& editor) {
-    WaitForOtherThan({editor});
-    VirtualDisplay::press("Return");
+/// Presses keys in the editor until it asks a question, and answers Yes until `isDone`. On a busy machine a key can be
+/// lost while the window manager starts up or moves the focus.
+void InsistOn(const std::string& editor, std::string_view keys, const std::function<bool()>& isDone) {
+    ASSERT_TRUE(WaitUntil([&] {
+        if (isDone()) return true;
+        const std::string active = ActiveWindow();
+        if (!active.empty()) VirtualDisplay::press(active == editor ? keys : "alt+y");
+        return false;
+    }));
+}
+
+bool IsClosed() {
+    return VirtualDisplay::findWindow(kTitle).empty();
 }
 
 class Program : public testing::Test {
 protected:
     /// The whole design, as another program gets it from the clipboard.
-    std::string copyDesign(const std::string& editor) {
-        WaitFor(editor);
-        VirtualDisplay::press("alt+e s ctrl+c");
+    std::string copyDesign() {
         std::string text;
-        EXPECT_TRUE(WaitUntil([&] { return (text = VirtualDisplay::clipboard()).starts_with("\tBegin"); }));
+        // Keys are lost while the editor is still closing a question, and a repeated paste may have left another.
+        EXPECT_TRUE(WaitUntil([&] {
+            VirtualDisplay::press("alt+y alt+e s ctrl+c");
+            text = VirtualDisplay::clipboard();
+            return text.starts_with("\tBegin") && text.find("\t\tOKButton") != text.npos;
+        }));
         return text;
     }
 
@@ -66,9 +81,13 @@ TEST_F(Program, ADesignComesBackTheSameAndRunsAsDesigned) {
     display.setClipboard(text.substr(1));
     const BackgroundProgram editor{{program}};
     const std::string window = VirtualDisplay::waitForWindow(kTitle);
-    VirtualDisplay::press("ctrl+v");
-    AnswerYes(window);
-    const std::string copied = copyDesign(window);
+    ASSERT_TRUE(WaitUntil([&] {
+        VirtualDisplay::press("ctrl+v");
+        const std::string active = ActiveWindow();
+        return !active.empty() && active != window;
+    }));
+    VirtualDisplay::press("Return");
+    const std::string copied = copyDesign();
     ASSERT_EQ(copied, text);
 
     folder.write("run.kxs", R"(
@@ -119,10 +138,9 @@ End Sub)");
 TEST_F(Program, KeepsTheSavedDesignAliveUntilAnotherProgramTakesTheClipboard) {
     BackgroundProgram editor{{program}};
     const std::string window = VirtualDisplay::waitForWindow(kTitle);
-    VirtualDisplay::press("alt+c c alt+f x");
-    AnswerYes(window);
-    ASSERT_TRUE(WaitUntil([] { return VirtualDisplay::findWindow(kTitle).empty(); }));
-    EXPECT_THAT(VirtualDisplay::clipboard(), testing::HasSubstr("\"Check Box\", .checkBox1\n"));
+    VirtualDisplay::press("Tab Delete");
+    InsistOn(window, "alt+F4", IsClosed);
+    EXPECT_THAT(VirtualDisplay::clipboard(), testing::HasSubstr("\"Dialog Box\"\n\t\tCancelButton"));
     EXPECT_FALSE(editor.hasEnded());
     display.setClipboard("something else");
     EXPECT_EQ(editor.wait(), 0);
@@ -137,8 +155,7 @@ TEST_F(Program, IsRaisedWhileItsWindowIsOpenAndStartedAnewAfterwards) {
     WaitFor(window);
 
     // It stays for the sake of its clipboard text, but that must not count.
-    VirtualDisplay::press("ctrl+c alt+f x");
-    ASSERT_TRUE(WaitUntil([] { return VirtualDisplay::findWindow(kTitle).empty(); }));
+    InsistOn(window, "ctrl+c alt+F4", IsClosed);
     ASSERT_TRUE(companion.startOrRaise({program, "kx.hlp"}));
     EXPECT_NE(VirtualDisplay::waitForWindow(kTitle), window);
 }
@@ -148,7 +165,8 @@ TEST_F(Program, IsStartedAndThenRaisedByTheScriptEditor) {
     const std::string scriptEditor = VirtualDisplay::waitForWindow(".*Varnel Basic Editor");
     VirtualDisplay::press("alt+e l");
     const std::string window = VirtualDisplay::waitForWindow(kTitle);
-    VirtualDisplay::xdotool({"windowactivate", "--sync", scriptEditor});
+    VirtualDisplay::xdotool({"windowactivate", scriptEditor});
+    WaitFor(scriptEditor);
     VirtualDisplay::press("alt+e l");
     WaitFor(window);
 }
@@ -159,7 +177,7 @@ TEST_F(Program, ADesignCanBeDraggedIntoAnotherEditor) {
     VirtualDisplay::xdotool({"windowmove", target, "0", "0"});
     const BackgroundProgram first{{program}};
     WaitForOtherThan({target});
-    const std::string source = ActiveWindow();
+    const std::string source = VirtualDisplay::xdotool({"getactivewindow"});
     VirtualDisplay::xdotool({"windowmove", "--sync", source, "300", "380"});
     VirtualDisplay::press("alt+c l");
 
@@ -182,7 +200,8 @@ TEST_F(Program, ADesignCanBeDraggedIntoAnotherEditor) {
     VirtualDisplay::press("Return");
     ASSERT_TRUE(WaitUntil([&] { return question().empty(); }));
     VirtualDisplay::xdotool({"windowactivate", "--sync", target});
-    EXPECT_THAT(copyDesign(target), testing::HasSubstr(".label1\n"));
+    WaitFor(target);
+    EXPECT_THAT(copyDesign(), testing::HasSubstr(".label1\n"));
 }
 
 }  // namespace
