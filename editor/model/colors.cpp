@@ -22,10 +22,10 @@ const ColorItem& ItemOf(const EditorColors& colors, LineMark mark) {
 
 int TakeIndex(std::string_view& text, int fallback) {
     int index = 0;
-    std::from_chars(text.data() + LeadingBlanks(text), text.data() + text.size(), index);
+    const auto parsed = std::from_chars(text.data() + LeadingBlanks(text), text.data() + text.size(), index);
     const size_t comma = text.find(',');
     text.remove_prefix(comma == text.npos ? text.size() : comma + 1);
-    return IsInPalette(index) ? index : fallback;
+    return IsInPalette(index) && parsed.ec != std::errc::result_out_of_range ? index : fallback;
 }
 
 }  // namespace

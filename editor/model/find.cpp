@@ -205,7 +205,9 @@ bool ReplaceMatches(Ledit& edit, FindContext& context, SearchDialogue& dialogue,
     const bool isExhausted =
         SearchLines(edit, mode, startColumn, [&](SearchedPart part) { return replacement.replaceIn(part); });
     edit.endGroup();
-    return replacement.hasFound() || !isExhausted;
+    if (isExhausted && !replacement.hasFound()) return false;
+    edit.announceRewrites();
+    return true;
 }
 
 }  // namespace kx::editor

@@ -41,6 +41,11 @@ void Ledit::LEM_SETTABSIZE(int size) {
     repaintAll();
 }
 
+void Ledit::setReservedWord(size_t index, uint16_t value) {
+    state_.reservedWords.at(index) = value;
+    repaintAll();
+}
+
 void Ledit::setFont(FontMeasures font) {
     layout_.font = std::move(font);
     relayout();
@@ -180,15 +185,23 @@ void Ledit::beginGroup() {
 void Ledit::endGroup() {
     commitLine();
     UndoEndGroup(store_);
-    revealCaret();
 }
 
 void Ledit::rewriteLine(int line, std::string_view text, int caretColumn) {
     LineStoreReplace(store_, line, text);
-    placeCaret({line, caretColumn});
+    const LeditRange selection = LEM_GETSEL();
+    window_.repaintLines(selection.start.line, selection.end.line);
     window_.repaintLines(line, line);
+    state_.anchor = state_.caret = clamped({line, caretColumn});
+    state_.rememberedOffset.reset();
+    state_.isModified = true;
     window_.notify(LeditNotification::LineCommitted);
-    markChanged();
+}
+
+void Ledit::announceRewrites() {
+    revealCaret();
+    window_.notify(LeditNotification::CaretMoved);
+    if (canUndo()) markChanged();
 }
 
 bool Ledit::undo() {

@@ -4,6 +4,8 @@
 // which happens when the caret leaves it or another kind of operation begins.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +66,8 @@ struct LeditState {
     bool isTypingGroupOpen = false;
     bool autoIndents = true;
     bool isEditable = true;
-    std::optional<double> rememberedOffset;  ///< Where Up and Down aim.
+    std::optional<double> rememberedOffset;   ///< Where Up and Down aim.
+    std::array<uint16_t, 2> reservedWords{};  ///< The parent's to set; the control makes nothing of them.
 };
 
 class Ledit {
@@ -82,6 +85,7 @@ public:
     void LEM_SETEDITABLE(bool isEditable) { state_.isEditable = isEditable; }
     void LEM_SETMAXLINE(int length) { state_.maxLineLength = length; }
     void LEM_SETTABSIZE(int size);
+    void setReservedWord(size_t index, uint16_t value);
     void setFont(FontMeasures font);
     void resize(int width, int height);
 
@@ -129,13 +133,17 @@ public:
     /// With CR LF between the lines.
     std::string text() const;
     bool LEM_FILE(FileOperation operation, const std::string& path = {});
+    /// The bytes to store or search for, given what the user typed or pasted. A text in UTF-8 stays in UTF-8.
+    std::string spell(std::string_view utf8) const;
 
     // For find and replace.
     /// Asks whether the text may be changed; a read-only control beeps.
     bool mayEdit();
     void beginGroup();
+    /// There may be thousands of these in a group, so the parent hears of the changes and of the caret only at the end.
     void rewriteLine(int line, std::string_view text, int caretColumn);
     void endGroup();
+    void announceRewrites();
 
 private:
     /// Of one paste or the like, between its beginning and its end.

@@ -81,9 +81,10 @@ void Ledit::turnPage(int direction, Modifiers modifiers) {
 }
 
 void Ledit::openTypingGroup() {
-    if (!state_.isTypingGroupOpen) beginGroup();
-    state_.isTypingGroupOpen = true;
+    // The flag is down meanwhile: the warning's box takes the focus, which must not end the group half way.
+    if (!std::exchange(state_.isTypingGroupOpen, false)) beginGroup();
     if (deleteSelection()) reportTruncation();
+    state_.isTypingGroupOpen = true;
 }
 
 void Ledit::closeTypingGroup() {
@@ -199,6 +200,7 @@ void Ledit::shiftLines(bool outdent) {
     select(anchor, caret);
     window_.repaintLines(selection.start.line, selection.end.line);
     endGroup();
+    revealCaret();
     markChanged();
 }
 

@@ -6,11 +6,16 @@
 #include "editor/model/ledit.h"
 #include "editor/model/texts.h"
 #include "platform/files/whole_file.h"
+#include "platform/text/utf8.h"
 
 namespace kx::editor {
 namespace {
 
 constexpr size_t kClipboardLimit = 65536;
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
+}
 
 std::string TextOf(const Ledit& edit, LeditRange range) {
     std::string text;
@@ -32,6 +37,13 @@ std::string Ledit::selectedText() const {
 
 std::string Ledit::text() const {
     return TextOf(*this, {{}, {lineCount() - 1, LEM_GETLINELENGTH(lineCount() - 1)}});
+}
+
+std::string Ledit::spell(std::string_view utf8) const {
+    if (IsAscii(utf8)) return std::string{utf8};
+    const std::string whole = text();
+    const bool isInUtf8 = !IsAscii(whole) && platform::IsWellFormedUtf8(whole);
+    return isInUtf8 ? std::string{utf8} : platform::FromUtf8Losslessly(utf8);
 }
 
 bool Ledit::appendWithinLimit(std::string& line, std::string_view text) const {
@@ -108,6 +120,7 @@ void Ledit::LeditEndTransfer(Transfer& transfer) {
     }
     relayout();
     endGroup();
+    revealCaret();
     if (transfer.isTruncated) reportTruncation();
 }
 

@@ -82,6 +82,10 @@ void EditControl::paintEvent(QPaintEvent* event) {
     const LeditLayout& layout = edit_.layout();
     for (int line = layout.lineAt(event->rect().top()); line <= layout.lineAt(event->rect().bottom()); ++line) {
         paintLine(painter, line);
+        if (layout.firstColumn > 0) {  // The margin does not scroll.
+            painter.fillRect(0, layout.yOf(line), LeditLayout::kLeftMargin, layout.font.lineHeight,
+                             QColor{ItemBackground(settings_.colors, edit_.LEM_GETMARK(line))});
+        }
     }
     if (!composition_.isEmpty()) {
         paintComposition(painter);
@@ -137,6 +141,7 @@ void EditControl::updateScrollBars() {
     horizontalScrollBar()->setRange(0, edit_.horizontalRange());
     horizontalScrollBar()->setPageStep(std::max(layout.pageColumns(), 1));
     horizontalScrollBar()->setValue(layout.firstColumn);
+    if (hasFocus()) QApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void EditControl::scrollContentsBy(int, int) {
@@ -163,7 +168,13 @@ void EditControl::keyPressEvent(QKeyEvent* event) try {
 }
 
 void EditControl::type(const QString& text) {
-    for (const char32_t character : text.toUcs4()) edit_.typeCharacter(Typed(QString::fromUcs4(&character, 1)));
+    // Spelt as a whole, so that one word is not stored in two encodings.
+    const std::string bytes = edit_.spell(text.toStdString());
+    for (int at = 0; at < LengthOf(bytes);) {
+        const std::string_view character = CharacterAt(bytes, at);
+        edit_.typeCharacter(character);
+        at += LengthOf(character);
+    }
 }
 
 void EditControl::inputMethodEvent(QInputMethodEvent* event) {
@@ -270,7 +281,7 @@ void EditControl::LeditMessageBox(const std::string& warning) {
 std::optional<std::string> EditControl::clipboardText() {
     QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return std::nullopt;
-    return Typed(text.remove('\r').replace('\n', "\r\n"));
+    return edit_.spell(text.remove('\r').replace('\n', "\r\n").toStdString());
 }
 
 void EditControl::setClipboardText(std::string_view text) {

@@ -17,10 +17,10 @@
 namespace kx::editor {
 namespace {
 
-std::vector<std::string> HistoryOf(const QComboBox& box) {
+std::vector<std::string> HistoryOf(const QComboBox& box, const Ledit& edit) {
     std::vector<std::string> listed;
-    for (int i = 0; i < box.count(); ++i) listed.push_back(Typed(box.itemText(i)));
-    return WithNewest(Typed(box.currentText()), std::move(listed));
+    for (int i = 0; i < box.count(); ++i) listed.push_back(edit.spell(box.itemText(i).toStdString()));
+    return WithNewest(edit.spell(box.currentText().toStdString()), std::move(listed));
 }
 
 /// The Find dialog, and the Replace dialog. It stays open until the context has a pattern.
@@ -36,8 +36,9 @@ public:
         const bool replaces = kind == Kind::Replace;
         const LeditRange selection = control.edit().LEM_GETSEL();
         std::vector<std::string> offered = context.findHistory;
-        if (!selection.isEmpty() && !selection.spansLines())
+        if (!selection.isEmpty() && !selection.spansLines()) {
             offered = WithNewest(control.edit().selectedText(), offered);
+        }
 
         findText_ = addHistoryBox("Fi&nd What:", offered);
         if (replaces) replaceText_ = addHistoryBox("Replace Wi&th:", context.replaceHistory);
@@ -84,9 +85,9 @@ private:
     }
 
     void takeEntries(bool verifies) {
-        context_.findHistory = HistoryOf(*findText_);
+        context_.findHistory = HistoryOf(*findText_, control_.edit());
         if (replaceText_) {
-            context_.replaceHistory = HistoryOf(*replaceText_);
+            context_.replaceHistory = HistoryOf(*replaceText_, control_.edit());
             context_.replaceText = context_.replaceHistory.front();
         }
         const SearchOptions options{.usesPatterns = usesPatterns_->isChecked(),

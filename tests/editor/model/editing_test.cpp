@@ -210,6 +210,15 @@ TEST_F(LeditTest, LinesHaveALongestLength) {
     EXPECT_EQ(edit.text(), kFullLine);
 }
 
+TEST_F(LeditTest, AWarningDoesNotSplitTheStepToUndo) {
+    setText(kFullLine + "^\nkept\ny|z");
+    const std::string before = edit.text();
+    type("\r");
+    EXPECT_EQ(warnings.size(), 1u);
+    edit.undo();
+    EXPECT_EQ(edit.text(), before);
+}
+
 TEST_F(LeditTest, TextsHaveAMostNumberOfLines) {
     setText("a|b" + std::string(65534, '\n'));
     type("\r");
@@ -246,6 +255,17 @@ TEST_F(LeditTest, MouseFindsColumnsAndWords) {
     setText("a^b c|d e");
     edit.selectWord(true);
     EXPECT_EQ(markedText(), "a^b cd| e");
+}
+
+TEST_F(LeditTest, ADragOutsideGoesFasterTheFurtherOutItIs) {
+    setText("\n\n\n\nabc|defgh\n\n\n\n");
+    const LeditLayout& layout = edit.layout();
+    edit.dragOutside(layout.width + 3 * 8, 0);
+    EXPECT_EQ(edit.selectedText(), "de");
+    edit.dragOutside(-1, 0);
+    EXPECT_EQ(edit.selectedText(), "d");
+    edit.dragOutside(-1, -2 * 3 * layout.font.lineHeight);
+    EXPECT_EQ(edit.LEM_GETSEL(), (LeditRange{{1, 0}, {4, 3}}));
 }
 
 TEST_F(LeditTest, ColumnAndHelpKeyword) {

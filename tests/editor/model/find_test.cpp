@@ -146,6 +146,15 @@ TEST_F(FindTest, ReplaceAll) {
     EXPECT_FALSE(replace("missing", ""));
 }
 
+TEST_F(FindTest, TheParentHearsOfManyReplacementsOnce) {
+    setText("|a a\na");
+    notifications.clear();
+    replace("a", "b");
+    replace("missing", "");
+    EXPECT_THAT(notifications, testing::Contains(LeditNotification::Change).Times(1));
+    EXPECT_THAT(notifications, testing::Contains(LeditNotification::CaretMoved).Times(1));
+}
+
 TEST_F(FindTest, VerifyAsksUntilChangeAllOrDone) {
     setText("|a a\na a");
     verdicts = {Verdict::Skip, Verdict::Change, Verdict::ChangeAll};

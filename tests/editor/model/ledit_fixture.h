@@ -49,17 +49,21 @@ protected:
         for (const char& c : text) edit.typeCharacter({&c, 1});
     }
 
-    void notify(LeditNotification) override {}
+    void notify(LeditNotification notification) override { notifications.push_back(notification); }
     bool parentAllowsEdit() override { return allowsEdit; }
     void repaintLines(int, int) override {}
     void beep() override { ++beeps; }
-    void LeditMessageBox(const std::string& warning) override { warnings.push_back(warning); }
+    void LeditMessageBox(const std::string& warning) override {
+        warnings.push_back(warning);
+        edit.closeTypingGroup();  // A box takes the focus.
+    }
     std::optional<std::string> clipboardText() override { return clipboard; }
     void setClipboardText(std::string_view text) override { clipboard = text; }
 
     Ledit edit{*this};
     bool allowsEdit = true;
     int beeps = 0;
+    std::vector<LeditNotification> notifications;
     std::vector<std::string> warnings;
     std::optional<std::string> clipboard;
 };

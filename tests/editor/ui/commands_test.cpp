@@ -32,7 +32,7 @@ TEST_F(EditorTest, KeyboardInputMethodAndClipboard) {
     QInputMethodEvent committing;
     committing.setCommitString("é日");
     QApplication::sendEvent(&view(), &committing);
-    EXPECT_EQ(edit().text(), "\tx\r\n\t\xE9\xE6\x97\xA5");
+    EXPECT_EQ(edit().text(), "\tx\r\n\té日");
     EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorRectangle).toRect().top(), edit().layout().font.lineHeight);
 
     choose(Command::SelectAll);
@@ -41,6 +41,25 @@ TEST_F(EditorTest, KeyboardInputMethodAndClipboard) {
     QApplication::clipboard()->setText("€\n");
     choose(Command::Paste);
     EXPECT_EQ(edit().text(), "\x80\r\n");
+}
+
+TEST_F(EditorTest, AScriptKeepsItsEncodingThroughReplaceAndPaste) {
+    const char* cases[][2] = {{"café", "céafè"},
+                              {"caf\xE9",
+                               "c\xE9"
+                               "af\xE8"}};
+    for (const auto& [before, after] : cases) {
+        edit().load(before);
+        expectDialog("Replace", [](QDialog& dialog) {
+            Fill(dialog, "Find What:", "é");
+            FillAndConfirm("Replace With:", "è", "Replace All")(dialog);
+        });
+        choose(Command::Replace);
+        edit().LeditSetSelection({0, 1}, false);
+        QApplication::clipboard()->setText("é");
+        choose(Command::Paste);
+        EXPECT_EQ(edit().text(), after);
+    }
 }
 
 TEST_F(EditorTest, MouseSelectsAndScrollsALongScript) {
