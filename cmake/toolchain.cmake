@@ -28,8 +28,9 @@ add_compile_options(-ffp-contract=off)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # GCC 12 reports impossible overlaps inside std::string's own concatenation.
     add_compile_options(-Wno-restrict)
-    # Its optimiser likewise takes the payload of an empty std::optional for a value that is used.
-    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
+    # Its optimiser likewise finds impossible lengths there, and uses of the payload of an empty std::optional.
+    add_compile_options(
+        "$<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-maybe-uninitialized>")
 endif()
 
 if(KX_SANITIZE)
