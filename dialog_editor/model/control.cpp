@@ -43,12 +43,12 @@ void CDlgControl::setUnits(const Rect& units) {
 }
 
 void CDlgControl::setPixels(const Rect& pixels) {
-    units_ = unitsAt(pixels);
+    units_ = followedTo(pixels);
     pixels_ = pixels;
     isPlaced_ = true;
 }
 
-Rect CDlgControl::unitsAt(const Rect& pixels) const {
+Rect CDlgControl::followedTo(const Rect& pixels) const {
     const Rect converted = metrics_.PixelsToDlgUnits(measuredPart(pixels));
     if (!isPlaced_) return converted;
     const Span across = Followed({units_.left, units_.right}, {pixels_.left, pixels_.right},
@@ -56,6 +56,14 @@ Rect CDlgControl::unitsAt(const Rect& pixels) const {
     const Span down = Followed({units_.top, units_.bottom}, {pixels_.top, pixels_.bottom}, {pixels.top, pixels.bottom},
                                {converted.top, converted.bottom});
     return {across.start, down.start, across.end, down.end};
+}
+
+Rect CDlgControl::keptInside(Rect units, const Rect& pixels) const {
+    if (!parent_) return units;
+    const Rect client = parent_->measuredPart(parent_->pixels_);
+    if (pixels.right <= client.right) units.right = std::min(units.right, parent_->units_.right);
+    if (pixels.bottom <= client.bottom) units.bottom = std::min(units.bottom, parent_->units_.bottom);
+    return units;
 }
 
 void CDlgControl::fitCaption(Size margin) {
@@ -76,8 +84,9 @@ void CDlgControl::writeHead(std::string& text) const {
 }
 
 void CDlgControl::writePosition(std::string& text) const {
-    text += std::to_string(units_.left);
-    for (const int number : {units_.top, units_.width(), units_.height()}) text += ", " + std::to_string(number);
+    const Rect place = units();
+    text += std::to_string(place.left);
+    for (const int number : {place.top, place.width(), place.height()}) text += ", " + std::to_string(number);
 }
 
 void CDlgControl::writeCaption(std::string& text) const {

@@ -51,13 +51,16 @@ public:
     bool HitTest(Point point) const { return windowRect().contains(point); }
 
     /// The place in dialog units, as the definition gives it.
-    const Rect& units() const { return units_; }
+    Rect units() const { return keptInside(units_, pixels_); }
     void setUnits(const Rect& units);
     void setPixels(const Rect& pixels);
     void moveBy(int x, int y) { setPixels(pixels_.movedBy(x, y)); }
 
     /// What `units` would be if `GetScreenRect` were `pixels`.
-    Rect unitsAt(const Rect& pixels) const;
+    Rect unitsAt(const Rect& pixels) const { return keptInside(followedTo(pixels), pixels); }
+
+    /// The dialog box that a control lies in.
+    void setParent(const CDlgControl& dialog) { parent_ = &dialog; }
 
     /// Appends the definition statement, without indentation or line end.
     virtual void WriteStatement(std::string& text) const;
@@ -87,9 +90,15 @@ protected:
     void writeHead(std::string& text) const;
 
 private:
+    Rect followedTo(const Rect& pixels) const;
+
+    /// A script gets an error for a control that sticks out of its dialog box, so mere rounding must not make one.
+    Rect keptInside(Rect units, const Rect& pixels) const;
+
     ControlKind kind_;
     int instanceNumber_;
     const Metrics& metrics_;
+    const CDlgControl* parent_ = nullptr;
     Rect pixels_;
     Rect units_;
     bool isPlaced_ = false;

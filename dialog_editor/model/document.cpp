@@ -43,6 +43,7 @@ void CKxDlgDoc::selectDialog() {
 
 CDlgControl& CKxDlgDoc::AddControl(std::unique_ptr<CDlgControl> control, bool extendSelection) {
     CDlgControl& added = objects_.append(std::move(control));
+    added.setParent(*dialog());
     tracker_->Select(added, extendSelection);
     return added;
 }

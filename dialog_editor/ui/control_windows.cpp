@@ -68,17 +68,22 @@ private:
 class CPictureImage : public WidgetWindow {
 public:
     CPictureImage(const CPictureCtrl& picture, QWidget* parent) : WidgetWindow(picture, parent) {
+        // Covering the grid's dots shows how far the control reaches.
+        view().setAutoFillBackground(true);
         view().setPlaceholder("No Picture!", false);
-        view().setImage(picture.isFromClipboard() ? platform::CopyClipboardBitmap()
-                                                  : platform::ReadPictureFile(picture.caption.Text()));
+        SetImage(picture.isFromClipboard(), picture.caption.Text());
     }
 
     std::optional<Size> contentSize() const override {
-        const QImage& image = view().image();
-        return image.isNull() ? std::nullopt : std::optional{Size{image.width(), image.height()}};
+        return view().image().isNull() ? std::nullopt : std::optional{GetImageSize()};
     }
 
 private:
+    void SetImage(bool fromClipboard, std::string_view fileName) {
+        view().setImage(fromClipboard ? platform::CopyClipboardBitmap() : platform::ReadPictureFile(fileName));
+    }
+
+    Size GetImageSize() const { return {view().image().width(), view().image().height()}; }
     platform::PictureView& view() const { return static_cast<platform::PictureView&>(*widget()); }
 };
 

@@ -208,7 +208,7 @@ bool CKxDlgView::handleKey(int key, bool withShift) {
     return true;
 }
 
-void CKxDlgView::showCursorFor(Point point) {
+void CKxDlgView::SetCursorFor(Point point) {
     const CSelectionTracker* tracker = document_.tracker();
     setCursor(tracker && !tabOrdering_ ? CursorFor(tracker->GetHitCode(point)) : Qt::ArrowCursor);
 }
@@ -225,8 +225,9 @@ void CKxDlgView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CKxDlgView::leftPress(Point point, bool withShift) {
-    if (tabOrdering_)
+    if (tabOrdering_) {
         return setTabPosition(point, withShift ? TabOrdering::Click::ResumeHere : TabOrdering::Click::Next);
+    }
     press_ = point;
     CSelectionTracker& tracker = *document_.tracker();
     const HitCode code = tracker.GetHitCode(point);
@@ -277,7 +278,7 @@ void CKxDlgView::mouseMoveEvent(QMouseEvent* event) {
         document_.tracker()->trackTo(point);
         return showTracking();
     }
-    showCursorFor(point);
+    SetCursorFor(point);
     const int distance = QPoint{point.x - press_.x, point.y - press_.y}.manhattanLength();
     if (mayDragOut_ && event->buttons().testFlag(Qt::LeftButton) && distance >= QApplication::startDragDistance()) {
         dragOut();
@@ -291,7 +292,7 @@ void CKxDlgView::mouseReleaseEvent(QMouseEvent* event) {
         endTrack();
         refresh();
     }
-    showCursorFor(designPoint(*event));
+    SetCursorFor(designPoint(*event));
 }
 
 void CKxDlgView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -61,7 +61,7 @@ private:
     QPoint origin() const;
     Point designPoint(const QMouseEvent& event) const;
     bool isTracking() const { return document_.tracker() && document_.tracker()->isTracking(); }
-    void showCursorFor(Point point);
+    void SetCursorFor(Point point);
     void showTracking();
 
     void leftPress(Point point, bool withShift);

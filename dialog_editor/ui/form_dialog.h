@@ -11,10 +11,11 @@ class FormDialog : public QDialog {
 protected:
     FormDialog(QWidget* parent, const QString& title, const std::string& helpFile);
 
-    /// Adds a row, which has no label if `label` is empty.
+    /// Adds a row, which has no label if `label` is empty. The first row has the focus when the form opens.
     template <class Widget>
     Widget* addRow(const QString& label, Widget* field) {
         form_->addRow(label, field);
+        if (form_->rowCount() == 1) field->setFocus();
         return field;
     }
 

@@ -13,10 +13,7 @@ public:
     CGridDlg(QWidget* parent, const std::string& helpFile, Size grid)
         : FormDialog(parent, "Grid Settings", helpFile),
           across_(addSpacing("&X:", grid.width)),
-          down_(addSpacing("&Y:", grid.height)) {
-        across_->setFocus();
-        across_->selectAll();
-    }
+          down_(addSpacing("&Y:", grid.height)) {}
 
     Size grid() const { return {across_->value(), down_->value()}; }
 

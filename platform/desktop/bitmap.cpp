@@ -9,6 +9,7 @@ namespace kx::platform {
 
 namespace {
 
+constexpr std::string_view kSignature = "BM";
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kShortestInfoHeaderSize = 16;
@@ -171,7 +172,7 @@ std::optional<Bitmap> DecodeRuns(const Layout& layout) {
 }  // namespace
 
 std::optional<Bitmap> DecodeBitmap(std::string_view file) {
-    if (file.size() < kFileHeaderSize || !file.starts_with("BM")) return {};
+    if (file.size() < kFileHeaderSize || !file.starts_with(kSignature)) return {};
     const std::optional<Layout> layout = ReadLayout(file.substr(kFileHeaderSize));
     if (!layout) return {};
     const bool hasRuns =
@@ -182,7 +183,7 @@ std::optional<Bitmap> DecodeBitmap(std::string_view file) {
 std::optional<Bitmap> ReadBitmapFile(std::string_view writtenPath) {
     const NativePath path = ResolvePath(writtenPath);
     if (!path) return {};
-    const std::optional<std::string> file = ReadWholeFile(path.text);
+    const std::optional<std::string> file = ReadWholeFile(path.text, kSignature);
     return file ? DecodeBitmap(*file) : std::nullopt;
 }
 

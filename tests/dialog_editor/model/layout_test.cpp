@@ -105,6 +105,25 @@ TEST_F(Layout, OnlyTheMovedEdgesAreConvertedAgain) {
     }
 }
 
+// A script gets an error for a control that sticks out of its dialog by even one unit.
+TEST_F(Layout, RoundingDoesNotPushAControlOverTheEdge) {
+    CKxDlgDoc odd{kOddMetrics};
+    for (int size = 20; size < 36; ++size) {
+        for (int dialogPixels = 300; dialogPixels < 313; ++dialogPixels) {
+            CDlgBox& dialog = odd.startEmpty();
+            dialog.setPixels(Rect::At(dialog.windowRect().corner(), {dialogPixels, dialogPixels}));
+            CDlgControl& text = *odd.addNewControl(ControlKind::Text);
+            text.setUnits(Rect::At({}, {size, size}));
+            odd.tracker()->Nudge(HitCode::Body, 1000, 1000);
+            ASSERT_LE(text.units().right, dialog.units().right) << size << " in " << dialogPixels;
+            ASSERT_LE(text.units().bottom, dialog.units().bottom) << size << " in " << dialogPixels;
+
+            odd.tracker()->Nudge(HitCode::Body, -50, -50);
+            ASSERT_EQ(text.units().size(), (Size{size, size}));
+        }
+    }
+}
+
 TEST_F(Layout, TabOrderFollowsTheClicks) {
     Load(document, InDialog("Text 0,0,9,9,1,.a : Text 10,0,9,9,1,.b : Text 20,0,9,9,1,.c : Text 30,0,9,9,1,.d"));
     using enum TabOrdering::Click;

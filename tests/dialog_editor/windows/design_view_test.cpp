@@ -87,7 +87,8 @@ TEST_F(DesignView, KeysNudgeByAUnitOrToTheGrid) {
     key(Qt::Key_Right);
     key(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(view().positionText(), "Pos: 71,30");
-    EXPECT_EQ(view().sizeText(), "Size: 60x21");
+    // The step is whole pixels, which in some fonts are more than a unit.
+    EXPECT_THAT(view().sizeText().toStdString(), testing::AnyOf("Size: 60x21", "Size: 60x22"));
 
     inDialog("Grid Settings", [](QDialog& dialog) {
         QTest::keyClicks(dialog.focusWidget(), "8");
@@ -225,6 +226,17 @@ TEST_F(DesignView, ADropIsAcceptedOnlyOnceItIsLoaded) {
     EXPECT_EQ(TabOrder(document()), "okButton cancelButton");
     EXPECT_EQ(drop(InDialog(kThreeControls)), Qt::MoveAction);
     EXPECT_EQ(TabOrder(document()), "a b c");
+}
+
+TEST_F(DesignView, NoDropReplacesTheObjectWhosePropertiesAreOpen) {
+    inDialog("Dialog Properties", [&](QDialog&) {
+        QMimeData data;
+        data.setText(QString::fromStdString(InDialog("")));
+        QDragEnterEvent enter{{50, 50}, Qt::CopyAction, &data, Qt::LeftButton, {}};
+        QApplication::sendEvent(&view(), &enter);
+        EXPECT_FALSE(enter.isAccepted());
+    });
+    give(Command::Properties);
 }
 
 TEST_F(MainWindow, PlacementAndTipsSurviveARestart) {

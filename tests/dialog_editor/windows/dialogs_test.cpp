@@ -68,6 +68,12 @@ TEST_F(Properties, OfCaptionedControls) {
     EXPECT_EQ(view().findChild<QCheckBox*>()->text(), "<Expression>");
 }
 
+TEST_F(Properties, OpenReadyForTypingOverTheFirstField) {
+    give(Command::Label);
+    EXPECT_EQ(edit("Label Properties", [](QDialog& dialog) { QTest::keyClicks(dialog.focusWidget(), "Name:"); }),
+              "Text \"Name:\", .label1");
+}
+
 TEST_F(Properties, OpenOnADoubleClickAndCancelChangesNothing) {
     const std::string before = WholeText(document());
     inDialog("Push Button Properties", [](QDialog& dialog) { Retype(dialog, "&Name:", "other"); });
