@@ -153,6 +153,11 @@ uint16_t KXMESSAGENUMBER(const char* name) noexcept {
     return name ? ExportValue<uint16_t>(0, [&] { return platform::RegisterMessage(name); }) : 0;
 }
 
+int16_t KXWATCHDESCRIPTOR(HKXWINDOW handle, int descriptor, uint16_t message) noexcept {
+    platform::Window* const window = platform::Window::Find(handle);
+    return window && ExportStatus([&] { window->watch(descriptor, {message, 0, descriptor}); }) == 0;
+}
+
 int KXDESCRIPTOR() noexcept {
     return ExportValue(-1, platform::PumpDescriptor);
 }

@@ -173,7 +173,8 @@ Error Signal(ClientRecord& client, MOXSTATUS code) {
     for (HMOXTHREAD thread = client.runs.currentThread;;) {
         ThreadInfo info;
         if (const MOXSTATUS status = MOXGETTHREADINFO(thread, &info, sizeof info)) return ToError(status);
-        if (!info.nestedThread) return ToError(MOXTHREADERROR(thread, code));
+        // Between two of its calls a dialog function has a thread, but that would not notice.
+        if (!info.nestedThread || info.runningDialogState == 0) return ToError(MOXTHREADERROR(thread, code));
         thread = info.nestedThread;
     }
 }

@@ -19,6 +19,6 @@ int List(HKXCLIENT client, const char* file);
 int Edit(HKXCLIENT client, const char* file);
 
 /** Takes the library's messages, which matter only while there is an editor. */
-intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument);
+void ServeEditor(uint16_t code, intptr_t argument);
 
 #endif

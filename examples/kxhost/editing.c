@@ -16,19 +16,15 @@ static void RunForEditor(const KXRUNBLOCK* request) {
     fflush(stdout);
 }
 
-intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument) {
-    if (message == KXMESSAGENUMBER(KX_HOST_MESSAGE)) {
-        switch (code) {
-            case KXM_RUN: RunForEditor((const KXRUNBLOCK*)argument); break;
-            case KXM_STOP: KXSIGNAL(((const HostMessageBlock*)argument)->client, MOX_HALTED); break;
-            case KXM_EDITORWINDOW:
-                hasClosed = ((const KXEDITORBLOCK*)argument)->window == 0;
-                hasOpened |= !hasClosed;
-                break;
-        }
+void ServeEditor(uint16_t code, intptr_t argument) {
+    switch (code) {
+        case KXM_RUN: RunForEditor((const KXRUNBLOCK*)argument); break;
+        case KXM_STOP: KXSIGNAL(((const HostMessageBlock*)argument)->client, MOX_HALTED); break;
+        case KXM_EDITORWINDOW:
+            hasClosed = ((const KXEDITORBLOCK*)argument)->window == 0;
+            hasOpened |= !hasClosed;
+            break;
     }
-    /* It does the rest, and frees what we were sent. */
-    return DEFKXMPROC(window, message, code, argument);
 }
 
 int Edit(HKXCLIENT client, const char* file) {
@@ -39,8 +35,7 @@ int Edit(HKXCLIENT client, const char* file) {
         fprintf(stderr, "kxhost: %s\n", text);
         return kCannotStart;
     }
-    /* The limit is only for a Ctrl-C that comes just before the wait. */
-    while (!hasClosed && !isInterrupted) KXDISPATCH(1000);
+    while (!hasClosed && !isInterrupted) KXDISPATCH(-1);
     if (hasOpened || isInterrupted) return kSuccess;
     fputs("kxhost: the editor ended before it had opened its window\n", stderr);
     return kCannotStart;

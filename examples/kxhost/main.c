@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
 
 #include "commands.h"
 #include "console.h"
@@ -19,11 +20,24 @@ static const char kUsage[] =
     "FILE is a text or a script file, which only the editor changes. The exit status is 0, 1 for a run-time error,\n"
     "2 for a compile error or bad usage, and 130 after Ctrl-C.\n";
 
+static const char kInterruptMessage[] = "kxhost interrupt";
+
 volatile sig_atomic_t isInterrupted;
+static int interruptEvent; /* Readable from Ctrl-C on. */
 
 static void OnInterrupt(int signal) {
     (void)signal;
     isInterrupted = 1;
+    eventfd_write(interruptEvent, 1);
+}
+
+/* OnStatement is not called while a dialog is open, so Ctrl-C also comes as a message. */
+static intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument) {
+    HMOXTHREAD thread;
+    if (message == KXMESSAGENUMBER(kInterruptMessage) && MOXGETCURRENTTHREAD(&thread) == 0) MOXTHREADHALT(thread);
+    if (message == KXMESSAGENUMBER(KX_HOST_MESSAGE)) ServeEditor(code, argument);
+    /* It does the rest, and frees what we were sent. */
+    return DEFKXMPROC(window, message, code, argument);
 }
 
 /* The engine's way back into the host while a script runs. `code` may be an error, and answering 0 would ignore it. */
@@ -45,21 +59,25 @@ static int Dispatch(HKXCLIENT client, int count, char** words) {
 }
 
 int main(int argc, char** argv) {
+    interruptEvent = eventfd(0, EFD_CLOEXEC);
     /* A second Ctrl-C ends the process, in case the script is stuck in a native call. */
     const struct sigaction stop = {.sa_handler = OnInterrupt, .sa_flags = SA_RESETHAND};
     sigaction(SIGINT, &stop, NULL);
 
     /* Even a host that shows nothing has a window, since the library asks it which version of the host this is. */
     const HKXWINDOW window = KXCREATEWINDOW(WindowProcedure, "kxhost", 0);
+    KXWATCHDESCRIPTOR(window, interruptEvent, KXMESSAGENUMBER(kInterruptMessage));
     HKXCLIENT client;
     const MOXSTATUS failure = KXINITIATE(window, 0, OnStatement, Console, NULL, &client);
     if (failure != 0) {
         fprintf(stderr, "kxhost: the engine cannot start (error %d)\n", failure);
         return kCannotStart;
     }
-    /* Have Print pass its line ends on, so that `Print "a";` leaves the line open. */
+    /* Have Print pass its line ends on, so that `Print "a";` leaves the line open; and let dialog functions be stopped.
+     */
     const HMOX instance = _KXGETHMOX(client);
-    MOXSETINSTANCEFLAGS(instance, MOXGETINSTANCEFLAGS(instance) | MOX_INSTANCE_LINE_ENDS);
+    MOXSETINSTANCEFLAGS(instance,
+                        MOXGETINSTANCEFLAGS(instance) | MOX_INSTANCE_LINE_ENDS | MOX_INSTANCE_TICKS_IN_DIALOGS);
 
     int status = Dispatch(client, argc - 1, argv + 1);
 

@@ -27,6 +27,11 @@ KX_API int16_t KXDESTROYWINDOW(HKXWINDOW window) KX_NOEXCEPT;
 /** The number of a named message, such as KX_HOST_MESSAGE; the same for the life of the process. */
 KX_API uint16_t KXMESSAGENUMBER(const char* name) KX_NOEXCEPT;
 
+/** Has `message` sent to the window, with the descriptor as its argument, whenever the library waits or dispatches and
+ *  `descriptor` is readable. This is how a signal handler or another thread reaches a host whose script is waiting, in
+ * a dialog for instance. A window watches one descriptor; pass -1 before closing it. Returns 0 when that fails. */
+KX_API int16_t KXWATCHDESCRIPTOR(HKXWINDOW window, int descriptor, uint16_t message) KX_NOEXCEPT;
+
 /** A descriptor that is readable while KXDISPATCH has work. Only poll it; do not read or close it. */
 KX_API int KXDESCRIPTOR(void) KX_NOEXCEPT;
 

@@ -1,5 +1,6 @@
 #include "platform/messages/window.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 
 #include <algorithm>
@@ -27,6 +28,26 @@ uint16_t RegisterMessage(std::string_view name) {
     if (found == names.end()) found = names.insert(found, LowerCased(name));
     return static_cast<uint16_t>(kFirstNumber + (found - names.begin()));
 }
+
+class Window::Watcher final : EventSource {
+public:
+    Watcher(const Window& window, int descriptor, const Message& message)
+        : window_(window), watched_(descriptor), message_(message) {
+        startServing(descriptor);
+    }
+
+private:
+    bool dispatch() override {
+        pollfd readable{watched_, POLLIN, 0};
+        if (poll(&readable, 1, 0) <= 0 || (readable.revents & POLLNVAL) != 0) return false;
+        window_.send(Message{message_});
+        return true;
+    }
+
+    const Window& window_;
+    int watched_;
+    Message message_;
+};
 
 WindowId Window::Create(Procedure procedure, std::string title, uintptr_t desktopWindow) {
     static WindowId last = 0;
@@ -75,6 +96,11 @@ void Window::post(const Message& message, void (*discard)(const Message&)) {
 bool Window::hasQueued(uint16_t number, uint16_t code) const {
     return std::any_of(queue_.begin(), queue_.end(),
                        [&](const Posted& each) { return each.message.number == number && each.message.code == code; });
+}
+
+void Window::watch(int descriptor, const Message& message) {
+    watcher_.reset();
+    if (descriptor >= 0) watcher_ = std::make_unique<Watcher>(*this, descriptor, message);
 }
 
 bool Window::dispatch() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,13 @@ public:
     void post(const Message& message, void (*discard)(const Message&) = nullptr);
     bool hasQueued(uint16_t number, uint16_t code) const;
 
+    /// Has the pump send `message` for as long as `descriptor` is readable, in place of any earlier such wish; -1 ends
+    /// it.
+    void watch(int descriptor, const Message& message);
+
 private:
+    class Watcher;
+
     struct Posted {
         Message message;
         void (*discard)(const Message&);
@@ -61,6 +68,7 @@ private:
     uintptr_t desktopWindow_;
     std::deque<Posted> queue_;
     Descriptor queueLength_;  ///< A semaphore that counts the queue, so that it is readable while there is any.
+    std::unique_ptr<Watcher> watcher_;
 };
 
 }  // namespace kx::platform

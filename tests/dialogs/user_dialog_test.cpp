@@ -1,6 +1,7 @@
 // Definitions, results, dialog functions and the Dlg statements, with commands given by the host.
 #include <gmock/gmock.h>
 
+#include "engine/core/modules/opcodes.h"
 #include "tests/dialogs/bitmap_files.h"
 #include "tests/dialogs/dialog_fixture.h"
 
@@ -56,6 +57,39 @@ TEST_F(DialogTest, DefinitionsAreChecked) {
     EXPECT_EQ(define(many + "OKButton 0, 0, 40, 14"), "error 7\n");
     EXPECT_EQ(run(WithButtons("Function Events(a As String, b As Integer, c As Integer) As Integer\nEnd Function", "")),
               "error 906\n");
+}
+
+TEST_F(DialogTest, FieldsOutsideTheRecordAreRefused) {
+    // The group without buttons and the control that is too wide both leave gaps, which are in order.
+    const std::string script = InMain(R"(On Error Resume Next
+        Begin Dialog Form 100, 100
+            OptionGroup .unused
+            TextBox 0, 0, 500, 10, .refused
+            TextBox 0, 0, 50, 10, .first
+            CheckBox 0, 20, 50, 10, "", .second
+            OKButton 0, 40, 40, 14
+        End Dialog
+        Dim values As Form
+        Err = 0: Dialog values: Print Err)");
+    ASSERT_EQ(start(script), kSuspended);
+    EXPECT_EQ(command(MOX_ID_DEFAULT_BUTTON), 0);
+    EXPECT_EQ(output, " 0 \n");
+
+    // The check box's offset is pushed by the one PUSHI_18.
+    const auto bytesOf = [](Op push) {
+        const Op code[] = {push, Op::PUSH_CONTEXT};
+        return std::string{reinterpret_cast<const char*>(code), sizeof code};
+    };
+    const std::string module = folder.read(kModuleFile);
+    const size_t place = module.find(bytesOf(Op::PUSHI_18));
+    ASSERT_NE(place, module.npos);
+    for (const Op push : {Op::PUSHI_10, Op::PUSHI_17, Op::PUSHI_19}) {
+        MOXUNLOADBYNAME(instance(), kModuleFile);
+        folder.write(kModuleFile, std::string{module}.replace(place, bytesOf(push).size(), bytesOf(push)));
+        output.clear();
+        ASSERT_EQ(MOXRUN(thread(), kModuleFile, nullptr), 0);
+        EXPECT_EQ(output, " 910 \n");
+    }
 }
 
 TEST_F(DialogTest, TheHostGetsTheTemplate) {
@@ -235,6 +269,24 @@ End Sub)";
               "pictures set missing E171 E171 E141\n"
               " 7  0 -1  1  3 start|two\n"
               "error 163\n");
+}
+
+TEST_F(DialogTest, AComboBoxThatIsTypedOverHasNoChosenEntry) {
+    const std::string function = Events(R"(
+        For box = 0 To 1
+            DlgValue box, 1: DlgText box, "other": Print DlgValue(box)
+            DlgValue box, 1: Print DlgValue(box); DlgText(box)
+        Next
+        DlgEnd 0
+)");
+    EXPECT_EQ(run(function + "\n" + InMain(R"(Begin Dialog Form 100, 100, .Events
+        DropComboBox 0, 0, 40, 40, "a" + Chr$(9) + "b", .dropped
+        StaticComboBox 50, 0, 40, 40, "a" + Chr$(9) + "b", .listed
+        OKButton 0, 80, 40, 14
+        End Dialog
+        Dim values As Form
+        Dialog values)")),
+              "-1 \n 1 b\n-1 \n 1 b\n");
 }
 
 TEST_F(DialogTest, APictureThatMustExistKeepsItsDialogFromOpening) {

@@ -1,16 +1,14 @@
 #include "engine/automation/ole/waiting.h"
 
-#include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
+#include "engine/core/instance/thread_run.h"
 #include "platform/messages/pump.h"
 
 namespace kx::automation {
 
 bool HaltsNow(moxThread* thread) {
-    if (thread == nullptr || thread->state != ThreadState::Running) return false;
-    if (thread->pending.code == Error::Halted) return true;
-    if (!thread->haltRequested && !thread->owner().control.haltRequested) return false;
-    thread->postHalt();
+    if (thread == nullptr || thread->state != ThreadState::Running || !IsHaltRequested(*thread)) return false;
+    if (thread->pending.code != Error::Halted) thread->postHalt();
     return true;
 }
 

@@ -151,6 +151,10 @@ Error HaltThread(moxThread& thread) {
     return thread.state == ThreadState::Running ? thread.postHalt() : AbortSuspendedThread(thread);
 }
 
+bool IsHaltRequested(const moxThread& thread) {
+    return thread.haltRequested || thread.owner().control.haltRequested || thread.pending.code == Error::Halted;
+}
+
 Error AbortSuspendedThread(moxThread& thread) {
     {
         // It counts as running meanwhile, so that no routine called from here can resume, abort or destroy it.

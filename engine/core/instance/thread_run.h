@@ -33,6 +33,9 @@ Error ResumeThread(moxThread& thread, ResumeMode mode);
 /// Posts the halt to a running thread, and aborts a stopped or suspended one.
 Error HaltThread(moxThread& thread);
 
+/// Whether a builtin that waits should give up, because the run is to end.
+bool IsHaltRequested(const moxThread& thread);
+
 /// Runs the kill routines, drops the frames and leaves the thread idle, unless a kill routine fails.
 Error AbortSuspendedThread(moxThread& thread);
 

@@ -1,6 +1,8 @@
 #include "engine/runtime/dialogs/dialog_description.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 #include "engine/core/instance/instance.h"
@@ -122,6 +124,32 @@ std::vector<ControlName> ReadNameList(std::string_view text) {
 
 bool DialogDescription::hasButton() const {
     return std::any_of(items.begin(), items.end(), [](const DialogItem& item) { return item.isButton(); });
+}
+
+bool DialogDescription::hasSoundFields() const {
+    std::map<size_t, size_t> sizeAt;
+    for (const DialogItem& item : items) {
+        const size_t size = item.isEditable() ? sizeof(StringDescr) : sizeof(int16_t);
+        if (item.hasField() && sizeAt.try_emplace(item.field, size).first->second != size) return false;
+    }
+
+    // Fields lie side by side. Only a group without buttons, or a control that was refused, leaves a gap.
+    const size_t controls = std::count_if(
+        names.begin(), names.end(), [](const ControlName& entry) { return entry.kind == ControlName::Kind::Control; });
+    std::set<int16_t> groupsInUse;
+    for (const DialogItem& item : items) {
+        if (item.hasField() && (item.isButton() || item.is(ItemType::OptionButton))) groupsInUse.insert(item.field);
+    }
+    const auto lacking = [](size_t named, size_t present) { return named > present ? named - present : 0; };
+    size_t mayBeUnused = lacking(names.size() - controls, groupsInUse.size()) * sizeof(int16_t) +
+                         lacking(controls, items.size()) * sizeof(StringDescr);
+    size_t end = 0;
+    for (const auto& [offset, size] : sizeAt) {
+        if (offset < end || offset - end > mayBeUnused) return false;
+        mayBeUnused -= offset - end;
+        end = offset + size;
+    }
+    return true;
 }
 
 const DialogItem* DialogDescription::itemWithId(int id) const {

@@ -110,6 +110,8 @@ struct DialogDescription {
     DialogFunctionTarget function;
 
     bool hasButton() const;
+    /// Whether the fields are laid out as the compiler does it. Nothing else tells how large the record is.
+    bool hasSoundFields() const;
     const DialogItem* itemWithId(int id) const;
     size_t indexOf(const DialogItem& item) const { return static_cast<size_t>(&item - items.data()); }
     /// The option buttons that lie side by side with this one and share its field.

@@ -1,6 +1,7 @@
 #include "engine/runtime/dialogs/dialog_run.h"
 
 #include "engine/core/instance/instance.h"
+#include "engine/core/instance/thread_run.h"
 #include "engine/core/interpreter/runtime_call.h"
 #include "platform/messages/pump.h"
 
@@ -12,10 +13,6 @@ constexpr int kLongestWaitMilliseconds = 100;
 /// Between two idle calls, so that a function which always wants more does not take a whole processor.
 constexpr int kIdleMilliseconds = 10;
 
-bool IsHaltRequested(const moxThread& thread) {
-    return thread.haltRequested || thread.owner().control.haltRequested || thread.pending.code == Error::Halted;
-}
-
 void CheckMayOpen(moxThread& thread, const DialogDescription& description) {
     RunningDialog* caller = RunningDialog::ServedBy(thread);
     if (caller && caller->function().isChangingFocus()) thread.raise(Error::FocusIsChanging);
@@ -23,6 +20,9 @@ void CheckMayOpen(moxThread& thread, const DialogDescription& description) {
         if (depth > thread.owner().texts.settings().activeDialogLimit) thread.raise(Error::TooManyDialogs);
     }
     if (!description.hasButton()) thread.raise(Error::DialogNeedsButton);
+    // Else a damaged module would have us write outside the record.
+    if (description.origin == DialogOrigin::Script && !description.hasSoundFields())
+        thread.raise(Error::DialogNotDeclared);
 }
 
 void TakeEvents(RunningDialog& dialog, bool mayWait) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
+#include "engine/core/instance/thread_run.h"
 #include "engine/core/interpreter/runtime_call.h"
 #include "engine/runtime/system/key_player.h"
 #include "platform/desktop/desktop.h"
@@ -104,10 +105,8 @@ Playback& ThePlayback() {
     return *playback;
 }
 
-bool IsHaltRequested(const Context& context) {
-    const moxThread* const thread = context.thread();
-    return context.instance()->control.haltRequested ||
-           (thread && (thread->haltRequested || thread->pending.code == Error::Halted));
+bool MustGiveUp(const Context& context) {
+    return context.thread() ? IsHaltRequested(*context.thread()) : context.instance()->control.haltRequested;
 }
 
 SENDKEYSERR SendKeys(Context& context, std::string_view keys, bool wait) {
@@ -115,7 +114,7 @@ SENDKEYSERR SendKeys(Context& context, std::string_view keys, bool wait) {
     Playback& playback = ThePlayback();
     if (const SENDKEYSERR error = playback.start(*context.instance(), keys)) return error;
     const RuntimeCall call{context.thread()};
-    while (wait && playback.owner()) IsHaltRequested(context) ? playback.stop() : platform::WaitForMessages();
+    while (wait && playback.owner()) MustGiveUp(context) ? playback.stop() : platform::WaitForMessages();
     return 0;
 }
 

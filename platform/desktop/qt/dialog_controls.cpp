@@ -170,7 +170,8 @@ int SelectionOf(QWidget* control) {
     if (const QListWidget* list = ListOf(control))
         return list->selectedItems().empty() ? kNoSelection : list->row(list->selectedItems().front());
     const auto* box = qobject_cast<QComboBox*>(control);
-    return box ? box->currentIndex() : kNoSelection;
+    // An entry whose text has been typed over is no longer the chosen one.
+    return box && box->currentText() == box->itemText(box->currentIndex()) ? box->currentIndex() : kNoSelection;
 }
 
 void Select(QWidget* control, int index) {

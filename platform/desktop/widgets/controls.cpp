@@ -100,6 +100,13 @@ StaticComboBox::StaticComboBox(QWidget* parent)
             edit_->selectAll();
         }
     });
+    // Else the entry could not be chosen again after the text has been typed over.
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QListWidgetItem* chosen = list_->selectedItems().value(0);
+        if (!chosen || chosen->text() == text) return;
+        const QSignalBlocker quiet{list_};
+        list_->clearSelection();
+    });
 }
 
 void StaticComboBox::resizeEvent(QResizeEvent*) {

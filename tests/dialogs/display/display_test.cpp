@@ -1,6 +1,8 @@
 // Scripts under kxhost on a display of their own, worked by real keys and clicks.
 #include <gmock/gmock.h>
 
+#include <csignal>
+
 #include "tests/dialogs/bitmap_files.h"
 #include "tests/support/locations.h"
 #include "tests/support/program.h"
@@ -127,6 +129,67 @@ TEST_F(DisplayTest, BoxesAnswerToTheKeyboard) {
         display.press(keys);
     }
     EXPECT_EQ(finish(), " 6  7  2 \nAnn|pw|\n");
+}
+
+TEST_F(DisplayTest, CtrlCEndsAScriptWhateverItWaitsFor) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "MsgBox \"\", 0, \"Form\""},
+        {"", "Dialog d"},
+        {"Do: Loop", "Dialog d"},
+        {"MsgBox \"\"", "Dialog d"},
+        {"SendKeys \"{F16 32767}{F16 32767}\", 1", "Dialog d"},
+    };
+    for (const auto& [inFunction, inMain] : cases) {
+        start(
+            "Function Events(id As String, action As Integer, value As Long) As Integer\n"
+            "If action <> 5 Then Exit Function\nOpen \"called\" For Output As 1\n" +
+            inFunction + "\nEnd Function\n" +
+            InMain("On Error Resume Next\nBegin Dialog Form 100, 40, \"Form\", .Events\nOKButton 4, 4, 40, 14\n"
+                   "End Dialog\nDim d As Form\n" +
+                   inMain + "\nPrint \"went on\""));
+        if (inMain != "Dialog d") display.waitForWindow("Form");
+        ASSERT_TRUE(WaitUntil([&] { return inMain != "Dialog d" || std::remove("called") == 0; }));
+        kill(script->id(), SIGINT);
+        EXPECT_EQ(script->wait(), 130) << inFunction << inMain;
+        EXPECT_EQ(script->output(), "");
+    }
+}
+
+TEST_F(DisplayTest, TheEditorStepsThroughADialogFunctionAndStopsItsDialog) {
+    folder.write("main.kxs", R"(Function Events(id As String, action As Integer, value As Long) As Integer
+    Print action
+End Function
+Sub Main
+    Begin Dialog Form 100, 40, "Form", .Events
+        OKButton 4, 4, 40, 14
+    End Dialog
+    Dim d As Form
+    Dialog d
+    Print "went on"
+End Sub)");
+    const std::string plan = R"(announce 1
+run main.kxs 0 => 0
+await => starting main.kxs
+break 0 main.kxs 9 => line 9
+answer
+next => code -1100 state 2 main:9
+state 8
+next => code 0 state 2 main:2
+state 16
+next => code 0 state 16 main:2
+next => code 0 state 2 main:3
+state 8
+next => code 0 state 2 main:2
+state 1
+next => code 0 state 1 main:2
+stop
+next => finished
+)";
+    folder.write("plan", plan);
+    script.emplace(std::vector<std::string>{"env", "KX_EDITOR=" + BuiltPath("tests/windowless_editor"),
+                                            BuiltPath("bin/kxhost"), "edit"});
+    EXPECT_THAT(finish(), testing::Not(testing::HasSubstr("went on")));
+    EXPECT_EQ(folder.read("transcript"), plan);
 }
 
 TEST_F(DisplayTest, AnOpenDialogSleeps) {
