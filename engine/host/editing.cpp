@@ -108,6 +108,10 @@ void SetEditorWindow(ClientRecord& client, uintptr_t window) {
     HandToHost(client, KXM_EDITORWINDOW, block.header, sizeof block, Delivery::Sent);
 }
 
+bool HasEditor(const ClientRecord& client) {
+    return LinkOf(&client) != nullptr;
+}
+
 bool IsServingEditor(const ClientRecord& client) {
     return client.editor.link && client.editor.link->isServingCall();
 }

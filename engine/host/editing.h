@@ -25,6 +25,9 @@ struct Editor {
 /// The host may end the client meanwhile.
 void SetEditorWindow(ClientRecord& client, uintptr_t window);
 
+/// From its start until it closes or is lost.
+bool HasEditor(const ClientRecord& client);
+
 /// Whether the editor is waiting for something that is under way in the client.
 bool IsServingEditor(const ClientRecord& client);
 

@@ -3,6 +3,7 @@
 #include <kx/host_hooks.h>
 #include <kx/native.h>
 
+#include "engine/core/instance/thread.h"
 #include "engine/host/client.h"
 #include "engine/host/compiling.h"
 #include "engine/host/script_files.h"
@@ -94,15 +95,22 @@ public:
         client.runs.runningThread = thread.handle();
         SetRunState(client, RunState::Stopped);
         SetRunState(client, startsPaused ? RunState::Paused : RunState::Running);
+
+        // The editor is served in the statement callback, and must be able to stop a dialog function too.
+        const uint32_t flags = MOXGETINSTANCEFLAGS(client.instance);
+        if (HasEditor(client)) addedFlags_ = MOX_INSTANCE_TICKS_IN_DIALOGS & ~flags;
+        MOXSETINSTANCEFLAGS(client.instance, flags | addedFlags_);
     }
 
     ~GovernedRun() {
         SetRunState(client_, RunState::Stopped);
         client_.runs.runningThread = nullptr;
+        MOXSETINSTANCEFLAGS(client_.instance, MOXGETINSTANCEFLAGS(client_.instance) & ~addedFlags_);
     }
 
 private:
     ClientRecord& client_;
+    uint32_t addedFlags_ = 0;
 };
 
 /// Runs a script for the host, and leaves the outcome in the last error.
@@ -168,13 +176,21 @@ Error RunNestedScript(MOX_HCONTEXT context, const StringDescr& name, const Strin
     return result;
 }
 
+Error SignalThread(HMOXTHREAD thread, MOXSTATUS code) {
+    const Error status = ToError(MOXTHREADERROR(thread, code));
+    // A thread takes no error while it is in its statement callback, and that is where the editor's Stop arrives. The
+    // run state does not govern a script that qzRunScript has started, so nothing else would end that one.
+    const bool isRefusedHalt = status == Error::ContextBusy && ToError(code) == Error::Halted;
+    return isRefusedHalt ? moxThread::fromHandle(thread)->postHalt() : status;
+}
+
 Error Signal(ClientRecord& client, MOXSTATUS code) {
     if (client.runs.depth == 0) return Error::None;
     for (HMOXTHREAD thread = client.runs.currentThread;;) {
         ThreadInfo info;
         if (const MOXSTATUS status = MOXGETTHREADINFO(thread, &info, sizeof info)) return ToError(status);
         // Between two of its calls a dialog function has a thread, but that would not notice.
-        if (!info.nestedThread || info.runningDialogState == 0) return ToError(MOXTHREADERROR(thread, code));
+        if (!info.nestedThread || info.runningDialogState == 0) return SignalThread(thread, code);
         thread = info.nestedThread;
     }
 }

@@ -154,7 +154,7 @@ typedef struct IDispatchTable {
     HRESULT (*getIdsOfNames)(void* self, const char* const* names, uint16_t count, DISPID* ids);
     /** Calls, reads or assigns a member. `kinds` has the MOX_INVOKE_ bits of what the script may mean: 1 a method,
      *  2 a property's value, 4 an assignment, 8 one with Set. `result` is VT_EMPTY, or null when none is wanted. */
-    HRESULT (*invoke)
+    HRESULT(*invoke)
     (void* self, DISPID member, uint16_t kinds, const DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception);
 } IDispatchTable;
 
@@ -184,8 +184,11 @@ typedef struct ClassFactory {
     HRESULT (*getDocument)(const char* path, IUnknown** object);
 } ClassFactory;
 
+/** Marks what a server exports, and the engine does not. */
+#define KX_SERVER_EXPORT KX_API
+
 /** The one export of a server's shared object, which stays loaded for good. Null for a class that it does not serve. */
-KX_API const ClassFactory* KxGetClassFactory(const GUID* classId);
+KX_SERVER_EXPORT const ClassFactory* KxGetClassFactory(const GUID* classId);
 
 /* ---- The engine's side ---- */
 

@@ -71,8 +71,8 @@ typedef struct _TAGHMOXVARENUM* HMOXVARENUM;
 
 /** Enumerates the variables that `flags` choose: for the frame at `level` and then for each outer one, a function's
  *  result, the parameters and the locals; then the module's variables, its Global declarations, and the instance's
- *  Globals. Names that begin with "_" are left out. A module does not keep the length of a String constant, which
- *  is therefore given as a fixed-length string of length 0.
+ *  Globals. Names that begin with "_" are left out. Static variables are among the locals. A String constant is
+ *  given as a fixed-length string.
  *
  *  The module is the frame's. It is `module` (-1053 if there is none) when the thread has no frame, or the flags choose
  *  something of a module and nothing of a frame. -1057 when its variables have no storage; -1046 for a wrong size. */

@@ -63,6 +63,19 @@ typedef int16_t (*MOXDIALOGPROC)(HMOXDIALOG window, uint16_t message, uint16_t i
 /** The procedure of every dialog of the engine. A host may call it to press a button. */
 KX_API int16_t USERDLG(HMOXDIALOG window, uint16_t message, uint16_t id, intptr_t detail) KX_NOEXCEPT;
 
+enum { MOX_HOOK_SET_FOCUS = 9 };
+
+/** What the engine does when the user moves the focus to the control `id`: it queues MOX_ACTION_TEXT and
+ *  MOX_ACTION_FOCUS for the dialog function. It moves no focus itself, and ignores any other code. Returns 0. */
+KX_API int32_t DLGMESSAGEHOOK(int16_t code, HMOXDIALOG window, uint16_t id) KX_NOEXCEPT;
+
+enum { MOX_PICTURE_RELOAD = 0x0401 };
+
+/** The procedure of the picture control `id`. MOX_PICTURE_RELOAD is DlgSetPicture with that kind and file. It returns
+ *  -1, and the old picture stays, for a picture that must not be missing and for no such control; all else gives 0. */
+KX_API int32_t MOXBITMAPWNDPROC(HMOXDIALOG window, uint16_t id, uint16_t message, uint16_t kind,
+                                const char* file) KX_NOEXCEPT;
+
 /** Makes the window of a dialog, by calling MOXCREATEDIALOGINDIRECT. It may pass a changed copy of the template (whose
  *  layout is in docs/file-formats.md), another owner, and a procedure of its own that hands messages on to `procedure`;
  *  `parameter` must stay as it is. Returning 0 fails the script's statement with error 7. */

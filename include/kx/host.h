@@ -119,7 +119,8 @@ KX_API int16_t KXRUNSTORAGE(HKXCLIENT client, HKXSTORAGE storage, const char* ar
 /** Compiles a text, with the same two options, and runs it. */
 KX_API int16_t KXRUNBUFFER(HKXCLIENT client, const char* text, uint32_t length) KX_NOEXCEPT;
 
-/** Raises an error in the innermost script that is running; MOX_HALTED stops it. Does nothing when none is. */
+/** Raises an error in the innermost script that is running; MOX_HALTED stops it. Does nothing when none is.
+ *  While that script is in its statement callback it takes no other code: return the error from there instead. */
 KX_API MOXSTATUS KXSIGNAL(HKXCLIENT client, MOXSTATUS code) KX_NOEXCEPT;
 
 /** The states of a KXRUN, each with those it can change to. */

@@ -32,7 +32,7 @@ protected:
     }
 
     void installCalc(const std::string& server) {
-        installClass("calc", "[Class]\nProgID=Calc\nCLSID={0000CA1C-0000-0000-0102-030405060708}\n" + server);
+        installClass("calc", "[Class]\nProgID=Calc\nCLSID=0000ca1c-0000-0000-0102-030405060708\n" + server);
     }
 
     MOXTYPE imported = 0;

@@ -180,6 +180,9 @@ TEST_F(InspectionTest, FramesAndTheirVariablesEnumerate) {
         EXPECT_EQ(variables(kOwn, 4), "-1056");
         EXPECT_EQ(variables(MOX_VAR_MODULE | MOX_VAR_DECLARED_GLOBAL), "table pairs title=top total=5 kept ");
         EXPECT_EQ(variables(MOX_VAR_MODULE | MOX_VAR_HIDDEN), "table Limit?=9 pairs title=top Greeting? ");
+        const VarInfo greeting = find("Greeting", MOX_VAR_MODULE);
+        EXPECT_EQ(greeting.type, MOX_MAKE_TYPE(MOX_TYPE_FIXED_STRING, 2));
+        EXPECT_EQ(std::string_view(static_cast<const char*>(greeting.value), 2), "hi");
         EXPECT_TRUE(variables(MOX_VAR_GLOBAL, 99).ends_with("total=5 kept "));
 
         VarInfo count;
@@ -188,6 +191,20 @@ TEST_F(InspectionTest, FramesAndTheirVariablesEnumerate) {
         EXPECT_EQ(MOXGETVARINFO(thread(), module, "total", kOwn, 0, &count, sizeof count), -1045);
         EXPECT_EQ(MOXGETVARINFOOBJECT(thread(), module, "n", kOwn, 0, &count, sizeof count, this), -2455);
     });
+}
+
+TEST_F(InspectionTest, AScriptCalledByNameKeepsItsBreakpointsButNotItsVariables) {
+    ASSERT_EQ(compile("Dim n\nSub Main\nn = 1\nEnd Sub\n", "", nullptr, "other.mxe").summary(), "");
+    ASSERT_EQ(MOXLOAD(instance(), "other.mxe", &module), 0);
+    ASSERT_EQ(set(0, 3), 0);
+    MOXSETCALLBACK(
+        instance(), [](MOXSTATUS) { return MOXSTATUS{0}; }, 0);
+    folder.write(kSourceFile, InMain("Other"));
+    const auto allowCall = [](auto...) -> int16_t { return MOX_IMPLICIT_CALL; };
+    ASSERT_EQ(MOXCOMPILE(instance(), kSourceFile, kModuleFile, nullptr, allowCall, "", nullptr), 0);
+    EXPECT_EQ(runModule(), "");
+    EXPECT_EQ(lineOf(0), 3);
+    EXPECT_EQ(variables(MOX_VAR_MODULE), "-1057");
 }
 
 TEST_F(InspectionTest, TypesAndArraysEnumerate) {

@@ -11,6 +11,7 @@
 #include "tests/support/client_fixture.h"
 #include "tests/support/locations.h"
 #include "tests/support/program.h"
+#include "tests/support/virtual_display.h"
 
 namespace kx::test {
 namespace {
@@ -219,6 +220,66 @@ TEST_F(LinkTest, ReportsFailedAndRefusedRuns) {
     EXPECT_EQ(runs + printed, "failed -1\nfailed 11\nargs\n");
 }
 
+TEST_F(LinkTest, TheEditorKeepsTheHostsErrorRecordAndModules) {
+    folder.write("bad.kxs", "Sub Main\nError 11\nEnd Sub\n");
+    onMessage = [&](uint16_t code, intptr_t argument) {
+        if (code == KXM_GETCLIENTNAME) strcpy(reinterpret_cast<KXCLIENTNAMEBLOCK*>(argument)->product, "Maker");
+        handle(code, argument);
+    };
+    play("host => Maker " + std::to_string(window) + R"(
+raise
+check 0 Goto => -2292@2
+reset => 0
+error => 0@0
+run bad.kxs 0 => 0
+await => starting bad.kxs
+break 1 lib.kxs 2 => line 2
+unload lib => 0
+unload lib => -1016
+answer
+await => failed 11@2
+reported
+answer
+)");
+    EXPECT_TRUE(lastError().reported);
+}
+
+TEST_F(LinkTest, StepsFollowAScriptThatRunsAnother) {
+    folder.write("outer.kxs",
+                 "Sub Main\nqzRunScript \"inner.kxs\", \"\"\nqzRunScript \"inner.kxs\", \"\"\nPrint 2\nEnd Sub\n");
+    folder.write("inner.kxs", "Sub Main\nPrint 1\nEnd Sub\n");
+    play(R"(
+current => -1020
+run outer.kxs 1 => 0
+next => starting outer.kxs
+next => code 0 state 2 outer:2
+state 16
+next => code 0 state 16 outer:2
+next => code 0 state 2 outer:3
+current => outer:3
+state 8
+next => code 0 state 2 outer:4
+current => outer:4
+state 1
+next => code 0 state 1 outer:4
+next => finished
+)");
+    EXPECT_EQ(printed + runs, " 1 \n 1 \n 2 \nran 0\n");
+}
+
+TEST_F(LinkTest, AHostsOwnPumpNeedNotServeTheLink) {
+    static int turns;
+    turns = 0;
+    ASSERT_EQ(KXTERMINATE(client, 0), 0);
+    const auto statement = [](HKXCLIENT, intptr_t, MOXSTATUS code) { return code; };
+    const auto pump = [](HKXCLIENT, intptr_t) -> int16_t { return ++turns, 0; };
+    ASSERT_EQ(KXINITIATE(window, 0, statement, nullptr, pump, &client), 0);
+    startEditor("await => request 5\nalive => 1\nanswer 0\n");
+    EXPECT_EQ(KXOKAYTOTERMINATE(client, 0), 0);
+    EXPECT_GT(turns, 0);
+    expectPlanCarriedOut();
+}
+
 TEST_F(LinkTest, CompilesAndAsksInTheHost) {
     const MOXTYPE sub[] = {MOX_TYPE_NO_VALUE};
     KXREGISTERPROC(client, 0, "Hosted", 0, sub, "host", 1);
@@ -258,6 +319,41 @@ TEST_F(LinkTest, PauseStopsAnEndlessLoopAndThenCostsNoProcessorTime) {
     EXPECT_EQ(run("loop.kxs"), "");
     EXPECT_EQ(lastError().code, MOX_HALTED);
     expectPlanCarriedOut();
+}
+
+TEST_F(LinkTest, PauseAndStopReachAnEndlessDialogFunction) {
+    const VirtualDisplay display;
+    folder.write("form.kxs", R"(Function Events(control As String, action As Integer, value As Long) As Integer
+    Do: Loop
+End Function
+Sub Main
+    Begin Dialog Form 100, 60, .Events
+        OKButton 10, 10, 40, 14
+    End Dialog
+    Dim values As Form
+    Dialog values
+End Sub
+)");
+    const std::string plan = R"(announce 7
+run form.kxs 0 => 0
+await => starting form.kxs
+break 1 form.kxs 2 => line 2
+answer
+next => code -1100 state 2 form:2
+value 16 action => action=1
+clear 1 => 0
+state 1
+next => code -1100 state 1 form:2
+current => form:2
+state 2
+next => code 0 state 2 form:2
+stop
+next => code -1005 state 4 form:2
+next => finished
+)";
+    folder.write("plan", plan);
+    EXPECT_EQ(RunProgram({BuiltPath("bin/kxhost"), "edit"}).status, 0);
+    EXPECT_EQ(folder.read("transcript"), plan);
 }
 
 TEST_F(LinkTest, TheHostControlsTheEditor) {
@@ -403,10 +499,16 @@ TEST_F(LinkTest, TheHostMayEndItsClientOnHearingThatTheEditorHasClosed) {
 
 TEST_F(LinkTest, KxhostServesTheEditorUntilItCloses) {
     folder.write("loop.kxs", "Sub Main\nDo: Loop\nEnd Sub\n");
+    folder.write("outer.kxs", "Sub Main\nqzRunScript \"loop.kxs\", \"\"\nPrint \"not reached\"\nEnd Sub\n");
     const std::string plan = R"(announce 7
 file => main.kxs
 run loop.kxs 0 => 0
 next => starting loop.kxs
+stop
+next => finished
+run outer.kxs 0 => 0
+next => starting outer.kxs
+reach loop:2
 stop
 next => finished
 run main.kxs 0 => 0

@@ -172,6 +172,36 @@ End Sub)"),
     EXPECT_EQ(output, "0\n1\n2\nE161\n");
 }
 
+TEST_F(DialogTest, AHostReloadsAPictureAndReportsTheFocus) {
+    folder.write("square.bmp", RedSquareFile());
+    ASSERT_EQ(start(R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 4 Then Print control
+End Function
+Sub Main
+    Begin Dialog Form 200, 100, "Form", .Events
+        Picture 0, 0, 40, 40, "none", 0
+        TextBox 50, 0, 40, 14, .first
+        TextBox 50, 20, 40, 14, .other
+        OKButton 0, 80, 40, 14
+    End Dialog
+    Dim values As Form
+    Dialog values
+End Sub)"),
+              kSuspended);
+    constexpr uint16_t kPicture = 11, kOtherBox = 13, kMustExist = 16;
+    EXPECT_EQ(MOXBITMAPWNDPROC(windows.back(), kPicture, MOX_PICTURE_RELOAD, kMustExist, "square.bmp"), 0);
+    EXPECT_EQ(MOXBITMAPWNDPROC(windows.back(), kPicture, MOX_PICTURE_RELOAD, kMustExist, "none"), -1);
+    EXPECT_EQ(MOXBITMAPWNDPROC(windows.back(), kOtherBox, MOX_PICTURE_RELOAD, 0, "square.bmp"), -1);
+    const QImage picture = WindowCalled("Form")->findChild<QWidget*>()->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.rect().center()), Qt::red);
+
+    output.clear();
+    DLGMESSAGEHOOK(MOX_HOOK_SET_FOCUS, windows.back(), kOtherBox);
+    EXPECT_EQ(command(MOX_ID_DEFAULT_BUTTON), 0);
+    EXPECT_EQ(output, "other\n");
+}
+
 TEST_F(DialogTest, APictureIsFittedAndADamagedOneIsMissing) {
     folder.write("square.bmp", RedSquareFile());
     folder.write("short.bmp", RedSquareFile().substr(0, 20000));

@@ -1,7 +1,9 @@
 // Scripts that use the classes of a C host: early- and late-bound, as an object module, and with every reference
 // accounted for however the run ends.
+#include <kx/debug.h>
 #include <kx/modules.h>
 
+#include <cstring>
 #include <utility>
 
 #include "tests/embedding/shapes/shapes.h"
@@ -116,6 +118,10 @@ TEST_F(HostClasses, AnObjectModuleHasItsVariablesOnceForEachObject) {
     EXPECT_EQ(MOXCALLPROCOBJECT(thread(), module, grow, arguments, shape), 0);
     EXPECT_EQ(MOXCALLPROCOBJECT(thread(), module, grow, arguments, shape), 0);
     EXPECT_EQ(result, 2077);
+    VarInfo calls;
+    EXPECT_EQ(MOXGETVARINFO(thread(), module, "calls", MOX_VAR_MODULE, 0, &calls, sizeof calls), -2456);
+    ASSERT_EQ(MOXGETVARINFOOBJECT(thread(), module, "calls", MOX_VAR_MODULE, 0, &calls, sizeof calls, shape), 0);
+    EXPECT_EQ(std::memcmp(calls.value, "\2\0\0", 4), 0);
     ShapesRelease(shape, instance());
 
     EXPECT_EQ(runMain(R"(

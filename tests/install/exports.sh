@@ -4,7 +4,7 @@ set -euo pipefail
 source=$1 library=$2
 
 declared() {
-    cat "$source"/include/kx/*.h | tr '\n' ' ' | grep -oP '(?<!define )\bKX_API [^;(]*?\K\w+(?=\()' | sort -u
+    grep -hv '^#define' "$source"/include/kx/*.h | tr '\n' ' ' | grep -oP '\bKX_API [^;(]*?\K\w+(?=\()' | sort -u
 }
 exported() {
     nm --dynamic --defined-only --format=just-symbols "$library" | sort -u

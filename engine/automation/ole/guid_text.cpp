@@ -32,12 +32,13 @@ std::string GuidText(const GUID& guid) {
 }
 
 std::optional<GUID> ParseGuid(std::string_view text) {
-    if (text.size() != kPattern.size()) return std::nullopt;
+    const std::string_view pattern = text.starts_with('{') ? kPattern : kPattern.substr(1, kPattern.size() - 2);
+    if (text.size() != pattern.size()) return std::nullopt;
     GUID guid{};
     auto* bytes = reinterpret_cast<uint8_t*>(&guid);
     for (size_t index = 0, digit = 0; index < text.size(); ++index) {
-        if (kPattern[index] != 'x') {
-            if (text[index] != kPattern[index]) return std::nullopt;
+        if (pattern[index] != 'x') {
+            if (text[index] != pattern[index]) return std::nullopt;
             continue;
         }
         const size_t value = kHexDigits.find(platform::ToUpper(text[index]));

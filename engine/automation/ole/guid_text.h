@@ -12,7 +12,7 @@ namespace kx::automation {
 /// In braces and upper case.
 std::string GuidText(const GUID& guid);
 
-/// Takes either case.
+/// Takes either case, and no braces as well, which is how uuidgen writes one.
 std::optional<GUID> ParseGuid(std::string_view text);
 
 }  // namespace kx::automation

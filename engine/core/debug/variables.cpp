@@ -116,11 +116,7 @@ public:
 
 private:
     void addDeclared(uint16_t kind, std::string_view name, const VarEntry& entry, void* value) {
-        // Among the constant data lie a text's bare characters, and no descriptor.
-        const bool isBareText =
-            kind != MOX_VAR_DECLARED_GLOBAL && entry.has(storage_flag::kConstant) && entry.type.is(TypeCode::String);
-        const TypeHandle type = isBareText ? TypeCode::FixedString : WithElementNumber(entry.type, module_->types);
-        add(kind, name, module_->mapType(type), entry.flags, value);
+        add(kind, name, module_->mapType(WithElementNumber(entry.type, module_->types)), entry.flags, value);
     }
 
     void add(uint16_t kind, std::string_view name, TypeHandle type, uint16_t flags, void* value) {

@@ -60,6 +60,22 @@ int16_t USERDLG(HMOXDIALOG window, uint16_t message, uint16_t id, intptr_t detai
     return dialog && ExportValue(false, [&] { return dialog->handleMessage(message, id, detail); });
 }
 
+int32_t DLGMESSAGEHOOK(int16_t code, HMOXDIALOG window, uint16_t id) noexcept {
+    RunningDialog* const dialog = RunningDialog::Find(window);
+    const EngineFpuScope fpu;
+    if (code == MOX_HOOK_SET_FOCUS && dialog && dialog->hasWindow()) dialog->focusChanged(id);
+    return 0;
+}
+
+int32_t MOXBITMAPWNDPROC(HMOXDIALOG window, uint16_t id, uint16_t message, uint16_t kind, const char* file) noexcept {
+    if (message != MOX_PICTURE_RELOAD) return 0;
+    RunningDialog* const dialog = RunningDialog::Find(window);
+    const DialogItem* const item = dialog && dialog->hasWindow() ? dialog->description().itemWithId(id) : nullptr;
+    if (!item || !item->is(ItemType::Picture)) return -1;
+    const EngineFpuScope fpu;
+    return ExportValue(false, [&] { return dialog->values().loadPicture(id, file ? file : "", kind); }) ? 0 : -1;
+}
+
 MOXSTATUS MOXGETDIALOGLONG(HMOXDIALOG window, intptr_t* value) noexcept {
     const RunningDialog* const dialog = RunningDialog::Find(window);
     Give(value, dialog ? dialog->hostValue : 0);

@@ -29,6 +29,8 @@ public:
     /// MOXCREATEDIALOGINDIRECT and USERDLG.
     HMOXDIALOG createWindow(const void* dialogTemplate, uintptr_t owner, MOXDIALOGPROC procedure);
     bool handleMessage(uint16_t message, int id, intptr_t detail);
+    /// The view's event, and DLGMESSAGEHOOK.
+    void focusChanged(int id) noexcept override;
 
     /// Calls the dialog function until no action is left, the dialog closes or the thread is to be suspended.
     void ProcessPendingActions();
@@ -68,7 +70,6 @@ public:
 private:
     void commandGiven(int id) noexcept override;
     void selectionChanged(int id) noexcept override;
-    void focusChanged(int id) noexcept override;
     void mouseUsed() noexcept override { hasSeenMouse_ = true; }
     void destroyed() noexcept override;
 

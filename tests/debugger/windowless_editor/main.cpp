@@ -139,6 +139,31 @@ std::string SetBreakpoint() {
     return "line " + to_string(location.line);
 }
 
+std::string Unload() {
+    HMOXMODULE module = 0;
+    if (const MOXSTATUS status = _KXFINDMODULE(client, Rest().c_str(), &module)) return to_string(status);
+    return to_string(__KXRPC(client, KXM_RPCUNLOAD, 0, nullptr, module));
+}
+
+std::string PlaceOfCurrentThread() {
+    const MOXSTATUS status = _KXGETCURRENTTHREAD(client, &lastThread);
+    return status ? to_string(status) : Place();
+}
+
+/// Asks until a running script has come to a place.
+std::string Reach() {
+    const std::string wanted = Rest();
+    while (_ISKXCLIENTALIVE(client) && PlaceOfCurrentThread() != wanted) {
+    }
+    return "";
+}
+
+std::string Host() {
+    char product[32] = "?";
+    _KXGETCLIENTNAME(client, product, sizeof product);
+    return product + (' ' + to_string(_KXGETCLIENTHWND(client)));
+}
+
 std::string Settings() {
     char title[32] = "", version[64] = "", help[260] = "kx.hlp", settings[8] = "kx.ini", directory[261] = "";
     KXFONT font{.face = "Sans", .points = 9};
@@ -197,7 +222,19 @@ const std::map<std::string, std::function<std::string()>> kCommands = {
          return _KXGETFULLPATHNAME(client, Rest().c_str(), path), Short(path);
      }},
     {"break", SetBreakpoint},
+    {"clear",
+     [] {
+         return to_string(__KXRPC(client, KXM_RPCBREAKPOINT, 0, nullptr, Next(), nullptr, 0, MOX_BREAKPOINT_CLEAR));
+     }},
+    {"unload", Unload},
     {"place", Place},
+    {"current", PlaceOfCurrentThread},
+    {"reach", Reach},
+    {"error", LastError},
+    {"reset", [] { return to_string(KXRESETERRORINFO(client)); }},
+    {"reported", [] { return _KXERRORHASBEENREPORTED(client), ""; }},
+    {"host", Host},
+    {"raise", [] { return _KXRAISECLIENT(client), ""; }},
     {"list", [] { return Shown([](intptr_t data) { return _KXLISTVARIABLES(client, Next(), Show, data); }); }},
     {"children", [] { return ShownAtPath(true); }},
     {"value", [] { return ShownAtPath(false); }},
