@@ -190,6 +190,7 @@ private:
         const int size = variableSize(variable.type);
         if (variable.has(storage_flag::kConstant)) {
             require((variable.flags & kVisitedFlags) == 0, "a constant has the flags of a variable");
+            require(!UsesDescriptorSlot(variable.type), "a constant claims to have a descriptor");
             checkConstantData(variable.offset, static_cast<size_t>(size));
         } else if (UsesDescriptorSlot(variable.type)) {
             require(areas.holdsDescriptor(variable.offset), "a variable lies outside the descriptor area");
