@@ -25,8 +25,7 @@ endfunction()
 function(kx_add_piece name)
     cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
     kx_sources_in(sources ${ARG_FOLDERS})
-    add_library(${name} STATIC ${sources} ${PROJECT_SOURCE_DIR}/include/kx/base.h)
-    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
     target_precompile_headers(${name} REUSE_FROM kx_standard_headers)
@@ -77,7 +76,8 @@ function(kx_add_tests name)
         add_dependencies(${name} ${ARG_NEEDS})
     endif()
     gtest_discover_tests(${name} TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES TIMEOUT 300
+        ENVIRONMENT LSAN_OPTIONS=print_suppressions=0:suppressions=${PROJECT_SOURCE_DIR}/tests/support/leaks.supp)
 endfunction()
 
 # kx_add_program(name FOLDERS ... LINKS ...): bin/<name>, one of the things we deliver.
