@@ -126,6 +126,7 @@ void Debugger::ShowStopPosition(KXTHREADID thread, MOXSTATUS code, int16_t state
     const bool isBreakpoint = code == MOX_BREAKPOINT;
     KXTHREADINFO info{};
     if (state != KXRS_PAUSED || (code != 0 && !isBreakpoint) || _KXGETTHREADINFO(app_.client(), thread, &info) != 0) {
+        app_.frame().statusBar()->clearMessage();
         return view_.marks().ClearCurrentLine();
     }
 

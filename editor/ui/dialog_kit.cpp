@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,6 +20,16 @@ namespace {
 std::string& CurrentHelpFile() {
     static std::string file{platform::kDefaultHelpFile};
     return file;
+}
+
+/// A box is as wide as its text, which for "Syntax error" leaves nothing of the caption between the frame's buttons.
+void MakeRoomForCaption(QMessageBox& box) {
+    constexpr int kFrameButtonsWidth = 130;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kFrameButtonsWidth;
+    grid->addItem(new QSpacerItem{width, 0, QSizePolicy::Minimum}, grid->rowCount(), 0, 1, grid->columnCount());
+    grid->setColumnStretch(grid->columnCount() - 1, 1);
 }
 
 }  // namespace
@@ -40,6 +51,7 @@ QMessageBox::StandardButton Ask(QWidget* parent, const QString& text, QMessageBo
     QMessageBox box{icon, Shown(caption), text, buttons, parent};
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+    MakeRoomForCaption(box);
     box.exec();
     return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::Cancel;
 }

@@ -1,7 +1,6 @@
 #include "editor/ui/file_dialogs.h"
 
 #include <QBoxLayout>
-#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -11,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QValidator>
+#include <ctime>
 
 #include "editor/model/script_paths.h"
 #include "editor/ui/dialog_kit.h"
@@ -114,12 +114,18 @@ public:
         setOption(DontUseNativeDialog, save.has_value());
         setAcceptMode(save ? AcceptSave : AcceptOpen);
         setFileMode(save ? AnyFile : ExistingFile);
-        setDefaultSuffix(save ? "kxs" : "");
+        setDefaultSuffix("kxs");
         setNameFilters(NameFilters(save ? TextId::SaveFilter : TextId::OpenFilter));
         selectNameFilter(nameFilters().at(save ? 0 : 1));
         if (!initialPath.empty()) selectFile(QString::fromStdString(initialPath));
         AddHelpButton(*this);
-        if (save) addOptionsButton(*save);
+        if (save) {
+            addOptionsButton(*save);
+        } else {
+            // Qt adds the extension even to the name of a file that exists, and "All Files" lists such files.
+            connect(this, &QFileDialog::filterSelected, this,
+                    [this](const QString& filter) { setDefaultSuffix(filter == nameFilters().front() ? "" : "kxs"); });
+        }
     }
 
     ChosenFile chosen() const {
@@ -148,8 +154,11 @@ QString LocalTimeOf(uint64_t fileTime) {
     constexpr int64_t kTicksPerSecond = 10'000'000;
     constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
     if (fileTime == 0) return {};
-    const auto seconds = static_cast<int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970;
-    return QLocale{}.toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
+    const time_t seconds = static_cast<int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970;
+    tm local{};
+    char text[128];
+    if (!localtime_r(&seconds, &local) || strftime(text, sizeof text, "%x %X", &local) == 0) return {};
+    return QString::fromLocal8Bit(text);
 }
 
 class CSummaryInfoDlg : public EditorDialog {

@@ -61,7 +61,9 @@ void CKxeditFrame::open() {
     connect(
         qApp, &QApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) checkFileOnDisk();
+            if (state != Qt::ApplicationActive) return;
+            if (isVisible() && !isMinimized()) _KXPLACECLIENTBEHIND(app_.client());
+            checkFileOnDisk();
         },
         Qt::QueuedConnection);
     connect(qApp, &QApplication::commitDataRequest, this, [this](QSessionManager& session) {

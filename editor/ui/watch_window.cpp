@@ -37,6 +37,10 @@ public:
                QFontMetrics{valueFont}.horizontalAdvance(Shown(text.value)) + kIndent;
     }
 
+    static QRect ArrowArea(const WatchNode& node, const QRect& cell) {
+        return {cell.left() + NameLeft(node) - kIndent, cell.top(), kIndent, cell.height()};
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return {0, std::max(option.fontMetrics.height(), QFontMetrics{valueFont}.height()) + 6};
     }
@@ -73,7 +77,7 @@ private:
         QRect area = option.rect.adjusted(NameLeft(node), 0, 0, 0);
         if (node.isExpandable()) {
             QStyleOption arrow = option;
-            arrow.rect = {area.left() - kIndent, area.top(), kIndent, area.height()};
+            arrow.rect = ArrowArea(node, option.rect);
             arrow.state = QStyle::State_Enabled | QStyle::State_Children;
             arrow.state.setFlag(QStyle::State_Open, node.isExpanded);
             option.widget->style()->drawPrimitive(QStyle::PE_IndicatorBranch, &arrow, &painter, option.widget);
@@ -143,7 +147,16 @@ protected:
         window_.toggleRow(currentIndex().row());
     }
 
-    void mouseDoubleClickEvent(QMouseEvent* event) override { window_.toggleRow(indexAt(event->pos()).row()); }
+    void mousePressEvent(QMouseEvent* event) override {
+        QTreeView::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton && isOnArrow(event->pos())) window_.toggleRow(currentIndex().row());
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        // On the arrow, the first click has done it.
+        if (!isOnArrow(event->pos())) window_.toggleRow(indexAt(event->pos()).row());
+    }
+
     void contextMenuEvent(QContextMenuEvent* event) override { window_.ShowWatchMenu(event->globalPos()); }
 
     void resizeEvent(QResizeEvent* event) override {
@@ -152,6 +165,12 @@ protected:
     }
 
 private:
+    bool isOnArrow(QPoint place) const {
+        const QModelIndex index = indexAt(place);
+        return index.column() == kVariableColumn &&
+               RowPainter::ArrowArea(*window_.tree_.rows()[index.row()], visualRect(index)).contains(place);
+    }
+
     WatchWindow& window_;
 };
 
@@ -196,7 +215,10 @@ void WatchWindow::restorePlacement() {
     setFloating(placement.has_value());
     if (placement) setGeometry(placement->normal);
     show();
-    if (!placement) owner_.resizeDocks({this}, {std::min(kPanelWidth, owner_.width() / 2)}, Qt::Horizontal);
+    // Only once: the width that the user gives the panel lasts from run to run.
+    if (!placement && !std::exchange(hasBeenDocked_, true)) {
+        owner_.resizeDocks({this}, {std::min(kPanelWidth, owner_.width() / 2)}, Qt::Horizontal);
+    }
 }
 
 void WatchWindow::SaveWatchPlacement() {
@@ -211,7 +233,8 @@ void WatchWindow::DestroyWatchWindow() {
 }
 
 void WatchWindow::closeEvent(QCloseEvent* event) {
-    settings_.wantsWatchWindow = false;
+    // A floating panel is also closed as the program ends, which is not the user's word that it should stay away.
+    if (owner_.isVisible()) settings_.wantsWatchWindow = false;
     DestroyWatchWindow();
     QDockWidget::closeEvent(event);
 }

@@ -51,6 +51,7 @@ private:
     List* list_;
     uint16_t scopeFilter_ = kAllScopes;
     bool isOpen_ = false;
+    bool hasBeenDocked_ = false;
 };
 
 }  // namespace kx::editor

@@ -97,6 +97,9 @@ KX_API void _KXGETCLIENTTITLE(HKXCLIENT client, char* buffer, int16_t size) KX_N
 /** Brings the host's main window to the front, if it has one and the desktop allows it. One-way. */
 KX_API void _KXRAISECLIENT(HKXCLIENT client) KX_NOEXCEPT;
 
+/** Likewise puts it directly behind the editor's, without activating it. One-way. */
+KX_API void _KXPLACECLIENTBEHIND(HKXCLIENT client) KX_NOEXCEPT;
+
 /** These let the host change a default. They return its window procedure's answer, or 0 when it has gone. */
 KX_API intptr_t _KXGETCLIENTFONT(HKXCLIENT client, KXFONT* font) KX_NOEXCEPT;
 KX_API intptr_t _KXGETEDITORPLACEMENT(HKXCLIENT client, KXPLACEMENT* placement) KX_NOEXCEPT;

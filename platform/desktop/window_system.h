@@ -43,6 +43,8 @@ public:
     virtual std::optional<Rect> areaOf(DesktopWindow window) = 0;
     /// Asks for it to come to the front and get the keyboard.
     virtual void activate(DesktopWindow window) = 0;
+    /// Asks for it to lie directly behind `front`, if that still has the keyboard, which it keeps.
+    virtual void placeBehind(DesktopWindow window, DesktopWindow front) = 0;
     /// Gives up after a few seconds.
     virtual void waitForFocus(DesktopWindow window) = 0;
 

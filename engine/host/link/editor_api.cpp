@@ -108,6 +108,10 @@ void _KXRAISECLIENT(HKXCLIENT client) noexcept {
     Notify<served::Raise>(client);
 }
 
+void _KXPLACECLIENTBEHIND(HKXCLIENT client) noexcept {
+    Notify<served::PlaceBehindEditor>(client);
+}
+
 intptr_t _KXGETCLIENTFONT(HKXCLIENT client, KXFONT* font) noexcept {
     const intptr_t answer = Adjust<served::AdjustFont>(client, font);
     if (font) font->face[sizeof font->face - 1] = '\0';

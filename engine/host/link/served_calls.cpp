@@ -97,6 +97,14 @@ void Raise(ClientRecord& client) {
     if (platform::WindowSystem* desktop = platform::OpenWindowSystem()) desktop->activate(window->desktopWindow());
 }
 
+void PlaceBehindEditor(ClientRecord& client) {
+    const platform::Window* window = platform::Window::Find(client.host.window);
+    if (!window || !window->desktopWindow() || !client.editor.window) return;
+    if (platform::WindowSystem* desktop = platform::OpenWindowSystem()) {
+        desktop->placeBehind(window->desktopWindow(), static_cast<platform::DesktopWindow>(client.editor.window));
+    }
+}
+
 std::string GetProductName(ClientRecord& client) {
     return ProductName(client);
 }

@@ -34,6 +34,7 @@ int16_t IsAlive(ClientRecord& client);
 HKXWINDOW GetWindow(ClientRecord& client);
 std::string GetTitle(ClientRecord& client);
 void Raise(ClientRecord& client);
+void PlaceBehindEditor(ClientRecord& client);
 std::string GetProductName(ClientRecord& client);
 std::string GetBinaryVersion(ClientRecord& client);
 std::string GetFullPathName(ClientRecord& client, const std::string& module);
@@ -82,7 +83,8 @@ using ServedCalls =
              served::AdjustFont, served::AdjustPlacement, served::AdjustPath, served::PostRun, served::PostStop,
              served::ChangeRunState, served::GetCurrentThread, served::GetThreadInfo, served::LoadModule,
              served::UnloadModule, served::FindModule, served::GetModuleName, served::SetBreakpoint,
-             served::GetBreakpoint, served::ListScopes, served::ListChildren, served::GetValues>;
+             served::GetBreakpoint, served::ListScopes, served::ListChildren, served::GetValues,
+             served::PlaceBehindEditor>;
 
 template <class Function>
 struct CallSignature;

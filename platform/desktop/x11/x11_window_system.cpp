@@ -67,20 +67,21 @@ public:
     }
 
     void activate(DesktopWindow window) override {
-        if (lists(root_, "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW")) {
-            const xcb_client_message_event_t request{.response_type = XCB_CLIENT_MESSAGE,
-                                                     .format = 32,
-                                                     .window = window,
-                                                     .type = atom("_NET_ACTIVE_WINDOW"),
-                                                     .data = {.data32 = {kRequestFromPager, XCB_CURRENT_TIME}}};
-            xcb_send_event(connection_, false, root_,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&request));
-        } else {
-            const uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        if (!askWindowManager(window, "_NET_ACTIVE_WINDOW", {.data32 = {kRequestFromPager, XCB_CURRENT_TIME}})) {
+            raise(window);
             xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         }
+        xcb_flush(connection_);
+    }
+
+    void placeBehind(DesktopWindow window, DesktopWindow front) override {
+        if (!hasFocus(front)) return;
+        const std::vector<DesktopWindow> stack = topLevelWindows();
+        const DesktopWindow wanted[] = {front, window};
+        if (std::search(stack.begin(), stack.end(), std::begin(wanted), std::end(wanted)) != stack.end()) return;
+        // Asked for "below that one", some window managers send a window to the very back.
+        raise(window);
+        raise(front);
         xcb_flush(connection_);
     }
 
@@ -127,6 +128,24 @@ public:
     bool isClipboardSaved() override { return takeEvents(); }
 
 private:
+    void raise(DesktopWindow window) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        if (!askWindowManager(window, "_NET_RESTACK_WINDOW", {.data32 = {kRequestFromPager, XCB_NONE, above}})) {
+            xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
+    }
+
+    /// False when there is no window manager that knows the request.
+    bool askWindowManager(DesktopWindow window, const char* name, xcb_client_message_data_t data) {
+        if (!lists(root_, "_NET_SUPPORTED", name)) return false;
+        const xcb_client_message_event_t request{
+            .response_type = XCB_CLIENT_MESSAGE, .format = 32, .window = window, .type = atom(name), .data = data};
+        xcb_send_event(connection_, false, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+        return true;
+    }
+
     /// Sends a request and waits for its reply, which is null after an error.
     template <class Cookie, class Reply, class... Parameters>
     std::unique_ptr<Reply, Free> ask(Cookie (*request)(xcb_connection_t*, Parameters...),

@@ -155,7 +155,7 @@ TEST_F(EditorTest, SaveAsWithPasswordAndSummary) {
     expectDialog("Password", FillAndConfirm("Password:", "wrong"));
     expectMessage("Incorrect password");
     EXPECT_FALSE(app->OpenDocumentFile("secret.kxs"));
-    expectDialog("File Open", FillAndConfirm("File name:", "secret.kxs", "Open"));
+    expectDialog("File Open", FillAndConfirm("File name:", "secret", "Open"));
     expectDialog("Password", FillAndConfirm("Password:", "word"));
     choose(Command::Open);
     EXPECT_EQ(app->document().summary().text(platform::summary::kTitle), "Plans");

@@ -83,6 +83,21 @@ TEST_F(EditorTest, AScriptWhoseSourceIsRefusedIsSteppedOutOf) {
     EXPECT_EQ(app->document().path(), folder.path("main.kxs"));
 }
 
+TEST_F(EditorTest, AScriptThatHasGoneIsSteppedOutOfAndItsErrorNamesIt) {
+    openScript("lib.kxs", "Sub Greet\nStatic calls%\ncalls = calls + 1\nIf calls = 2 Then Error 11\nEnd Sub");
+    openScript("main.kxs", kCaller);
+    setBreakpoint(4);
+    choose(Command::Start);
+    ASSERT_EQ(awaitPause(), 4);
+
+    std::filesystem::remove("lib.kxs");
+    expectMessage("Could not open source.");
+    expectMessage("Division by zero at line 4 in lib");
+    choose(Command::StepInto);
+    ASSERT_TRUE(awaitOutput("failed 11 reported"));
+    EXPECT_EQ(app->document().path(), folder.path("main.kxs"));
+}
+
 TEST_F(EditorTest, PauseBreakpointWhilePausedAndStop) {
     openScript("loop.kxs", "Sub Main\nDim n#\nPrint \"looping\"\nDo\nn = n + 1\n' nothing\nLoop\nEnd Sub");
     choose(Command::Start);
@@ -306,6 +321,44 @@ End Sub)",
     EXPECT_THAT(texts, Contains("X = 42"));
     go(Command::StepOver);
     EXPECT_THAT(rows(), testing::AllOf(Contains("X = 42"), Contains("A() {...}"), Not(Contains("(1 ,1) = 0"))));
+}
+
+TEST_F(VariablesTest, TheArrowOpensANodeUpToTheLimitOfRows) {
+    pauseIn("Sub Main\nDim A(20000) As Integer, B(20000) As Integer\nA(0) = B(0)\nEnd Sub", 3);
+    const auto clickArrow = [this](int row) {
+        const QModelIndex index = list().model()->index(row, 1);
+        list().scrollTo(index);
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(index).topLeft() + QPoint{8, 8});
+    };
+    const size_t closedCount = rows().size();
+    clickArrow(1);
+    expectMessage("Too many items are currently expanded");
+    clickArrow(0);
+    EXPECT_EQ(list().model()->rowCount(), closedCount + 20001);
+}
+
+TEST_F(VariablesTest, ThePanelKeepsItsWidthOrItsPlaceFromRunToRun) {
+    pauseIn(kEndless, 2);
+    WatchWindow& panel = app->debugger().watchWindow();
+    app->frame().resizeDocks({&panel}, {400}, Qt::Horizontal);
+    ASSERT_TRUE(await([&] { return panel.width() == 400; }));
+    choose(Command::Stop);
+    ASSERT_TRUE(awaitOutput("ended"));
+    go(Command::Start);
+    QApplication::processEvents();
+    EXPECT_EQ(panel.width(), 400);
+
+    const QRect place{50, 60, 250, 200};
+    panel.setFloating(true);
+    panel.setGeometry(place);
+    expectMessage("currently running", "No");
+    ASSERT_TRUE(app->frame().close());
+    QApplication::closeAllWindows();
+    restart();
+    openScript("next.kxs", kEndless);
+    go(Command::StepInto);
+    EXPECT_TRUE(app->debugger().watchWindow().isVisible());
+    EXPECT_EQ(app->debugger().watchWindow().geometry(), place);
 }
 
 TEST(EditorOnADesktop, RunsFromOpeningToABreakpointToTheEnd) {
