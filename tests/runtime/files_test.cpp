@@ -127,6 +127,9 @@ TEST_F(FilesTest, AFailedReadIsNotTheEndOfTheFile) {
 }
 
 TEST_F(FilesTest, OpenSaysWhenTheProcessHasNoDescriptorLeft) {
+    // The sanitizer needs descriptors of its own the first time it meets a class, so let it meet them now.
+    EXPECT_EQ(runMain("On Error Resume Next: Open \"none\" For Input As #1: Print Err"), " 53 \n");
+
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
     const rlimit lowered{100, before.rlim_max};
