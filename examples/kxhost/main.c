@@ -35,7 +35,10 @@ static void OnInterrupt(int signal) {
 static intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument) {
     HMOXTHREAD thread;
     if (message == KXMESSAGENUMBER(kInterruptMessage) && MOXGETCURRENTTHREAD(&thread) == 0) MOXTHREADHALT(thread);
-    if (message == KXMESSAGENUMBER(KX_HOST_MESSAGE)) ServeEditor(code, argument);
+    if (message == KXMESSAGENUMBER(KX_HOST_MESSAGE)) {
+        if (code == KXM_GETCLIENTNAME) strcpy(((KXCLIENTNAMEBLOCK*)argument)->product, "kxhost");
+        ServeEditor(code, argument);
+    }
     /* It does the rest, and frees what we were sent. */
     return DEFKXMPROC(window, message, code, argument);
 }
@@ -73,8 +76,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kxhost: the engine cannot start (error %d)\n", failure);
         return kCannotStart;
     }
-    /* Have Print pass its line ends on, so that `Print "a";` leaves the line open; and let dialog functions be stopped.
-     */
+    /* Have Print pass its line ends on, so that `Print "a";` leaves the line open; and let us stop dialog functions. */
     const HMOX instance = _KXGETHMOX(client);
     MOXSETINSTANCEFLAGS(instance,
                         MOXGETINSTANCEFLAGS(instance) | MOX_INSTANCE_LINE_ENDS | MOX_INSTANCE_TICKS_IN_DIALOGS);

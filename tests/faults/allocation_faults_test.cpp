@@ -8,7 +8,7 @@
 
 #include "engine/core/heap/heap.h"
 #include "tests/embedding/shapes/shapes.h"
-#include "tests/faults/session.h"
+#include "tests/faults/shapes_host.h"
 #include "tests/faults/workload.h"
 #include "tests/support/client_fixture.h"
 
@@ -80,12 +80,12 @@ TEST_F(AllocationFaults, CreatingAnInstanceAndAThread) {
 TEST_F(AllocationFaults, Compiling) {
     const std::string module = folder.read(kWorkloadModule);
     const size_t count = ForEachAllocation([&](Fault& fault) {
-        Session session;
+        ShapesHost host;
         folder.write(kWorkloadModule, "old");
-        const MOXSTATUS status = fault.during([&] { return session.compile(kWorkloadSource, kWorkloadModule); });
+        const MOXSTATUS status = fault.during([&] { return host.compile(kWorkloadSource, kWorkloadModule); });
         ASSERT_THAT(status, AnyOf(0, kOutOfMemory));
         EXPECT_TRUE(folder.read(kWorkloadModule) == (status == 0 ? module : "old"));
-        EXPECT_EQ(session.compile(kWorkloadSource, kWorkloadModule), 0);
+        EXPECT_EQ(host.compile(kWorkloadSource, kWorkloadModule), 0);
         EXPECT_TRUE(folder.read(kWorkloadModule) == module);
     });
     EXPECT_GT(count, 1u);
@@ -93,13 +93,13 @@ TEST_F(AllocationFaults, Compiling) {
 
 TEST_F(AllocationFaults, Loading) {
     const size_t count = ForEachAllocation([](Fault& fault) {
-        Session session;
+        ShapesHost host;
         HMOXMODULE module = 0;
-        const MOXSTATUS status = fault.during([&] { return MOXLOAD(session.instance, kWorkloadModule, &module); });
+        const MOXSTATUS status = fault.during([&] { return MOXLOAD(host.instance, kWorkloadModule, &module); });
         ASSERT_THAT(status, AnyOf(0, kOutOfMemory));
-        EXPECT_EQ(MOXFINDMODULE(session.instance, "workload", &module) == 0, status == 0);
-        EXPECT_EQ(session.run(), 0);
-        EXPECT_EQ(Session::printed, kWorkloadOutput);
+        EXPECT_EQ(MOXFINDMODULE(host.instance, "workload", &module) == 0, status == 0);
+        EXPECT_EQ(host.run(), 0);
+        EXPECT_EQ(ShapesHost::printed, kWorkloadOutput);
     });
     EXPECT_GT(count, 1u);
 }
@@ -107,16 +107,16 @@ TEST_F(AllocationFaults, Loading) {
 TEST_F(AllocationFaults, Running) {
     size_t keptByARun = 0;
     const size_t count = ForEachAllocation([&](Fault& fault) {
-        Session session;
-        const MOXSTATUS status = fault.during([&] { return session.run(); });
+        ShapesHost host;
+        const MOXSTATUS status = fault.during([&] { return host.run(); });
         ASSERT_THAT(status, AnyOf(0, kOutOfMemory));
-        EXPECT_THAT(kWorkloadOutput, testing::StartsWith(Session::printed));
-        EXPECT_TRUE(status != 0 || Session::printed == kWorkloadOutput);
+        EXPECT_THAT(kWorkloadOutput, testing::StartsWith(ShapesHost::printed));
+        EXPECT_TRUE(status != 0 || ShapesHost::printed == kWorkloadOutput);
 
         // Ending the instance would sweep up what the failure has lost, so the blocks are counted before that.
-        session.abandonRun();
-        EXPECT_EQ(session.run(), 0);
-        EXPECT_EQ(Session::printed, kWorkloadOutput);
+        host.abandonRun();
+        EXPECT_EQ(host.run(), 0);
+        EXPECT_EQ(ShapesHost::printed, kWorkloadOutput);
         if (keptByARun == 0) keptByARun = LiveBlockCount();
         EXPECT_EQ(LiveBlockCount(), keptByARun);
     });

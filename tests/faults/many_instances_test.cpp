@@ -6,7 +6,7 @@
 
 #include "engine/core/heap/heap.h"
 #include "engine/core/values/object_handle.h"
-#include "tests/faults/session.h"
+#include "tests/faults/shapes_host.h"
 #include "tests/support/client_fixture.h"
 
 extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
@@ -66,11 +66,11 @@ Sub Main
     Error 5
 End Sub
 )");
-    ASSERT_EQ(Session{}.compile("busy.mox", kWorkloadModule), 0);
+    ASSERT_EQ(ShapesHost{}.compile("busy.mox", kWorkloadModule), 0);
     ExpectFlatOver([] {
-        const Session session;
-        EXPECT_EQ(session.compile("busy.mox", nullptr), 0);
-        EXPECT_EQ(session.run(), 5);
+        const ShapesHost host;
+        EXPECT_EQ(host.compile("busy.mox", nullptr), 0);
+        EXPECT_EQ(host.run(), 5);
     });
 }
 

@@ -3,9 +3,9 @@
 
 namespace kx::test {
 
-/// It needs the classes of tests/embedding/shapes, and `kHelperScript` compiled as "helper.kxs".
+/// It needs the classes of tests/embedding/shapes, and `kLibraryScript` compiled as "words.kxs".
 inline constexpr const char* kWorkload = R"(
-Declare Function Shout BasicLib "helper" (text As String) As String
+Declare Function Shout BasicLib "words" (text As String) As String
 Declare Function strlen Lib "libc.so.6" (ByVal text As String) As Long
 Type Entry
     Title As String
@@ -104,7 +104,7 @@ Sub Main
 End Sub
 )";
 
-inline constexpr const char* kHelperScript = R"(
+inline constexpr const char* kLibraryScript = R"(
 Dim calls(1) As String
 Function Shout(text As String) As String
     calls(0) = text

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "platform/files/whole_file.h"
-#include "tests/faults/session.h"
+#include "tests/faults/shapes_host.h"
 #include "tests/support/client_fixture.h"
 
 namespace {
@@ -91,16 +91,16 @@ private:
 TEST_F(WriteFaults, CompilingAModule) {
     CompileWorkload(folder);
     folder.write(kWorkloadModule, "old");
-    const Session session;
-    failEachWriteOf([&] { return session.compile(kWorkloadSource, kWorkloadModule) == 0; });
-    EXPECT_EQ(session.run(), 0);
+    const ShapesHost host;
+    failEachWriteOf([&] { return host.compile(kWorkloadSource, kWorkloadModule) == 0; });
+    EXPECT_EQ(host.run(), 0);
 }
 
 TEST_F(WriteFaults, WritingAListing) {
     CompileWorkload(folder);
     folder.write("workload.KXM", "old");
-    const Session session;
-    failEachWriteOf([&] { return MOXDUMPMODULE(session.instance, kWorkloadModule) == 0; });
+    const ShapesHost host;
+    failEachWriteOf([&] { return MOXDUMPMODULE(host.instance, kWorkloadModule) == 0; });
 }
 
 TEST_F(WriteFaults, ConvertingSavingAndCompilingAScriptFile) {

@@ -63,24 +63,29 @@ std::optional<Argument> ArgumentFor(uint8_t code, bool isOleForm) {
     }
 }
 
+/// A StringDescr comes back in one integer register, as does a pointer.
 ffi_type* ResultTypeFor(TypeCode type) {
+    ffi_type* const native = type == TypeCode::Variant ? VariantType() : NativeTypeOf(type);
+    return native != nullptr ? native : &ffi_type_void;
+}
+
+}  // namespace
+
+ffi_type* NativeTypeOf(TypeCode type) {
     switch (type) {
+        case TypeCode::NoValue: return &ffi_type_void;
         case TypeCode::Integer: return &ffi_type_sint16;
         case TypeCode::Long:
         case TypeCode::Adt: return &ffi_type_sint32;
         case TypeCode::Single: return &ffi_type_float;
         case TypeCode::Double:
         case TypeCode::Date: return &ffi_type_double;
-        // A StringDescr comes back in one integer register, as does a pointer.
-        case TypeCode::Currency:
+        case TypeCode::Currency: return &ffi_type_sint64;
         case TypeCode::String:
-        case TypeCode::ClassObject: return &ffi_type_uint64;
-        case TypeCode::Variant: return VariantType();
-        default: return &ffi_type_void;
+        case TypeCode::ClassObject: return &ffi_type_pointer;
+        default: return nullptr;
     }
 }
-
-}  // namespace
 
 CallInterface::CallInterface(const InvokeRecord& record)
     : convention{record.convention},

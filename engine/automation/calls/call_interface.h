@@ -52,4 +52,7 @@ private:
     std::vector<ffi_type*> types_;
 };
 
+/// The C type of a value that fits one register; null for any other.
+ffi_type* NativeTypeOf(TypeCode type);
+
 }  // namespace kx::automation

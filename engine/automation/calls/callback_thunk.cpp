@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/automation/calls/call_interface.h"
 #include "platform/memory/low_memory.h"
 #include "platform/memory/poison.h"
 #include "platform/memory/unaligned.h"
@@ -63,23 +64,6 @@ std::byte* MakeStubPage() {
     if (mprotect(page, kCellDistance, PROT_READ | PROT_EXEC) == 0) return page;
     platform::FreeLowPages(page, 1);
     throw std::bad_alloc{};
-}
-
-/// Null for a type that cannot cross a thunk.
-ffi_type* NativeTypeOf(TypeCode type) {
-    switch (type) {
-        case TypeCode::NoValue: return &ffi_type_void;
-        case TypeCode::Integer: return &ffi_type_sint16;
-        case TypeCode::Long:
-        case TypeCode::Adt: return &ffi_type_sint32;
-        case TypeCode::Single: return &ffi_type_float;
-        case TypeCode::Double:
-        case TypeCode::Date: return &ffi_type_double;
-        case TypeCode::Currency: return &ffi_type_sint64;
-        case TypeCode::String:
-        case TypeCode::ClassObject: return &ffi_type_pointer;
-        default: return nullptr;
-    }
 }
 
 void CallbackEntry(ffi_cif* description, void* result, void** arguments, void* data) noexcept {

@@ -10,36 +10,13 @@
 #include <unordered_set>
 
 #include "engine/compiler/codegen/parser_value.h"
+#include "engine/core/symbols/control_codes.h"
 
 namespace kx {
 class moxAppDialogSymbol;
 }
 
 namespace kx::compiler {
-
-enum class ControlCode : int16_t {
-    Text = 1,
-    TextBox = 2,
-    OptionButton = 3,
-    CheckBox = 4,
-    GroupBox = 5,
-    ListBox = 6,
-    ComboBox = 7,
-    OkButton = 8,
-    CancelButton = 9,
-    PushButton = 10,
-    Caption = 11,
-    OptionGroup = 12,
-    ButtonGroup = 13,
-    Picture = 15,
-};
-
-enum class ControlVariant : int16_t {
-    Plain = 0,
-    NoEcho = 1,       ///< Of a text box.
-    DropList = 2,     ///< Of a combo box.
-    StaticCombo = 4,  ///< Of a combo box.
-};
 
 /// What the keyword of a control statement says.
 struct ControlKind {

@@ -29,10 +29,10 @@ void ControlValues::InitDialogControls(DialogRecord record) {
             setText(item, record.text(item));
         } else if (item.isChoiceList()) {
             select(item, record.number(item));
-        } else if (item.is(ItemType::CheckBox)) {
+        } else if (item.is(ControlCode::CheckBox)) {
             const int value = record.number(item);
             view_.setCheck(item.id, value == -1 ? CheckState::Mixed : value ? CheckState::On : CheckState::Off);
-        } else if (item.is(ItemType::OptionButton) && description_.optionGroupOf(item).data() == &item) {
+        } else if (item.is(ControlCode::OptionButton) && description_.optionGroupOf(item).data() == &item) {
             chooseOption(item, record.number(item));
         }
     }
@@ -45,9 +45,9 @@ Error ControlValues::ReadBackDialogValues(moxHeapObject& heap, DialogRecord reco
             if (Failed(record.setText(heap, item, text(item)))) outcome = Error::OutOfMemory;
         } else if (item.isChoiceList()) {
             record.setNumber(item, view_.selection(item.id));
-        } else if (item.is(ItemType::CheckBox)) {
+        } else if (item.is(ControlCode::CheckBox)) {
             record.setNumber(item, static_cast<int>(view_.check(item.id)));
-        } else if (item.is(ItemType::OptionButton) && view_.check(item.id) == CheckState::On) {
+        } else if (item.is(ControlCode::OptionButton) && view_.check(item.id) == CheckState::On) {
             record.setNumber(item, chosenOption(item));
         }
     }

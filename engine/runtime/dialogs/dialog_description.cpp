@@ -65,7 +65,7 @@ DialogFunctionTarget CheckDialogFunctionPrototype(moxThread& thread, const Modul
 bool FitsInto(const DialogItem& item, platform::Size dialog) {
     const platform::Rect& units = item.units;
     if (units.width <= 0 || units.height <= 0 || units.x + units.width > dialog.width) return false;
-    const bool dropsDown = item.is(ItemType::ComboBox) && !item.has(control_flag::kStaticList);
+    const bool dropsDown = item.is(ControlCode::ComboBox) && !item.has(ControlVariant::StaticCombo);
     return dropsDown ? units.y < dialog.height : units.y + units.height <= dialog.height;
 }
 
@@ -98,7 +98,7 @@ std::vector<std::string> ListFromStringArray(moxThread& thread, const ArrayDescr
 
 DialogItem MakeItem(moxThread& thread, int16_t type, int16_t field, int32_t options, int16_t x, int16_t y,
                     int16_t width, int16_t height) {
-    return {.type = ItemType{type},
+    return {.type = ControlCode{type},
             .units = InDialogUnits(thread.owner(), x, y, width, height),
             .field = field,
             .flags = static_cast<uint16_t>(options >> 16),
@@ -138,7 +138,7 @@ bool DialogDescription::hasSoundFields() const {
         names.begin(), names.end(), [](const ControlName& entry) { return entry.kind == ControlName::Kind::Control; });
     std::set<int16_t> groupsInUse;
     for (const DialogItem& item : items) {
-        if (item.hasField() && (item.isButton() || item.is(ItemType::OptionButton))) groupsInUse.insert(item.field);
+        if (item.hasField() && (item.isButton() || item.is(ControlCode::OptionButton))) groupsInUse.insert(item.field);
     }
     const auto lacking = [](size_t named, size_t present) { return named > present ? named - present : 0; };
     size_t mayBeUnused = lacking(names.size() - controls, groupsInUse.size()) * sizeof(int16_t) +
@@ -159,7 +159,7 @@ const DialogItem* DialogDescription::itemWithId(int id) const {
 
 std::span<const DialogItem> DialogDescription::optionGroupOf(const DialogItem& button) const {
     const auto isMember = [&](size_t at) {
-        return items[at].is(ItemType::OptionButton) && items[at].field == button.field;
+        return items[at].is(ControlCode::OptionButton) && items[at].field == button.field;
     };
     size_t first = indexOf(button);
     size_t end = first + 1;
@@ -196,7 +196,7 @@ DialogDescription BeginDialogDescription(DialogOrigin origin, platform::Rect uni
 
 void AddDialogItem(moxThread& thread, DialogDescription& description, DialogItem item) {
     item.text = std::string{UpToNul(item.text).substr(0, kLongestCaption)};
-    if (item.is(ItemType::Caption)) {
+    if (item.is(ControlCode::Caption)) {
         description.caption = std::move(item.text);
         return;
     }
@@ -205,9 +205,9 @@ void AddDialogItem(moxThread& thread, DialogDescription& description, DialogItem
 
     InstanceTexts& texts = thread.owner().texts;
     item.id = static_cast<int16_t>(kIdBeforeFirstItem + description.items.size() + 1);
-    if (item.is(ItemType::TextBox)) item.text.clear();
-    if (item.is(ItemType::OkButton)) item.text = texts.get(TextId::Ok);
-    if (item.is(ItemType::CancelButton)) {
+    if (item.is(ControlCode::TextBox)) item.text.clear();
+    if (item.is(ControlCode::OkButton)) item.text = texts.get(TextId::Ok);
+    if (item.is(ControlCode::CancelButton)) {
         item.text = texts.get(TextId::Cancel);
         item.id = MOX_ID_CANCEL;
     }
@@ -220,9 +220,9 @@ void EndDialogDescription(moxThread& thread, DialogDescription& description, std
 
     auto& items = description.items;
     const auto lastPushButton = std::find_if(items.rbegin(), items.rend(),
-                                             [](const DialogItem& item) { return item.is(ItemType::PushButton); });
+                                             [](const DialogItem& item) { return item.is(ControlCode::PushButton); });
     for (DialogItem& item : items) {
-        if (lastPushButton != items.rend() && item.isButton() && !item.is(ItemType::PushButton))
+        if (lastPushButton != items.rend() && item.isButton() && !item.is(ControlCode::PushButton))
             item.field = lastPushButton->field;
     }
     description.names = ReadNameList(names);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/symbols/control_codes.h"
 #include "platform/desktop/geometry.h"
 
 namespace kx {
@@ -31,32 +32,8 @@ struct DialogHooks {
     MOXDLGFUNCPROC function = nullptr;
 };
 
-/// Compiled modules hold these numbers.
-enum class ItemType : int16_t {
-    Text = 1,
-    TextBox = 2,
-    OptionButton = 3,
-    CheckBox = 4,
-    GroupBox = 5,
-    ListBox = 6,
-    ComboBox = 7,
-    OkButton = 8,
-    CancelButton = 9,
-    PushButton = 10,
-    Caption = 11,
-    Icon = 14,
-    Picture = 15,
-};
-
-/// The high word of an item's options.
-namespace control_flag {
-inline constexpr uint16_t kHiddenText = 1;
-inline constexpr uint16_t kDropList = 2;
-inline constexpr uint16_t kStaticList = 4;
-}  // namespace control_flag
-
 struct DialogItem {
-    ItemType type = ItemType::Text;
+    ControlCode type = ControlCode::Text;
     platform::Rect units;
     int16_t field = kNotGiven;  ///< The offset of its value in the dialog record.
     std::string text;
@@ -65,13 +42,15 @@ struct DialogItem {
     uint16_t pictureKind = 0;
     int16_t id = 0;
 
-    bool is(ItemType other) const { return type == other; }
-    bool has(uint16_t flag) const { return (flags & flag) != 0; }
+    bool is(ControlCode other) const { return type == other; }
+    bool has(ControlVariant variant) const { return (flags & static_cast<uint16_t>(variant)) != 0; }
     bool hasField() const { return field >= 0; }
-    bool isButton() const { return is(ItemType::OkButton) || is(ItemType::CancelButton) || is(ItemType::PushButton); }
-    bool hasList() const { return is(ItemType::ListBox) || is(ItemType::ComboBox); }
+    bool isButton() const {
+        return is(ControlCode::OkButton) || is(ControlCode::CancelButton) || is(ControlCode::PushButton);
+    }
+    bool hasList() const { return is(ControlCode::ListBox) || is(ControlCode::ComboBox); }
     bool isEditable() const {
-        return is(ItemType::TextBox) || (is(ItemType::ComboBox) && !has(control_flag::kDropList));
+        return is(ControlCode::TextBox) || (is(ControlCode::ComboBox) && !has(ControlVariant::DropList));
     }
     /// Its value is the index of the chosen entry.
     bool isChoiceList() const { return hasList() && !isEditable(); }

@@ -71,7 +71,7 @@ int32_t MOXBITMAPWNDPROC(HMOXDIALOG window, uint16_t id, uint16_t message, uint1
     if (message != MOX_PICTURE_RELOAD) return 0;
     RunningDialog* const dialog = RunningDialog::Find(window);
     const DialogItem* const item = dialog && dialog->hasWindow() ? dialog->description().itemWithId(id) : nullptr;
-    if (!item || !item->is(ItemType::Picture)) return -1;
+    if (!item || !item->is(ControlCode::Picture)) return -1;
     const EngineFpuScope fpu;
     return ExportValue(false, [&] { return dialog->values().loadPicture(id, file ? file : "", kind); }) ? 0 : -1;
 }

@@ -55,24 +55,24 @@ ControlForm FormOf(const DialogDescription& description, const DialogItem& item,
     using namespace style;
     const auto when = [](bool condition, uint32_t bits) { return condition ? bits : 0; };
     switch (item.type) {
-        case ItemType::TextBox:
+        case ControlCode::TextBox:
             return {ControlClass::Edit,
-                    kInput | kBorder | kEditScrolls | when(item.has(control_flag::kHiddenText), kPassword)};
-        case ItemType::OptionButton:
+                    kInput | kBorder | kEditScrolls | when(item.has(ControlVariant::NoEcho), kPassword)};
+        case ControlCode::OptionButton:
             return {ControlClass::Button,
                     kControl | kOptionButton | when(description.optionGroupOf(item).data() == &item, kInput)};
-        case ItemType::CheckBox: return {ControlClass::Button, kInput | kCheckBox};
-        case ItemType::GroupBox: return {ControlClass::Button, kControl | kGroup | kGroupBox};
-        case ItemType::ListBox: return {ControlClass::ListBox, kInput | kBorder | kScrollBar | kListNotifies};
-        case ItemType::ComboBox:
+        case ControlCode::CheckBox: return {ControlClass::Button, kInput | kCheckBox};
+        case ControlCode::GroupBox: return {ControlClass::Button, kControl | kGroup | kGroupBox};
+        case ControlCode::ListBox: return {ControlClass::ListBox, kInput | kBorder | kScrollBar | kListNotifies};
+        case ControlCode::ComboBox:
             return {ControlClass::ComboBox, kInput | kScrollBar | kComboScrolls |
-                                                when(!item.has(control_flag::kStaticList), kDropDown) |
-                                                when(item.has(control_flag::kDropList), kDropList)};
-        case ItemType::OkButton:
-        case ItemType::CancelButton:
-        case ItemType::PushButton: return {ControlClass::Button, kInput | when(isDefault, kDefaultButton)};
-        case ItemType::Icon: return {ControlClass::Static, kControl | kGroup | kIcon};
-        case ItemType::Picture: return {ControlClass::Named, kControl};
+                                                when(!item.has(ControlVariant::StaticCombo), kDropDown) |
+                                                when(item.has(ControlVariant::DropList), kDropList)};
+        case ControlCode::OkButton:
+        case ControlCode::CancelButton:
+        case ControlCode::PushButton: return {ControlClass::Button, kInput | when(isDefault, kDefaultButton)};
+        case ControlCode::Icon: return {ControlClass::Static, kControl | kGroup | kIcon};
+        case ControlCode::Picture: return {ControlClass::Named, kControl};
         default:
             return {ControlClass::Static,
                     kControl | kGroup | when(description.origin == DialogOrigin::MessageBox, kNoPrefix)};
@@ -218,12 +218,12 @@ std::string BuildDialogTemplate(moxThread& thread, const DialogDescription& desc
         out.rect(item.units);
         out.number<int16_t>(item.id);
         out.number<uint32_t>(form.style);
-        item.is(ItemType::Picture) ? out.text(kPictureClass) : out.number<ControlClass>(form.controlClass);
-        if (item.is(ItemType::Icon)) {
+        item.is(ControlCode::Picture) ? out.text(kPictureClass) : out.number<ControlClass>(form.controlClass);
+        if (item.is(ControlCode::Icon)) {
             out.number<uint8_t>(kNumberFollows);
             out.number<uint16_t>(IconNumber(thread.owner(), item.text));
         } else {
-            out.text(item.is(ItemType::Picture) ? PictureText(description.indexOf(item)) : item.text);
+            out.text(item.is(ControlCode::Picture) ? PictureText(description.indexOf(item)) : item.text);
         }
         out.number<uint8_t>(0);  // The length of the control's own data.
     }

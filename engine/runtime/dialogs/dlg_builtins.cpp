@@ -80,7 +80,7 @@ const DialogItem* ItemOfEntry(const DialogDescription& description, const Contro
     if (entry.kind == ControlName::Kind::ButtonGroup) return nullptr;
     for (size_t index = entry.item; index < description.items.size(); ++index) {
         const DialogItem& item = description.items[index];
-        if (entry.kind == ControlName::Kind::Control || item.is(ItemType::OptionButton)) return &item;
+        if (entry.kind == ControlName::Kind::Control || item.is(ControlCode::OptionButton)) return &item;
     }
     return nullptr;
 }
@@ -146,7 +146,7 @@ void dlgSetText(moxThread& thread, const Variant& control, std::string_view text
 int16_t dlgValue(moxThread& thread, const Variant& control) {
     const auto [dialog, item, isGroup, position] = ResolveDialogControl(thread, control);
     if (isGroup) return static_cast<int16_t>(dialog.values().chosenOption(item));
-    if (item.is(ItemType::CheckBox)) return static_cast<int16_t>(dialog.view().check(item.id));
+    if (item.is(ControlCode::CheckBox)) return static_cast<int16_t>(dialog.view().check(item.id));
     Require(thread, item.hasList());
     return static_cast<int16_t>(dialog.view().selection(item.id));
 }
@@ -155,7 +155,7 @@ void dlgSetValue(moxThread& thread, const Variant& control, int16_t value) {
     const auto [dialog, item, isGroup, position] = ResolveDialogControl(thread, control);
     if (isGroup) {
         if (!dialog.values().chooseOption(item, value)) thread.raise(Error::SubscriptOutOfRange);
-    } else if (item.is(ItemType::CheckBox)) {
+    } else if (item.is(ControlCode::CheckBox)) {
         const CheckState state{value};
         if (state < CheckState::Mixed || state > CheckState::On) thread.raise(Error::InvalidProcedureCall);
         dialog.view().setCheck(item.id, state);
@@ -192,7 +192,7 @@ void dlgSetList(moxThread& thread, const Variant& control, ArrayDescr& entries) 
 
 void dlgSetPicture(moxThread& thread, const Variant& control, std::string_view file, int16_t kind) {
     const Target target = ResolveDialogControl(thread, control);
-    Require(thread, target.item.is(ItemType::Picture));
+    Require(thread, target.item.is(ControlCode::Picture));
     if (!target.dialog.values().loadPicture(target.item.id, file, static_cast<uint16_t>(kind)))
         thread.raise(Error::MissingPicture);
 }

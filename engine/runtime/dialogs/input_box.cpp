@@ -23,12 +23,12 @@ struct InputRecord {
 DialogDescription BuildInputBoxDialog(moxThread& thread, const InputRequest& request) {
     const platform::Rect place{request.position.x, request.position.y, kBoxSize.width, kBoxSize.height};
     DialogDescription box = BeginDialogDescription(DialogOrigin::InputBox, place);
-    const uint16_t entryFlags = request.hidesText ? control_flag::kHiddenText : 0;
-    AddDialogItem(thread, box, {.type = ItemType::Caption, .text = std::string{request.title}});
-    AddDialogItem(thread, box, {ItemType::Text, kPromptPlace, kNotGiven, std::string{request.prompt}});
-    AddDialogItem(thread, box, {.type = ItemType::TextBox, .units = kEntryPlace, .field = 0, .flags = entryFlags});
-    AddDialogItem(thread, box, {ItemType::OkButton, kOkPlace});
-    AddDialogItem(thread, box, {ItemType::CancelButton, kCancelPlace});
+    const auto entryFlags = static_cast<uint16_t>(request.hidesText ? ControlVariant::NoEcho : ControlVariant::Plain);
+    AddDialogItem(thread, box, {.type = ControlCode::Caption, .text = std::string{request.title}});
+    AddDialogItem(thread, box, {ControlCode::Text, kPromptPlace, kNotGiven, std::string{request.prompt}});
+    AddDialogItem(thread, box, {.type = ControlCode::TextBox, .units = kEntryPlace, .field = 0, .flags = entryFlags});
+    AddDialogItem(thread, box, {ControlCode::OkButton, kOkPlace});
+    AddDialogItem(thread, box, {ControlCode::CancelButton, kCancelPlace});
     EndDialogDescription(thread, box);
     return box;
 }

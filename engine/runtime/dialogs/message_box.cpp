@@ -88,17 +88,17 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     const int height = buttonSize.height + textSize.height + 3 * kMargin;
 
     DialogDescription box = BeginDialogDescription(DialogOrigin::MessageBox, {kNotGiven, kNotGiven, width, height});
-    AddDialogItem(thread, box, {.type = ItemType::Caption, .text = caption});
-    if (icon) AddDialogItem(thread, box, {ItemType::Icon, kIconPlace, kNotGiven, texts.get(kIcons[icon - 1])});
+    AddDialogItem(thread, box, {.type = ControlCode::Caption, .text = caption});
+    if (icon) AddDialogItem(thread, box, {ControlCode::Icon, kIconPlace, kNotGiven, texts.get(kIcons[icon - 1])});
     const platform::Rect textPlace{kMargin + indent, kMargin, width - indent - 2 * kMargin, textSize.height};
-    AddDialogItem(thread, box, {ItemType::Text, textPlace, 0, text});
+    AddDialogItem(thread, box, {ControlCode::Text, textPlace, 0, text});
 
     platform::Rect place{(width + kButtonGap - rowWidth) / 2, textSize.height + 2 * kMargin, buttonSize.width,
                          buttonSize.height};
     for (const Button button : buttons) {
-        const ItemType type = button == Button::Ok       ? ItemType::OkButton
-                              : button == Button::Cancel ? ItemType::CancelButton
-                                                         : ItemType::PushButton;
+        const ControlCode type = button == Button::Ok       ? ControlCode::OkButton
+                                 : button == Button::Cancel ? ControlCode::CancelButton
+                                                            : ControlCode::PushButton;
         AddDialogItem(thread, box, {type, place, 0, texts.get(kCaptions[static_cast<size_t>(button) - 1])});
         place.x += buttonSize.width + kButtonGap;
     }

@@ -130,8 +130,8 @@ void RunningDialog::place() {
 const DialogItem* RunningDialog::focusCandidate() const {
     for (const DialogItem& item : description_->items) {
         const bool takesInput =
-            item.isEditable() || item.hasList() || item.is(ItemType::CheckBox) || item.is(ItemType::Picture);
-        const bool isChosen = item.is(ItemType::OptionButton) && view_->check(item.id) == platform::CheckState::On;
+            item.isEditable() || item.hasList() || item.is(ControlCode::CheckBox) || item.is(ControlCode::Picture);
+        const bool isChosen = item.is(ControlCode::OptionButton) && view_->check(item.id) == platform::CheckState::On;
         if ((takesInput || isChosen || item.id == defaultId_) && view_->isEnabled(item.id) && view_->isVisible(item.id))
             return &item;
     }
@@ -198,15 +198,15 @@ bool RunningDialog::handleCommand(int id, intptr_t detail) {
     } else if (!function_.exists()) {
         pressButton(*item);
     } else if (view_->isEnabled(item->id)) {
-        queue({MOX_ACTION_COMMAND, item, item->is(ItemType::OkButton) ? int{MOX_ID_DEFAULT_BUTTON} : item->id});
+        queue({MOX_ACTION_COMMAND, item, item->is(ControlCode::OkButton) ? int{MOX_ID_DEFAULT_BUTTON} : item->id});
     }
     return true;
 }
 
 void RunningDialog::HandleControlCommand(const DialogItem& item, intptr_t detail) {
-    if (item.is(ItemType::OptionButton)) {
+    if (item.is(ControlCode::OptionButton)) {
         if (values_->takeOptionClick(item)) queue({MOX_ACTION_COMMAND, &item, values_->chosenOption(item)});
-    } else if (item.is(ItemType::CheckBox)) {
+    } else if (item.is(ControlCode::CheckBox)) {
         queue({MOX_ACTION_COMMAND, &item, static_cast<int32_t>(view_->check(item.id))});
     } else if (item.hasList() && detail == MOX_COMMAND_SELECTION_CHANGED) {
         queue({MOX_ACTION_COMMAND, &item, view_->selection(item.id)});
@@ -216,14 +216,14 @@ void RunningDialog::HandleControlCommand(const DialogItem& item, intptr_t detail
 }
 
 void RunningDialog::pressButton(const DialogItem& button) {
-    if (button.is(ItemType::CancelButton)) return close({Error::CommandFailed});
+    if (button.is(ControlCode::CancelButton)) return close({Error::CommandFailed});
 
     const DialogItem* const first = description_->items.data();
     const auto pushButtons =
-        std::count_if(first, &button, [](const DialogItem& item) { return item.is(ItemType::PushButton); });
+        std::count_if(first, &button, [](const DialogItem& item) { return item.is(ControlCode::PushButton); });
     const auto allButtons = std::count_if(first, &button, [](const DialogItem& item) { return item.isButton(); });
     const bool numbersAll = instance()->has(MOX_INSTANCE_NUMBER_ALL_BUTTONS);
-    const bool isOk = button.is(ItemType::OkButton);
+    const bool isOk = button.is(ControlCode::OkButton);
     if (numbersAll || !isOk) record_.setNumber(button, static_cast<int>(numbersAll ? allButtons : pushButtons));
     closeWithValues(isOk ? kOkResult : static_cast<int16_t>(pushButtons + 1));
 }

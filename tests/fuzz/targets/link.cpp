@@ -42,7 +42,7 @@ bool NamesAnotherFolder(const Frame& call) {
     return takesPath && call.payload.find_first_of("/\\:") != std::string::npos;
 }
 
-struct Session {
+struct Replay {
     std::string_view frames;
     bool hasPaused = false;
 };
@@ -53,7 +53,7 @@ MOXSTATUS ServeWhilePaused(HKXCLIENT handle, intptr_t data, MOXSTATUS /*code*/) 
         KXRUNSTATE(handle, KXRS_PAUSED);
         return 0;
     }
-    auto& [frames, hasPaused] = *reinterpret_cast<Session*>(data);
+    auto& [frames, hasPaused] = *reinterpret_cast<Replay*>(data);
     hasPaused = true;
     for (;;) {
         const auto [status, call, length] = DecodeFrame(frames);
@@ -69,10 +69,10 @@ void RunHost(std::string_view input) {
     const std::string path = NormalizeScriptPath("paused").value();
     WriteFile(path, kPausedScript);
     client.allow(path);
-    Session session{input};
-    KXSETCLIENTINSTANCEDATA(client.get(), reinterpret_cast<intptr_t>(&session));
+    Replay replay{input};
+    KXSETCLIENTINSTANCEDATA(client.get(), reinterpret_cast<intptr_t>(&replay));
     KXRUN(client.get(), path.c_str(), nullptr, 0, 0);
-    Require(session.hasPaused, "the script pauses");
+    Require(replay.hasPaused, "the script pauses");
 }
 
 void RunEditor(std::string_view input) {

@@ -1,4 +1,4 @@
-#include "tests/faults/session.h"
+#include "tests/faults/shapes_host.h"
 
 #include <gtest/gtest.h>
 #include <kx/engine.h>
@@ -8,7 +8,7 @@
 
 namespace kx::test {
 
-Session::Session() {
+ShapesHost::ShapesHost() {
     const auto print = [](const StringDescr* text, StringDescr*) -> int16_t {
         printed.append(MOXDESCRTEXT(text), text->length).push_back('\n');
         return 0;
@@ -19,25 +19,25 @@ Session::Session() {
     EXPECT_EQ(MOXCREATETHREAD(instance, &thread), 0);
 }
 
-Session::~Session() {
+ShapesHost::~ShapesHost() {
     EXPECT_EQ(MOXTERMINATE(instance), 0);
 }
 
-MOXSTATUS Session::compile(const char* source, const char* module) const {
+MOXSTATUS ShapesHost::compile(const char* source, const char* module) const {
     const auto stopAtError = [](int16_t kind, MOXSTATUS code, int32_t, const char*, const char*) -> int16_t {
         return kind == MOX_MESSAGE_ERROR ? code : 0;
     };
     return MOXCOMPILE(instance, source, module, stopAtError, nullptr, "", nullptr);
 }
 
-MOXSTATUS Session::run() const {
+MOXSTATUS ShapesHost::run() const {
     printed.clear();
     ErrorInfo error{.code = MOXRUN(thread, kWorkloadModule, "; done")};
     if (error.code == MOX_UNTRAPPED) MOXGETERRORINFO(thread, &error, sizeof error);
     return error.code;
 }
 
-void Session::abandonRun() {
+void ShapesHost::abandonRun() {
     EXPECT_EQ(MOXKILLTHREAD(thread), 0);
     EXPECT_EQ(MOXRESET(instance), 0);
     EXPECT_EQ(MOXUNLOADBYNAME(instance, kWorkloadModule), 0);
@@ -45,11 +45,11 @@ void Session::abandonRun() {
 }
 
 void CompileWorkload(const ScratchFolder& folder) {
-    const Session session;
+    const ShapesHost host;
     folder.write(kWorkloadSource, kWorkload);
-    folder.write("helper.mox", kHelperScript);
-    ASSERT_EQ(session.compile(kWorkloadSource, kWorkloadModule), 0);
-    ASSERT_EQ(session.compile("helper.mox", "helper.kxs"), 0);
+    folder.write("words.mox", kLibraryScript);
+    ASSERT_EQ(host.compile(kWorkloadSource, kWorkloadModule), 0);
+    ASSERT_EQ(host.compile("words.mox", "words.kxs"), 0);
 }
 
 }  // namespace kx::test

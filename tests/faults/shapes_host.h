@@ -12,10 +12,10 @@ namespace kx::test {
 inline constexpr const char* kWorkloadSource = "workload.mox";
 inline constexpr const char* kWorkloadModule = "workload.kxs";
 
-struct Session {
-    Session();
-    Session(const Session&) = delete;
-    ~Session();
+struct ShapesHost {
+    ShapesHost();
+    ShapesHost(const ShapesHost&) = delete;
+    ~ShapesHost();
 
     /// The first error of the compile, or 0.
     MOXSTATUS compile(const char* source, const char* module) const;
