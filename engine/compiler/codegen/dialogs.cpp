@@ -137,6 +137,7 @@ Error InvalidControlError(ControlKind kind) {
         case ControlCode::OptionGroup: return Error::InvalidOptionGroup;
         case ControlCode::ButtonGroup: return Error::InvalidButtonGroup;
         case ControlCode::Picture: return Error::InvalidPicture;
+        case ControlCode::Icon: break;
     }
     return Error::InvalidDialogDefinition;
 }

@@ -1,4 +1,5 @@
 // The dialog editor as a program among others, on a display of its own.
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -108,8 +109,12 @@ End Sub)");
     const std::string events = folder.write("events.txt", "");
     const BackgroundProgram host{{test::BuiltPath("bin/kxhost"), "run", "run.kxs"}};
     size_t seen = 0;
-    const auto happens = [&](const std::string& event) {
-        const auto isLogged = [&] { return test::ReadFile(events).find(event, seen) != std::string::npos; };
+    const auto happens = [&](
+                             const std::string& event, const std::function<void()>& provoke = [] {}) {
+        const auto isLogged = [&] {
+            provoke();
+            return test::ReadFile(events).find(event, seen) != std::string::npos;
+        };
         if (!WaitUntil(isLogged)) return testing::AssertionFailure() << test::ReadFile(events) << host.errors();
         seen = test::ReadFile(events).find(event, seen);
         return testing::AssertionSuccess();
@@ -130,8 +135,14 @@ End Sub)");
     for (const std::string name : {"textBox1", "listBox1", "comboBox1", "dropComboBox1", "checkBox1", "optionButton1",
                                    "cancelButton", "okButton", "button1", "dropListBox1"}) {
         const Rect place = Named(design, name).units();
-        click(place.left + 3, place.top + 4);
-        ASSERT_TRUE(happens("entered " + name)) << name;
+        // A dialog takes no clicks until its function has returned, which is a moment after the log has its line.
+        auto nextClick = std::chrono::steady_clock::now();
+        const auto clickAgain = [&] {
+            if (std::chrono::steady_clock::now() < nextClick) return;
+            click(place.left + 3, place.top + 4);
+            nextClick = std::chrono::steady_clock::now() + std::chrono::seconds{3};
+        };
+        ASSERT_TRUE(happens("entered " + name, clickAgain)) << name;
     }
 }
 

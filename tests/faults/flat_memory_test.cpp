@@ -1,4 +1,4 @@
-// A host that runs for months starts and ends instances all the time, and must not grow by it.
+// A host that runs for months starts and ends instances all the time, or runs one long script, and must not grow by it.
 #include <kx/engine.h>
 #include <malloc.h>
 
@@ -50,6 +50,47 @@ void ExpectFlatOver(const std::function<void()>& lifetime) {
     EXPECT_EQ(after.descriptors, before.descriptors);
     // The allocator's caches come and go. The smallest block, lost once by each instance, would be more than this.
     EXPECT_LT(after.bytes, before.bytes + 16 * kInstanceCount);
+}
+
+TEST(LongRun, EndsWithTheMemoryItHadAfterItsFirstThousandRounds) {
+    const ScratchFolder folder;
+    folder.write("long.mox", R"(
+Type Entry
+    Title As String
+    Value As Variant
+    Owner As Shape
+End Type
+Function Titled(n As Long) As String
+    Titled = "entry " & (n Mod 10)
+End Function
+Sub Main
+    Dim n As Long, list() As Entry, copy As Entry, v
+    For n = 1 To 1000000
+        ReDim list(n Mod 4)
+        list(0).Title = UCase$(Titled(n))
+        list(0).Value = Left$(list(0).Title, 3) & "!"
+        Set list(0).Owner = New Shape
+        copy = list(0)
+        v = copy.Value & copy.Title
+        If n = 1000 Or n = 1000000 Then Print v
+    Next
+End Sub
+)");
+    static std::vector<Resources> measured;
+    measured.reserve(2);
+    const ShapesHost host;
+    MOXSETUSERIOCALLBACK(host.instance, [](const StringDescr*, StringDescr*) -> int16_t {
+        measured.emplace_back();
+        return 0;
+    });
+    ASSERT_EQ(host.compile("long.mox", kWorkloadModule), 0);
+    ASSERT_EQ(host.run(), 0);
+
+    ASSERT_EQ(measured.size(), 2u);
+    EXPECT_EQ(measured[1].blocks, measured[0].blocks);
+    EXPECT_EQ(measured[1].lowPages, measured[0].lowPages);
+    EXPECT_LT(measured[1].handles, measured[0].handles + 100);
+    EXPECT_LT(measured[1].bytes, measured[0].bytes + 64 * 1024);
 }
 
 using ManyInstances = ClientTest;
