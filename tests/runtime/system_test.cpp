@@ -1,7 +1,7 @@
 // Shell, Environ, DoEvents, and the host's side of the console and of error texts.
 #include <gmock/gmock.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +22,25 @@ protected:
 
     /// What the host's routines were given.
     static inline std::vector<std::string> calls;
+
+    /// Waits for a started program to make `name`. The engine may have reaped the program already, so there may be
+    /// no child left to wait for.
+    bool awaitFile(const std::string& name) {
+        for (int tries = 0; tries < 1000 && !folder.has(name); ++tries) usleep(10'000);
+        return folder.has(name);
+    }
 };
 
 TEST_F(SystemTest, ShellStartsAProgramWithItsArguments) {
-    chmod(folder.write("My Tools/note", "#!/bin/sh\nprintf '[%s]' \"$@\" > noted\n").c_str(), S_IRWXU);
+    // The note appears whole, under its name, once it is written.
+    chmod(folder.write("My Tools/note", "#!/bin/sh\nprintf '[%s]' \"$@\" > part && mv part noted\n").c_str(), S_IRWXU);
     EXPECT_EQ(runMain(R"bas(Print Shell("""my tools\NOTE.EXE"" a  ""b c"" C:\no\such x\y $HOME;", 7) > 32)bas"),
               "-1 \n");
-    ASSERT_GT(wait(nullptr), 0);
+    ASSERT_TRUE(awaitFile("noted"));
     EXPECT_EQ(folder.read("noted"), "[a][b c][/no/such][x\\y][$HOME;]");
 
     EXPECT_EQ(runMain(R"(n = Shell("touch.exe touched"))"), "");
-    ASSERT_GT(wait(nullptr), 0);
-    EXPECT_TRUE(folder.has("touched"));
+    EXPECT_TRUE(awaitFile("touched"));
 
     EXPECT_EQ(runMain(R"(n = Shell("no-such-program"))"), "error 53\n");
     EXPECT_EQ(runMain(R"(n = Shell(".\noted"))"), "error 902\n");
