@@ -52,10 +52,22 @@ constexpr bool ContinuesName(char c) {
     return HasClass(c, character_class::kContinuesName);
 }
 
+/// The value of each character as a hexadecimal digit, or 16 if it is none.
+inline constexpr std::array<uint8_t, 256> kDigitValues = [] {
+    constexpr uint8_t kNoDigit = 16;
+    std::array<uint8_t, 256> values{};
+    for (int code = 0; code < 256; ++code) {
+        const char lower = platform::ToLower(static_cast<char>(code));
+        values[code] = platform::IsDigit(lower)       ? lower - '0'
+                       : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10
+                                                      : kNoDigit;
+    }
+    return values;
+}();
+
 /// The value of `c` as a digit of `radix`, which is at most 16, or -1.
 constexpr int DigitValue(char c, int radix) {
-    const char lower = platform::ToLower(c);
-    const int value = platform::IsDigit(c) ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : radix;
+    const int value = kDigitValues[static_cast<unsigned char>(c)];
     return value < radix ? value : -1;
 }
 
