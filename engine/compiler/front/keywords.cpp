@@ -1,8 +1,7 @@
 #include "engine/compiler/front/keywords.h"
 
+#include <algorithm>
 #include <array>
-
-#include "platform/text/code_page.h"
 
 namespace kx::compiler {
 
@@ -166,10 +165,12 @@ constexpr size_t kSlotCount = 1024;
 constexpr uint8_t kEmptySlot = UINT8_MAX;
 static_assert(std::size(KeywordTable) < kEmptySlot);
 
-/// Setting bit 5 folds the case of ASCII letters, and no keyword has any other character.
-constexpr size_t HomeSlot(std::string_view word) {
-    size_t hash = 0;
-    for (const char character : word) hash = hash * 31 + static_cast<unsigned char>(character | 0x20);
+constexpr bool IsLowerCaseWord(std::string_view name) {
+    return std::ranges::all_of(name, [](char c) { return c >= 'a' && c <= 'z'; });
+}
+static_assert(std::ranges::all_of(KeywordTable, [](const Keyword& keyword) { return IsLowerCaseWord(keyword.name); }));
+
+constexpr size_t HomeSlot(uint32_t hash) {
     return hash % kSlotCount;
 }
 
@@ -178,7 +179,7 @@ constexpr std::array<uint8_t, kSlotCount> kSlots = [] {
     std::array<uint8_t, kSlotCount> slots{};
     slots.fill(kEmptySlot);
     for (uint8_t index = 0; index < std::size(KeywordTable); ++index) {
-        size_t slot = HomeSlot(KeywordTable[index].name);
+        size_t slot = HomeSlot(WordHash(KeywordTable[index].name));
         while (slots[slot] != kEmptySlot) slot = (slot + 1) % kSlotCount;
         slots[slot] = index;
     }
@@ -187,10 +188,10 @@ constexpr std::array<uint8_t, kSlotCount> kSlots = [] {
 
 }  // namespace
 
-const Keyword* FindKeyword(std::string_view word) {
-    for (size_t slot = HomeSlot(word); kSlots[slot] != kEmptySlot; slot = (slot + 1) % kSlotCount) {
+const Keyword* FindKeyword(std::string_view word, uint32_t hash) {
+    for (size_t slot = HomeSlot(hash); kSlots[slot] != kEmptySlot; slot = (slot + 1) % kSlotCount) {
         const Keyword& keyword = KeywordTable[kSlots[slot]];
-        if (platform::EqualsIgnoringCase(keyword.name, word)) return &keyword;
+        if (MatchesLetters(word, keyword.name)) return &keyword;
     }
     return nullptr;
 }

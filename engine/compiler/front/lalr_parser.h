@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/compiler/front/stack_value.h"
@@ -29,29 +30,26 @@ public:
 
 private:
     static constexpr int kMaxDepth = 1500;
-    static constexpr int kNoLookahead = -1;
     /// So many tokens must be shifted after an error before the next one counts as new.
     static constexpr int kRecoveryShifts = 3;
 
-    static constexpr int kGivenUp = -1;
+    /// The tops of the two stacks, which grow together: a state, and the value of the symbol that led to it.
+    struct Top {
+        int16_t* state;
+        StackValue* value;
+        const int16_t* deepest;  ///< The last slot for a state.
+    };
 
-    int nextAction(int state);
-
-    // Each of these gives the state that is then on top, or kGivenUp.
-    int push(int state, int onto);
-    int shift(int state);
-    int reduce(int rule);
-    int handleSyntaxError();
-    int recover();
+    /// False if the stack is full.
+    bool push(Top& top, int state);
+    /// The stacks after the recovery from an error, or nothing if the parse has to give up.
+    std::optional<Top> recover(Top top);
 
     moxScanner& scanner_;
     ScriptActions& actions_;
     std::vector<int16_t> states_;
     std::vector<StackValue> values_;
-    int top_ = 0;
-    int lookahead_ = kNoLookahead;  ///< As a symbol of the tables.
     StackValue lookaheadValue_;
-    int recoveryCount_ = 0;
 };
 
 }  // namespace kx::compiler

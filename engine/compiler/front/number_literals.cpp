@@ -27,14 +27,14 @@ constexpr Notation kHexadecimal{16, "ffff", "ffffffff"};
 constexpr Notation kOctal{8, "177777", "37777777777"};
 
 /// The notation that "&H" or "&O" at `text` announces, if a digit follows.
-const Notation* PrefixedNotation(const char* text) {
+inline const Notation* PrefixedNotation(const char* text) {
     if (text[0] != '&') return nullptr;
     const char letter = platform::ToLower(text[1]);
     const Notation* notation = letter == 'h' ? &kHexadecimal : letter == 'o' ? &kOctal : nullptr;
     return notation != nullptr && DigitValue(text[2], notation->radix) >= 0 ? notation : nullptr;
 }
 
-const char* SkipDigits(const char* text, int radix = 10) {
+inline const char* SkipDigits(const char* text, int radix = 10) {
     while (DigitValue(*text, radix) >= 0) ++text;
     return text;
 }
@@ -48,12 +48,12 @@ const char* SkipFractionAndExponent(const char* text) {
     return IsDigit(*digits) ? SkipDigits(digits) : text;
 }
 
-bool Fits(std::string_view digits, std::string_view largest) {
+inline bool Fits(std::string_view digits, std::string_view largest) {
     return digits.size() != largest.size() ? digits.size() < largest.size() : digits <= largest;
 }
 
 /// `digits` and the suffix "%" or "&" that may follow them.
-NumberLiteral ReadWholeNumber(std::string_view digits, const Notation& notation) {
+inline NumberLiteral ReadWholeNumber(std::string_view digits, const Notation& notation) {
     const char* end = digits.data() + digits.size();
     const char suffix = *end;
     if (suffix == '%' || suffix == '&') ++end;

@@ -13,6 +13,14 @@
 
 namespace kx::compiler {
 
+/// A name without its suffix, measured, hashed for the keyword table and checked for characters beyond ASCII in one
+/// pass.
+struct ScannedName {
+    const char* end;
+    uint32_t hash;
+    bool isAscii;
+};
+
 namespace {
 
 constexpr size_t kMaxNameLength = 40;
@@ -61,18 +69,23 @@ const char* EndOfLine(const char* text) {
     return text;
 }
 
-const char* EndOfName(const char* text) {
-    while (ContinuesName(*text)) ++text;
-    return text;
+ScannedName ScanName(const char* text) {
+    uint32_t hash = 0;
+    unsigned char allBits = 0;
+    for (; ContinuesName(*text); ++text) {
+        hash = AddToWordHash(hash, *text);
+        allBits |= static_cast<unsigned char>(*text);
+    }
+    return {text, hash, allBits < 0x80};
 }
 
 /// Goes past a type suffix, unless that is the bang of a member access.
-const char* SkipSuffix(const char* text) {
+inline const char* SkipSuffix(const char* text) {
     return IsSuffix(*text) && !StartsMemberAccess(text) ? text + 1 : text;
 }
 
 /// Goes past the blanks at `text` and, if "_" and perhaps a comment end the line there, on to the next line.
-const char* SkipBlanksAndContinuation(const char* text) {
+inline const char* SkipBlanksAndContinuation(const char* text) {
     text = SkipBlanks(text);
     if (*text != '_') return text;
     const char* end = SkipBlanks(text + 1);
@@ -99,7 +112,7 @@ Token moxScanner::Lex(StackValue& value) {
         ++parser_.diagnostics.place.line;
     }
     while (true) {
-        if (condition_ != Condition::Member) skipSpace();
+        if (condition_ != Condition::Member && IsBlank(*cursor_)) skipSpace();
         tokenStart_ = cursor_;
         const std::optional<Token> token = condition_ == Condition::Normal   ? scanNormal(value)
                                            : condition_ == Condition::Member ? scanMember(value)
@@ -116,10 +129,11 @@ void moxScanner::ReportOverflow() {
     parser_.diagnostics.report(Error::ParsingError, "Syntax Error");
 }
 
-std::optional<Token> moxScanner::scanNormal(StackValue& value) {
+[[gnu::always_inline]] inline std::optional<Token> moxScanner::scanNormal(StackValue& value) {
     const char first = *cursor_;
     if (StartsName(first)) return scanWord(value);
-    if (StartsNumber(cursor_)) return scanNumber(value);
+    // Only these can start a number.
+    if (platform::IsDigit(first) || ((first == '.' || first == '&') && StartsNumber(cursor_))) return scanNumber(value);
 
     switch (first) {
         case '\n':
@@ -164,10 +178,10 @@ std::optional<Token> moxScanner::scanMember(StackValue& value) {
     condition_ = Condition::Normal;
     if (!StartsName(*cursor_)) return std::nullopt;
 
-    const char* end = EndOfName(cursor_);
-    advanceTo(SkipSuffix(end));
-    endOperand(cursor_ != end);
-    return LookupWord(tokenText(), true, value);
+    const ScannedName name = ScanName(cursor_);
+    advanceTo(SkipSuffix(name.end));
+    endOperand(cursor_ != name.end);
+    return LookupWord(name, true, value);
 }
 
 std::optional<Token> moxScanner::scanAfterOperand() {
@@ -197,22 +211,24 @@ std::optional<Token> moxScanner::scanBracketedName(StackValue& value) {
     return Token::IDENTIFIER;
 }
 
-Token moxScanner::scanWord(StackValue& value) {
-    const bool startsLine = cursor_[-1] == '\n';
-    advanceTo(EndOfName(cursor_));
-    const std::string_view word = tokenText();
+[[gnu::always_inline]] inline Token moxScanner::scanWord(StackValue& value) {
+    const char* const start = cursor_;
+    const ScannedName name = ScanName(start);
+    advanceTo(name.end);
+    const std::string_view word{start, name.end};
 
     // A named argument may begin a continuation line.
-    const bool colonFollows = cursor_[0] == ':' && cursor_[1] != '=';
-    if (startsLine && colonFollows && !IsKeywordText(word) && !IsBuiltinName(parser_.instance, word)) {
+    const bool colonFollows = name.end[0] == ':' && name.end[1] != '=';
+    if (colonFollows && start[-1] == '\n' && FindKeyword(word, name.hash) == nullptr &&
+        !IsBuiltinName(parser_.instance, word)) {
         value.name = {word, {}};
         return Token::LABEL;
     }
-    if (platform::EqualsIgnoringCase(word, "rem") && !IsSuffix(*cursor_) && *cursor_ != '.') return scanRem();
+    if (MatchesLetters(word, "rem") && !IsSuffix(*name.end) && *name.end != '.') return scanRem();
 
-    const char* end = std::exchange(cursor_, SkipSuffix(cursor_));
-    const Token token = LookupWord(tokenText(), memberNameMode_, value);
-    if (token == Token::IDENTIFIER) endOperand(cursor_ != end);
+    cursor_ = SkipSuffix(name.end);
+    const Token token = LookupWord(name, memberNameMode_, value);
+    if (token == Token::IDENTIFIER) endOperand(cursor_ != name.end);
     return token;
 }
 
@@ -278,24 +294,27 @@ void moxScanner::skipUnknownCharacter() {
     parser_.diagnostics.reportFirst(Error::UnknownCharacter, std::string_view{cursor_++, 1});
 }
 
-void moxScanner::skipSpace() {
-    while (IsBlank(*cursor_)) {
+/// From a blank on. Each run of blanks, with the line end that "_" continues, counts as a token for the length limit.
+[[gnu::always_inline]] inline void moxScanner::skipSpace() {
+    do {
         tokenStart_ = cursor_;
         advanceTo(SkipBlanksAndContinuation(cursor_));
         if (cursor_[-1] == '\n') ++parser_.diagnostics.place.line;
-    }
+    } while (IsBlank(*cursor_));
 }
 
-Token moxScanner::LookupWord(std::string_view word, bool isMember, StackValue& value) {
-    // With "@" behind it even a keyword is a name.
+/// The token is the text from tokenStart_ to the cursor: `name`, and perhaps a suffix.
+[[gnu::always_inline]] inline Token moxScanner::LookupWord(const ScannedName& name, bool isMember, StackValue& value) {
+    const std::string_view word{tokenStart_, cursor_};
     const char last = word.back();
     const bool hasSuffix = IsSuffix(last) && last != '@';
-    const Keyword* keyword = FindKeyword(word.substr(0, word.size() - hasSuffix));
+    // With "@" behind it even a keyword is a name.
+    const Keyword* keyword = last == '@' ? nullptr : FindKeyword({tokenStart_, name.end}, name.hash);
 
     const bool isKeyword = keyword != nullptr && (!isMember || keyword->token == Token::END) &&
                            (keyword->groups == 0 || (keyword->groups & keywordGroups_) != 0);
     if (!isKeyword) {
-        value.name = makeName(word);
+        value.name = makeName(word, name.isAscii);
         return Token::IDENTIFIER;
     }
 
@@ -307,10 +326,15 @@ Token moxScanner::LookupWord(std::string_view word, bool isMember, StackValue& v
     return keyword->token;
 }
 
-Name moxScanner::makeName(std::string_view word) {
+[[gnu::always_inline]] inline Name moxScanner::makeName(std::string_view word, bool isAscii) {
     const TypeCode suffixType = word.size() > 1 ? SuffixType(word.back()) : TypeCode::None;
     if (suffixType != TypeCode::None) word.remove_suffix(1);
+    if (!isAscii || word.size() > kMaxNameLength) [[unlikely]]
+        word = checkName(word);
+    return {word, suffixType};
+}
 
+std::string_view moxScanner::checkName(std::string_view word) {
     for (const char& character : word) {
         // A NUL, which brackets let in, would cut the name short wherever the module stores it.
         const bool isPlain = character != '\0' && static_cast<unsigned char>(character) < 0x80;
@@ -322,11 +346,11 @@ Name moxScanner::makeName(std::string_view word) {
         word = word.substr(0, kMaxNameLength);
         parser_.diagnostics.report(Error::NameTruncated, word);
     }
-    return {word, suffixType};
+    return word;
 }
 
 /// What was just read may be an object, so a dot or bang behind it leads to a member.
-void moxScanner::endOperand(bool hadSuffix) {
+inline void moxScanner::endOperand(bool hadSuffix) {
     if (!hadSuffix && StartsMemberAccess(cursor_)) {
         condition_ = Condition::Member;
     } else if (parser_.instance.has(MOX_INSTANCE_BRACKET_MEMBERS)) {

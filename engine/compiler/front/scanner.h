@@ -16,6 +16,7 @@ namespace kx::compiler {
 class moxParser;
 union StackValue;
 struct Name;
+struct ScannedName;
 
 class moxScanner {
 public:
@@ -63,8 +64,11 @@ private:
     void skipUnknownCharacter();
     void skipSpace();
 
-    Token LookupWord(std::string_view word, bool isMember, StackValue& value);
-    Name makeName(std::string_view word);
+    Token LookupWord(const ScannedName& name, bool isMember, StackValue& value);
+    /// `isAscii` if `word` is known to have no character that needs checking.
+    Name makeName(std::string_view word, bool isAscii = false);
+    /// Reports the characters that no name may have, and cuts a long name short.
+    std::string_view checkName(std::string_view word);
     void endOperand(bool hadSuffix = false);
     void advanceTo(const char* end);
 
