@@ -32,8 +32,15 @@ moxSymbol* FindValueName(moxParser& parser, std::string_view name) {
 
 class ReferenceBinder {
 public:
-    ReferenceBinder(moxParser& parser, ParserValue& value, AccessMode mode, TypeHandle storedType)
-        : parser_(parser), diagnostics_(parser.diagnostics), value_(value), mode_(mode), storedType_(storedType) {}
+    /// `found` is what the first name was found to be, when the caller has looked it up already.
+    ReferenceBinder(moxParser& parser, ParserValue& value, AccessMode mode, TypeHandle storedType,
+                    moxSymbol* found = nullptr)
+        : parser_(parser),
+          diagnostics_(parser.diagnostics),
+          value_(value),
+          mode_(mode),
+          storedType_(storedType),
+          found_(found) {}
 
     Error bind() {
         moxSymbol* symbol = findFirstSymbol();
@@ -57,7 +64,7 @@ private:
 
     moxSymbol* findFirstSymbol() {
         MemberNode& node = *value_.chain;
-        moxSymbol* symbol = FindValueName(parser_, node.name);
+        moxSymbol* symbol = found_ != nullptr ? found_ : FindValueName(parser_, node.name);
         if (symbol != nullptr && symbol->kind == SymbolKind::FunctionResult && !denotesResult(node, *symbol)) {
             symbol = mode_.stores ? nullptr : FindResolvedProc(parser_.instance, node.name);
         }
@@ -285,6 +292,7 @@ private:
     ParserValue& value_;
     AccessMode mode_;
     TypeHandle storedType_;
+    moxSymbol* found_;
 };
 
 }  // namespace
@@ -299,6 +307,19 @@ bool ResolveNameValue(moxParser& parser, ParserValue& reference) {
 
 Error CompileMemberAccess(moxParser& parser, ParserValue& reference, AccessMode mode, TypeHandle expected) {
     return ReferenceBinder{parser, reference, mode, expected}.bind();
+}
+
+Error ResolveValueReference(moxParser& parser, ParserValue& reference) {
+    moxSymbol* found = nullptr;
+    if (reference.flags.reference && IsPlainName(*reference.chain)) {
+        found = FindValueName(parser, reference.chain->name);
+        if (found != nullptr && found->kind == SymbolKind::Constant) {
+            reference = ValueFromSymbol(parser, static_cast<moxVarSymbol&>(*found));
+            return Error::None;
+        }
+    }
+    // A name that was not found is looked up again, which gives a resolver that answered "not yet" a second chance.
+    return ReferenceBinder{parser, reference, kReadAccess, {}, found}.bind();
 }
 
 bool ResolveTargetInPlace(moxParser& parser, ParserValue& target) {

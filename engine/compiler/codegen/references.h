@@ -24,6 +24,10 @@ bool ResolveNameValue(moxParser& parser, ParserValue& reference);
 /// declares, an unreported "variable undefined".
 Error CompileMemberAccess(moxParser& parser, ParserValue& reference, AccessMode mode, TypeHandle expected = {});
 
+/// Resolves a reference that is read: the name of a constant becomes that constant, and anything else is bound as
+/// CompileMemberAccess binds it for reading, with the same answers.
+Error ResolveValueReference(moxParser& parser, ParserValue& reference);
+
 /// Resolves the target of a statement that changes it where it stands. A constant is folded; a function's own name is
 /// its result; a property is one to be read. Reports its failure.
 bool ResolveTargetInPlace(moxParser& parser, ParserValue& target);
