@@ -43,10 +43,15 @@ const ValueOps* ValueOpsOf(TypeHandle type);
 /// The variant type that can hold a value of a declared type; `Invalid` for arrays, records and data types.
 constexpr VarType VarTypeOf(TypeHandle type) {
     if (type.isArray()) return VarType::Invalid;
-    if (type.isObject()) return VarType::Object;
-    if (type.isString()) return VarType::String;
-    if (type == kMissingArgumentType) return VarType::Missing;
-    return ParamTypeToVarType(type);
+    switch (type.code()) {
+        case TypeCode::NewObject:
+        case TypeCode::GenericObject:
+        case TypeCode::ClassObject: return VarType::Object;
+        case TypeCode::String:
+        case TypeCode::FixedString: return VarType::String;
+        case TypeCode::None: return type == kMissingArgumentType ? VarType::Missing : VarType::Empty;
+        default: return TypeCodeToVarType(type.base());
+    }
 }
 TypeHandle DeclaredTypeOf(VarType type);
 
