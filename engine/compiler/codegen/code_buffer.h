@@ -33,8 +33,13 @@ public:
     CodePosition emit(Op opcode, Words... operands) {
         const CodePosition start = size_;
         mayBeShortened_ = mayBeShortened_ || StartsOrEndsPattern(opcode);
-        emitWord(static_cast<int>(opcode));
-        (emitWord(static_cast<int>(operands)), ...);
+        if (size_ + 2 * static_cast<CodePosition>(1 + sizeof...(operands)) <= kCapacity) {
+            putWord(static_cast<int>(opcode));
+            (putWord(static_cast<int>(operands)), ...);
+        } else {
+            emitWord(static_cast<int>(opcode));
+            (emitWord(static_cast<int>(operands)), ...);
+        }
         return start;
     }
 
@@ -45,8 +50,7 @@ public:
             overflowed_ = true;
             return start;
         }
-        size_ += 2;
-        patchWord(start, word);
+        putWord(word);
         return start;
     }
 
@@ -80,6 +84,13 @@ public:
     bool takeStatementAttributes();
 
 private:
+    /// Appends a word for which there is room.
+    void putWord(int word) {
+        bytes_[static_cast<size_t>(size_)] = static_cast<uint8_t>(word);
+        bytes_[static_cast<size_t>(size_) + 1] = static_cast<uint8_t>(word >> 8);
+        size_ += 2;
+    }
+
     static constexpr bool StartsOrEndsPattern(Op opcode) {
         return opcode == Op::PUSHA_LOC_W || opcode == Op::STORE2 || opcode == Op::STORE4 || opcode == Op::ADD_I ||
                opcode == Op::PUSHI_1;
