@@ -33,9 +33,12 @@ public:
     CodePosition emit(Op opcode, Words... operands) {
         const CodePosition start = size_;
         mayBeShortened_ = mayBeShortened_ || StartsOrEndsPattern(opcode);
-        if (size_ + 2 * static_cast<CodePosition>(1 + sizeof...(operands)) <= kCapacity) {
-            putWord(static_cast<int>(opcode));
-            (putWord(static_cast<int>(operands)), ...);
+        constexpr auto kLength = static_cast<CodePosition>(2 * (1 + sizeof...(operands)));
+        if (size_ + kLength <= kCapacity) {
+            uint8_t* at = bytes_.data() + size_;
+            size_ += kLength;
+            PutWord(at, static_cast<int>(opcode));
+            (PutWord(at, static_cast<int>(operands)), ...);
         } else {
             emitWord(static_cast<int>(opcode));
             (emitWord(static_cast<int>(operands)), ...);
@@ -50,7 +53,9 @@ public:
             overflowed_ = true;
             return start;
         }
-        putWord(word);
+        uint8_t* at = bytes_.data() + size_;
+        size_ += 2;
+        PutWord(at, word);
         return start;
     }
 
@@ -84,11 +89,10 @@ public:
     bool takeStatementAttributes();
 
 private:
-    /// Appends a word for which there is room.
-    void putWord(int word) {
-        bytes_[static_cast<size_t>(size_)] = static_cast<uint8_t>(word);
-        bytes_[static_cast<size_t>(size_) + 1] = static_cast<uint8_t>(word >> 8);
-        size_ += 2;
+    /// Writes a word at `at`, and moves it on.
+    static void PutWord(uint8_t*& at, int word) {
+        *at++ = static_cast<uint8_t>(word);
+        *at++ = static_cast<uint8_t>(word >> 8);
     }
 
     static constexpr bool StartsOrEndsPattern(Op opcode) {
