@@ -329,14 +329,8 @@ bool ResolveTargetInPlace(moxParser& parser, ParserValue& target) {
     return !Failed(CompileMemberAccess(parser, target, isResult ? kStoreAccess : kReadAccess));
 }
 
-TypeHandle ElementType(const MemberNode& node) {
-    if (node.lateBound) return TypeCode::Variant;
-    if (node.record != nullptr) {
-        return (IsPropertyWrite(*node.record) ? PutValueType(*node.record) : node.record->resultType).base();
-    }
-    const TypeHandle type = node.symbol->type;
-    if (!type.isArray() || node.arguments != nullptr) return type.base();
-    return type.without(TypeHandle::kByValue | TypeHandle::kOptional);
+TypeHandle CallResultType(const ProcRecord& record) {
+    return (IsPropertyWrite(record) ? PutValueType(record) : record.resultType).base();
 }
 
 }  // namespace kx::compiler

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/compiler/codegen/parser_value.h"
+#include "engine/core/symbols/symbol.h"
 #include "engine/core/values/errors.h"
 
 namespace kx::compiler {
@@ -32,8 +33,17 @@ Error ResolveValueReference(moxParser& parser, ParserValue& reference);
 /// its result; a property is one to be read. Reports its failure.
 bool ResolveTargetInPlace(moxParser& parser, ParserValue& target);
 
+/// The type of what a procedure, method or property gives; of a property to be written, the type that it takes.
+TypeHandle CallResultType(const ProcRecord& record);
+
 /// The type of a resolved element, after its subscripts; of a property to be written, the type that it takes.
-TypeHandle ElementType(const MemberNode& node);
+inline TypeHandle ElementType(const MemberNode& node) {
+    if (node.lateBound) return TypeCode::Variant;
+    if (node.record != nullptr) return CallResultType(*node.record);
+    const TypeHandle type = node.symbol->type;
+    if (!type.isArray() || node.arguments != nullptr) return type.base();
+    return type.without(TypeHandle::kByValue | TypeHandle::kOptional);
+}
 
 /// Emits the value of a resolved reference.
 void CompileReferenceValue(moxParser& parser, ParserValue& reference);
