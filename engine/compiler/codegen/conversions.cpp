@@ -89,10 +89,6 @@ Error EmitValueless(moxParser& parser, ParserValue& value, VarType source, VarTy
 
 }  // namespace
 
-TypeHandle DeclaredTypeOf(const ParserValue& value) {
-    return value.flags.constant ? DeclaredTypeOf(value.constant.varType()) : value.type;
-}
-
 void EmitOperatorOpcode(moxParser& parser, ParserValue& operand, const OperatorCell& cell) {
     operand.type = DeclaredTypeOf(cell.resultType);
     if (!cell.hasOpcode) return;

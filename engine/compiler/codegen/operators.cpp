@@ -114,10 +114,6 @@ ParserValue CallOperatorMethod(moxParser& parser, ParserValue object, std::strin
 
 }  // namespace
 
-bool IsObjectOperand(const ParserValue& value) {
-    return !value.flags.lateBound && VarTypeOf(value.type) == VarType::Object && value.type.number != 0;
-}
-
 bool ClassFlag0100(moxParser& parser, TypeHandle type) {
     return type.isObject() && TestClassFlag(parser.instance, type.number, MOX_CLASS_NO_DEFAULT_VALUE);
 }

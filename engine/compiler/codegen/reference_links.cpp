@@ -292,10 +292,6 @@ TypeHandle CompileReferenceAddress(moxParser& parser, ParserValue& reference) {
     return reference.type;
 }
 
-void MarkOperandUsed(moxParser& parser, ParserValue& operand) {
-    if (operand.flags.reference) CompileReferenceValue(parser, operand);
-}
-
 void LoadOperands(moxParser& parser, ParserValue& left, ParserValue& right) {
     if (left.flags.reference) {
         const DetachedCode rightCode = DetachCode(parser, right);

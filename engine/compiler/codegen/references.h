@@ -50,7 +50,9 @@ void CompileReferenceValue(moxParser& parser, ParserValue& reference);
 /// Emits the address of a resolved reference and gives its type, which is none after an error.
 TypeHandle CompileReferenceAddress(moxParser& parser, ParserValue& reference);
 /// Emits the value of `operand` if it is a pending reference.
-void MarkOperandUsed(moxParser& parser, ParserValue& operand);
+inline void MarkOperandUsed(moxParser& parser, ParserValue& operand) {
+    if (operand.flags.reference) CompileReferenceValue(parser, operand);
+}
 /// The same for two operands, so that the code of `left` comes first.
 void LoadOperands(moxParser& parser, ParserValue& left, ParserValue& right);
 

@@ -206,8 +206,7 @@ int EmitValueReference(moxParser& parser, ParserValue& value) {
     return value.temporary;
 }
 
-bool EmitLockValue(moxParser& parser, ParserValue& value, int minimum) {
-    if (!NeedsLock(value, minimum)) return false;
+bool EmitLock(moxParser& parser, ParserValue& value) {
     switch (value.storageClass) {
         case kGlobalStorageClass: parser.code.emit(Op::LOCK_GLOBALVAR); break;
         case kModuleStorageClass: parser.code.emit(Op::LOCK_MODULEVAR); break;
