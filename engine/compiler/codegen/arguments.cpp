@@ -215,7 +215,8 @@ Error PassValue(moxParser& parser, ExpressionNode& node) {
 
 Error CompileReferenceArgument(moxParser& parser, ExpressionNode& node, CopyBack copyBack) {
     ParserValue& value = node.value;
-    const Links links = BuildReferenceLinks(parser, value.chain);
+    Link spare;
+    const Links links = BuildReferenceLinks(parser, value.chain, spare);
     Link& last = links.back();
     const bool copiesBack = copyBack == CopyBack::Wanted && MarkCopyBack(parser, links, node);
 

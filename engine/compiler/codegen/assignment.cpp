@@ -107,7 +107,8 @@ void CompileRecordCopy(moxParser& parser, ParserValue target, ExpressionNode& so
     // Bytes copied into or out of such members would forge references, or share one.
     if (from.storageFlags != 0 || to.storageFlags != 0) return parser.diagnostics.report(Error::LsetOfOwningRecord);
 
-    const Links links = BuildReferenceLinks(parser, target.chain);
+    Link spare;
+    const Links links = BuildReferenceLinks(parser, target.chain, spare);
     if (!links.back().isStorage()) return CompileAssignment(parser, target, source);
     ReattachCode(parser, source);
     MarkOperandUsed(parser, source.value);
@@ -232,7 +233,8 @@ void CompileAssignment(moxParser& parser, ParserValue target, ExpressionNode& so
     if (target.type.isArray())
         return parser.diagnostics.report(Error::MissingSubscripts, LastMember(target.chain)->name);
 
-    const Links links = BuildReferenceLinks(parser, target.chain);
+    Link spare;
+    const Links links = BuildReferenceLinks(parser, target.chain, spare);
     switch (links.back().kind) {
         case LinkKind::Variable:
         case LinkKind::Field: return StoreIntoStorage(parser, links, target, source, target.type);

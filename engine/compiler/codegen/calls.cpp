@@ -112,7 +112,8 @@ void CompileDialogCall(moxParser& parser, moxVarSymbol& hiddenRecord, const Memb
 }
 
 void CompileCallReference(moxParser& parser, ParserValue& reference) {
-    const Links links = BuildReferenceLinks(parser, reference.chain);
+    Link spare;
+    const Links links = BuildReferenceLinks(parser, reference.chain, spare);
     Link& last = links.back();
     if (last.kind != LinkKind::Call && last.kind != LinkKind::LateBound) {
         parser.diagnostics.report(Error::InvalidProcedureCall);

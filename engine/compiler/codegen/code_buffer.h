@@ -33,8 +33,16 @@ public:
     CodePosition emit(Op opcode, Words... operands) {
         const CodePosition start = size_;
         mayBeShortened_ = mayBeShortened_ || StartsOrEndsPattern(opcode);
-        emitWord(static_cast<int>(opcode));
-        (emitWord(static_cast<int>(operands)), ...);
+        constexpr auto kLength = static_cast<CodePosition>(2 * (1 + sizeof...(operands)));
+        if (size_ + kLength <= kCapacity) {
+            uint8_t* at = bytes_.data() + size_;
+            size_ += kLength;
+            PutWord(at, static_cast<int>(opcode));
+            (PutWord(at, static_cast<int>(operands)), ...);
+        } else {
+            emitWord(static_cast<int>(opcode));
+            (emitWord(static_cast<int>(operands)), ...);
+        }
         return start;
     }
 
@@ -45,8 +53,9 @@ public:
             overflowed_ = true;
             return start;
         }
+        uint8_t* at = bytes_.data() + size_;
         size_ += 2;
-        patchWord(start, word);
+        PutWord(at, word);
         return start;
     }
 
@@ -80,6 +89,12 @@ public:
     bool takeStatementAttributes();
 
 private:
+    /// Writes a word at `at`, and moves it on.
+    static void PutWord(uint8_t*& at, int word) {
+        *at++ = static_cast<uint8_t>(word);
+        *at++ = static_cast<uint8_t>(word >> 8);
+    }
+
     static constexpr bool StartsOrEndsPattern(Op opcode) {
         return opcode == Op::PUSHA_LOC_W || opcode == Op::STORE2 || opcode == Op::STORE4 || opcode == Op::ADD_I ||
                opcode == Op::PUSHI_1;

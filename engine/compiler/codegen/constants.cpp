@@ -16,15 +16,17 @@ ParserValue ConstantOf(const Variant& variant) {
     return {.type = DeclaredTypeOf(variant.varType()), .flags = {.constant = true}, .constant = variant};
 }
 
-/// Pushes the first `sizeof(Bits)` bytes of the constant's value.
+/// Pushes the first `sizeof(Bits)` bytes of the constant's value, as words from the lowest.
 template <typename Bits>
 void EmitImmediate(moxParser& parser, const Variant& constant, Op pushZero, Op push) {
-    if (Load<Bits>(&constant.value) == 0) {
+    const Bits bits = Load<Bits>(&constant.value);
+    if (bits == 0) {
         parser.code.emit(pushZero);
-        return;
+    } else if constexpr (sizeof(Bits) == 4) {
+        parser.code.emit(push, bits, bits >> 16);
+    } else {
+        parser.code.emit(push, bits, bits >> 16, bits >> 32, bits >> 48);
     }
-    parser.code.emit(push);
-    parser.code.emitBytes({reinterpret_cast<const uint8_t*>(&constant.value), sizeof(Bits)});
 }
 
 }  // namespace

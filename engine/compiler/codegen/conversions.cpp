@@ -22,7 +22,23 @@ bool IsImplicit(VarType source, VarType target) {
     return target != VarType::String || !IsNumeric(source) || source == VarType::Date;
 }
 
+/// A number as another numeric type: the conversion's own routine, without the care that other variants need.
+std::optional<Error> ConvertNumberInPlace(moxParser& parser, ParserValue& value, VarType target) {
+    const VarType source = value.constant.varType();
+    if (!IsNumeric(source) || !IsNumeric(target) || source == target) return std::nullopt;
+    const OperatorRow* row = ConversionRow(target);
+    const TypedRoutine routine = row != nullptr ? row->cell(source).routine : nullptr;
+    if (routine == nullptr) return std::nullopt;
+
+    Variant converted = Variant::ofType(target);
+    const Error status = routine(parser.context, converted, value.constant, value.constant);
+    if (Failed(status)) return status == Error::TypeMismatch ? Error::CannotConvert : status;
+    value = MakeConstantVariant(parser, converted);
+    return Error::None;
+}
+
 Error ConvertConstantInPlace(moxParser& parser, ParserValue& value, VarType target) {
+    if (const std::optional<Error> status = ConvertNumberInPlace(parser, value, target)) return *status;
     ScopedVariant converted{parser.context};
     const Error status = _MOXVARIANTCHANGETYPE(parser.context, converted, value.constant, target);
     if (Failed(status)) return status == Error::TypeMismatch ? Error::CannotConvert : status;
@@ -88,10 +104,6 @@ Error EmitValueless(moxParser& parser, ParserValue& value, VarType source, VarTy
 }
 
 }  // namespace
-
-TypeHandle DeclaredTypeOf(const ParserValue& value) {
-    return value.flags.constant ? DeclaredTypeOf(value.constant.varType()) : value.type;
-}
 
 void EmitOperatorOpcode(moxParser& parser, ParserValue& operand, const OperatorCell& cell) {
     operand.type = DeclaredTypeOf(cell.resultType);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/compiler/codegen/builtin_types.h"
 #include "engine/compiler/codegen/parser_value.h"
 #include "engine/core/values/errors.h"
 
@@ -15,7 +16,9 @@ struct OperatorCell;
 namespace kx::compiler {
 
 /// The declared type of `value`; of a constant, the type of what it holds.
-TypeHandle DeclaredTypeOf(const ParserValue& value);
+inline TypeHandle DeclaredTypeOf(const ParserValue& value) {
+    return value.flags.constant ? DeclaredTypeOf(value.constant.varType()) : value.type;
+}
 
 /// Emits the instruction of an operator or conversion on `operand`, which becomes the result.
 void EmitOperatorOpcode(moxParser& parser, ParserValue& operand, const OperatorCell& cell);

@@ -231,6 +231,13 @@ moxVarSymbol& DeclareHiddenVariable(moxParser& parser, TypeHandle type, StaticMo
     return variable;
 }
 
+int DeclareHiddenSlot(moxParser& parser, TypeHandle type) {
+    // A plain number in the frame has no name and owns nothing, so no table lists it: the storage is all there is.
+    const bool isPlainNumber = type == type.base() && type.isNumeric() && !type.isUserType();
+    if (isPlainNumber && parser.procedure.isOpen()) return AllocVariableStorage(parser, type);
+    return DeclareHiddenVariable(parser, type).storageSlot;
+}
+
 moxConstSymbol* DeclareConstant(moxParser& parser, std::string_view name, SymbolScope scope, TypeHandle asType,
                                 ParserValue value) {
     if (!value.flags.constant) {

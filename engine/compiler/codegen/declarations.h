@@ -69,6 +69,8 @@ moxVarSymbol* DeclareTypedVariable(moxParser& parser, VariableDeclaration item, 
 moxVarSymbol* DeclareImplicitVariable(moxParser& parser, std::string_view name, TypeHandle suffixType);
 /// A variable of the current frame for the compiler's own use. It has its storage, and is released with the frame.
 moxVarSymbol& DeclareHiddenVariable(moxParser& parser, TypeHandle type, StaticMode mode = StaticMode::None);
+/// The storage of such a variable, for a caller that needs nothing else of it.
+int DeclareHiddenSlot(moxParser& parser, TypeHandle type);
 
 moxConstSymbol* DeclareConstant(moxParser& parser, std::string_view name, SymbolScope scope, TypeHandle asType,
                                 ParserValue value);

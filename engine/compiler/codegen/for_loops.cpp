@@ -59,7 +59,7 @@ bool CheckForVariable(moxParser& parser, std::string_view name, TypeHandle suffi
 
     MarkSymbolUsed(parser, *counter);
     AssignSymbolStorage(parser, *counter);
-    loop.addressSlot = DeclareHiddenVariable(parser, TypeCode::Long).storageSlot;
+    loop.addressSlot = DeclareHiddenSlot(parser, TypeCode::Long);
     EmitPushAddress(parser, SymbolScope::Local, TypeCode::Long, loop.addressSlot);
     parser.code.emit(Op::CLEARA);
     EmitPushSymbolAddress(parser, *counter);
@@ -75,8 +75,8 @@ void EmitForEnter(moxParser& parser) {
     ForRecord& loop = parser.loops.back();
     const TypeHandle type = loop.counter->type;
     loop.exitLabel = NewGeneratedLabel(parser);
-    loop.stepSlot = DeclareHiddenVariable(parser, type).storageSlot;
-    loop.limitSlot = DeclareHiddenVariable(parser, type).storageSlot;
+    loop.stepSlot = DeclareHiddenSlot(parser, type);
+    loop.limitSlot = DeclareHiddenSlot(parser, type);
 
     RunPeephole(parser);
     parser.code.emit(OpcodesFor(type)->enter, loop.stepSlot, loop.limitSlot, StorageClassByte(*loop.counter));

@@ -186,8 +186,9 @@ void CompileGetPut(moxParser& parser, Transfer transfer, ExpressionNode* channel
     if (reads && !ResolveGetTarget(parser, value)) return;
     if (const Error fault = FaultOf(value.type); Failed(fault)) return parser.diagnostics.report(fault);
 
+    Link spare;
     const bool inPlace =
-        value.flags.reference && (!reads || BuildReferenceLinks(parser, value.chain).back().isStorage());
+        value.flags.reference && (!reads || BuildReferenceLinks(parser, value.chain, spare).back().isStorage());
     if (value.type.isRecord() && !inPlace) return parser.diagnostics.report(Error::ExpectedVariable);
 
     const TransferOps& ops = reads ? kGetOps : kPutOps;

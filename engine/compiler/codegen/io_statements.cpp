@@ -101,7 +101,8 @@ void CompileInputStatement(moxParser& parser, ParserValue target, InputForm form
         return parser.diagnostics.report(Error::InputSyntax);
     }
 
-    const Links links = BuildReferenceLinks(parser, target.chain);
+    Link spare;
+    const Links links = BuildReferenceLinks(parser, target.chain, spare);
     if (links.back().isStorage() && !target.type.is(TypeCode::FixedString)) {
         if (EmitReferenceChain(parser, links, target)) CompileInputItem(parser, target.type, form);
         return;

@@ -32,8 +32,15 @@ moxSymbol* FindValueName(moxParser& parser, std::string_view name) {
 
 class ReferenceBinder {
 public:
-    ReferenceBinder(moxParser& parser, ParserValue& value, AccessMode mode, TypeHandle storedType)
-        : parser_(parser), diagnostics_(parser.diagnostics), value_(value), mode_(mode), storedType_(storedType) {}
+    /// `found` is what the first name was found to be, when the caller has looked it up already.
+    ReferenceBinder(moxParser& parser, ParserValue& value, AccessMode mode, TypeHandle storedType,
+                    moxSymbol* found = nullptr)
+        : parser_(parser),
+          diagnostics_(parser.diagnostics),
+          value_(value),
+          mode_(mode),
+          storedType_(storedType),
+          found_(found) {}
 
     Error bind() {
         moxSymbol* symbol = findFirstSymbol();
@@ -57,7 +64,7 @@ private:
 
     moxSymbol* findFirstSymbol() {
         MemberNode& node = *value_.chain;
-        moxSymbol* symbol = FindValueName(parser_, node.name);
+        moxSymbol* symbol = found_ != nullptr ? found_ : FindValueName(parser_, node.name);
         if (symbol != nullptr && symbol->kind == SymbolKind::FunctionResult && !denotesResult(node, *symbol)) {
             symbol = mode_.stores ? nullptr : FindResolvedProc(parser_.instance, node.name);
         }
@@ -285,6 +292,7 @@ private:
     ParserValue& value_;
     AccessMode mode_;
     TypeHandle storedType_;
+    moxSymbol* found_;
 };
 
 }  // namespace
@@ -301,6 +309,19 @@ Error CompileMemberAccess(moxParser& parser, ParserValue& reference, AccessMode 
     return ReferenceBinder{parser, reference, mode, expected}.bind();
 }
 
+Error ResolveValueReference(moxParser& parser, ParserValue& reference) {
+    moxSymbol* found = nullptr;
+    if (reference.flags.reference && IsPlainName(*reference.chain)) {
+        found = FindValueName(parser, reference.chain->name);
+        if (found != nullptr && found->kind == SymbolKind::Constant) {
+            reference = ValueFromSymbol(parser, static_cast<moxVarSymbol&>(*found));
+            return Error::None;
+        }
+    }
+    // A name that was not found is looked up again, which gives a resolver that answered "not yet" a second chance.
+    return ReferenceBinder{parser, reference, kReadAccess, {}, found}.bind();
+}
+
 bool ResolveTargetInPlace(moxParser& parser, ParserValue& target) {
     if (ResolveNameValue(parser, target)) return true;
     const moxSymbol* named = IsPlainName(*target.chain) ? FindProcSymbol(parser.instance, target.chain->name) : nullptr;
@@ -308,14 +329,8 @@ bool ResolveTargetInPlace(moxParser& parser, ParserValue& target) {
     return !Failed(CompileMemberAccess(parser, target, isResult ? kStoreAccess : kReadAccess));
 }
 
-TypeHandle ElementType(const MemberNode& node) {
-    if (node.lateBound) return TypeCode::Variant;
-    if (node.record != nullptr) {
-        return (IsPropertyWrite(*node.record) ? PutValueType(*node.record) : node.record->resultType).base();
-    }
-    const TypeHandle type = node.symbol->type;
-    if (!type.isArray() || node.arguments != nullptr) return type.base();
-    return type.without(TypeHandle::kByValue | TypeHandle::kOptional);
+TypeHandle CallResultType(const ProcRecord& record) {
+    return (IsPropertyWrite(record) ? PutValueType(record) : record.resultType).base();
 }
 
 }  // namespace kx::compiler

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <span>
 #include <string_view>
@@ -19,14 +18,17 @@ class NodePool {
 public:
     template <typename Node>
     Node* make(const Node& initial = {}) {
-        return &makeArray<Node>(1, initial).front();
+        static_assert(std::is_trivially_destructible_v<Node>);
+        static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return new (allocate(sizeof(Node), alignof(Node))) Node(initial);
     }
 
     template <typename Node>
     std::span<Node> makeArray(size_t count, const Node& initial = {}) {
         static_assert(std::is_trivially_destructible_v<Node>);
-        auto* nodes = static_cast<Node*>(memory_.allocate(count * sizeof(Node), alignof(Node)));
-        for (size_t i = 0; i < count; ++i) new (nodes + i) Node(initial);
+        static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        auto* nodes = static_cast<Node*>(allocate(count * sizeof(Node), alignof(Node)));
+        std::uninitialized_fill_n(nodes, count, initial);
         return {nodes, count};
     }
 
@@ -42,10 +44,22 @@ public:
 
 private:
     /// Enough for most procedures, which then cost no allocation at all.
-    static constexpr size_t kFirstBlockSize = 64 * 1024;
+    static constexpr size_t kBlockSize = 64 * 1024;
 
-    std::unique_ptr<std::byte[]> firstBlock_ = std::make_unique_for_overwrite<std::byte[]>(kFirstBlockSize);
-    std::pmr::monotonic_buffer_resource memory_{firstBlock_.get(), kFirstBlockSize};
+    /// A compile makes nodes by the hundred thousand, so the common case is a bump of `free_`.
+    void* allocate(size_t size, size_t alignment) {
+        const size_t padding = -reinterpret_cast<uintptr_t>(free_) & (alignment - 1);
+        if (padding + size > static_cast<size_t>(end_ - free_)) return allocateInNewBlock(size, alignment);
+        std::byte* start = free_ + padding;
+        free_ = start + size;
+        return start;
+    }
+    void* allocateInNewBlock(size_t size, size_t alignment);
+
+    std::unique_ptr<std::byte[]> firstBlock_ = std::make_unique_for_overwrite<std::byte[]>(kBlockSize);
+    std::vector<std::unique_ptr<std::byte[]>> laterBlocks_;
+    std::byte* free_ = firstBlock_.get();
+    std::byte* end_ = free_ + kBlockSize;
     std::vector<OwnedScriptString> strings_;
 };
 

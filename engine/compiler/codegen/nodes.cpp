@@ -78,19 +78,6 @@ MemberNode* LastMember(MemberNode* chain) {
     return chain;
 }
 
-ParserValue MakeReference(MemberNode* chain) {
-    return {.flags = {.reference = true}, .chain = chain};
-}
-
-ParserValue MakeCodeValue(TypeHandle type, CodePosition position) {
-    return {.type = type, .position = position};
-}
-
-void FreeReference(ParserValue& value) {
-    value.flags.reference = false;
-    value.chain = nullptr;
-}
-
 ExpressionNode* MakeExpressionNode(moxParser& parser, const ParserValue& value) {
     return parser.nodes.make(ExpressionNode{.value = value, .code = DetachCode(parser, value)});
 }

@@ -23,11 +23,18 @@ void ReattachCode(moxParser& parser, ExpressionNode& node);
 MemberNode* NewMemberNode(moxParser& parser, std::string_view name, TypeHandle suffixType = {});
 MemberNode* LastMember(MemberNode* chain);
 /// The unresolved reference whose first element is `chain`.
-ParserValue MakeReference(MemberNode* chain);
+inline ParserValue MakeReference(MemberNode* chain) {
+    return {.flags = {.reference = true}, .chain = chain};
+}
 /// A value of type `type` whose code begins at `position`.
-ParserValue MakeCodeValue(TypeHandle type, CodePosition position);
+inline ParserValue MakeCodeValue(TypeHandle type, CodePosition position) {
+    return {.type = type, .position = position};
+}
 /// Forgets the chain of a reference.
-void FreeReference(ParserValue& value);
+inline void FreeReference(ParserValue& value) {
+    value.flags.reference = false;
+    value.chain = nullptr;
+}
 
 /// Sets `value` aside together with its code, which leaves the buffer.
 ExpressionNode* MakeExpressionNode(moxParser& parser, const ParserValue& value);

@@ -41,12 +41,13 @@ Error EmitOperandAs(moxParser& parser, ParserValue& operand, VarType type) {
 
 /// Leaves the result in `left`.
 Error EmitBinaryOp(moxParser& parser, const OperatorRow& row, ParserValue& left, ParserValue& right) {
-    const VarType type = row.selectType(OperandType(left), OperandType(right));
+    const VarType leftType = OperandType(left);
+    const VarType type = row.selectType(leftType, OperandType(right));
     const OperatorCell& cell = row.cell(type, CompareModeOf(parser));
     if (!cell.isValid()) return Error::InvalidArguments;
 
     if (const Error status = EmitOperandAs(parser, right, type); Failed(status)) return status;
-    if (!left.hasCode() || OperandType(left) != type) {
+    if (!left.hasCode() || leftType != type) {
         const DetachedCode rightCode = DetachCode(parser, right);
         if (const Error status = EmitOperandAs(parser, left, type); Failed(status)) return status;
         ReattachCode(parser, right, rightCode);
@@ -113,10 +114,6 @@ ParserValue CallOperatorMethod(moxParser& parser, ParserValue object, std::strin
 }
 
 }  // namespace
-
-bool IsObjectOperand(const ParserValue& value) {
-    return !value.flags.lateBound && VarTypeOf(value.type) == VarType::Object && value.type.number != 0;
-}
 
 bool ClassFlag0100(moxParser& parser, TypeHandle type) {
     return type.isObject() && TestClassFlag(parser.instance, type.number, MOX_CLASS_NO_DEFAULT_VALUE);

@@ -2,6 +2,7 @@
 // typed opcode of the operator table. A failure is reported and gives the zero constant.
 #pragma once
 
+#include "engine/compiler/codegen/builtin_types.h"
 #include "engine/compiler/codegen/parser_value.h"
 #include "engine/core/values/operator_table.h"
 
@@ -20,7 +21,9 @@ ParserValue CompileCaseComparison(moxParser& parser, const OperatorRow& row, Par
 ParserValue CompileLike(moxParser& parser, ParserValue text, ParserValue pattern);
 
 /// Whether `value` is an object whose class may define operator methods.
-bool IsObjectOperand(const ParserValue& value);
+inline bool IsObjectOperand(const ParserValue& value) {
+    return !value.flags.lateBound && VarTypeOf(value.type) == VarType::Object && value.type.number != 0;
+}
 /// Whether `type` is an object of a class that is never read through its default member implicitly.
 bool ClassFlag0100(moxParser& parser, TypeHandle type);
 

@@ -32,6 +32,12 @@ LinkKind KindOf(const MemberNode& node, TypeHandle ownerType) {
     return node.symbol->kind == SymbolKind::RecordField ? LinkKind::Field : LinkKind::Variable;
 }
 
+Link LinkOf(MemberNode& node, TypeHandle ownerType) {
+    Link link{.kind = KindOf(node, ownerType), .node = &node, .type = ElementType(node), .ownerType = ownerType};
+    if (link.kind == LinkKind::Field) link.offset = MemberOf(link).offset;
+    return link;
+}
+
 /// Makes a field part of the record's own link, where both have a fixed place.
 bool FoldRecordFieldOffsets(Link& record, const Link& field) {
     if (field.kind != LinkKind::Field || field.hasSubscripts()) return false;
@@ -203,7 +209,12 @@ bool FoldConstantReference(moxParser& parser, ParserValue& reference) {
 
 }  // namespace
 
-Links BuildReferenceLinks(moxParser& parser, MemberNode* chain) {
+Links BuildReferenceLinks(moxParser& parser, MemberNode* chain, Link& spare) {
+    if (chain->next == nullptr) {
+        spare = LinkOf(*chain, {});
+        return {&spare, 1};
+    }
+
     size_t count = 0;
     for (const MemberNode* node = chain; node != nullptr; node = node->next) ++count;
     const Links links = parser.nodes.makeArray<Link>(count);
@@ -212,11 +223,7 @@ Links BuildReferenceLinks(moxParser& parser, MemberNode* chain) {
     TypeHandle ownerType;
     for (MemberNode* node = chain; node != nullptr; node = node->lateBound ? nullptr : node->next) {
         Link& link = links[count];
-        link.kind = KindOf(*node, ownerType);
-        link.node = node;
-        link.type = ElementType(*node);
-        link.ownerType = ownerType;
-        link.offset = link.kind == LinkKind::Field ? MemberOf(link).offset : 0;
+        link = LinkOf(*node, ownerType);
         if (count == 0 || !FoldRecordFieldOffsets(links[count - 1], link)) ++count;
         ownerType = link.type;
     }
@@ -276,7 +283,8 @@ void LoadFromAddress(moxParser& parser, ParserValue& value) {
 
 void CompileReferenceValue(moxParser& parser, ParserValue& reference) {
     if (FoldConstantReference(parser, reference)) return EmitConstant(parser, reference);
-    if (!LoadReferenceValue(parser, BuildReferenceLinks(parser, reference.chain), reference)) {
+    Link spare;
+    if (!LoadReferenceValue(parser, BuildReferenceLinks(parser, reference.chain, spare), reference)) {
         reference = MakeCodeValue(TypeCode::Integer, reference.position);
     }
 }
@@ -286,14 +294,11 @@ TypeHandle CompileReferenceAddress(moxParser& parser, ParserValue& reference) {
         EmitValueReference(parser, reference);
         return reference.type;
     }
-    const Links links = BuildReferenceLinks(parser, reference.chain);
+    Link spare;
+    const Links links = BuildReferenceLinks(parser, reference.chain, spare);
     if (!EmitReferenceChain(parser, links, reference)) return {};
     if (FinishLinkCall(parser, links.back(), reference) == OnStack::Value) EmitValueReference(parser, reference);
     return reference.type;
-}
-
-void MarkOperandUsed(moxParser& parser, ParserValue& operand) {
-    if (operand.flags.reference) CompileReferenceValue(parser, operand);
 }
 
 void LoadOperands(moxParser& parser, ParserValue& left, ParserValue& right) {

@@ -51,8 +51,9 @@ enum class LateBoundRead {
     Argument,  ///< As it is, into a temporary, keeping the binding for a copy-back.
 };
 
-/// One link for each element, except that the fields of a plain record are folded into its link.
-Links BuildReferenceLinks(moxParser& parser, MemberNode* chain);
+/// One link for each element, except that the fields of a plain record are folded into its link. A chain of one
+/// element, as most are, gets `spare` for its link, so the links last no longer than `spare` does.
+Links BuildReferenceLinks(moxParser& parser, MemberNode* chain, Link& spare);
 
 /// Emits all but the access of the last link: its call, or the load from or store to its address.
 /// False after an error was reported.

@@ -68,20 +68,6 @@ TypeHandle FindClassType(moxParser& parser, std::string_view name) {
     return type;
 }
 
-uint8_t LockClass(TypeHandle type) {
-    switch (type.code()) {
-        case TypeCode::String:
-        case TypeCode::Record: return 1;
-        case TypeCode::FixedString:
-        case TypeCode::Variant:
-        case TypeCode::Single:
-        case TypeCode::Double:
-        case TypeCode::Currency:
-        case TypeCode::Date: return 2;
-        default: return type.isObject() ? 2 : 0;
-    }
-}
-
 uint8_t StorageClassByte(const moxVarSymbol& variable, ParserValue* value) {
     const bool isGlobal = variable.scope == SymbolScope::Global;
     if (!isGlobal && variable.scope != SymbolScope::Module && !variable.has(var_flag::kStatic)) return 0;

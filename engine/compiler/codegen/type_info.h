@@ -37,7 +37,19 @@ moxProcSymbol* NamedType(moxParser& parser, TypeHandle type);
 TypeHandle FindClassType(moxParser& parser, std::string_view name);
 
 /// 0 for a type that is read in one step, 1 for strings and records, 2 for the others.
-uint8_t LockClass(TypeHandle type);
+constexpr uint8_t LockClass(TypeHandle type) {
+    switch (type.code()) {
+        case TypeCode::String:
+        case TypeCode::Record: return 1;
+        case TypeCode::FixedString:
+        case TypeCode::Variant:
+        case TypeCode::Single:
+        case TypeCode::Double:
+        case TypeCode::Currency:
+        case TypeCode::Date: return 2;
+        default: return type.isObject() ? 2 : 0;
+    }
+}
 
 inline constexpr uint8_t kGlobalStorageClass = 255;
 inline constexpr uint8_t kModuleStorageClass = 254;

@@ -36,12 +36,22 @@ bool IsGlobalMember(const moxVarSymbol& symbol, int offset) {
     return symbol.scope == SymbolScope::Global && offset != 0;
 }
 
+/// EmitPushVariable, for a caller that has the type's instructions at hand.
+CodePosition PushVariable(moxParser& parser, SymbolScope scope, TypeHandle type, const ValueOps* ops, int slot,
+                          NullCheck nullCheck) {
+    if (type.is(TypeCode::AppDialog)) return parser.code.emit(Op::PUSHI2, slot);
+    if (ops == nullptr) return EmitPushAddress(parser, scope, type, slot);
+
+    if (type.is(TypeCode::Variant)) NoteReleaseEntry(parser);
+    return parser.code.emit(ForScope(nullCheck == NullCheck::Refuse ? kNonNullObject : ops->push, scope), slot);
+}
+
 void EmitPushVariableSymbol(moxParser& parser, const moxVarSymbol& symbol, const ValueOps& ops, TypeHandle type,
                             int offset, NullCheck nullCheck) {
     if (symbol.has(var_flag::kMe)) {
         parser.code.emit(Op::ME);
     } else if (!IsGlobalMember(symbol, offset)) {
-        EmitPushVariable(parser, symbol.scope, type, symbol.storageSlot + offset, nullCheck);
+        PushVariable(parser, symbol.scope, type, &ops, symbol.storageSlot + offset, nullCheck);
     } else if (nullCheck == NullCheck::Allow && !type.is(TypeCode::NewObject)) {
         parser.code.emit(ops.pushGlobalMember, symbol.storageSlot, offset);
     } else {
@@ -81,12 +91,7 @@ CodePosition EmitPushAddress(moxParser& parser, SymbolScope scope, TypeHandle ty
 }
 
 CodePosition EmitPushVariable(moxParser& parser, SymbolScope scope, TypeHandle type, int slot, NullCheck nullCheck) {
-    if (type.is(TypeCode::AppDialog)) return parser.code.emit(Op::PUSHI2, slot);
-    const ValueOps* ops = ValueOpsOf(type);
-    if (ops == nullptr) return EmitPushAddress(parser, scope, type, slot);
-
-    if (type.is(TypeCode::Variant)) NoteReleaseEntry(parser);
-    return parser.code.emit(ForScope(nullCheck == NullCheck::Refuse ? kNonNullObject : ops->push, scope), slot);
+    return PushVariable(parser, scope, type, ValueOpsOf(type), slot, nullCheck);
 }
 
 CodePosition EmitPushTempAddress(moxParser& parser, TypeHandle type, int slot) {
@@ -201,8 +206,7 @@ int EmitValueReference(moxParser& parser, ParserValue& value) {
     return value.temporary;
 }
 
-bool EmitLockValue(moxParser& parser, ParserValue& value, int minimum) {
-    if (!NeedsLock(value, minimum)) return false;
+bool EmitLock(moxParser& parser, ParserValue& value) {
     switch (value.storageClass) {
         case kGlobalStorageClass: parser.code.emit(Op::LOCK_GLOBALVAR); break;
         case kModuleStorageClass: parser.code.emit(Op::LOCK_MODULEVAR); break;

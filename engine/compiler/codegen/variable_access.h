@@ -40,8 +40,12 @@ int EmitValueReference(moxParser& parser, ParserValue& value);
 inline constexpr int kLockForLoad = 2;
 inline constexpr int kLockForUse = 1;
 
+/// Locks the shared storage of `value`, which needs it, and gives true.
+bool EmitLock(moxParser& parser, ParserValue& value);
 /// Lock shared storage whose lock class is at least `minimum`, and say whether UNLOCK must follow its use.
-bool EmitLockValue(moxParser& parser, ParserValue& value, int minimum);
+inline bool EmitLockValue(moxParser& parser, ParserValue& value, int minimum) {
+    return value.flags.mayNeedLock && value.lockClass >= minimum && EmitLock(parser, value);
+}
 bool EmitLockTwoValues(moxParser& parser, ParserValue& first, ParserValue& second, int minimum);
 void EmitUnlock(moxParser& parser, bool locked);
 

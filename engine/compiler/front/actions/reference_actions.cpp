@@ -79,7 +79,7 @@ void ReferenceActions::resolve(ParserValue& reference) {
 }
 
 void ReferenceActions::resolveValue(ParserValue& reference) {
-    if (!ResolveNameValue(parser_, reference)) resolve(reference);
+    if (Failed(ResolveValueReference(parser_, reference))) MakeErrorValue(parser_, reference);
 }
 
 void ReferenceActions::resolveArgument(ParserValue& reference) {
