@@ -26,6 +26,25 @@ constexpr bool OpcodesAreInOrder() {
 }
 static_assert(OpcodesAreInOrder(), "opcodes.def must list every number once, in order");
 
+static_assert(static_cast<unsigned>(OperandKind::LockList) < 32, "OpcodeInfo::kinds has a bit for each kind");
+
+/// What the decoder and the verifier take for granted: a displacement or a jump table is the last operand, and the
+/// index of a Global is the first, followed by nothing or by the member that it goes on to.
+constexpr bool OperandsAreInTheirPlaces() {
+    for (const OpcodeInfo& info : DescribeOpcodes()) {
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            using enum OperandKind;
+            const OperandKind kind = info.operands[i].kind;
+            const bool isLast = i + 1 == info.operandCount;
+            if ((kind == Jump || kind == Handler || kind == Resume || kind == JumpTable) && !isLast) return false;
+            const bool hasMember = info.operandCount > 1 && info.operands[1].kind == Member;
+            if (kind == Global && (i != 0 || (info.operandCount > 1 && !hasMember))) return false;
+        }
+    }
+    return true;
+}
+static_assert(OperandsAreInTheirPlaces());
+
 constexpr std::array<uint8_t, kOpcodeCount> FillOpcodeLengths() {
     std::array<uint8_t, kOpcodeCount> lengths{};
     size_t number = 0;

@@ -64,10 +64,16 @@ enum class OperandKind : uint8_t {
     LockList,         ///< a word L, the whole instruction's length, then L - 4 bytes
 };
 
+/// How the bytes of an operand become its value. A wider immediate gives its first four bytes.
+enum class OperandForm : uint8_t { Byte, SignedByte, NegativeByte, Word, SignedWord, Long };
+
 struct Operand {
     OperandKind kind = OperandKind::None;
     uint8_t width = 0;  ///< bytes in the code
     uint8_t reach = 0;  ///< for an offset: the bytes touched there; 0 if only the address is taken
+    // Filled in by OpcodeInfo from the operands before, so that a decoder need not work them out again.
+    uint8_t position = 0;  ///< of its first byte in the instruction, opcode included
+    OperandForm form = OperandForm::Byte;
 
     /// The same operand touching `bytes` bytes.
     constexpr Operand operator()(uint8_t bytes) const { return {kind, width, bytes}; }
@@ -75,6 +81,13 @@ struct Operand {
     constexpr bool isSigned() const {
         using enum OperandKind;
         return kind == Integer || kind == Local || kind == Handler || kind == Resume || (kind == Jump && width == 2);
+    }
+
+    constexpr OperandForm formOfWidth() const {
+        using enum OperandForm;
+        if (width == 1) return kind == OperandKind::Negative ? NegativeByte : isSigned() ? SignedByte : Byte;
+        if (width == 2) return isSigned() ? SignedWord : Word;
+        return Long;
     }
 };
 
@@ -108,20 +121,33 @@ inline constexpr Operand jumpTable{JumpTable, 2}, lockList{LockList, 2};
 /// The length of ON_GOTO and MAKE_LOCKLIST in the tables; InstructionLength gives the real one.
 inline constexpr uint8_t kVariableLength = 255;
 
+constexpr uint32_t OperandKindBit(OperandKind kind) {
+    return uint32_t{1} << static_cast<unsigned>(kind);
+}
+
 struct OpcodeInfo {
     std::string_view mnemonic;
     uint8_t length = kOpcodeSize;  ///< of the whole instruction, or kVariableLength
     uint8_t operandCount = 0;
+    uint32_t kinds = 0;  ///< the OperandKindBit of each operand
     std::array<Operand, kMaxOperands> operands{};
 
     constexpr OpcodeInfo(std::string_view name, std::initializer_list<Operand> list) : mnemonic(name) {
-        for (const Operand& each : list) {
+        size_t position = kOpcodeSize;
+        for (Operand each : list) {
             if (each.kind == OperandKind::None) continue;
+            each.position = static_cast<uint8_t>(position);
+            each.form = each.formOfWidth();
+            position += each.width;
             operands[operandCount++] = each;
+            kinds |= OperandKindBit(each.kind);
             const bool variable = each.kind == OperandKind::JumpTable || each.kind == OperandKind::LockList;
             length = variable ? kVariableLength : static_cast<uint8_t>(length + each.width);
         }
     }
+
+    /// Whether one of the operands is of this kind.
+    constexpr bool has(OperandKind kind) const { return (kinds & OperandKindBit(kind)) != 0; }
 };
 
 /// Indexed by opcode number.
