@@ -52,10 +52,18 @@ constexpr std::array<uint8_t, kOpcodeCount> FillOpcodeLengths() {
     return lengths;
 }
 
+constexpr std::array<uint32_t, kOpcodeCount> FillOpcodeKinds() {
+    std::array<uint32_t, kOpcodeCount> kinds{};
+    size_t number = 0;
+    for (const OpcodeInfo& info : DescribeOpcodes()) kinds[number++] = info.kinds;
+    return kinds;
+}
+
 }  // namespace
 
 constinit const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable = DescribeOpcodes();
 constinit const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable = FillOpcodeLengths();
+constinit const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable = FillOpcodeKinds();
 
 std::string_view OpcodeName(Op op) {
     return static_cast<size_t>(op) < kOpcodeCount ? InfoOf(op).mnemonic : "Illegal OpCode";

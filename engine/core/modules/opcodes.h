@@ -145,15 +145,14 @@ struct OpcodeInfo {
             length = variable ? kVariableLength : static_cast<uint8_t>(length + each.width);
         }
     }
-
-    /// Whether one of the operands is of this kind.
-    constexpr bool has(OperandKind kind) const { return (kinds & OperandKindBit(kind)) != 0; }
 };
 
 /// Indexed by opcode number.
 extern const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable;
 /// The `length` column of OpcodeTable on its own, for code that only steps.
 extern const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable;
+/// The `kinds` column, for code that steps on to the instructions with an operand of some kind.
+extern const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable;
 
 inline const OpcodeInfo& InfoOf(Op op) {
     return OpcodeTable[static_cast<size_t>(op)];

@@ -287,7 +287,7 @@ private:
         for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length) {
             last = OpcodeAt(code, offset);
             isStart[offset] = offset != 0;
-            if ((InfoOf(last).kinds & kCheckedKinds) != 0 || IsEnter(last)) {
+            if ((OpcodeKindsTable[static_cast<size_t>(last)] & kCheckedKinds) != 0 || IsEnter(last)) {
                 checked_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
             }
         }
