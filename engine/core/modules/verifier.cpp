@@ -278,7 +278,6 @@ private:
 
     /// Marks where each instruction begins, and notes those with operands to check or in the wrong place.
     void findInstructions(Code code) {
-        // ENTER is left out: nothing may jump to it.
         isStart_.assign(code.size(), 0);
         uint8_t* const isStart = isStart_.data();
         checked_.clear();
@@ -286,11 +285,13 @@ private:
         size_t offset = 0;
         for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length) {
             last = OpcodeAt(code, offset);
-            isStart[offset] = offset != 0;
+            isStart[offset] = 1;
             if ((OpcodeKindsTable[static_cast<size_t>(last)] & kCheckedKinds) != 0 || IsEnter(last)) {
                 checked_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
             }
         }
+        // ENTER is left out: nothing may jump to it.
+        if (!code.empty()) isStart[0] = 0;
         place_.codeOffset = static_cast<int>(offset);
         require(offset == code.size(), "the code is not whole instructions");
         require(EndsProcedure(last), "execution can run past the end of the code");
@@ -306,7 +307,7 @@ private:
 
     void checkOperand(Code code, const InstructionPlace& instruction, const OpcodeInfo& info, size_t position) {
         const Operand& operand = info.operands[position];
-        if (TakesAnyValue(operand.kind)) return;
+        if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) return;
         const uint8_t* const bytes = &code[instruction.offset];
         const int value = ReadOperand(bytes, operand);
         const auto index = static_cast<size_t>(value);
