@@ -71,7 +71,7 @@ struct Operand {
     OperandKind kind = OperandKind::None;
     uint8_t width = 0;  ///< bytes in the code
     uint8_t reach = 0;  ///< for an offset: the bytes touched there; 0 if only the address is taken
-    // Filled in by OpcodeInfo from the operands before, so that a decoder need not work them out again.
+    // Filled in by OpcodeInfo, so that a decoder need not work them out for each instruction.
     uint8_t position = 0;  ///< of its first byte in the instruction, opcode included
     OperandForm form = OperandForm::Byte;
 
@@ -83,7 +83,8 @@ struct Operand {
         return kind == Integer || kind == Local || kind == Handler || kind == Resume || (kind == Jump && width == 2);
     }
 
-    constexpr OperandForm formOfWidth() const {
+    /// What `form` is, by the kind and the width.
+    constexpr OperandForm readForm() const {
         using enum OperandForm;
         if (width == 1) return kind == OperandKind::Negative ? NegativeByte : isSigned() ? SignedByte : Byte;
         if (width == 2) return isSigned() ? SignedWord : Word;
@@ -137,7 +138,7 @@ struct OpcodeInfo {
         for (Operand each : list) {
             if (each.kind == OperandKind::None) continue;
             each.position = static_cast<uint8_t>(position);
-            each.form = each.formOfWidth();
+            each.form = each.readForm();
             position += each.width;
             operands[operandCount++] = each;
             kinds |= OperandKindBit(each.kind);
