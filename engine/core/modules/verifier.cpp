@@ -264,8 +264,9 @@ private:
         lowestCallerOffset_ = kArgumentsEnd - argumentBytes - ResultSlotSize(procedure.prototype.resultType);
     }
 
-    /// A jump may lead forward, so every instruction is found before any operand is checked.
-    void checkCode(Code code) {
+    /// A jump may lead forward, so every instruction is found before any operand is checked. This and the walk are kept
+    /// out of line, which leaves the registers to their loops.
+    [[gnu::noinline]] void checkCode(Code code) {
         findInstructions(code);
         for (const InstructionPlace& instruction : checked_) checkInstruction(code, instruction);
     }
@@ -277,7 +278,7 @@ private:
     };
 
     /// Marks where each instruction begins, and notes those with operands to check or in the wrong place.
-    void findInstructions(Code code) {
+    [[gnu::noinline]] void findInstructions(Code code) {
         isStart_.assign(code.size(), 0);
         uint8_t* const isStart = isStart_.data();
         checked_.clear();
