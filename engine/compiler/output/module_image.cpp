@@ -90,11 +90,12 @@ uint16_t ModuleImage::AllocConstantSpace(std::span<const uint8_t> bytes) {
 // ---- Procedures ----
 
 uint16_t ModuleImage::AddProcedureEntry(std::string_view name) {
-    for (const ProcTableEntry& procedure : contents_.procedures) {
-        if (platform::EqualsIgnoringCase(procedure.name, name)) diagnostics_.fatal(Error::Internal);
-    }
-    return Append(diagnostics_, contents_.procedures, {.name = BlockName(diagnostics_, name)}, kMaxProcedures,
-                  Error::TooManyProcedures);
+    std::string folded = platform::LowerCased(name);
+    if (procedureNames_.contains(folded)) diagnostics_.fatal(Error::Internal);
+    const uint16_t index = Append(diagnostics_, contents_.procedures, {.name = BlockName(diagnostics_, name)},
+                                  kMaxProcedures, Error::TooManyProcedures);
+    procedureNames_.insert(std::move(folded));
+    return index;
 }
 
 void ModuleImage::StoreProcedureCode(uint16_t index, ProcPrototype prototype, uint16_t firstLine, uint16_t lastLine,
