@@ -29,6 +29,18 @@ Error Decode(const std::string& file, ModuleContents& contents) {
     return DecodeModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, contents);
 }
 
+/// As the loader reads a file: a piece at a time, up to the end that its header gives.
+Error Read(const std::string& file, ModuleContents& contents) {
+    size_t position = 0;
+    return ReadModule(
+        [&](uint8_t* destination, size_t count) {
+            const size_t length = file.copy(reinterpret_cast<char*>(destination), count, position);
+            position += length;
+            return length;
+        },
+        contents);
+}
+
 TEST(ModuleFile, OfAnEmptyModuleIsAHeaderAndThreeDirectories) {
     const std::string header = Words({1, 0, 0, 0, 76, 0, 88, 0, 0, 0, 0, 0, 0xFEED, 0x0413, 76}) + Zeros(22) +
                                Words({8, 68, 12, 4, 0, 0, 0, 0});
@@ -90,6 +102,32 @@ TEST(ModuleFile, DecodesToWhatWasEncoded) {
     ASSERT_EQ(Decode(file, decoded), Error::None);
     EXPECT_EQ(ModuleAssembler::Encoded(decoded), file);
     EXPECT_EQ(decoded.types[sample::kRecord].members.flags, storage_flag::kText);
+}
+
+TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
+    // Reading puts the code straight into the procedures where the file is laid out as the encoder lays it out, and
+    // must not find anything else than decoding the whole file does.
+    const std::string whole = ModuleAssembler::Encoded(SampleModule()) + "more";
+    std::vector<std::string> files;
+    for (size_t length = 0; length <= whole.size(); ++length) files.push_back(whole.substr(0, length));
+    for (size_t offset = 0; offset < whole.size(); ++offset) {
+        for (int flipped : {0x01, 0x10, 0x80}) {
+            files.push_back(whole);
+            files.back()[offset] = static_cast<char>(whole[offset] ^ flipped);
+        }
+    }
+    int decoded = 0;
+    for (const std::string& file : files) {
+        size_t size = file.size();
+        MeasureModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, size);
+        ModuleContents fromReading, fromDecoding;
+        const Error status = Read(file, fromReading);
+        ASSERT_EQ(status, Decode(file.substr(0, size), fromDecoding)) << testing::PrintToString(file);
+        if (Failed(status)) continue;
+        ASSERT_EQ(ModuleAssembler::Encoded(fromReading), ModuleAssembler::Encoded(fromDecoding));
+        ++decoded;
+    }
+    EXPECT_GT(decoded, 100);
 }
 
 TEST(ModuleFile, MayHaveABasePartOf0xFF53BytesAndNoMore) {

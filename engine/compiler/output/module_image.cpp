@@ -90,11 +90,12 @@ uint16_t ModuleImage::AllocConstantSpace(std::span<const uint8_t> bytes) {
 // ---- Procedures ----
 
 uint16_t ModuleImage::AddProcedureEntry(std::string_view name) {
-    for (const ProcTableEntry& procedure : contents_.procedures) {
-        if (platform::EqualsIgnoringCase(procedure.name, name)) diagnostics_.fatal(Error::Internal);
-    }
-    return Append(diagnostics_, contents_.procedures, {.name = BlockName(diagnostics_, name)}, kMaxProcedures,
-                  Error::TooManyProcedures);
+    std::string folded = platform::LowerCased(name);
+    if (procedureNames_.contains(folded)) diagnostics_.fatal(Error::Internal);
+    const uint16_t index = Append(diagnostics_, contents_.procedures, {.name = BlockName(diagnostics_, name)},
+                                  kMaxProcedures, Error::TooManyProcedures);
+    procedureNames_.insert(std::move(folded));
+    return index;
 }
 
 void ModuleImage::StoreProcedureCode(uint16_t index, ProcPrototype prototype, uint16_t firstLine, uint16_t lastLine,
@@ -213,10 +214,11 @@ void ModuleImage::markClass(uint16_t number) {
 /// The loader can only translate the class numbers that the class list names, so none in the code may be missed.
 void ModuleImage::markClassesUsedBy(std::span<const uint8_t> code) {
     ForEachOpcode(code, [&](Op op, size_t offset) {
+        if ((OpcodeKindsTable[static_cast<size_t>(op)] & OperandKindBit(OperandKind::Class)) == 0) return;
         const OpcodeInfo& info = InfoOf(op);
         for (size_t i = 0; i < info.operandCount; ++i) {
-            if (info.operands[i].kind != OperandKind::Class) continue;
-            markClass(static_cast<uint16_t>(DecodeInstruction(code, offset)->operands[i]));
+            if (info.operands[i].kind == OperandKind::Class)
+                markClass(static_cast<uint16_t>(ReadOperand(&code[offset], info.operands[i])));
         }
     });
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/compiler/output/constant_space.h"
 #include "engine/core/modules/module_format.h"
@@ -80,6 +81,8 @@ private:
     Diagnostics& diagnostics_;
     std::string outputName_;
     ModuleContents contents_;
+    std::unordered_set<std::string>
+        procedureNames_;  ///< Lower-cased, so that a name is refused twice without a search.
     ConstantSpace constants_;
     size_t plainDataSize_ = 0;
 };

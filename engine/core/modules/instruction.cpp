@@ -17,16 +17,6 @@ T ValueAt(Code code, size_t offset) {
     return value;
 }
 
-int32_t OperandAt(Code bytes, size_t offset, const Operand& operand) {
-    switch (operand.width) {
-        case 1:
-            if (operand.kind == OperandKind::Negative) return bytes[offset] - 256;
-            return operand.isSigned() ? ValueAt<int8_t>(bytes, offset) : bytes[offset];
-        case 2: return operand.isSigned() ? ValueAt<int16_t>(bytes, offset) : ValueAt<uint16_t>(bytes, offset);
-        default: return ValueAt<int32_t>(bytes, offset);
-    }
-}
-
 /// ON_GOTO's length word leaves out the opcode; a lock list's counts it and is rounded up to even.
 size_t VariableLength(Op op, size_t lengthWord) {
     if (op == Op::ON_GOTO) return lengthWord % kWordSize == 0 ? kOpcodeSize + lengthWord : 0;
@@ -52,10 +42,8 @@ std::optional<Instruction> DecodeInstruction(Code code, size_t offset) {
     instruction.offset = static_cast<uint32_t>(offset);
     instruction.bytes = code.subspan(offset, length);
     const OpcodeInfo& info = instruction.info();
-    size_t position = kOpcodeSize;
     for (size_t i = 0; i < info.operandCount; ++i) {
-        instruction.operands[i] = OperandAt(instruction.bytes, position, info.operands[i]);
-        position += info.operands[i].width;
+        instruction.operands[i] = ReadOperand(instruction.bytes.data(), info.operands[i]);
     }
     return decoded;
 }

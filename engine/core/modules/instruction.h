@@ -6,6 +6,7 @@
 #include <span>
 
 #include "engine/core/modules/opcodes.h"
+#include "platform/memory/unaligned.h"
 
 namespace kx {
 
@@ -41,7 +42,21 @@ struct Instruction {
 
 /// The opcode at `offset`, where there must be room for one.
 inline Op OpcodeAt(Code code, size_t offset) {
-    return static_cast<Op>(code[offset] | code[offset + 1] << 8);
+    return static_cast<Op>(Load<uint16_t>(&code[offset]));
+}
+
+/// The value of an operand of the instruction that begins at `instruction`, which must be whole.
+inline int32_t ReadOperand(const uint8_t* instruction, const Operand& operand) {
+    const uint8_t* const at = instruction + operand.position;
+    switch (operand.form) {
+        case OperandForm::Byte: return Load<uint8_t>(at);
+        case OperandForm::SignedByte: return Load<int8_t>(at);
+        case OperandForm::NegativeByte: return Load<uint8_t>(at) - 256;
+        case OperandForm::Word: return Load<uint16_t>(at);
+        case OperandForm::SignedWord: return Load<int16_t>(at);
+        case OperandForm::Long: break;
+    }
+    return Load<int32_t>(at);
 }
 
 /// The length that ON_GOTO or MAKE_LOCKLIST claims to have; 0 if that is impossible.

@@ -15,7 +15,6 @@
 #include "engine/core/modules/file_system.h"
 #include "engine/core/modules/linker.h"
 #include "engine/core/modules/module_decoder.h"
-#include "engine/core/modules/module_layout.h"
 #include "engine/core/modules/verifier.h"
 #include "engine/core/values/traversal.h"
 #include "platform/memory/low_memory.h"
@@ -34,34 +33,13 @@ Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
     return FormatInstanceError(instance, Error::FileNotFound, {path});
 }
 
-/// Reads on until there are `size` bytes or the file ends. Memory is taken as the bytes arrive, since a damaged header
-/// may claim any size.
-void ReadUpTo(BufferedFile& file, std::vector<uint8_t>& bytes, size_t size) {
-    constexpr size_t kPieceSize = 32 * 1024;
-    constexpr size_t kMostTakenOnTrust = 4 << 20;
-    bytes.reserve(std::min(size, kMostTakenOnTrust));
-    while (bytes.size() < size) {
-        const size_t start = bytes.size();
-        const size_t wanted = std::min(size - start, kPieceSize);
-        bytes.resize(start + wanted);
-        const size_t arrived = file.read(&bytes[start], wanted);
-        bytes.resize(start + arrived);
-        if (arrived < wanted) return;
-    }
-}
-
 Error ReadContents(Instance& instance, const char* path, ModuleContents& contents) {
     std::string found;
     if (const Error error = FindModuleFile(instance, path, found); Failed(error)) return error;
     BufferedFile file{instance};
     if (!file.open(found.c_str())) return Error::FileSystem;
-
-    std::vector<uint8_t> bytes;
-    ReadUpTo(file, bytes, sizeof(module_file::ModuleFileHeader));
-    size_t fileSize = 0;
-    if (const Error error = MeasureModule(bytes, fileSize); Failed(error)) return error;
-    ReadUpTo(file, bytes, fileSize);
-    if (const Error error = DecodeModule(bytes, contents); Failed(error)) return error;
+    const auto read = [&](uint8_t* destination, size_t count) { return file.read(destination, count); };
+    if (const Error error = ReadModule(read, contents); Failed(error)) return error;
     return VerifyModule(contents) ? Error::BadModule : Error::None;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "engine/core/modules/module_layout.h"
 #include "engine/core/values/error_sink.h"
@@ -152,11 +154,42 @@ size_t FileSize(const ModuleFileHeader& header) {
                      end(header.externalListOffset, header.externalListSize)});
 }
 
+/// A module file as the decoder reads it: in one piece, or with the code of each procedure apart.
+class FileView {
+public:
+    explicit FileView(Bytes file) : whole_(file), size_(file.size()) {}
+    /// The base part, each procedure's code in the order of the file, and `rest`, which goes from `restOffset` to the
+    /// end. Every region but the base part's own lies in `rest`.
+    FileView(Bytes base, std::vector<std::vector<uint8_t>>& code, Bytes rest, size_t restOffset)
+        : whole_(base), code_(&code), rest_(rest), restOffset_(restOffset), size_(restOffset + rest.size()) {}
+
+    Bytes base(size_t size) const { return whole_.first(size); }
+
+    Bytes region(size_t offset, size_t size) const {
+        if (!code_) return Cursor{whole_, offset}.bytes(size);
+        Require(offset + size <= size_);
+        return size != 0 ? rest_.subspan(offset - restOffset_, size) : Bytes{};
+    }
+
+    /// The code of procedure `index`, which the table says lies at `offset`.
+    std::vector<uint8_t> code(size_t index, size_t offset, size_t size) {
+        if (!code_) return Cursor{whole_, offset}.read<uint8_t>(size);
+        return std::move((*code_)[index]);
+    }
+
+private:
+    Bytes whole_;  ///< Or only the base part, when the rest is apart.
+    std::vector<std::vector<uint8_t>>* code_ = nullptr;
+    Bytes rest_;
+    size_t restOffset_ = 0;
+    size_t size_;
+};
+
 class Decoder {
 public:
     /// `file` is at least as long as its header says.
-    Decoder(Bytes file, const ModuleFileHeader& header, ModuleContents& contents)
-        : file_(file), base_(file.first(header.baseSize)), header_(header), contents_(contents) {}
+    Decoder(FileView& file, const ModuleFileHeader& header, ModuleContents& contents)
+        : file_(file), base_(file.base(header.baseSize)), header_(header), contents_(contents) {}
 
     void decode() {
         contents_.storageSize = header_.storageSize;
@@ -176,7 +209,7 @@ public:
     }
 
 private:
-    Bytes region(size_t offset, size_t size) const { return Cursor{file_, offset}.bytes(size); }
+    Bytes region(size_t offset, size_t size) const { return file_.region(offset, size); }
 
     void readProcedures() {
         const auto table = TableAt<StoredProcedure>(base_, header_.procedureTable);
@@ -196,7 +229,7 @@ private:
             procedure.isPrivate = (stored.flags & StoredProcedure::kPrivate) != 0;
 
             Require(stored.codeOffset == codeOffset);
-            procedure.code = Cursor{file_, codeOffset}.read<uint8_t>(stored.codeSize);
+            procedure.code = file_.code(i, codeOffset, stored.codeSize);
             codeOffset += stored.codeSize;
 
             if (stored.locals == 0) continue;
@@ -304,11 +337,80 @@ private:
         }
     }
 
-    Bytes file_;
+    FileView& file_;
     Bytes base_;
     const ModuleFileHeader& header_;
     ModuleContents& contents_;
 };
+
+Error Decode(FileView& file, const ModuleFileHeader& header, ModuleContents& contents) {
+    try {
+        Decoder{file, header, contents}.decode();
+        return Error::None;
+    } catch (const RaisedError& error) {
+        return error.code;
+    }
+}
+
+/// Reads a file on from its start in pieces of 32 KiB, however small the parts that are asked for, since each read
+/// through the hooks costs.
+class PieceReader {
+public:
+    explicit PieceReader(const ModuleReader& read) : read_(read) {}
+
+    /// Appends to `bytes` until it holds `size` or the file ends, and gives its size. Memory is taken as the bytes
+    /// arrive, since a damaged header may claim any size.
+    size_t readUpTo(std::vector<uint8_t>& bytes, size_t size) {
+        constexpr size_t kMostTakenOnTrust = 4 << 20;
+        bytes.reserve(std::min(size, kMostTakenOnTrust));
+        while (bytes.size() < size && (consumed_ < filled_ || refill())) {
+            const size_t taken = std::min(size - bytes.size(), filled_ - consumed_);
+            bytes.insert(bytes.end(), &piece_[consumed_], &piece_[consumed_] + taken);
+            consumed_ += taken;
+        }
+        return bytes.size();
+    }
+
+private:
+    static constexpr size_t kPieceSize = 32 * 1024;
+
+    bool refill() {
+        filled_ = read_(piece_.get(), kPieceSize);
+        consumed_ = 0;
+        return filled_ != 0;
+    }
+
+    const ModuleReader& read_;
+    std::unique_ptr<uint8_t[]> piece_ = std::make_unique_for_overwrite<uint8_t[]>(kPieceSize);
+    size_t filled_ = 0;
+    size_t consumed_ = 0;
+};
+
+/// The size of each procedure's code, where the table has the code follow the base part in order, and every region
+/// but the load data lie behind it; nothing where the file is laid out in any other way, or `base` is short.
+std::optional<std::vector<size_t>> CodeSizesBeforeTheRest(Bytes base, const ModuleFileHeader& header, size_t fileSize) {
+    if (base.size() < header.baseSize) return std::nullopt;
+    std::vector<StoredProcedure> table;
+    try {
+        table = TableAt<StoredProcedure>(base.first(header.baseSize), header.procedureTable);
+    } catch (const RaisedError&) {
+        return std::nullopt;
+    }
+    std::vector<size_t> sizes;
+    size_t codeEnd = header.baseSize;
+    for (const StoredProcedure& stored : table) {
+        if (stored.codeOffset != codeEnd) return std::nullopt;
+        sizes.push_back(stored.codeSize);
+        codeEnd += stored.codeSize;
+    }
+    const auto isBehind = [&](size_t offset, size_t size) { return size == 0 || offset >= codeEnd; };
+    const bool isLaidOut =
+        codeEnd == header.sharedOffset && codeEnd <= fileSize && isBehind(header.sharedOffset, header.sharedSize) &&
+        isBehind(header.debugOffset, header.debugSize) && isBehind(header.classListOffset, header.classListSize) &&
+        isBehind(header.externalListOffset, header.externalListSize);
+    if (!isLaidOut) return std::nullopt;
+    return sizes;
+}
 
 }  // namespace
 
@@ -323,12 +425,33 @@ Error DecodeModule(Bytes file, ModuleContents& contents) {
     ModuleFileHeader header;
     if (const Error status = CheckHeader(file, header); Failed(status)) return status;
     if (file.size() < FileSize(header)) return Error::FileSystem;
-    try {
-        Decoder{file, header, contents}.decode();
-        return Error::None;
-    } catch (const RaisedError& error) {
-        return error.code;
+    FileView view{file};
+    return Decode(view, header, contents);
+}
+
+Error ReadModule(const ModuleReader& read, ModuleContents& contents) {
+    PieceReader file{read};
+    std::vector<uint8_t> start;
+    file.readUpTo(start, sizeof(ModuleFileHeader));
+    ModuleFileHeader header;
+    if (const Error status = CheckHeader(start, header); Failed(status)) return status;
+    const size_t fileSize = FileSize(header);
+    file.readUpTo(start, header.baseSize);
+    const std::optional<std::vector<size_t>> codeSizes = CodeSizesBeforeTheRest(start, header, fileSize);
+    if (!codeSizes) {
+        file.readUpTo(start, fileSize);
+        return DecodeModule(start, contents);
     }
+
+    std::vector<std::vector<uint8_t>> code(codeSizes->size());
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (file.readUpTo(code[i], (*codeSizes)[i]) < (*codeSizes)[i]) return Error::FileSystem;
+    }
+    std::vector<uint8_t> rest;
+    const size_t restSize = fileSize - header.sharedOffset;
+    if (file.readUpTo(rest, restSize) < restSize) return Error::FileSystem;
+    FileView view{start, code, rest, header.sharedOffset};
+    return Decode(view, header, contents);
 }
 
 }  // namespace kx

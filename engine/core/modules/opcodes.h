@@ -64,10 +64,16 @@ enum class OperandKind : uint8_t {
     LockList,         ///< a word L, the whole instruction's length, then L - 4 bytes
 };
 
+/// How the bytes of an operand become its value. A wider immediate gives its first four bytes.
+enum class OperandForm : uint8_t { Byte, SignedByte, NegativeByte, Word, SignedWord, Long };
+
 struct Operand {
     OperandKind kind = OperandKind::None;
     uint8_t width = 0;  ///< bytes in the code
     uint8_t reach = 0;  ///< for an offset: the bytes touched there; 0 if only the address is taken
+    // Filled in by OpcodeInfo, so that a decoder need not work them out for each instruction.
+    uint8_t position = 0;  ///< of its first byte in the instruction, opcode included
+    OperandForm form = OperandForm::Byte;
 
     /// The same operand touching `bytes` bytes.
     constexpr Operand operator()(uint8_t bytes) const { return {kind, width, bytes}; }
@@ -75,6 +81,14 @@ struct Operand {
     constexpr bool isSigned() const {
         using enum OperandKind;
         return kind == Integer || kind == Local || kind == Handler || kind == Resume || (kind == Jump && width == 2);
+    }
+
+    /// What `form` is, by the kind and the width.
+    constexpr OperandForm readForm() const {
+        using enum OperandForm;
+        if (width == 1) return kind == OperandKind::Negative ? NegativeByte : isSigned() ? SignedByte : Byte;
+        if (width == 2) return isSigned() ? SignedWord : Word;
+        return Long;
     }
 };
 
@@ -108,16 +122,26 @@ inline constexpr Operand jumpTable{JumpTable, 2}, lockList{LockList, 2};
 /// The length of ON_GOTO and MAKE_LOCKLIST in the tables; InstructionLength gives the real one.
 inline constexpr uint8_t kVariableLength = 255;
 
+constexpr uint32_t OperandKindBit(OperandKind kind) {
+    return uint32_t{1} << static_cast<unsigned>(kind);
+}
+
 struct OpcodeInfo {
     std::string_view mnemonic;
     uint8_t length = kOpcodeSize;  ///< of the whole instruction, or kVariableLength
     uint8_t operandCount = 0;
+    uint32_t kinds = 0;  ///< the OperandKindBit of each operand
     std::array<Operand, kMaxOperands> operands{};
 
     constexpr OpcodeInfo(std::string_view name, std::initializer_list<Operand> list) : mnemonic(name) {
-        for (const Operand& each : list) {
+        size_t position = kOpcodeSize;
+        for (Operand each : list) {
             if (each.kind == OperandKind::None) continue;
+            each.position = static_cast<uint8_t>(position);
+            each.form = each.readForm();
+            position += each.width;
             operands[operandCount++] = each;
+            kinds |= OperandKindBit(each.kind);
             const bool variable = each.kind == OperandKind::JumpTable || each.kind == OperandKind::LockList;
             length = variable ? kVariableLength : static_cast<uint8_t>(length + each.width);
         }
@@ -128,6 +152,8 @@ struct OpcodeInfo {
 extern const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable;
 /// The `length` column of OpcodeTable on its own, for code that only steps.
 extern const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable;
+/// The `kinds` column, for code that steps on to the instructions with an operand of some kind.
+extern const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable;
 
 inline const OpcodeInfo& InfoOf(Op op) {
     return OpcodeTable[static_cast<size_t>(op)];

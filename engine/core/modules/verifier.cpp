@@ -49,6 +49,22 @@ bool IsEnter(Op op) {
     return op == Op::ENTER_B || op == Op::ENTER_W;
 }
 
+/// Whether every value of an operand of this kind is valid, so that there is nothing to check.
+constexpr bool TakesAnyValue(OperandKind kind) {
+    using enum OperandKind;
+    return kind == None || kind == Number || kind == Integer || kind == Negative || kind == Bits || kind == Line ||
+           kind == Member || kind == LockList;
+}
+
+/// The OperandKindBit of each kind that has to be checked.
+constexpr uint32_t kCheckedKinds = [] {
+    uint32_t kinds = 0;
+    for (unsigned kind = 0; kind <= static_cast<unsigned>(OperandKind::LockList); ++kind) {
+        if (!TakesAnyValue(static_cast<OperandKind>(kind))) kinds |= OperandKindBit(static_cast<OperandKind>(kind));
+    }
+    return kinds;
+}();
+
 class Verifier {
 public:
     explicit Verifier(const ModuleContents& module) : module_(module) {}
@@ -248,40 +264,62 @@ private:
         lowestCallerOffset_ = kArgumentsEnd - argumentBytes - ResultSlotSize(procedure.prototype.resultType);
     }
 
-    void checkCode(Code code) {
-        // ENTER is left out: nothing may jump to it.
-        std::vector<bool> isTarget(code.size());
-        Op last = Op::NOP;
-        const size_t end = ForEachOpcode(code, [&](Op op, size_t offset) {
-            isTarget[offset] = offset != 0;
-            last = op;
-        });
-        place_.codeOffset = static_cast<int>(end);
-        require(end == code.size(), "the code is not whole instructions");
-        require(EndsProcedure(last), "execution can run past the end of the code");
-
-        const auto checkTarget = [&](size_t target) {
-            require(target < code.size() && isTarget[target], "a jump does not lead to an instruction");
-        };
-        ForEachOpcode(code, [&](Op op, size_t offset) {
-            if (InfoOf(op).operandCount == 0) return;
-            const auto decoded = DecodeInstruction(code, offset);
-            const Instruction& instruction = *decoded;
-            place_.codeOffset = static_cast<int>(instruction.offset);
-            require(instruction.offset == 0 || !IsEnter(instruction.op), "ENTER stands inside a procedure");
-            for (size_t i = 0; i < instruction.info().operandCount; ++i) checkOperand(instruction, i);
-            if (const auto target = instruction.target()) checkTarget(*target);
-            if (instruction.op != Op::ON_GOTO) return;
-            for (size_t i = 0; i < instruction.caseCount(); ++i) checkTarget(instruction.caseTarget(i));
-        });
+    /// A jump may lead forward, so every instruction is found before any operand is checked. This and the walk are kept
+    /// out of line, which leaves the registers to their loops.
+    [[gnu::noinline]] void checkCode(Code code) {
+        findInstructions(code);
+        for (const InstructionPlace& instruction : checked_) checkInstruction(code, instruction);
     }
 
-    void checkOperand(const Instruction& instruction, size_t position) const {
-        const Operand& operand = instruction.info().operands[position];
-        const int value = instruction.operands[position];
+    /// An instruction that has something to check.
+    struct InstructionPlace {
+        uint32_t offset;
+        uint32_t length;
+    };
+
+    /// Marks where each instruction begins, and notes those with operands to check or in the wrong place.
+    [[gnu::noinline]] void findInstructions(Code code) {
+        isStart_.assign(code.size(), 0);
+        uint8_t* const isStart = isStart_.data();
+        checked_.clear();
+        Op last = Op::NOP;
+        size_t offset = 0;
+        for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length) {
+            last = OpcodeAt(code, offset);
+            isStart[offset] = 1;
+            if ((OpcodeKindsTable[static_cast<size_t>(last)] & kCheckedKinds) != 0 || IsEnter(last)) {
+                checked_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
+            }
+        }
+        // ENTER is left out: nothing may jump to it.
+        if (!code.empty()) isStart[0] = 0;
+        place_.codeOffset = static_cast<int>(offset);
+        require(offset == code.size(), "the code is not whole instructions");
+        require(EndsProcedure(last), "execution can run past the end of the code");
+    }
+
+    void checkInstruction(Code code, const InstructionPlace& instruction) {
+        const Op op = OpcodeAt(code, instruction.offset);
+        place_.codeOffset = static_cast<int>(instruction.offset);
+        require(instruction.offset == 0 || !IsEnter(op), "ENTER stands inside a procedure");
+        const OpcodeInfo& info = InfoOf(op);
+        for (size_t i = 0; i < info.operandCount; ++i) checkOperand(code, instruction, info, i);
+    }
+
+    void checkOperand(Code code, const InstructionPlace& instruction, const OpcodeInfo& info, size_t position) {
+        const Operand& operand = info.operands[position];
+        if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) return;
+        const uint8_t* const bytes = &code[instruction.offset];
+        const int value = ReadOperand(bytes, operand);
         const auto index = static_cast<size_t>(value);
         const auto checkIndex = [&](size_t count) { require(index < count, "an operand names no table entry"); };
         const auto checkOffset = [&](bool holds) { require(holds, "an operand lies outside its storage"); };
+        // A displacement counts from the next instruction, and a target is a 16-bit code offset.
+        const size_t next = instruction.offset + instruction.length;
+        const auto checkTarget = [&](size_t target) {
+            const auto to = static_cast<uint16_t>(target);
+            require(to < code.size() && isStart_[to], "a jump does not lead to an instruction");
+        };
 
         using enum OperandKind;
         switch (operand.kind) {
@@ -295,8 +333,9 @@ private:
             case DataDescr: checkOffset(storage_.holdsDescriptor(value)); break;
             case Global: {
                 checkIndex(module_.globals.size());
-                // Only the forms that go on to a member have a second operand; in the others it is all zero.
-                const int memberEnd = instruction.operands[1] + instruction.info().operands[1].reach;
+                // Only the forms that go on to a member have a second operand.
+                const Operand& member = info.operands[1];
+                const int memberEnd = info.operandCount > 1 ? ReadOperand(bytes, member) + member.reach : 0;
                 checkOffset(operand.reach + memberEnd <= module_.globals[index].size);
                 break;
             }
@@ -317,6 +356,18 @@ private:
             case Class: checkClass(index); break;
             case Type: descriptor(index, Kind::Record, module_.types.size()); break;
             case Builtin: checkIndex(kBuiltinCount); break;
+            case Jump: checkTarget(next + value); break;
+            case Handler:
+                if (value < kOnErrorFirstMode) checkTarget(next + value);
+                break;
+            case Resume:
+                if (value != kResumeRetry) checkTarget(next + value);
+                break;
+            case JumpTable: {
+                const Instruction table = *DecodeInstruction(code, instruction.offset);
+                for (size_t i = 0; i < table.caseCount(); ++i) checkTarget(table.caseTarget(i));
+                break;
+            }
             default: break;
         }
     }
@@ -347,6 +398,9 @@ private:
     Areas storage_;
     Areas frame_;
     int lowestCallerOffset_ = 0;  ///< Of the result slot, or else of the last argument.
+    // Of the procedure whose code is being checked; kept from one to the next for their memory.
+    std::vector<uint8_t> isStart_;           ///< By code offset: whether an instruction other than ENTER begins there.
+    std::vector<InstructionPlace> checked_;  ///< In the order of the code.
 };
 
 }  // namespace
