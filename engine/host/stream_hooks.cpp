@@ -266,10 +266,11 @@ int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uin
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !stream->created || !data || count == 0) return -1;
     return ExportValue<int32_t>(-1, [&] {
-        const std::span bytes{static_cast<char*>(const_cast<void*>(data)), count};
-        Complement(bytes);
-        if (stream->created->size() < stream->position) stream->created->resize(stream->position);
-        stream->created->replace(stream->position, count, bytes.data(), count);
+        std::string& bytes = *stream->created;
+        if (bytes.size() < stream->position) bytes.resize(stream->position);
+        bytes.replace(stream->position, count, static_cast<const char*>(data), count);
+        // The caller's bytes are its own: they are complemented where they are stored.
+        Complement({bytes.data() + stream->position, count});
         stream->position += count;
         return count;
     });
