@@ -19,13 +19,11 @@ bool HasOddDivisor(size_t number) {
     return false;
 }
 
-}  // namespace
-
-uint16_t SymbolNameHash(std::string_view name, bool exact) {
-    if (name.empty()) return 0;
-    if (!exact) name = name.substr(0, kHashedLength);
+// One loop for each kind of hash, since the folding of case would otherwise be decided at every character.
+template <bool kExact>
+uint16_t HashOf(std::string_view name) {
     const auto byteAt = [&](size_t position) {
-        return static_cast<uint8_t>(exact ? name[position] : platform::ToLower(name[position]));
+        return static_cast<uint8_t>(kExact ? name[position] : platform::ToLower(name[position]));
     };
 
     uint16_t hash = byteAt(0) ^ (byteAt(0) << 5);
@@ -35,6 +33,13 @@ uint16_t SymbolNameHash(std::string_view name, bool exact) {
         shift = shift == 1 ? 8 : shift - 1;
     }
     return hash;
+}
+
+}  // namespace
+
+uint16_t SymbolNameHash(std::string_view name, bool exact) {
+    if (name.empty()) return 0;
+    return exact ? HashOf<true>(name) : HashOf<false>(name.substr(0, kHashedLength));
 }
 
 size_t NextPrime(size_t n) {
