@@ -1,5 +1,6 @@
 // The builtin catalogue: what compiled modules and the compiler rely on.
 #include <gmock/gmock.h>
+#include <kx/registration.h>
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/builtin_catalogue.h"
@@ -28,6 +29,18 @@ TEST_F(CatalogueTest, OverloadsAreChainedHighestIdFirst) {
     EXPECT_TRUE(IsBuiltinName(engine, "_MidAssign"));
     EXPECT_FALSE(IsBuiltinName(engine, "Middle"));
     EXPECT_EQ(FindBuiltin(uint16_t{kBuiltinCount}).id, BuiltinEntry::kEndId);
+}
+
+// A builtin's signatures are made when first asked for, but they stay older than what the host adds to the name.
+TEST_F(CatalogueTest, AHostOverloadOfABuiltinIsNewerThanItsRows) {
+    Instance& engine = *Instance::fromHandle(instance());
+    const MOXTYPE types[] = {MOX_TYPE_INTEGER, MOX_TYPE_INTEGER};
+    ASSERT_EQ(MOXREGISTERDLLPROC(instance(), "Abs", 1, types, "host", 7), 0);
+    std::vector<int> ids;
+    for (const ProcRecord& record : *engine.names.registeredProcedures.find("abs")->procChain()) {
+        ids.push_back(record.isBuiltin() ? record.routineNumber : -1);
+    }
+    EXPECT_THAT(ids, ElementsAre(-1, 4, 3, 2, 1, 0));
 }
 
 TEST_F(CatalogueTest, FramesFollowFromTheTypesButForFourEntries) {

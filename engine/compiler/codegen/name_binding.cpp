@@ -68,8 +68,12 @@ private:
         if (symbol != nullptr && symbol->kind == SymbolKind::FunctionResult && !denotesResult(node, *symbol)) {
             symbol = mode_.stores ? nullptr : FindResolvedProc(parser_.instance, node.name);
         }
-        if (symbol != nullptr) return symbol;
+        return symbol != nullptr ? symbol : findUndeclared(node);
+    }
 
+    /// A name that is no value of its own: a member of Me or of the default object, a dialog, or a new variable.
+    /// Apart, so that the common case does not pay for the frame of the rare one.
+    [[gnu::noinline]] moxSymbol* findUndeclared(MemberNode& node) {
         if (isMemberOf(parser_.objectModuleClass, node)) return putInFront(FindProcSymbol(parser_.instance, "me"));
         if (isMemberOf(parser_.names.defaultClass, node)) return putInFront(parser_.names.defaultVariable);
         if (moxSymbol* record = findDialogRecord(node.name)) return record;

@@ -40,7 +40,8 @@ constexpr int kConversionScores[8][8] = {
     {0, 0, 0, 0, 0, 90, 90, 100},     // fixed-length String
 };
 
-std::optional<size_t> TypeScoreClass(TypeHandle type) {
+/// The row or the column of a type in kConversionScores; -1 for a type that is in none.
+constexpr int TypeScoreClass(TypeHandle type) {
     switch (type.code()) {
         case TypeCode::Integer: return 0;
         case TypeCode::Long: return 1;
@@ -52,7 +53,7 @@ std::optional<size_t> TypeScoreClass(TypeHandle type) {
         case TypeCode::Null: return 5;
         case TypeCode::String: return 6;
         case TypeCode::FixedString: return 7;
-        default: return std::nullopt;
+        default: return -1;
     }
 }
 
@@ -65,9 +66,9 @@ int ScoreArgument(moxParser& parser, TypeHandle argument, TypeHandle parameter) 
         int steps = 0;
         return ClassDerivesFrom(parser.instance, argument.number, parameter.number, &steps) ? kExactMatch - steps : 0;
     }
-    const std::optional<size_t> row = TypeScoreClass(argument);
-    const std::optional<size_t> column = TypeScoreClass(parameter);
-    return row && column ? kConversionScores[*row][*column] : 0;
+    const int row = TypeScoreClass(argument);
+    const int column = TypeScoreClass(parameter);
+    return row >= 0 && column >= 0 ? kConversionScores[row][column] : 0;
 }
 
 /// What a signature scores before its parameters are looked at.

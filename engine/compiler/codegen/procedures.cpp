@@ -29,7 +29,7 @@ bool IsFunction(const moxExternProcSymbol& procedure) {
 /// ahead may.
 moxExternProcSymbol* ReopenProcedure(moxParser& parser, moxSymbol& existing, TypeHandle suffixType, HeaderUse use) {
     auto* procedure = existing.as<moxExternProcSymbol>();
-    const ProcRecord* record = procedure != nullptr ? procedure->signatures.newest() : nullptr;
+    const ProcRecord* record = procedure != nullptr ? procedure->signatures().newest() : nullptr;
     Error error = Error::ProcedureRedefined;
     if (record == nullptr) {
         error = Error::InvalidRedefinition;
@@ -115,8 +115,8 @@ ProcRecord& SignatureFor(moxParser& parser, moxExternProcSymbol& procedure, Proc
     if (platform::EqualsIgnoringCase(procedure.name(), "main")) {
         if (!spec.argumentTypes.empty() || spec.resultType != kNoResult) parser.diagnostics.report(Error::InvalidMain);
     }
-    ProcRecord* declared = procedure.signatures.newest();
-    if (declared == nullptr) return procedure.signatures.add(BuildProcRecord(parser.instance, std::move(spec)));
+    ProcRecord* declared = procedure.signatures().newest();
+    if (declared == nullptr) return procedure.signatures().add(BuildProcRecord(parser.instance, std::move(spec)));
 
     const bool sameArguments = std::equal(spec.argumentTypes.begin(), spec.argumentTypes.end(),
                                           declared->argumentTypes.begin(), declared->argumentTypes.end());
@@ -249,7 +249,7 @@ void DeclareResultVariable(moxParser& parser, moxExternProcSymbol* procedure) {
 
 void SetResultSlot(moxParser& parser, moxExternProcSymbol* procedure) {
     moxVarSymbol* result = parser.procedure.result;
-    const ProcRecord* record = procedure != nullptr ? procedure->signatures.newest() : nullptr;
+    const ProcRecord* record = procedure != nullptr ? procedure->signatures().newest() : nullptr;
     if (result == nullptr || record == nullptr) return;
 
     const TypeHandle type = record->resultType;
@@ -291,7 +291,7 @@ void EndProcedure(moxParser& parser, moxExternProcSymbol* procedure, int lastLin
     // After an error no module is written, and the code need not be well formed.
     if (procedure != nullptr && parser.diagnostics.errorCount() == 0) {
         // Named arguments go by the names of a Declare, the module by those of the definition.
-        ProcRecord definition = *procedure->signatures.newest();
+        ProcRecord definition = *procedure->signatures().newest();
         definition.parameterNames = state.parameterNames;
         StoreProcedure(parser, definition, static_cast<uint16_t>(state.firstLine), static_cast<uint16_t>(lastLine),
                        parser.code.bytes(), state.isPrivate);
@@ -301,7 +301,7 @@ void EndProcedure(moxParser& parser, moxExternProcSymbol* procedure, int lastLin
 
 void ReleaseProcedureScope(moxParser& parser, moxExternProcSymbol* procedure) {
     if (parser.procedure.isOpen()) CloseLocalScope(parser);
-    if (procedure != nullptr && procedure->signatures.empty()) parser.names.moduleProcedures.remove(*procedure);
+    if (procedure != nullptr && procedure->signatures().empty()) parser.names.moduleProcedures.remove(*procedure);
 }
 
 void MarkSymbolUsed(moxParser& parser, moxVarSymbol& symbol) {

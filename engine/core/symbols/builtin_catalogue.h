@@ -12,6 +12,7 @@
 namespace kx {
 
 class Instance;
+class ProcChain;
 
 /// What the catalogue says of one builtin. Types are declared-type codes.
 struct BuiltinEntry {
@@ -50,8 +51,14 @@ inline const BuiltinEntry& FindBuiltin(BuiltinId id) {
 }
 
 /// Enters the catalogue into the instance's registered procedures; the overloads of a name are chained with the
-/// highest id first. Throws std::bad_alloc.
+/// highest id first. Each name's signatures are built when they are first asked for. Throws std::bad_alloc.
 void LoadBuiltinCatalogue(Instance& instance);
+
+/// What a symbol holds once all of its catalogue rows are among its signatures.
+inline constexpr uint16_t kNoDeferredBuiltin = BuiltinEntry::kEndId;
+/// Adds the signature of row `row`, and of every later row of the same name, to `chain`, and leaves `row` at
+/// kNoDeferredBuiltin. Throws std::bad_alloc; `row` is then the first row that is not added yet.
+void AddBuiltinSignatures(const Instance& instance, ProcChain& chain, uint16_t& row);
 
 /// Whether `name` (in any case) is a registered procedure that the catalogue implements.
 bool IsBuiltinName(Instance& instance, std::string_view name);

@@ -192,7 +192,7 @@ private:
             existing->procChain()->add(std::move(record));
         } else {
             auto procedure = std::make_unique<moxExternProcSymbol>(instance_, permanent_, name);
-            procedure->signatures.add(std::move(record));
+            procedure->signatures().add(std::move(record));
             table.insert(std::move(procedure));
         }
         return Error::None;

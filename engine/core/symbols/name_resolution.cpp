@@ -42,17 +42,24 @@ void RememberMissing(Instance& instance, std::string_view name, NameKind kind) {
     table.insert(std::make_unique<moxSymbol>(instance, permanent, name, SymbolKind::Placeholder));
 }
 
-moxSymbol* Find(Instance& instance, const SearchOrder& tables, std::string_view name, NameKind kind,
-                Resolvers resolvers) {
-    const uint16_t hash = SymbolNameHash(name);
-    const Lookup lookup = Search(tables, name, hash);
-    if (lookup.symbol || lookup.knownMissing || resolvers == Resolvers::Skip) return lookup.symbol;
+/// The name is in none of the tables, and no placeholder says that the resolvers do not know it either.
+moxSymbol* AskResolvers(Instance& instance, const SearchOrder& tables, std::string_view name, uint16_t hash,
+                        NameKind kind) {
     if (name.empty() || instance.callbacks.of(CallbackKind::ResolveName).empty()) return nullptr;
 
     const ResolverAnswer answer = CallNameResolvers(instance, name, kind);
     const Lookup again = Search(tables, name, hash);
     if (answer == ResolverAnswer::Unknown && !again.symbol) RememberMissing(instance, name, kind);
     return answer == ResolverAnswer::Found ? again.symbol : nullptr;
+}
+
+// Nearly every lookup ends in the first part, so the resolvers' part is a function of its own.
+inline moxSymbol* Find(Instance& instance, const SearchOrder& tables, std::string_view name, NameKind kind,
+                       Resolvers resolvers) {
+    const uint16_t hash = SymbolNameHash(name);
+    const Lookup lookup = Search(tables, name, hash);
+    if (lookup.symbol || lookup.knownMissing || resolvers == Resolvers::Skip) return lookup.symbol;
+    return AskResolvers(instance, tables, name, hash, kind);
 }
 
 /// Tells the compile in progress, if any, that what is registered meanwhile comes from a resolver.

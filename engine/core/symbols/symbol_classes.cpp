@@ -63,12 +63,13 @@ void moxConstSymbol::ReleaseValue() {
 
 void moxExternProcSymbol::Unbind() {
     moxVarSymbol::Unbind();
-    signatures.unbind();
-    if (signatures.empty()) owner().names.registeredProcedures.remove(*this);
+    if (hasDeferredBuiltins()) return;
+    signatures_.unbind();
+    if (signatures_.empty()) owner().names.registeredProcedures.remove(*this);
 }
 
 bool moxExternProcSymbol::DropIfOrphanDependent(DroppedSymbols& dropped) {
-    if (UsesOrphanType(owner(), signatures)) {
+    if (!hasDeferredBuiltins() && UsesOrphanType(owner(), signatures_)) {
         dropped.push_back({false, name(), std::nullopt});
         Unregister(owner().names.registeredProcedures);
     }
@@ -76,9 +77,10 @@ bool moxExternProcSymbol::DropIfOrphanDependent(DroppedSymbols& dropped) {
 }
 
 void moxExternProcSymbol::Unregister(moxSymbolTable& table) {
-    signatures.revoke();
-    signatures.dropRevoked();
-    if (signatures.empty()) table.remove(*this);
+    if (hasDeferredBuiltins()) return;
+    signatures_.revoke();
+    signatures_.dropRevoked();
+    if (signatures_.empty()) table.remove(*this);
 }
 
 moxProcSymbol::moxProcSymbol(Instance& owner, bool permanent, std::string_view name)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/proc_record.h"
 #include "engine/core/symbols/symbol.h"
 #include "engine/core/symbols/symbol_table.h"
@@ -80,13 +81,29 @@ public:
     moxExternProcSymbol(Instance& owner, bool permanent, std::string_view name)
         : moxVarSymbol(owner, permanent, name, SymbolKind::ExternalRoutine) {}
 
-    ProcChain* procChain() override { return &signatures; }
+    ProcChain* procChain() override { return &signatures(); }
     void Unbind() override;
     bool DropIfOrphanDependent(DroppedSymbols& dropped) override;
     void Unregister(moxSymbolTable& table) override;
 
-    ProcChain signatures;
+    /// The overloads. Those of a builtin are built from the catalogue when they are first asked for, and stay the
+    /// oldest ones. Throws std::bad_alloc.
+    ProcChain& signatures() {
+        if (deferredBuiltin_ != kNoDeferredBuiltin) AddBuiltinSignatures(owner(), signatures_, deferredBuiltin_);
+        return signatures_;
+    }
+    /// The catalogue rows of this name, from the row `id` on, are its first overloads.
+    void deferBuiltinSignatures(uint16_t id) { deferredBuiltin_ = id; }
+
     TypeHandle declaredResultType;  ///< From the name's suffix; none for a Sub.
+
+private:
+    /// Rows still in the catalogue are those of a builtin, which use no registered type, no temporary record and no
+    /// binding of a compile; so until they are built, unbinding, revoking and cleaning up have nothing to do.
+    bool hasDeferredBuiltins() const { return deferredBuiltin_ != kNoDeferredBuiltin; }
+
+    ProcChain signatures_;
+    uint16_t deferredBuiltin_ = kNoDeferredBuiltin;
 };
 
 // ---- Members of types ----

@@ -2,6 +2,7 @@
 #include "engine/core/symbols/symbol_table.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/text/code_page.h"
 
@@ -19,13 +20,21 @@ bool HasOddDivisor(size_t number) {
     return false;
 }
 
-}  // namespace
+// Every character of every name that is looked up is folded, so the folding is a table.
+constexpr std::array<uint8_t, 256> kLowerCase = [] {
+    std::array<uint8_t, 256> lower{};
+    for (size_t byte = 0; byte < lower.size(); ++byte) {
+        lower[byte] = static_cast<uint8_t>(platform::ToLower(static_cast<char>(byte)));
+    }
+    return lower;
+}();
 
-uint16_t SymbolNameHash(std::string_view name, bool exact) {
-    if (name.empty()) return 0;
-    if (!exact) name = name.substr(0, kHashedLength);
+// One loop for each kind of hash, since the folding of case would otherwise be decided at every character.
+template <bool kExact>
+uint16_t HashOf(std::string_view name) {
     const auto byteAt = [&](size_t position) {
-        return static_cast<uint8_t>(exact ? name[position] : platform::ToLower(name[position]));
+        const auto byte = static_cast<uint8_t>(name[position]);
+        return kExact ? byte : kLowerCase[byte];
     };
 
     uint16_t hash = byteAt(0) ^ (byteAt(0) << 5);
@@ -35,6 +44,13 @@ uint16_t SymbolNameHash(std::string_view name, bool exact) {
         shift = shift == 1 ? 8 : shift - 1;
     }
     return hash;
+}
+
+}  // namespace
+
+uint16_t SymbolNameHash(std::string_view name, bool exact) {
+    if (name.empty()) return 0;
+    return exact ? HashOf<true>(name) : HashOf<false>(name.substr(0, kHashedLength));
 }
 
 size_t NextPrime(size_t n) {
