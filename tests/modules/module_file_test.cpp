@@ -130,6 +130,29 @@ TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
     EXPECT_GT(decoded, 100);
 }
 
+TEST(ModuleFile, EndsAtAReadThatFallsShortThoughMoreWouldFollow) {
+    // A file system that fails once and then goes on must not have the module put together across the gap.
+    const std::string whole = ModuleAssembler::Encoded(SampleModule());
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        size_t position = 0;
+        bool hasFallenShort = false;
+        ModuleContents fromReading, fromDecoding;
+        const Error status = ReadModule(
+            [&](uint8_t* destination, size_t count) {
+                if (!hasFallenShort && position + count > cut) {
+                    hasFallenShort = true;
+                    count = cut - position;
+                }
+                const size_t length = whole.copy(reinterpret_cast<char*>(destination), count, position);
+                position += length;
+                return length;
+            },
+            fromReading);
+        ASSERT_TRUE(Failed(status)) << cut;
+        EXPECT_EQ(status, Decode(whole.substr(0, cut), fromDecoding)) << cut;
+    }
+}
+
 TEST(ModuleFile, MayHaveABasePartOf0xFF53BytesAndNoMore) {
     // The encoder's sizes are multiples of four, so the last odd bytes are added by hand.
     ModuleContents module;

@@ -374,9 +374,12 @@ public:
 private:
     static constexpr size_t kPieceSize = 32 * 1024;
 
+    /// A read that falls short ends the file, whether it ended or failed: nothing after a gap may be taken.
     bool refill() {
+        if (hasEnded_) return false;
         filled_ = read_(piece_.get(), kPieceSize);
         consumed_ = 0;
+        hasEnded_ = filled_ < kPieceSize;
         return filled_ != 0;
     }
 
@@ -384,6 +387,7 @@ private:
     std::unique_ptr<uint8_t[]> piece_ = std::make_unique_for_overwrite<uint8_t[]>(kPieceSize);
     size_t filled_ = 0;
     size_t consumed_ = 0;
+    bool hasEnded_ = false;
 };
 
 /// The size of each procedure's code, where the table has the code follow the base part in order, and every region
