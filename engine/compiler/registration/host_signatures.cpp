@@ -1,4 +1,4 @@
-// Reads the flags, the specification text and the type list with which the host describes a routine.
+// Reads the flags, the text of names and the type list with which the host describes a routine.
 #include "engine/compiler/registration/host_signatures.h"
 
 #include <kx/registration.h>
