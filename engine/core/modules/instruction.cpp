@@ -52,13 +52,7 @@ std::optional<uint16_t> Instruction::target() const {
     // A displacement is always the last operand.
     const size_t count = info().operandCount;
     if (count == 0) return std::nullopt;
-    const OperandKind kind = info().operands[count - 1].kind;
-    const int32_t displacement = operands[count - 1];
-    const bool leadsSomewhere = kind == OperandKind::Jump ||
-                                (kind == OperandKind::Handler && displacement < kOnErrorFirstMode) ||
-                                (kind == OperandKind::Resume && displacement != kResumeRetry);
-    if (!leadsSomewhere) return std::nullopt;
-    return static_cast<uint16_t>(static_cast<int32_t>(next()) + displacement);
+    return DisplacementTarget(info().operands[count - 1].kind, operands[count - 1], next());
 }
 
 size_t Instruction::caseCount() const {

@@ -59,6 +59,16 @@ inline int32_t ReadOperand(const uint8_t* instruction, const Operand& operand) {
     return Load<int32_t>(at);
 }
 
+/// Where an operand of `kind` leads with `displacement`, counted from `next`, the offset of the following instruction.
+/// Nothing for an operand that is no jump, for an On Error mode and for kResumeRetry. A target is a 16-bit code offset.
+inline std::optional<uint16_t> DisplacementTarget(OperandKind kind, int32_t displacement, size_t next) {
+    const bool leadsSomewhere = kind == OperandKind::Jump ||
+                                (kind == OperandKind::Handler && displacement < kOnErrorFirstMode) ||
+                                (kind == OperandKind::Resume && displacement != kResumeRetry);
+    if (!leadsSomewhere) return std::nullopt;
+    return static_cast<uint16_t>(static_cast<int32_t>(next) + displacement);
+}
+
 /// The length that ON_GOTO or MAKE_LOCKLIST claims to have; 0 if that is impossible.
 size_t VariableInstructionLength(Code code, size_t offset);
 

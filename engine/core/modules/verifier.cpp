@@ -314,11 +314,12 @@ private:
         const auto index = static_cast<size_t>(value);
         const auto checkIndex = [&](size_t count) { require(index < count, "an operand names no table entry"); };
         const auto checkOffset = [&](bool holds) { require(holds, "an operand lies outside its storage"); };
-        // A displacement counts from the next instruction, and a target is a 16-bit code offset.
-        const size_t next = instruction.offset + instruction.length;
-        const auto checkTarget = [&](size_t target) {
-            const auto to = static_cast<uint16_t>(target);
-            require(to < code.size() && isStart_[to], "a jump does not lead to an instruction");
+        const auto checkTarget = [&](uint16_t target) {
+            require(target < code.size() && isStart_[target], "a jump does not lead to an instruction");
+        };
+        const auto checkDisplacement = [&](OperandKind kind) {
+            const size_t next = instruction.offset + instruction.length;
+            if (const auto target = DisplacementTarget(kind, value, next)) checkTarget(*target);
         };
 
         using enum OperandKind;
@@ -356,13 +357,10 @@ private:
             case Class: checkClass(index); break;
             case Type: descriptor(index, Kind::Record, module_.types.size()); break;
             case Builtin: checkIndex(kBuiltinCount); break;
-            case Jump: checkTarget(next + value); break;
-            case Handler:
-                if (value < kOnErrorFirstMode) checkTarget(next + value);
-                break;
-            case Resume:
-                if (value != kResumeRetry) checkTarget(next + value);
-                break;
+            // Each with its own kind, which leaves DisplacementTarget only its test of the value.
+            case Jump: checkDisplacement(Jump); break;
+            case Handler: checkDisplacement(Handler); break;
+            case Resume: checkDisplacement(Resume); break;
             case JumpTable: {
                 const Instruction table = *DecodeInstruction(code, instruction.offset);
                 for (size_t i = 0; i < table.caseCount(); ++i) checkTarget(table.caseTarget(i));
