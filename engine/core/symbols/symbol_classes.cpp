@@ -63,13 +63,12 @@ void moxConstSymbol::ReleaseValue() {
 
 void moxExternProcSymbol::Unbind() {
     moxVarSymbol::Unbind();
-    if (hasDeferredBuiltins()) return;
     signatures_.unbind();
-    if (signatures_.empty()) owner().names.registeredProcedures.remove(*this);
+    if (hasNoSignatures()) owner().names.registeredProcedures.remove(*this);
 }
 
 bool moxExternProcSymbol::DropIfOrphanDependent(DroppedSymbols& dropped) {
-    if (!hasDeferredBuiltins() && UsesOrphanType(owner(), signatures_)) {
+    if (UsesOrphanType(owner(), signatures_)) {
         dropped.push_back({false, name(), std::nullopt});
         Unregister(owner().names.registeredProcedures);
     }
@@ -77,10 +76,9 @@ bool moxExternProcSymbol::DropIfOrphanDependent(DroppedSymbols& dropped) {
 }
 
 void moxExternProcSymbol::Unregister(moxSymbolTable& table) {
-    if (hasDeferredBuiltins()) return;
     signatures_.revoke();
     signatures_.dropRevoked();
-    if (signatures_.empty()) table.remove(*this);
+    if (hasNoSignatures()) table.remove(*this);
 }
 
 moxProcSymbol::moxProcSymbol(Instance& owner, bool permanent, std::string_view name)

@@ -98,9 +98,9 @@ public:
     TypeHandle declaredResultType;  ///< From the name's suffix; none for a Sub.
 
 private:
-    /// Rows still in the catalogue are those of a builtin, which use no registered type, no temporary record and no
-    /// binding of a compile; so until they are built, unbinding, revoking and cleaning up have nothing to do.
-    bool hasDeferredBuiltins() const { return deferredBuiltin_ != kNoDeferredBuiltin; }
+    /// Whether the name has no overload left. Rows still in the catalogue count as overloads, though nothing else need
+    /// look at them: a builtin uses no registered type, no temporary record and no binding of a compile.
+    bool hasNoSignatures() const { return signatures_.empty() && deferredBuiltin_ == kNoDeferredBuiltin; }
 
     ProcChain signatures_;
     uint16_t deferredBuiltin_ = kNoDeferredBuiltin;
