@@ -299,14 +299,23 @@ private:
     moxSymbol* found_;
 };
 
-}  // namespace
+/// What the name of a reference that is a plain name denotes, or null.
+moxSymbol* FindPlainName(moxParser& parser, const ParserValue& reference) {
+    if (!reference.flags.reference || !IsPlainName(*reference.chain)) return nullptr;
+    return FindValueName(parser, reference.chain->name);
+}
 
-bool ResolveNameValue(moxParser& parser, ParserValue& reference) {
-    if (!reference.flags.reference || !IsPlainName(*reference.chain)) return false;
-    moxSymbol* symbol = FindValueName(parser, reference.chain->name);
+/// Makes `reference` the value of `symbol` if that is a constant, and says whether it was.
+bool FoldConstant(moxParser& parser, ParserValue& reference, moxSymbol* symbol) {
     if (symbol == nullptr || symbol->kind != SymbolKind::Constant) return false;
     reference = ValueFromSymbol(parser, static_cast<moxVarSymbol&>(*symbol));
     return true;
+}
+
+}  // namespace
+
+bool ResolveNameValue(moxParser& parser, ParserValue& reference) {
+    return FoldConstant(parser, reference, FindPlainName(parser, reference));
 }
 
 Error CompileMemberAccess(moxParser& parser, ParserValue& reference, AccessMode mode, TypeHandle expected) {
@@ -314,14 +323,8 @@ Error CompileMemberAccess(moxParser& parser, ParserValue& reference, AccessMode 
 }
 
 Error ResolveValueReference(moxParser& parser, ParserValue& reference) {
-    moxSymbol* found = nullptr;
-    if (reference.flags.reference && IsPlainName(*reference.chain)) {
-        found = FindValueName(parser, reference.chain->name);
-        if (found != nullptr && found->kind == SymbolKind::Constant) {
-            reference = ValueFromSymbol(parser, static_cast<moxVarSymbol&>(*found));
-            return Error::None;
-        }
-    }
+    moxSymbol* found = FindPlainName(parser, reference);
+    if (FoldConstant(parser, reference, found)) return Error::None;
     // A name that was not found is looked up again, which gives a resolver that answered "not yet" a second chance.
     return ReferenceBinder{parser, reference, kReadAccess, {}, found}.bind();
 }
