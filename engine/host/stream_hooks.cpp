@@ -164,8 +164,9 @@ OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
 int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !buffer || count == 0) return -1;
-    if (stream->position >= stream->bytes().size()) return 0;
-    const size_t length = stream->bytes().copy(static_cast<char*>(buffer), count, stream->position);
+    const std::string_view bytes = stream->bytes();
+    if (stream->position >= bytes.size()) return 0;
+    const size_t length = bytes.copy(static_cast<char*>(buffer), count, stream->position);
     if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
     stream->position += length;
     return static_cast<int32_t>(length);
