@@ -80,7 +80,12 @@ QComboBox* MakeDropBox(QWidget* parent, bool editable) {
     auto* box = new QComboBox{parent};
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
-    if (editable) box->setCompleter(nullptr);
+    if (editable) {
+        box->setCompleter(nullptr);
+        // Qt would choose the entry that equals the typed text once the editing ends, and so the focus merely
+        // leaving would change the box's selection. Only the list, and the keys that step through it, choose.
+        QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+    }
     // Else Return would choose the entry that happens to equal the typed text.
     box->setDuplicatesEnabled(true);
     return box;
