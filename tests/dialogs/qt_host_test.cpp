@@ -2,9 +2,12 @@
 #include <kx/window.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -279,4 +282,33 @@ End Sub)"),
     EXPECT_EQ(output, "2:OK:1:-1\ntwo\n");
 }
 
+TEST_F(DialogTest, AMessageBoxShowsItsTitleWholeAndStaysOnTheScreen) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"Hi\"", "Varnel Basic"},
+        {"\"Who?\"", "No name"},
+        {"String$(2000, \"w\")", "Long"},
+        {"String$(300, \"w\") & \" \" & String$(300, \"i\") & Chr$(10) & \"end\"", "Wide"},
+        {"String$(1000, Chr$(10))", "Tall"},
+    };
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics{titleFont};
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& [prompt, title] : cases) {
+        ASSERT_EQ(start(InMain(std::string{"MsgBox "} + prompt + ", 0, \"" + title + "\"")), kSuspended);
+        QWidget* const box = WindowCalled(title);
+        ASSERT_TRUE(box) << title;
+        EXPECT_GE(box->width(), titleMetrics.horizontalAdvance(title) + 4 * titleMetrics.height()) << title;
+        EXPECT_TRUE(screen.contains(box->geometry())) << title;
+        EXPECT_TRUE(box->rect().contains(box->findChild<QPushButton*>()->geometry())) << title;
+        // All of it is shown, unless there are more lines than the screen has room for.
+        const auto* label = box->findChild<QLabel*>();
+        const QRect text = label->fontMetrics().boundingRect(label->rect(), Qt::TextWrapAnywhere, label->text());
+        if (std::string_view{title} != "Tall") {
+            EXPECT_LE(text.height(), label->height()) << title;
+        }
+        Press(box, Qt::Key_Return);
+        EXPECT_EQ(resume(), 0) << title;
+    }
+}
 }  // namespace kx::test
