@@ -126,8 +126,17 @@ void CSelectionTracker::showResized(const Movement& movement, Point edges) {
     if (moved.right) rect.right = edges.x;
     if (moved.top) rect.top = edges.y;
     if (moved.bottom) rect.bottom = edges.y;
-    if (moved.left || moved.right) rect.right = std::max(rect.right, rect.left + minimum.width);
-    if (moved.top || moved.bottom) rect.bottom = std::max(rect.bottom, rect.top + minimum.height);
+    // The minimum size pushes the far edge, but never out of the bounds: a script refuses a control that sticks out
+    // of its dialog. The moved edge gives way instead.
+    const Rect& bounds = movement.bounds;
+    if ((moved.left || moved.right) && rect.width() < minimum.width) {
+        rect.right = std::min(rect.left + minimum.width, bounds.right);
+        rect.left = rect.right - minimum.width;
+    }
+    if ((moved.top || moved.bottom) && rect.height() < minimum.height) {
+        rect.bottom = std::min(rect.top + minimum.height, bounds.bottom);
+        rect.top = rect.bottom - minimum.height;
+    }
     items_.front().tracking = rect;
 }
 
@@ -187,11 +196,22 @@ void CSelectionTracker::Nudge(HitCode code, int deltaX, int deltaY) {
     apply(movement);
 }
 
+void CSelectionTracker::keepInside(CDlgControl& object) const {
+    if (object.isDialog()) return;
+    // Only past the right and the bottom edge does a script refuse it. A dropped list may hang below the dialog, but
+    // the box itself may not.
+    const Rect client = dialog_.clientRect();
+    const int deltaX = std::min(0, client.right - object.GetScreenRect().right);
+    const int deltaY = std::min(0, client.bottom - object.windowRect().bottom);
+    if (deltaX != 0 || deltaY != 0) object.moveBy(deltaX, deltaY);
+}
+
 void CSelectionTracker::AlignSelection(Alignment alignment) {
     if (track_) return;
     for (const Item& item : items_) {
         const Point offset = OffsetToAlign(item.object->GetScreenRect(), first()->GetScreenRect(), alignment);
         item.object->moveBy(offset.x, offset.y);
+        keepInside(*item.object);
     }
 }
 
@@ -203,13 +223,17 @@ void CSelectionTracker::MakeSameSize(SameSize dimension) {
         if (dimension != SameSize::Height) rect.right = rect.left + reference.width;
         if (dimension != SameSize::Width) rect.bottom = rect.top + reference.height;
         items_[i].object->setPixels(rect);
+        keepInside(*items_[i].object);
     }
 }
 
 bool CSelectionTracker::SizeSelectionToContent() {
     if (track_) return true;
     bool allFitted = true;
-    for (const Item& item : items_) allFitted &= item.object->SizeToContent();
+    for (const Item& item : items_) {
+        allFitted &= item.object->SizeToContent();
+        keepInside(*item.object);
+    }
     return allFitted;
 }
 

@@ -94,6 +94,9 @@ private:
     void showMoved(const Movement& movement, Point corner);
     void showResized(const Movement& movement, Point edges);
     void apply(const Movement& movement);
+    /// Moves a control that a layout command has pushed over the dialog box's right or bottom edge back in, at the
+    /// same size.
+    void keepInside(CDlgControl& object) const;
 
     CDlgBox& dialog_;
     std::vector<Item> items_;

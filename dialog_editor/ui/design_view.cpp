@@ -89,6 +89,10 @@ CKxDlgView::CKxDlgView(QWidget* parent, std::string helpFile)
 void CKxDlgView::refresh() {
     const CDlgBox* dialog = document_.dialog();
     if (dialog) clientArea_->setGeometry(ToQRect(dialog->clientRect()).translated(origin()));
+    // Room for the whole dialog box, with as much space after it as before it, so that what scrolls the view reaches
+    // its far edge and handles.
+    const QRect window = dialog ? ToQRect(dialog->windowRect()).translated(origin()) : QRect{};
+    setMinimumSize(dialog ? QSize{window.right() + 1 + window.left(), window.bottom() + 1 + window.top()} : QSize{});
     clientArea_->setVisible(dialog != nullptr);
     for (const auto& object : document_.objects()) {
         if (object->isDialog()) continue;

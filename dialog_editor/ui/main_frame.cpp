@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -58,7 +59,12 @@ QIcon IconNamed(const QString& name) {
 
 CMainFrame::CMainFrame(std::string helpFile) : helpFile_(std::move(helpFile)), view_(new CKxDlgView{this, helpFile_}) {
     setWindowTitle(kApplicationTitle);
-    setCentralWidget(view_);
+    // A dialog may be larger than the window, and its caption and handles must stay within reach.
+    auto* scroller = new QScrollArea{this};
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(view_);
+    setCentralWidget(scroller);
     createActions();
     createMenus();
     createBars();
@@ -177,7 +183,7 @@ void CMainFrame::showDesignMenu(QPoint onScreen) {
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
     using enum Command;
-    if (menuBar()->geometry().contains(event->pos()) || view_->geometry().contains(event->pos())) return;
+    if (menuBar()->geometry().contains(event->pos()) || centralWidget()->geometry().contains(event->pos())) return;
     popUp(event->globalPos(), {{Toolbar, "Toolbar"},
                                {LayoutBar, "Layout Bar"},
                                {StatusBar, "Status Bar"},

@@ -23,6 +23,10 @@ public:
     virtual BaseUnits systemBaseUnits() = 0;
     /// The width in pixels of one line.
     virtual int textWidth(const FontChoice& font, std::string_view text) = 0;
+    /// How wide in pixels a window must be for the window manager to show this caption whole in its title bar.
+    virtual int titleWidth(std::string_view caption) = 0;
+    /// The pixels that windows may take on the main screen.
+    virtual Size screenSize() = 0;
 
     /// Lines end with CR LF here, and with LF for other programs.
     virtual std::optional<std::string> clipboardText() = 0;

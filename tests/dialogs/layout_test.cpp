@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/runtime/dialogs/dialog_units.h"
 #include "engine/runtime/dialogs/message_box.h"
 
@@ -38,16 +40,22 @@ TEST(DialogLayout, ConvertsDefinitionUnits) {
 }
 
 TEST(DialogLayout, WrapsAMessage) {
-    const std::pair<const char*, Size> cases[] = {
-        {"", {0, 1}},
-        {"one two", {7, 1}},
-        {"a\r\nbb\n\rc\r\rd", {2, 5}},
-        {"a\tb", {13, 1}},
-        {"aaaaaaaa bbbbbbbb cccccccc dd", {17, 2}},
-        {"a bbbbbbbbbbbbbbbbbbbbbbbb c", {25, 3}},
+    const std::tuple<const char*, int, Size> cases[] = {
+        {"", 100, {0, 1}},
+        {"one two", 100, {7, 1}},
+        {"a\r\nbb\n\rc\r\rd", 100, {2, 5}},
+        {"a\tb", 100, {13, 1}},
+        {"aaaaaaaa bbbbbbbb cccccccc dd", 100, {17, 2}},
+        {"a bbbbbbbbbbbbbbbbbbbbbbbb c", 100, {25, 3}},
+        // Lines wider than the screen allows are broken as the label breaks them.
+        {"a bbbbbbbbbbbbbbbbbbbbbbbb c", 10, {10, 4}},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaa", 10, {10, 3}},
+        {"a b c d e f g h i j k l m\r\n\r\nz", 10, {9, 5}},
+        {"aaaaaaaaaaaaa", 1, {1, 13}},
     };
     const auto onePixelEach = [](std::string_view span) { return static_cast<int>(span.size()); };
-    for (const auto& [text, size] : cases) EXPECT_EQ(MeasureMessageText(text, 20, onePixelEach), size) << text;
+    for (const auto& [text, longestLine, size] : cases)
+        EXPECT_EQ(MeasureMessageText(text, 20, longestLine, onePixelEach), size) << text << " in " << longestLine;
 }
 
 }  // namespace

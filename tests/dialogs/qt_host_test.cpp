@@ -2,9 +2,12 @@
 #include <kx/window.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -237,4 +240,75 @@ TEST_F(DialogTest, AWindowThatTheHostDeletesCancelsItsDialog) {
     EXPECT_EQ(output, "[]\n");
 }
 
+TEST_F(DialogTest, AnEditableComboBoxReportsAChoiceOnlyFromItsList) {
+    ASSERT_EQ(start(R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action < 5 Then Print action & ":" & control & ":" & value & ":" & DlgValue("combo")
+End Function
+Sub Main
+    Begin Dialog Form 100, 80, "Form", .Events
+        DropComboBox 0, 0, 60, 40, "one" + Chr$(9) + "two", .combo
+        TextBox 0, 50, 60, 12, .other
+        OKButton 70, 50, 20, 14
+    End Dialog
+    Dim values As Form
+    Dialog values
+    Print values.combo
+End Sub)"),
+              kSuspended);
+    QWidget* const form = WindowCalled("Form");
+    while (!form->isActiveWindow() || output.empty()) resume();
+    const std::pair<std::vector<std::pair<int, QString>>, const char*> steps[] = {
+        {{{Qt::Key_Tab, ""}}, "4:other:0:-1\n"},
+        {{{Qt::Key_Backtab, ""}, {Qt::Key_T, "t"}, {Qt::Key_W, "w"}, {Qt::Key_O, "o"}, {Qt::Key_Tab, ""}},
+         "4:combo:1:-1\n3:combo:3:-1\n4:other:0:-1\n"},
+        {{{Qt::Key_Backtab, ""}, {Qt::Key_Down, ""}, {Qt::Key_Tab, ""}},
+         "4:combo:1:-1\n2:combo:0:0\n3:combo:3:0\n4:other:0:0\n"},
+        {{{Qt::Key_Backtab, ""}, {Qt::Key_O, "o"}, {Qt::Key_N, "n"}, {Qt::Key_E, "e"}, {Qt::Key_Tab, ""}},
+         "4:combo:1:0\n4:other:0:0\n"},
+        {{{Qt::Key_Backtab, ""}, {Qt::Key_T, "t"}, {Qt::Key_W, "w"}, {Qt::Key_O, "o"}, {Qt::Key_Tab, ""}},
+         "4:combo:1:0\n3:combo:3:-1\n4:other:0:-1\n"},
+    };
+    for (const auto& [keys, reports] : steps) {
+        output.clear();
+        for (const auto& [key, text] : keys) {
+            Press(form, key, text);
+            for (int turns = 0; turns < 3; ++turns) resume();
+        }
+        EXPECT_EQ(output, reports);
+    }
+    output.clear();
+    EXPECT_EQ(command(MOX_ID_DEFAULT_BUTTON), 0);
+    EXPECT_EQ(output, "2:OK:1:-1\ntwo\n");
+}
+
+TEST_F(DialogTest, AMessageBoxShowsItsTitleWholeAndStaysOnTheScreen) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"Hi\"", "Varnel Basic"},
+        {"\"Who?\"", "No name"},
+        {"String$(2000, \"w\")", "Long"},
+        {"String$(300, \"w\") & \" \" & String$(300, \"i\") & Chr$(10) & \"end\"", "Wide"},
+        {"String$(1000, Chr$(10))", "Tall"},
+    };
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics{titleFont};
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& [prompt, title] : cases) {
+        ASSERT_EQ(start(InMain(std::string{"MsgBox "} + prompt + ", 0, \"" + title + "\"")), kSuspended);
+        QWidget* const box = WindowCalled(title);
+        ASSERT_TRUE(box) << title;
+        EXPECT_GE(box->width(), titleMetrics.horizontalAdvance(title) + 4 * titleMetrics.height()) << title;
+        EXPECT_TRUE(screen.contains(box->geometry())) << title;
+        EXPECT_TRUE(box->rect().contains(box->findChild<QPushButton*>()->geometry())) << title;
+        // All of it is shown, unless there are more lines than the screen has room for.
+        const auto* label = box->findChild<QLabel*>();
+        const QRect text = label->fontMetrics().boundingRect(label->rect(), Qt::TextWrapAnywhere, label->text());
+        if (std::string_view{title} != "Tall") {
+            EXPECT_LE(text.height(), label->height()) << title;
+        }
+        Press(box, Qt::Key_Return);
+        EXPECT_EQ(resume(), 0) << title;
+    }
+}
 }  // namespace kx::test

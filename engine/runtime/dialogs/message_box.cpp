@@ -25,6 +25,8 @@ constexpr int kPixelsPerTab = 10;
 constexpr int kMargin = 8;
 constexpr int kButtonGap = 12;
 constexpr int kIconRoom = 22;
+/// What a box leaves of the screen, for the window manager's frame.
+constexpr int kScreenMargin = 16;
 constexpr platform::Rect kIconPlace{4, 8, 16, 12};
 
 enum class Button : int16_t { None, Ok, Cancel, Abort, Retry, Ignore, Yes, No };
@@ -59,16 +61,6 @@ std::string PrepareMessageText(std::string_view text) {
     return prepared;
 }
 
-platform::Size MeasureInDialogUnits(moxThread& thread, std::string_view text) {
-    platform::Desktop* const desktop = platform::OpenDesktop();
-    if (!desktop) thread.raise(Error::NotOnThisSystem);
-    const platform::FontChoice font = DialogFontOf(thread.owner());
-    const platform::Size size = MeasureMessageText(
-        text, kWrapBudget / font.pointSize, [&](std::string_view span) { return desktop->textWidth(font, span); });
-    // One unit more, since a label that is a pixel too narrow loses its last word.
-    return {desktop->baseUnits(font).unitsX(size.width) + 1, size.height * platform::BaseUnits::kUnitsDown};
-}
-
 DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::string_view prompt,
                                         std::string_view title) {
     InstanceTexts& texts = thread.owner().texts;
@@ -78,13 +70,32 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     const std::string caption{(title.empty() ? texts.get(TextId::MessageBoxTitle) : title).substr(0, kLongestTitle)};
     const std::string text = PrepareMessageText(prompt);
 
-    platform::Size textSize = MeasureInDialogUnits(thread, text);
-    if (icon) textSize.height = std::max(textSize.height, 2 * platform::BaseUnits::kUnitsDown);
+    platform::Desktop* const desktop = platform::OpenDesktop();
+    if (!desktop) thread.raise(Error::NotOnThisSystem);
+    const platform::FontChoice font = DialogFontOf(thread.owner());
+    const platform::BaseUnits units = desktop->baseUnits(font);
+    const platform::Size screen = desktop->screenSize();
     const platform::Size buttonSize{texts.settings().buttonWidth, texts.settings().buttonHeight};
     const int indent = icon ? kIconRoom : 0;
+    const int widest = units.unitsX(screen.width) - kScreenMargin;
+    const int tallest = units.unitsY(screen.height) - kScreenMargin;
+
+    // The label gets a unit more than its text measures, since one that is a pixel too narrow loses its last word.
+    // The longest line leaves room for that unit.
+    const int longestLine = std::max(units.pixelsX(widest - indent - 2 * kMargin - 1), 1);
+    const platform::Size measured =
+        MeasureMessageText(text, kWrapBudget / font.pointSize, longestLine,
+                           [&](std::string_view span) { return desktop->textWidth(font, span); });
+    const int fittingLines = std::max((tallest - buttonSize.height - 3 * kMargin) / platform::BaseUnits::kUnitsDown, 1);
+    platform::Size textSize{units.unitsX(measured.width) + 1,
+                            std::min(measured.height, fittingLines) * platform::BaseUnits::kUnitsDown};
+    if (icon) textSize.height = std::max(textSize.height, 2 * platform::BaseUnits::kUnitsDown);
+
     const int rowWidth = (buttonSize.width + kButtonGap) * static_cast<int>(buttons.size());
-    const int titleWidth = (static_cast<int>(caption.size()) + 8) * platform::BaseUnits::kUnitsAcross;
-    const int width = std::max({rowWidth + 4 + indent, indent + textSize.width + 2 * kMargin, titleWidth});
+    const int titleWidth = std::max((static_cast<int>(caption.size()) + 8) * platform::BaseUnits::kUnitsAcross,
+                                    units.unitsX(desktop->titleWidth(caption)) + 1);
+    const int width =
+        std::max(rowWidth + 4 + indent, std::min(std::max(indent + textSize.width + 2 * kMargin, titleWidth), widest));
     const int height = buttonSize.height + textSize.height + 3 * kMargin;
 
     DialogDescription box = BeginDialogDescription(DialogOrigin::MessageBox, {kNotGiven, kNotGiven, width, height});
@@ -106,10 +117,57 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     return box;
 }
 
-}  // namespace
+constexpr std::string_view kWhitespace = "\t\n\v\f\r ";
 
-platform::Size MeasureMessageText(std::string_view text, int wrapWidth,
-                                  const std::function<int(std::string_view)>& widthOf) {
+/// The lines of one paragraph when it is laid out as a label does at `longestLine`: between words where it can, else
+/// inside a word. Adds to `widest` and gives the number of lines.
+int BreakParagraph(std::string_view paragraph, int longestLine, const std::function<int(std::string_view)>& widthOf,
+                   int& widest) {
+    int lines = 0;
+    size_t start = 0;
+    do {
+        size_t end = start;
+        for (size_t wordEnd = start; wordEnd < paragraph.size();) {
+            wordEnd = std::min(paragraph.find_first_of(kWhitespace, paragraph.find_first_not_of(kWhitespace, wordEnd)),
+                               paragraph.size());
+            if (widthOf(paragraph.substr(start, wordEnd - start)) > longestLine) break;
+            end = wordEnd;
+        }
+        if (end == start && start < paragraph.size()) {
+            // Not even its first word fits: as many characters as do, and always one.
+            size_t fits = 1, fails = paragraph.find_first_of(kWhitespace, start) - start;
+            fails = std::min(fails, paragraph.size() - start);
+            while (fails - fits > 1) {
+                const size_t tried = (fits + fails) / 2;
+                (widthOf(paragraph.substr(start, tried)) <= longestLine ? fits : fails) = tried;
+            }
+            end = start + fits;
+        }
+        widest = std::max(widest, std::min(widthOf(paragraph.substr(start, end - start)), longestLine));
+        ++lines;
+        start = std::min(paragraph.find_first_not_of(kWhitespace, end), paragraph.size());
+    } while (start < paragraph.size());
+    return lines;
+}
+
+/// The size of `text` in a label that is `longestLine` wide.
+platform::Size BreakIntoLines(std::string_view text, int longestLine,
+                              const std::function<int(std::string_view)>& widthOf) {
+    int widest = 0;
+    int lines = 0;
+    for (size_t start = 0;;) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        lines += BreakParagraph(text.substr(start, end - start), longestLine, widthOf, widest);
+        if (end == text.size()) break;
+        const std::string_view pair = text.substr(end, 2);
+        start = end + (pair == "\r\n" || pair == "\n\r" ? 2 : 1);
+    }
+    return {widest, lines};
+}
+
+/// The size of `text` when it is wrapped between words at `wrapWidth`, which a long word may exceed.
+platform::Size WrapBetweenWords(std::string_view text, int wrapWidth,
+                                const std::function<int(std::string_view)>& widthOf) {
     int widest = 0;
     int lines = 1;
     size_t lineStart = 0;
@@ -125,7 +183,6 @@ platform::Size MeasureMessageText(std::string_view text, int wrapWidth,
         widthToBreak = widthSoFar;
     };
 
-    constexpr std::string_view kWhitespace = "\t\n\v\f\r ";
     for (size_t at = 0; (at = text.find_first_of(kWhitespace, at)) != text.npos; lastBreak = at++) {
         const int width = widthUpTo(at);
         const int wordWidth = width - widthToBreak;
@@ -146,6 +203,15 @@ platform::Size MeasureMessageText(std::string_view text, int wrapWidth,
     const int width = widthUpTo(text.size());
     if (width <= wrapWidth) return {std::max(widest, width), lines};
     return {std::max({widest, widthToBreak, width - widthToBreak}), lines + 1};
+}
+
+}  // namespace
+
+platform::Size MeasureMessageText(std::string_view text, int wrapWidth, int longestLine,
+                                  const std::function<int(std::string_view)>& widthOf) {
+    const platform::Size wrapped = WrapBetweenWords(text, wrapWidth, widthOf);
+    // A line that would take the box off the screen is broken, in a word if need be.
+    return wrapped.width <= longestLine ? wrapped : BreakIntoLines(text, longestLine, widthOf);
 }
 
 int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title,

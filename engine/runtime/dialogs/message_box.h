@@ -8,8 +8,10 @@
 
 namespace kx::runtime {
 
-/// The size in pixels and lines of a text that is wrapped between words at `wrapWidth`.
-platform::Size MeasureMessageText(std::string_view text, int wrapWidth,
+/// The size in pixels and lines of a text that is wrapped between words at `wrapWidth`. A line wider than
+/// `longestLine`, which is a long word or one that ends before a line break, makes the text be laid out as a label of
+/// that width lays it out: between words where it can, else inside a word.
+platform::Size MeasureMessageText(std::string_view text, int wrapWidth, int longestLine,
                                   const std::function<int(std::string_view)>& widthOf);
 
 /// Gives the button: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. Suspends like RunUserDialog.

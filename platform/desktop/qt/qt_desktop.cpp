@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QMimeData>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -29,6 +31,9 @@ namespace {
 
 constexpr int kHandOverMilliseconds = 2000;
 constexpr int kHandOverPollMilliseconds = 10;
+/// An icon and the buttons that minimise, maximise and close.
+constexpr int kTitleBarButtons = 4;
+constexpr int kTitleBarPadding = 4;
 
 class QtDesktop final : public Desktop {
 public:
@@ -45,6 +50,22 @@ public:
     int textWidth(const FontChoice& font, std::string_view text) override {
         const QFontMetrics metrics{DialogFont(font.face, font.pointSize)};
         return metrics.size(Qt::TextSingleLine | Qt::TextExpandTabs, ToQString(text)).width();
+    }
+
+    int titleWidth(std::string_view caption) override {
+        // Window managers write titles in bold, and put an icon and a few buttons beside them, each about as wide as
+        // the bar is high. The title font that the desktop gives is the best guess at theirs.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        const QFontMetrics metrics{font};
+        const int barHeight = metrics.height() + kTitleBarPadding;
+        return metrics.horizontalAdvance(ToQString(caption)) + (kTitleBarButtons + 1) * barHeight;
+    }
+
+    Size screenSize() override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return {INT16_MAX, INT16_MAX};
+        return {screen->availableGeometry().width(), screen->availableGeometry().height()};
     }
 
     std::optional<std::string> clipboardText() override {

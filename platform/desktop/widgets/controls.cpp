@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTextOption>
 
 #include "platform/desktop/widgets/dialog_font.h"
 #include "platform/desktop/widgets/picture_view.h"
@@ -45,8 +46,24 @@ private:
     }
 };
 
+/// Text as it stands, `&` and all. A word too long for its line is broken there rather than cut off, since a message
+/// box is made no wider than the screen.
+class LiteralLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+private:
+    void paintEvent(QPaintEvent*) override {
+        QTextOption layout{alignment()};
+        layout.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QPainter painter{this};
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.drawText(QRectF{contentsRect()}, text(), layout);
+    }
+};
+
 QLabel* MakeLabel(QWidget* parent, bool hasMnemonic) {
-    auto* label = new QLabel{parent};
+    auto* label = hasMnemonic ? new QLabel{parent} : new LiteralLabel{parent};
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -80,7 +97,12 @@ QComboBox* MakeDropBox(QWidget* parent, bool editable) {
     auto* box = new QComboBox{parent};
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
-    if (editable) box->setCompleter(nullptr);
+    if (editable) {
+        box->setCompleter(nullptr);
+        // Qt would choose the entry that equals the typed text once the editing ends, and so the focus merely
+        // leaving would change the box's selection. Only the list, and the keys that step through it, choose.
+        QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+    }
     // Else Return would choose the entry that happens to equal the typed text.
     box->setDuplicatesEnabled(true);
     return box;

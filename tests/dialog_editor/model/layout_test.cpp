@@ -93,6 +93,47 @@ TEST_F(Layout, ResizingKeepsTheMinimumAndOnlyADroppedListMayLeaveTheDialog) {
     EXPECT_EQ(document.dialog()->units().size(), (Size{10, 395}));
 }
 
+// The minimum size would push the far edge out of the dialog, where a script refuses the control.
+TEST_F(Layout, AHandleDraggedPastTheFarEdgeKeepsTheControlInside) {
+    using enum HitCode;
+    const std::tuple<HitCode, Point, Rect, const char*> cases[] = {
+        {Left, {900, 65}, {127, 58, 137, 73}, "OKButton 127, 58, 10, 15"},
+        {Top, {115, 900}, {100, 110, 130, 120}, "OKButton 100, 110, 30, 10"},
+        {TopLeft, {900, 900}, {127, 110, 137, 120}, "OKButton 127, 110, 10, 10"},
+        {Right, {-900, 65}, {100, 58, 110, 73}, "OKButton 100, 58, 10, 15"},
+        {Bottom, {115, -900}, {100, 58, 130, 68}, "OKButton 100, 58, 30, 10"},
+    };
+    for (const auto& [code, to, place, statement] : cases) {
+        Load(document, "Begin Dialog D 137, 120\nOKButton 100, 58, 30, 15, .ok\nEnd Dialog");
+        select("ok");
+        const auto handles = HandlesOf(placeOf("ok").grownBy(kSelectionFrame));
+        drag(std::find_if(handles.begin(), handles.end(), [&](const Handle& h) { return h.code == code; })
+                 ->rect.corner(),
+             to);
+        EXPECT_EQ(placeOf("ok"), place) << statement;
+        EXPECT_THAT(WholeText(document), testing::HasSubstr(statement));
+    }
+}
+
+TEST_F(Layout, LayoutCommandsKeepTheControlsInside) {
+    const std::tuple<const char*, std::function<void(CSelectionTracker&)>, Rect> cases[] = {
+        {"0, 40, 60, 40",
+         [](CSelectionTracker& tracker) { tracker.AlignSelection(Alignment::Left); },
+         {77, 40, 137, 80}},
+        {"0, 40, 60, 40", [](CSelectionTracker& tracker) { tracker.AlignSelection(Alignment::Top); }, {0, 80, 60, 120}},
+        {"120, 0, 10, 10", [](CSelectionTracker& tracker) { tracker.MakeSameSize(SameSize::Both); }, {107, 0, 137, 30}},
+    };
+    for (const auto& [place, command, moved] : cases) {
+        Load(document, std::string{"Begin Dialog D 137, 120\nPushButton 100, 90, 30, 30, \"\", .a\nPushButton "} +
+                           place + ", \"\", .b\nEnd Dialog");
+        select("a");
+        tracker().Select(Named(document, "b"), true);
+        command(tracker());
+        EXPECT_EQ(placeOf("b"), moved) << place;
+        EXPECT_EQ(placeOf("a"), (Rect{100, 90, 130, 120}));
+    }
+}
+
 TEST_F(Layout, OnlyTheMovedEdgesAreConvertedAgain) {
     CKxDlgDoc odd{kOddMetrics};
     Load(odd, InDialog("Text 3,4,31,11,\"\",.t"));

@@ -1,6 +1,8 @@
 // The design view and the main window around it.
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -104,6 +106,26 @@ TEST_F(DesignView, KeysNudgeByAUnitOrToTheGrid) {
     drag(middleOf("b"), 33, 21);
     EXPECT_EQ(named("b").units().left, 88);
     EXPECT_EQ(placeOf("b").top % document().gridSteps().height, 0);
+}
+
+TEST_F(DesignView, ScrollsToTheFarEndOfADialogLargerThanTheWindow) {
+    Load(document(), "Begin Dialog D 2000, 1500\nOKButton 1950, 1480, 40, 14, .ok\nEnd Dialog");
+    view().refresh();
+    auto* scroller = qobject_cast<QScrollArea*>(frame->centralWidget());
+    ASSERT_TRUE(scroller);
+    QApplication::processEvents();
+    for (QScrollBar* bar : {scroller->horizontalScrollBar(), scroller->verticalScrollBar()}) {
+        EXPECT_GT(bar->maximum(), 0);
+        bar->setValue(bar->maximum());
+    }
+    click(middleOf("ok"));
+    EXPECT_EQ(Selection(document()), "ok");
+    click({middleOf("ok").x - 100, middleOf("ok").y});
+    EXPECT_EQ(Selection(document()), "D");
+    const Rect box = document().dialog()->GetScreenRect();
+    drag({box.right + 1, box.bottom + 1}, -40, -40);
+    EXPECT_LT(document().dialog()->units().width(), 2000);
+    EXPECT_LT(document().dialog()->units().height(), 1500);
 }
 
 TEST_F(DesignView, LayoutCommandsFollowTheFirstSelected) {
