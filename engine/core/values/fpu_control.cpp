@@ -46,7 +46,9 @@ FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept {
 
 void MOXFLOATSIGNALHANDLER(int, int subCode) noexcept {
     kx::moxThread* thread = kx::CurrentThread();
-    if (thread == nullptr || thread->state != kx::ThreadState::Running) return;
+    // A fault that the host's own code passes on, from a routine or a callback that the script is waiting for, is not
+    // the script's.
+    if (thread == nullptr || thread->state != kx::ThreadState::Running || thread->hostCallDepth > 0) return;
     std::feclearexcept(FE_ALL_EXCEPT);
     kx::Error code = kx::ErrorOfFault(subCode);
     // Nothing may unwind through the host, so an error that the routine raises is posted instead.
