@@ -27,14 +27,14 @@ void SetEngineFpuControl() noexcept {
 void SaveFpuControl(FpuRecord& record, bool install) noexcept {
     FpuSettings& settings = record.saved.emplace();
     fegetmode(&settings.mode);
-    settings.hasTraps = fegetexcept() > 0;
+    fegetexceptflag(&settings.raised, FE_ALL_EXCEPT);
     if (install) SetEngineFpuControl();
 }
 
 void RestoreFpuControl(const FpuRecord& record) noexcept {
     if (!record.saved) return;
-    // A fault that a script's arithmetic left flagged would go off in the host as soon as its trap is back.
-    if (record.saved->hasTraps) std::feclearexcept(FE_ALL_EXCEPT);
+    // The flags go back first: one that a script's arithmetic raised would go off in the host once its trap is back.
+    fesetexceptflag(&record.saved->raised, FE_ALL_EXCEPT);
     fesetmode(&record.saved->mode);
 }
 
