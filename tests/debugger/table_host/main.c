@@ -150,7 +150,7 @@ static void RegisterValues(void) {
     OK(kx.KXREGISTERVARS(client, kVariables.entries, &count));
     EQUAL(count, 3);
     OK(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kSeven));
-    OK(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kEight));
+    EQUAL(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kEight), kRedefined);
     EQUAL(kx.KXREGISTERVAR(client, NULL, MOX_TYPE_LONG, 0, NULL), KX_BAD_ARGUMENT);
     PRINTS("Print vDouble & vText & vOwn & vLong: vOwn = 1: vText = \"new\"", "4.5xyz08");
     PRINTS("Print vText & vOwn", "new0");
