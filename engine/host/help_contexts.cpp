@@ -1,6 +1,10 @@
 // The numbers of the help topics. Hosts' help files are built on them, so a word can only be added at the end.
 #include <kx/help.h>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "platform/text/code_page.h"
 
 namespace kx::host {
@@ -52,12 +56,56 @@ constexpr struct { char key[16]; uint32_t number; } kTopics[] = {
 constexpr uint32_t kFirstWordNumber = 10050;
 constexpr uint32_t kWordNumberStep = 25;
 
+constexpr size_t kKeywordCount = std::size(kWords) + std::size(kTopics);
+
+/// Keywords are numbered words first, then topics. The tables hold no pointer, which would have to be relocated at
+/// every start.
+constexpr std::string_view TextOf(size_t keyword) {
+    return keyword < std::size(kWords) ? kWords[keyword] : kTopics[keyword - std::size(kWords)].key;
+}
+
+constexpr uint32_t NumberOf(size_t keyword) {
+    if (keyword >= std::size(kWords)) return kTopics[keyword - std::size(kWords)].number;
+    return kFirstWordNumber + kWordNumberStep * static_cast<uint32_t>(keyword);
+}
+
+/// The order of the search: bytes compared after folding to lower case, so that "date" comes before "date(".
+constexpr bool Precedes(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(platform::ToLower(x)) < static_cast<unsigned char>(platform::ToLower(y));
+    });
+}
+
+/// Every keyword, in the order of the search.
+constexpr auto kSorted = [] {
+    std::array<uint16_t, kKeywordCount> keywords{};
+    for (size_t keyword = 0; keyword < kKeywordCount; ++keyword) keywords[keyword] = static_cast<uint16_t>(keyword);
+    std::sort(keywords.begin(), keywords.end(), [](size_t a, size_t b) { return Precedes(TextOf(a), TextOf(b)); });
+    return keywords;
+}();
+static_assert(kKeywordCount == 279);
+
+/// A binary search. A function form that has no entry of its own finds the word without its parenthesis where the
+/// search ends, unless it ends on the first entry.
 uint32_t FindTopic(std::string_view keyword) {
-    for (size_t rank = 0; rank < std::size(kWords); ++rank) {
-        if (platform::EqualsIgnoringCase(keyword, kWords[rank])) return kFirstWordNumber + kWordNumberStep * rank;
+    int low = 0;
+    int high = static_cast<int>(kSorted.size()) - 1;
+    int probe = 0;
+    while (low <= high) {
+        probe = (low + high) / 2;
+        const std::string_view entry = TextOf(kSorted[probe]);
+        if (platform::EqualsIgnoringCase(keyword, entry)) return NumberOf(kSorted[probe]);
+        if (Precedes(keyword, entry)) {
+            high = probe - 1;
+        } else {
+            low = probe + 1;
+        }
     }
-    for (const auto& [key, number] : kTopics) {
-        if (platform::EqualsIgnoringCase(keyword, key)) return number;
+    if (probe == 0 || !keyword.ends_with('(')) return 0;
+
+    const std::string_view word = keyword.substr(0, keyword.size() - 1);
+    for (const int candidate : {probe - 1, probe}) {
+        if (platform::EqualsIgnoringCase(word, TextOf(kSorted[candidate]))) return NumberOf(kSorted[candidate]);
     }
     return 0;
 }
@@ -67,7 +115,5 @@ uint32_t FindTopic(std::string_view keyword) {
 }  // namespace kx::host
 
 uint32_t MOXHELPCONTEXT(const char* keyword) noexcept {
-    const std::string_view word = keyword ? keyword : "";
-    const uint32_t number = kx::host::FindTopic(word);
-    return number == 0 && word.ends_with('(') ? kx::host::FindTopic(word.substr(0, word.size() - 1)) : number;
+    return kx::host::FindTopic(keyword ? keyword : "");
 }

@@ -227,7 +227,10 @@ MOXSTATUS KXREGISTERVAR(HKXCLIENT handle, const char* name, MOXTYPE type, uint16
         const MOXSTATUS status = MOXREGISTERVAR(client.instance, name, type, static_cast<int16_t>(flags));
         const bool isKnown = status == 0 || ToError(status) == Error::VariableRedefined;
         if (!isKnown || flags != KX_VARIABLE_GLOBAL || !value) return status;
-        return MOXCREATEGLOBAL(client.instance, name, type, EngineValue{client, type, value}.get(), 0);
+        // A name registered before still takes the value, and the caller still hears that it was.
+        const MOXSTATUS created =
+            MOXCREATEGLOBAL(client.instance, name, type, EngineValue{client, type, value}.get(), 0);
+        return created != 0 ? created : status;
     });
 }
 

@@ -78,9 +78,11 @@ KX_API uint32_t MOXTIMEMS(void) KX_NOEXCEPT;
 
 enum { MOX_FPE_ZERO_DIVIDE = 131, MOX_FPE_OVERFLOW = 132, MOX_FPE_UNDERFLOW = 133 };
 
-/** Reports a floating-point fault to the script that is running, as error 11, 6 or -1009 (6 for any other sub-code),
- *  and does nothing when none is. `signal` is ignored. The engine needs no signal handler itself: it computes with
- *  traps off and tests its results, and puts the host's settings back before it returns or calls the host's routines.
+/** Reports a floating-point fault to the script that is running, as error 11, 6 or -1009 (6 for any other sub-code).
+ *  It does nothing when none is, nor while the script waits for the host: a fault that one of the host's routines or
+ *  callbacks passes on is the host's own. `signal` is ignored. The engine needs no signal handler itself: it computes
+ *  with traps off and tests its results, and puts the host's settings and flags back before it returns or calls the
+ *  host's routines.
  */
 KX_API void MOXFLOATSIGNALHANDLER(int signal, int subCode) KX_NOEXCEPT;
 

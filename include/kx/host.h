@@ -225,7 +225,7 @@ KX_API MOXSTATUS KXREGISTERPROC(HKXCLIENT client, uint16_t flags, const char* na
                                 const MOXTYPE* types, const char* library, int16_t ordinal) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERPROCS(HKXCLIENT client, const KXPROCENTRY* table, int16_t* count) KX_NOEXCEPT;
 
-/** Registering a global variable again stores its new value. `value` may be null. */
+/** Registering a global variable again stores its new value, and still returns -2110. `value` may be null. */
 KX_API MOXSTATUS KXREGISTERVAR(HKXCLIENT client, const char* name, MOXTYPE type, uint16_t flags,
                                const void* value) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERVARS(HKXCLIENT client, const KXVALUEENTRY* table, int16_t* count) KX_NOEXCEPT;

@@ -144,6 +144,8 @@ std::optional<size_t> SharedFile::readAhead(int64_t offset, std::span<char> byte
 }
 
 bool SharedFile::lock(ByteRange range) {
+    // An empty range holds nothing, so it is neither refused nor kept.
+    if (range.length == 0) return true;
     const auto overlaps = [range](ByteRange held) { return held.start < range.end() && range.start < held.end(); };
     if (std::any_of(locks_.begin(), locks_.end(), overlaps) || isLockedByOther(range)) return Refuse(EACCES);
 
@@ -159,6 +161,7 @@ bool SharedFile::lock(ByteRange range) {
 }
 
 bool SharedFile::unlock(ByteRange range) {
+    if (range.length == 0) return true;
     const auto held = std::find(locks_.begin(), locks_.end(), range);
     if (held == locks_.end()) return Refuse(EACCES);
     locks_.erase(held);

@@ -63,9 +63,9 @@ public:
     /// Reads what one request gives, heeding no lock and leaving the position of a regular file alone.
     std::optional<size_t> readAhead(int64_t offset, std::span<char> bytes) const;
 
-    /// Fails at once when any of the range is locked, by us or by another.
+    /// Fails at once when any of the range is locked, by us or by another. An empty range is always granted.
     bool lock(ByteRange range);
-    /// The range must be exactly one that we have locked.
+    /// The range must be exactly one that we have locked, or empty.
     bool unlock(ByteRange range);
     bool isLockedByOther(ByteRange range) const;
 

@@ -151,6 +151,8 @@ TEST_F(SemanticErrors, OfAssignments) {
         {"LSet p = own", 63067},
         {"LSet p = holder", 63067},
         {"LSet p = sum", 63201},
+        {"LSet p = b", 63201},
+        {"LSet p = o", 63201},
         {"v = Nothing", 63069},
         {"Set c = b", 63069},
         {"Set parameter = b", 63068},

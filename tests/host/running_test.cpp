@@ -135,9 +135,19 @@ TEST(SelfTest, CompilesAndRunsAFile) {
 }
 
 TEST(Help, WordsFindTheirTopics) {
-    const std::pair<const char*, uint32_t> cases[] = {{"ABS", 10050},  {"abs(", 10050}, {"Date(", 10900},
-                                                      {"date", 10925}, {"year", 15950}, {"main_index", 8},
-                                                      {"", 0},         {"(", 0},        {"zzz", 0}};
+    // The search for "abc_contents(" ends on the first entry, which finds nothing.
+    const std::pair<const char*, uint32_t> cases[] = {{"ABS", 10050},
+                                                      {"abs(", 10050},
+                                                      {"Date(", 10900},
+                                                      {"date", 10925},
+                                                      {"year", 15950},
+                                                      {"main_index", 8},
+                                                      {"", 0},
+                                                      {"(", 0},
+                                                      {"zzz", 0},
+                                                      {"ABC_CONTENTS", 16},
+                                                      {"abc_contents(", 0},
+                                                      {"Versions(", 800010}};
     for (const auto& [word, number] : cases) EXPECT_EQ(MOXHELPCONTEXT(word), number) << word;
 }
 

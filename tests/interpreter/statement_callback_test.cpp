@@ -200,5 +200,28 @@ TEST_F(Reports, TheHostKeepsItsRoundingModeAndTheScriptItsOwn) {
     EXPECT_EQ(trace, "-1 2");
 }
 
+TEST_F(Reports, TheHostKeepsItsFloatingPointFlagsAndTheScriptRaisesNone) {
+    define(
+        "Raised", {MOX_TYPE_LONG}, +[] { return fetestexcept(FE_ALL_EXCEPT); });
+    build(InMain("On Error Resume Next\nd# = 1E+300: d# = d# * d#: x# = 0: x# = 1 / x#\nNote CStr(Raised())"));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_UNDERFLOW);
+    EXPECT_EQ(MOXRUN(thread(), kModuleFile, ""), 0);
+    EXPECT_EQ(fetestexcept(FE_ALL_EXCEPT), FE_UNDERFLOW);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(trace, std::to_string(FE_UNDERFLOW));
+}
+
+TEST_F(Reports, AFaultThatTheHostPassesOnIsNotTheScripts) {
+    define(
+        "Fault", {MOX_TYPE_NO_VALUE}, +[] { MOXFLOATSIGNALHANDLER(0, MOX_FPE_ZERO_DIVIDE); });
+    const std::string script = InMain("On Error Resume Next\nFault\nx = 1\nNote CStr(Err)");
+    EXPECT_EQ(start(script), 0);
+    MOXSETCALLBACK(
+        instance(), +[](MOXSTATUS) -> MOXSTATUS { return MOXFLOATSIGNALHANDLER(0, MOX_FPE_OVERFLOW), 0; }, 1);
+    EXPECT_EQ(start(script), 0);
+    EXPECT_EQ(trace, "0 0");
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -246,6 +246,7 @@ void CompileAssignment(moxParser& parser, ParserValue target, ExpressionNode& so
 
 void CompileObjectAssignment(moxParser& parser, ParserValue target, ExpressionNode* source, ListNode* further,
                              AssignmentForm form) {
+    const ParserValue unbound = target;
     // Binding a procedure drops its empty parentheses.
     ListNode* const lastGroup = LastMember(target.chain)->arguments;
     if (Failed(CompileMemberAccess(parser, target, kStoreAccess, DeclaredTypeOf(source->value)))) return;
@@ -264,6 +265,11 @@ void CompileObjectAssignment(moxParser& parser, ParserValue target, ExpressionNo
 
     if (form == AssignmentForm::RecordCopy && target.type.isRecord() && !target.type.isArray()) {
         return CompileRecordCopy(parser, target, *source);
+    }
+    if (form == AssignmentForm::RecordCopy && source->value.type.isObject()) {
+        // Over anything but a record, an object stands for its default member.
+        if (Failed(CompileMemberAccess(parser, source->value, kReadAccess))) return;
+        return CompileLsetRset(parser, unbound, source, Justification::Left);
     }
     CompileAssignment(parser, target, *source);
 }

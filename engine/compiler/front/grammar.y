@@ -61,7 +61,7 @@
 %type <type> as_basic_type as_type basic_type declared_type named_type optional_as_type parameter_type
 %type <value> argument_value array_reference builtin_form case_item case_range_start case_selector condition
 %type <value> constant_number expression for_step integer_expression literal long_expression object_operand object_value
-%type <value> operation operator_operand reference scalar signed_constant string_expression truth_expression
+%type <value> copy_source operation operator_operand reference scalar signed_constant string_expression truth_expression
 %type <node> argument assigned_value builtin_argument channel channel_number compare_argument control_style control_text
 %type <node> coordinate first_record integer_item item last_record long_item optional_integer record_length
 %type <node> record_number string_item third_instr_argument
@@ -500,7 +500,7 @@ assignment
                                                 { assignments.assign($2, $4, $5, AssignmentForm::Explicit); }
     | LET error                                 { report(Error::LetSyntax); }
     | SET reference '=' object_value            { assignments.setObject($2, $4); }
-    | LSET reference '=' scalar                 { assignments.justify($2, $4, Justification::Left); }
+    | LSET reference '=' copy_source            { assignments.justify($2, $4, Justification::Left); }
     | RSET reference '=' scalar                 { assignments.justify($2, $4, Justification::Right); }
     | keyword_assignment
     | LET keyword_assignment
@@ -905,6 +905,13 @@ object_value
 
 array_reference
     : reference                                 { references.resolve($1); }
+    ;
+
+/* LSet's source. A record or an object stays itself for the record copy, which takes only a record. */
+copy_source
+    : operation                                 { expressions.requireScalar($1); }
+    | reference                                 { references.resolveArgument($1); expressions.requireCopySource($1); }
+    | literal
     ;
 
 /* ---------------------------------------------------------------------------------------------------------------------

@@ -153,7 +153,9 @@ Error moxThread::notifyState(int16_t reason) {
     // Our caller may be the host or a builtin, so this is no RuntimeCall: it must find things as it left them.
     moxThread* const outerThread = currentThread;
     EscapePoint* const outerEscape = std::exchange(InnermostEscapePoint(), nullptr);
+    ++hostCallDepth;
     const MOXSTATUS answer = stateCallback(reason, handle(), stateCallbackData);
+    --hostCallDepth;
     InnermostEscapePoint() = outerEscape;
     currentThread = fromHandle(outerThread);
     return ToError(answer);

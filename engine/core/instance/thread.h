@@ -125,6 +125,8 @@ public:
     std::unique_ptr<HostCall> hostCall;
     /// The host's floating-point settings, for the routines that the run calls.
     FpuRecord hostFpu;
+    /// How many calls from the run into the host's code are under way. Meanwhile no fault is the script's.
+    int hostCallDepth = 0;
 
     MOXTHREADSTATEPROC stateCallback = nullptr;
     intptr_t stateCallbackData = 0;

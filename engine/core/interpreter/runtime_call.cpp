@@ -12,10 +12,12 @@ EscapePoint*& InnermostEscapePoint() {
 }
 
 void BeginRuntimeCall(moxThread& thread) {
+    ++thread.hostCallDepth;
     RestoreFpuControl(thread.hostFpu);
 }
 
 void EndRuntimeCall(moxThread& thread) {
+    --thread.hostCallDepth;
     thread.enter();
     // There is no telling how long the host took.
     thread.machine.budget = 0;

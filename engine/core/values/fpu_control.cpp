@@ -27,14 +27,14 @@ void SetEngineFpuControl() noexcept {
 void SaveFpuControl(FpuRecord& record, bool install) noexcept {
     FpuSettings& settings = record.saved.emplace();
     fegetmode(&settings.mode);
-    settings.hasTraps = fegetexcept() > 0;
+    fegetexceptflag(&settings.raised, FE_ALL_EXCEPT);
     if (install) SetEngineFpuControl();
 }
 
 void RestoreFpuControl(const FpuRecord& record) noexcept {
     if (!record.saved) return;
-    // A fault that a script's arithmetic left flagged would go off in the host as soon as its trap is back.
-    if (record.saved->hasTraps) std::feclearexcept(FE_ALL_EXCEPT);
+    // The flags go back first: one that a script's arithmetic raised would go off in the host once its trap is back.
+    fesetexceptflag(&record.saved->raised, FE_ALL_EXCEPT);
     fesetmode(&record.saved->mode);
 }
 
@@ -46,7 +46,9 @@ FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept {
 
 void MOXFLOATSIGNALHANDLER(int, int subCode) noexcept {
     kx::moxThread* thread = kx::CurrentThread();
-    if (thread == nullptr || thread->state != kx::ThreadState::Running) return;
+    // A fault that the host's own code passes on, from a routine or a callback that the script is waiting for, is not
+    // the script's.
+    if (thread == nullptr || thread->state != kx::ThreadState::Running || thread->hostCallDepth > 0) return;
     std::feclearexcept(FE_ALL_EXCEPT);
     kx::Error code = kx::ErrorOfFault(subCode);
     // Nothing may unwind through the host, so an error that the routine raises is posted instead.

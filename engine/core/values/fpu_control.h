@@ -11,7 +11,8 @@ namespace kx {
 
 struct FpuSettings {
     femode_t mode;
-    bool hasTraps;
+    /// The sticky status flags, which a script's arithmetic must neither add to nor clear.
+    fexcept_t raised;
 };
 
 /// The settings that were in force before the engine's.

@@ -71,9 +71,10 @@ PaymentShares SharesOf(Context& context, const Annuity& annuity, double period, 
         balance = Finite(context, balance - (payment - interest));
         interest = balance * annuity.rate;
     }
-    if (period > kLongestSchedule) {
-        // The repayment grows by the rate from each period to the next.
-        interest = payment - (payment - interest) * std::pow(1 + annuity.rate, std::floor(period) - kLongestSchedule);
+    const double repaid = payment - interest;
+    if (period > kLongestSchedule && repaid != 0) {
+        // The repayment grows by the rate from each period to the next; one of nothing stays nothing, however far.
+        interest = payment - repaid * std::pow(1 + annuity.rate, std::floor(period) - kLongestSchedule);
     }
     return {Finite(context, interest), Finite(context, payment - interest)};
 }

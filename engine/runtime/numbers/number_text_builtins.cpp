@@ -72,9 +72,7 @@ std::string VariantToText(Context& context, const Variant& value) {
 }
 
 std::string str(Context& context, const Variant& number) {
-    std::string text = VariantToText(context, number);
-    if (number.is(VarType::String)) text.resize(number.text().size());
-    return text;
+    return VariantToText(context, number);
 }
 
 std::string strVariant(Context& context, const Variant& number) {

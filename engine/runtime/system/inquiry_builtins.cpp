@@ -39,6 +39,8 @@ int32_t erl(moxThread& thread) {
 
 void setErrorNumber(moxThread& thread, int16_t number) {
     if (number < 0) thread.raise(Error::InvalidProcedureCall);
+    // A recorded message belongs to the error it came with.
+    if (ToError(number) != thread.error.code) thread.error.text.clear();
     thread.error.code = ToError(number);
 }
 

@@ -28,7 +28,7 @@ protected:
         EXPECT_EQ(ToError(MOXVARIANTCHANGETYPE(&inPlace, &inPlace, 0, type)), status);
         EXPECT_EQ(Shown(inPlace), Failed(status) ? Shown(source) : Shown(other));
         if (Failed(status)) {
-            EXPECT_EQ(Shown(other), source.is(Null) ? "Null" : "Empty");
+            EXPECT_EQ(Shown(other), source.is(Null) && target != Empty ? "Null" : "Empty");
         }
         return Shown(status, other);
     }

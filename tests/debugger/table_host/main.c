@@ -150,7 +150,7 @@ static void RegisterValues(void) {
     OK(kx.KXREGISTERVARS(client, kVariables.entries, &count));
     EQUAL(count, 3);
     OK(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kSeven));
-    OK(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kEight));
+    EQUAL(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kEight), kRedefined);
     EQUAL(kx.KXREGISTERVAR(client, NULL, MOX_TYPE_LONG, 0, NULL), KX_BAD_ARGUMENT);
     PRINTS("Print vDouble & vText & vOwn & vLong: vOwn = 1: vText = \"new\"", "4.5xyz08");
     PRINTS("Print vText & vOwn", "new0");
@@ -201,7 +201,8 @@ static void RegisterProcedures(void) {
     OK(kx.KXREGISTERPROC(client, MOX_PROC_ADDRESS, "Signal", 0, kSub, MOX_PROC_ROUTINE(Signal), 0));
     OK(kx.KXREGISTERPROC(client, MOX_PROC_ADDRESS, "Divide", 0, kSub, MOX_PROC_ROUTINE(DivideByZero), 0));
     PRINTS("Dim a(2, 1 To 3) As Long: a(2, 3) = 5: Print LastElement(a()) & \"\"", "5");
-    PRINTS("On Error Resume Next\nSignal\nPrint Err & \"\"\nDivide\nPrint Err & \"\"", "1311");
+    /* A fault that the host's own routine passes on is not the script's. */
+    PRINTS("On Error Resume Next\nSignal\nPrint Err & \"\"\nErr = 0\nDivide\nPrint Err & \"\"", "130");
 }
 
 /* ---- Classes ---- */

@@ -95,6 +95,11 @@ void ExpressionActions::requireScalar(ParserValue& value) {
     if (!refuseArray(value)) MarkOperandUsed(parser_, value);
 }
 
+void ExpressionActions::requireCopySource(ParserValue& value) {
+    value.flags.argument = false;
+    if (!value.flags.reference || !value.type.isUserType() || value.type.isArray()) requireScalar(value);
+}
+
 void ExpressionActions::requireOperand(ParserValue& value) {
     if (!refuseArray(value) && !ClassFlag0100(parser_, value.type)) MarkOperandUsed(parser_, value);
 }

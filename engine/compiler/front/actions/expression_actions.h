@@ -36,6 +36,8 @@ public:
 
     ParserValue loaded(ParserValue value);
     void requireScalar(ParserValue& value);
+    /// The same, except that a reference to a record or an object stays one. `value` was resolved as an argument.
+    void requireCopySource(ParserValue& value);
     void requireOperand(ParserValue& value);
     /// A constant stays one, here and in the next.
     void convert(ParserValue& value, TypeHandle type);
