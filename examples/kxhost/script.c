@@ -31,6 +31,7 @@ void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
     Report(other[0] ? other : isElsewhere ? error.module : file, error.line, error.code, error.text);
 }
 
+static bool hasStopped;
 static char stopFile[KX_PATH_SIZE];
 static unsigned stopLine;
 
@@ -38,6 +39,7 @@ void NoteStop(HKXCLIENT client) {
     HMOXTHREAD thread;
     ThreadInfo place;
     char module[MOX_NAME_SIZE] = "";
+    hasStopped = true;
     stopFile[0] = '\0';
     stopLine = 0;
     if (MOXGETCURRENTTHREAD(&thread) != 0 || MOXGETTHREADINFO(thread, &place, sizeof place) != 0) return;
@@ -49,7 +51,7 @@ void NoteStop(HKXCLIENT client) {
 
 void ReportStop(HKXCLIENT client, const char* file) {
     ErrorRecord error;
-    if (KXGETERRORINFO(client, &error) != 0 || error.code != MOX_SUSPENDED) return;
+    if (!hasStopped || KXGETERRORINFO(client, &error) != 0 || error.code != MOX_SUSPENDED) return;
     fflush(stdout);
     fprintf(stderr, "%s:%u: stopped by Stop\n", stopFile[0] ? stopFile : file, stopLine);
 }
