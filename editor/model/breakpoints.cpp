@@ -1,6 +1,7 @@
 #include "editor/model/breakpoints.h"
 
 #include <optional>
+#include <set>
 
 #include "editor/model/script_paths.h"
 #include "platform/text/code_page.h"
@@ -18,21 +19,26 @@ MOXSTATUS WriteSlot(HKXCLIENT client, int slot, const BreakpointLocation& locati
 
 }  // namespace
 
-MOXSTATUS BreakpointList::SetEngineBreakpoint(const BreakpointRecord& record) {
-    HMOXMODULE module = 0;
-    if (const int32_t status = __KXRPC(client_, KXM_RPCLOAD, 0, HMOX{}, record.path.c_str(), &module)) {
-        return static_cast<MOXSTATUS>(status);
-    }
+MOXSTATUS BreakpointList::LoadModule(const std::string& path, HMOXMODULE& module) {
+    return static_cast<MOXSTATUS>(__KXRPC(client_, KXM_RPCLOAD, 0, HMOX{}, path.c_str(), &module));
+}
 
+MOXSTATUS BreakpointList::SetEngineBreakpoint(HMOXMODULE module, int line) {
     std::optional<int16_t> freeSlot;
     for (int16_t slot = kFirstSlot;; ++slot) {
         BreakpointLocation location{};
         const MOXSTATUS status = _KXGETBREAKPOINT(client_, slot, &location);
-        if (status == 0 && location.module == module && location.line == record.line) return 0;
+        if (status == 0 && location.module == module && location.line == line) return 0;
         if (status != 0 && !freeSlot) freeSlot = slot;
         if (status != 0 && status != MOX_BREAKPOINT_UNUSED) break;
     }
-    return WriteSlot(client_, *freeSlot, {module, static_cast<uint16_t>(record.line)}, MOX_BREAKPOINT_SET);
+    return WriteSlot(client_, *freeSlot, {module, static_cast<uint16_t>(line)}, MOX_BREAKPOINT_SET);
+}
+
+MOXSTATUS BreakpointList::SetEngineBreakpoint(const BreakpointRecord& record) {
+    HMOXMODULE module = 0;
+    const MOXSTATUS status = LoadModule(record.path, module);
+    return status ? status : SetEngineBreakpoint(module, record.line);
 }
 
 bool BreakpointList::clearSlots(const SlotTest& isMeant) {
@@ -105,11 +111,20 @@ void BreakpointList::discard(const BreakpointRecord& record, const std::string& 
     std::erase(records_, record);
 }
 
-void BreakpointList::ApplyBreakpoints(const std::string& openPath,
-                                      const std::function<void(const BreakpointRecord&)>& report) {
+void BreakpointList::ApplyBreakpoints(const std::string& openPath, const Report& report) {
+    std::set<std::string> unloaded;
     for (const BreakpointRecord& record : std::vector{records_}) {
-        if (record.path.empty() || SetEngineBreakpoint(record) == 0) continue;
-        report(record);
+        if (record.path.empty() || unloaded.contains(record.path)) continue;
+        // A script that does not compile is the run's to report, and its breakpoints wait for a text that does.
+        HMOXMODULE module = 0;
+        if (LoadModule(record.path, module) != 0) {
+            unloaded.insert(record.path);
+            continue;
+        }
+        const MOXSTATUS status = SetEngineBreakpoint(module, record.line);
+        if (status == 0) continue;
+        if (status != MOX_NO_STATEMENT) return report(status, record);
+        report(0, record);
         return discard(record, openPath);
     }
 }

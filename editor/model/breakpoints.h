@@ -40,13 +40,18 @@ public:
     void discard(const BreakpointRecord& record, const std::string& openPath);
     void dropRecordsOf(const std::string& path);
 
-    /// Sets them in the engine until one is refused, which is reported and discarded.
-    void ApplyBreakpoints(const std::string& openPath, const std::function<void(const BreakpointRecord&)>& report);
+    /// Gets the engine's error, or 0 for a line that holds no statement.
+    using Report = std::function<void(MOXSTATUS error, const BreakpointRecord&)>;
+    /// Sets them in the engine until one fails, which is reported. One whose line holds no statement is discarded;
+    /// those of a script that cannot be loaded are kept, and not reported.
+    void ApplyBreakpoints(const std::string& openPath, const Report& report);
     void ClearAllBreakpoints();
 
 private:
     using SlotTest = std::function<bool(const BreakpointLocation&)>;
 
+    MOXSTATUS LoadModule(const std::string& path, HMOXMODULE& module);
+    MOXSTATUS SetEngineBreakpoint(HMOXMODULE module, int line);
     MOXSTATUS SetEngineBreakpoint(const BreakpointRecord& record);
     bool RemoveEngineBreakpoint(const BreakpointRecord& record);
     /// Says whether there was any.

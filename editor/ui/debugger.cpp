@@ -61,8 +61,9 @@ void Debugger::takeNewText() {
 void Debugger::beginRun() {
     openModule_ = 0;
     failedSources_.clear();
-    breakpoints_.ApplyBreakpoints(app_.document().path(),
-                                  [this](const BreakpointRecord& record) { ReportRejectedBreakpoint(0, record); });
+    breakpoints_.ApplyBreakpoints(app_.document().path(), [this](MOXSTATUS error, const BreakpointRecord& record) {
+        ReportRejectedBreakpoint(error, record);
+    });
 }
 
 void Debugger::ReportRejectedBreakpoint(MOXSTATUS error, const BreakpointRecord& record) {

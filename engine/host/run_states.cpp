@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/host/client.h"
+#include "engine/host/editing.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/messages/pump.h"
 
@@ -86,16 +87,21 @@ Error WaitWhilePaused(ClientRecord& client, bool isAtBreakpoint) {
     return outcome();
 }
 
-Error ApplyRunState(ClientRecord& client, Error code, int depth, bool isAtBreakpoint) {
+/// Whether the run pauses at this statement, as the state stands.
+bool PausesHere(const Runs& runs, int depth) {
+    return runs.state == RunState::Paused ||
+           (runs.state != RunState::Running && runs.state != RunState::Stopped && HasStepEnded(runs, depth));
+}
+
+/// `mustPause` for a breakpoint, and for a Stop statement that the host has left to the debugger.
+Error ApplyRunState(ClientRecord& client, Error code, int depth, bool mustPause, bool isAtBreakpoint) {
     Runs& runs = client.runs;
     if (Failed(code)) {
         SetRunState(client, RunState::Stopped);
         return code;
     }
     if (runs.state == RunState::Stopped) return Error::Halted;
-    const bool pauses = isAtBreakpoint || runs.state == RunState::Paused ||
-                        (runs.state != RunState::Running && HasStepEnded(runs, depth));
-    if (!pauses) return Error::None;
+    if (!mustPause && !PausesHere(runs, depth)) return Error::None;
 
     SetRunState(client, RunState::Paused);
     runs.waitingThread = runs.currentThread;
@@ -107,18 +113,28 @@ Error ApplyRunState(ClientRecord& client, Error code, int depth, bool isAtBreakp
 Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
     const auto info = InfoOf(thread);
     if (!info) return Error::Internal;
-    const bool isAtBreakpoint = code == Error::Breakpoint;
+    const bool isStop = code == Error::Suspended;
+    bool isAtBreakpoint = code == Error::Breakpoint;
     if (isAtBreakpoint) code = Error::None;
 
     // A host that never pumps must still be reachable, or nobody could stop an endless loop.
     platform::PumpMessages();
-    if (!info->callerThread) code = AskHost(client, code);
+    const HMOXTHREAD governed = client.runs.runningThread;
+    const bool isGoverned = thread == governed || IsFrameInThreadChain(governed, thread);
+    // If the editor has just gone, so has its breakpoint, and nobody would end the pause.
+    isAtBreakpoint = isAtBreakpoint && isGoverned && HasBreakpointAt(client.instance, *info);
 
-    if (const HMOXTHREAD governed = client.runs.runningThread;
-        thread == governed || IsFrameInThreadChain(governed, thread)) {
-        // If the editor has just gone, so has its breakpoint, and nobody would end the pause.
-        code = ApplyRunState(client, code, info->depth, isAtBreakpoint && HasBreakpointAt(client.instance, *info));
-    }
+    // A pause asks the host while it waits. Asked before that too, the host would see the pause twice at one
+    // statement, and a step that it asked for the first time would end where it began.
+    const bool pausesAnyway =
+        isGoverned && code == Error::None && (isAtBreakpoint || PausesHere(client.runs, info->depth));
+    if (!info->callerThread && !pausesAnyway) code = AskHost(client, code);
+
+    // A host that passes a Stop on asks for the thread to be suspended, and the KX calls would end it. With an editor
+    // to continue it, the script waits here instead.
+    const bool isHeldAtStop = isGoverned && isStop && code == Error::Suspended && HasEditor(client);
+    if (isHeldAtStop) code = Error::None;
+    if (isGoverned) code = ApplyRunState(client, code, info->depth, isAtBreakpoint || isHeldAtStop, isAtBreakpoint);
     if (Failed(code) && info->callerThread) Complete(client.errors.detail, ErrorOfThread(client.instance, thread));
     return code;
 }

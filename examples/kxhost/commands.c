@@ -45,6 +45,7 @@ int Run(HKXCLIENT client, const char* file, char** arguments) {
 
     char* commandLine = Join(arguments);
     const bool succeeded = KXRUNSTORAGE(client, script, commandLine);
+    if (succeeded) ReportStop(client, file);
     if (!succeeded) ReportScriptError(client, file, NULL);
     free(commandLine);
     KXSTORAGERELEASE(script);

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "script.h"
 
 static const char kUsage[] =
     "usage: kxhost run FILE [ARG...]      compile a script and run its Main; Command$ has the arguments\n"
@@ -18,7 +19,9 @@ static const char kUsage[] =
     "       kxhost --help\n"
     "\n"
     "FILE is a text or a script file, which only the editor changes. The exit status is 0, 1 for a run-time error,\n"
-    "2 for a compile error or bad usage, and 130 after Ctrl-C.\n";
+    "2 for a compile error or bad usage, and 130 after Ctrl-C. A Stop statement pauses the script in the editor; a "
+    "run\n"
+    "that no editor watches ends there, with status 0, and says where.\n";
 
 static const char kInterruptMessage[] = "kxhost interrupt";
 
@@ -45,8 +48,10 @@ static intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t cod
 
 /* The engine's way back into the host while a script runs. `code` may be an error, and answering 0 would ignore it. */
 static MOXSTATUS OnStatement(HKXCLIENT client, intptr_t data, MOXSTATUS code) {
-    (void)client, (void)data;
+    (void)data;
     fflush(stdout);
+    /* Passed on, a Stop pauses the script in the editor, and otherwise ends the run. */
+    if (code == MOX_SUSPENDED) NoteStop(client);
     return isInterrupted ? MOX_HALTED : code;
 }
 

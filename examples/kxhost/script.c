@@ -31,6 +31,31 @@ void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
     Report(other[0] ? other : isElsewhere ? error.module : file, error.line, error.code, error.text);
 }
 
+static bool hasStopped;
+static char stopFile[KX_PATH_SIZE];
+static unsigned stopLine;
+
+void NoteStop(HKXCLIENT client) {
+    HMOXTHREAD thread;
+    ThreadInfo place;
+    char module[MOX_NAME_SIZE] = "";
+    hasStopped = true;
+    stopFile[0] = '\0';
+    stopLine = 0;
+    if (MOXGETCURRENTTHREAD(&thread) != 0 || MOXGETTHREADINFO(thread, &place, sizeof place) != 0) return;
+    stopLine = place.line;
+    /* The script of a storage has a name that begins with the character 5: that is the file on the command line. */
+    if (MOXGETMODULENAME(_KXGETHMOX(client), place.module, module) == 0 && module[0] && module[0] != '\5')
+        _KXGETFULLPATHNAME(client, module, stopFile);
+}
+
+void ReportStop(HKXCLIENT client, const char* file) {
+    ErrorRecord error;
+    if (!hasStopped || KXGETERRORINFO(client, &error) != 0 || error.code != MOX_SUSPENDED) return;
+    fflush(stdout);
+    fprintf(stderr, "%s:%u: stopped by Stop\n", stopFile[0] ? stopFile : file, stopLine);
+}
+
 char* ReadWholeFile(const char* file, size_t* length) {
     FILE* stream = fopen(file, "rbe");
     if (!stream) return NULL;

@@ -19,4 +19,9 @@ char* FolderOf(const char* file);
 void ReportSystemError(const char* file);
 void ReportScriptError(HKXCLIENT client, const char* file, const char* alias);
 
+/** A Stop statement ends a run that no editor watches. The first notes where, while the script is still loaded; the
+ *  second writes "FILE:LINE: stopped by Stop" to stderr, if the last run ended so. */
+void NoteStop(HKXCLIENT client);
+void ReportStop(HKXCLIENT client, const char* file);
+
 #endif

@@ -34,7 +34,8 @@ enum { KX_PATH_SIZE = 261 };
 
 /** Is called every 100 ms of a run, and all the time while it is paused. `code` is 0, the number of an error that no
  *  On Error takes, or MOX_SUSPENDED for a Stop statement. Return `code` unless you have something to say: 0 goes on
- *  and so IGNORES an error, MOX_HALTED stops the script, and another number ends it with that error. */
+ *  and so IGNORES an error or a Stop, MOX_HALTED stops the script, and another number ends it with that error. A Stop
+ *  passed on pauses a KXRUN that the editor watches, and ends any other run as a success. */
 typedef MOXSTATUS (*KXSTATEMENTPROC)(HKXCLIENT client, intptr_t data, MOXSTATUS code);
 
 /** Is called again and again while the library waits for the editor. Handles the host's waiting events and returns. */

@@ -150,6 +150,61 @@ next => finished
     EXPECT_EQ(runs + printed, "ran -1005\nran 0\n 10 \n");
 }
 
+TEST_F(LinkTest, AHostThatStepsByItselfSeesEachPauseOnce) {
+    folder.write("main.kxs", kMain);
+    std::string seen;
+    onStatement = [&](MOXSTATUS code) {
+        HMOXTHREAD thread = nullptr;
+        ThreadInfo info{};
+        MOXGETCURRENTTHREAD(&thread);
+        MOXGETTHREADINFO(thread, &info, sizeof info);
+        seen += std::to_string(KXRUNSTATE(client, KXRS_QUERY)) + '@' + std::to_string(info.line) + ' ';
+        KXRUNSTATE(client, seen.size() < 16 ? KXRS_STEPINTO : KXRS_STOPPED);
+        return code;
+    };
+    EXPECT_TRUE(KXRUN(client, "main.kxs", nullptr, 0, KX_RUN_PAUSED));
+    EXPECT_EQ(seen, "2@9 2@10 2@3 2@4 ");
+    EXPECT_EQ(lastError().code, MOX_HALTED);
+}
+
+TEST_F(LinkTest, StopPausesForTheEditorAndEndsARunWithoutIt) {
+    folder.write("stop.kxs", "Sub Main\nPrint 1\nStop\nPrint 2\nStop\nPrint 3\nEnd Sub\n");
+    // Without an editor the host decides: passing the code on ends the run, 0 goes on.
+    const std::pair<MOXSTATUS, std::string> answers[] = {{MOX_SUSPENDED, " 1 \n"}, {0, " 1 \n 2 \n 3 \n"}};
+    for (const auto& [answer, output] : answers) {
+        MOXSTATUS heard = 0;
+        onStatement = [&](MOXSTATUS code) {
+            if (code != MOX_SUSPENDED) return code;
+            heard = code;
+            return answer;
+        };
+        EXPECT_EQ(run("stop.kxs"), output);
+        EXPECT_EQ(heard, MOX_SUSPENDED);
+        EXPECT_EQ(lastError().code, answer);
+    }
+    onStatement = [](MOXSTATUS code) { return code; };
+    printed.clear();
+    play(R"(
+run stop.kxs 0 => 0
+await => starting stop.kxs
+break 1 stop.kxs 5 => line 5
+answer
+next => code 0 state 2 stop:3
+state 1
+next => code 0 state 1 stop:3
+next => code -1100 state 2 stop:5
+state 1
+next => code -1100 state 1 stop:5
+next => code 0 state 2 stop:5
+state 8
+next => code 0 state 2 stop:6
+state 1
+next => code 0 state 1 stop:6
+next => finished
+)");
+    EXPECT_EQ(printed + runs, " 1 \n 2 \n 3 \nran 0\n");
+}
+
 TEST_F(LinkTest, ShowsVariablesByPath) {
     folder.write("data.kxs", R"(Type Point
     x As Integer

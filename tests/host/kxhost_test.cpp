@@ -35,11 +35,15 @@ TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
     folder.write("calls.kxs", "Sub Main\nruns\nEnd Sub");
     folder.write("bad.kxs", "Sub Main\n\nWend\nEnd Sub");
     folder.write("asks.kxs", "Sub Main\nInput s$\nEnd Sub");
+    folder.write("stops.kxs", "Sub Main\n\nStop\nError 11\nEnd Sub");
+    folder.write("calls_stop.kxs", "Sub Main\nstops\nError 11\nEnd Sub");
     const std::tuple<std::string, int, std::string> cases[] = {
         {"runs.kxs", 1, "runs.kxs:2: error 11: Division by zero\n"},
         {"calls.kxs", 1, folder.path("runs.kxs") + ":2: error 11: Division by zero\n"},
         {"asks.kxs", 1, "asks.kxs:2: error 62: Input past end of file\n"},
         {"bad.kxs", 2, "bad.kxs:3: error -2294: WEND without WHILE\n"},
+        {"stops.kxs", 0, "stops.kxs:3: stopped by Stop\n"},
+        {"calls_stop.kxs", 0, folder.path("stops.kxs") + ":3: stopped by Stop\n"},
         {"none.kxs", 2, "none.kxs:0: error 53: No such file or directory\n"}};
     for (const auto& [file, status, message] : cases) {
         const ProgramResult result = kxhost({"run", file});

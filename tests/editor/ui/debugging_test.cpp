@@ -117,6 +117,25 @@ TEST_F(EditorTest, PauseBreakpointWhilePausedAndStop) {
     EXPECT_EQ(lineWith(LineMark::Traced), 0);
 }
 
+TEST_F(EditorTest, AStopStatementPausesAndContinueGoesOn) {
+    openScript("stop.kxs", "Sub Main\nPrint \"before\"\nStop\nPrint \"after\"\nEnd Sub");
+    choose(Command::Start);
+    ASSERT_EQ(awaitPause(), 3);
+    EXPECT_TRUE(isEnabled(Command::StepOver));
+    choose(Command::Start);
+    ASSERT_TRUE(awaitOutput("before\nafter\nended 0"));
+}
+
+TEST_F(EditorTest, AScriptThatDoesNotCompileShowsItsErrorAndKeepsItsBreakpoints) {
+    openScript("bad.kxs", "Sub Main\nPrint 1\nWend\nEnd Sub");
+    setBreakpoint(2);
+    expectMessage("WEND without WHILE");
+    choose(Command::Start);
+    ASSERT_TRUE(awaitOutput("failed -2294 reported"));
+    EXPECT_EQ(lineWith(LineMark::Error), 3);
+    EXPECT_EQ(lineWith(LineMark::Breakpoint), 2);
+}
+
 TEST_F(EditorTest, RunTimeErrorsAndRejectedBreakpointsAreShown) {
     std::filesystem::create_directory("elsewhere");
     openScript("elsewhere/bad.kxs", "Sub Main\n' comment\nError 11\nEnd Sub");
