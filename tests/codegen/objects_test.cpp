@@ -152,6 +152,16 @@ TEST_F(Objects, HavePropertiesAsTargetsOfOtherStatements) {
     EXPECT_EQ(takeCalls(), "Item(1)=7 x=8 Value=7");
 }
 
+TEST_F(Objects, GiveLSetAndRSetTheirDefaultMember) {
+    EXPECT_EQ(runMain(R"(
+        Dim o As New Loose, s As String, fixed As String * 4
+        o.x = 7: s = "abcdef"
+        LSet s = o: RSet fixed = o
+        Print "|" & s & "|" & fixed & "|")"),
+              "|7     |   7|\n");
+    EXPECT_EQ(takeCalls(), "x=7 default default");
+}
+
 TEST_F(Objects, WithOperatorMethodsAreOperands) {
     EXPECT_EQ(runMain(R"(
         Dim a As New Amount, n As Long

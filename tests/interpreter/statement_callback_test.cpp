@@ -1,5 +1,8 @@
 // What the host sees of a running script, and what its answers do: ticks, breakpoints, Stop and untrapped errors.
 #include <cfenv>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/interpreter/inspection.h"
@@ -211,6 +214,30 @@ TEST_F(Reports, TheHostKeepsItsFloatingPointFlagsAndTheScriptRaisesNone) {
     std::feclearexcept(FE_ALL_EXCEPT);
     EXPECT_EQ(trace, std::to_string(FE_UNDERFLOW));
 }
+
+#if defined(__x86_64__)
+TEST_F(Reports, EachFloatingPointUnitGetsItsOwnFlagsBack) {
+    // The status flags of each unit: invalid, denormal, zero divide, overflow, underflow, precision.
+    const auto x87Flags = [] {
+        uint16_t status = 0;
+        __asm__ volatile("fnstsw %0" : "=m"(status));
+        return status & 0x3F;
+    };
+    const auto sseFlags = [] { return _mm_getcsr() & 0x3F; };
+    // Double arithmetic raises flags in the one unit, Currency arithmetic in the other.
+    build(InMain("On Error Resume Next\nd# = 1E+300: d# = d# * d#: c@ = 1: c@ = c@ / 3: c@ = c@ * 1E+14"));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile long double tiny = 1E-4000L;
+    tiny = tiny * tiny;
+    _mm_setcsr(_mm_getcsr() | 0x02);
+    ASSERT_EQ(x87Flags(), FE_UNDERFLOW | FE_INEXACT);
+    EXPECT_EQ(MOXRUN(thread(), kModuleFile, ""), 0);
+    EXPECT_EQ(x87Flags(), FE_UNDERFLOW | FE_INEXACT);
+    EXPECT_EQ(sseFlags(), 0x02);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    _mm_setcsr(_mm_getcsr() & ~0x3Fu);
+}
+#endif
 
 TEST_F(Reports, AFaultThatTheHostPassesOnIsNotTheScripts) {
     define(

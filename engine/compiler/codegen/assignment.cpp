@@ -267,8 +267,9 @@ void CompileObjectAssignment(moxParser& parser, ParserValue target, ExpressionNo
         return CompileRecordCopy(parser, target, *source);
     }
     if (form == AssignmentForm::RecordCopy && source->value.type.isObject()) {
-        // Over anything but a record, an object stands for its default member.
-        if (Failed(CompileMemberAccess(parser, source->value, kReadAccess))) return;
+        // Over anything but a record, an object that a reference names stands for its default member. Nothing and a
+        // New object are no reference, and go on as objects, which no text can take.
+        if (source->value.flags.reference && Failed(CompileMemberAccess(parser, source->value, kReadAccess))) return;
         return CompileLsetRset(parser, unbound, source, Justification::Left);
     }
     CompileAssignment(parser, target, *source);

@@ -13,6 +13,49 @@ namespace {
 
 FpErrorRoutine errorRoutine = nullptr;
 
+#if defined(__x86_64__)
+/// Invalid operation, denormal operand, zero divide, overflow, underflow and precision, in both units; then the x87
+/// unit's stack fault and error summary.
+constexpr uint32_t kSseFlags = 0x3F;
+constexpr uint16_t kX87Flags = 0xFF;
+
+RaisedFlags GetRaisedFlags() noexcept {
+    uint16_t status = 0;
+    uint32_t control = 0;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    __asm__ volatile("stmxcsr %0" : "=m"(control));
+    return {static_cast<uint16_t>(status & kX87Flags), control & kSseFlags};
+}
+
+void SetRaisedFlags(const RaisedFlags& flags) noexcept {
+    // The x87 status word can only be written with the rest of the unit's environment: control, status, tags and the
+    // last instruction, in 28 bytes.
+    struct {
+        uint16_t control, unused1, status, unused2;
+        uint32_t rest[5];
+    } environment;
+    static_assert(sizeof environment == 28);
+    __asm__ volatile("fnstenv %0" : "=m"(environment));
+    environment.status = static_cast<uint16_t>((environment.status & ~kX87Flags) | flags.x87);
+    __asm__ volatile("fldenv %0" : : "m"(environment));
+
+    uint32_t control = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(control));
+    control = (control & ~kSseFlags) | flags.sse;
+    __asm__ volatile("ldmxcsr %0" : : "m"(control));
+}
+#else
+RaisedFlags GetRaisedFlags() noexcept {
+    RaisedFlags flags;
+    fegetexceptflag(&flags.all, FE_ALL_EXCEPT);
+    return flags;
+}
+
+void SetRaisedFlags(const RaisedFlags& flags) noexcept {
+    fesetexceptflag(&flags.all, FE_ALL_EXCEPT);
+}
+#endif
+
 Error ErrorOfFault(int subCode) {
     if (subCode == MOX_FPE_ZERO_DIVIDE) return Error::DivisionByZero;
     return subCode == MOX_FPE_UNDERFLOW ? Error::FloatUnderflow : Error::Overflow;
@@ -27,14 +70,14 @@ void SetEngineFpuControl() noexcept {
 void SaveFpuControl(FpuRecord& record, bool install) noexcept {
     FpuSettings& settings = record.saved.emplace();
     fegetmode(&settings.mode);
-    fegetexceptflag(&settings.raised, FE_ALL_EXCEPT);
+    settings.raised = GetRaisedFlags();
     if (install) SetEngineFpuControl();
 }
 
 void RestoreFpuControl(const FpuRecord& record) noexcept {
     if (!record.saved) return;
     // The flags go back first: one that a script's arithmetic raised would go off in the host once its trap is back.
-    fesetexceptflag(&record.saved->raised, FE_ALL_EXCEPT);
+    SetRaisedFlags(record.saved->raised);
     fesetmode(&record.saved->mode);
 }
 

@@ -3,16 +3,27 @@
 #pragma once
 
 #include <cfenv>
+#include <cstdint>
 #include <optional>
 
 #include "engine/core/values/errors.h"
 
 namespace kx {
 
+/// The sticky status flags, which a script's arithmetic must neither add to nor clear. The x87 unit and the SSE unit
+/// each keep their own, and each gets its own back.
+struct RaisedFlags {
+#if defined(__x86_64__)
+    uint16_t x87;
+    uint32_t sse;
+#else
+    fexcept_t all;
+#endif
+};
+
 struct FpuSettings {
     femode_t mode;
-    /// The sticky status flags, which a script's arithmetic must neither add to nor clear.
-    fexcept_t raised;
+    RaisedFlags raised;
 };
 
 /// The settings that were in force before the engine's.

@@ -46,7 +46,7 @@ void setErrorNumber(moxThread& thread, int16_t number) {
 
 std::string errorText(moxThread& thread, int16_t number) {
     const Error error = ToError(number);
-    // The message of an error that has been cleared is still there.
+    // A recorded message stands for its error for as long as that is the current one.
     if (Failed(error) && error == thread.error.code && !thread.error.text.empty()) return thread.error.text.c_str();
 
     Instance& instance = thread.owner();

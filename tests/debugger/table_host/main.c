@@ -149,6 +149,9 @@ static void RegisterValues(void) {
 
     OK(kx.KXREGISTERVARS(client, kVariables.entries, &count));
     EQUAL(count, 3);
+    /* A walk stops at a name registered before, once its value is stored. */
+    EQUAL(kx.KXREGISTERVARS(client, kVariables.entries, &count), kRedefined);
+    EQUAL(count, 1);
     OK(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kSeven));
     EQUAL(kx.KXREGISTERVAR(client, "vLong", MOX_TYPE_LONG, KX_VARIABLE_GLOBAL, &kEight), kRedefined);
     EQUAL(kx.KXREGISTERVAR(client, NULL, MOX_TYPE_LONG, 0, NULL), KX_BAD_ARGUMENT);
