@@ -161,15 +161,25 @@ OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
     return found != client->streams.open.end() ? &found->second : nullptr;
 }
 
-int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
+int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !buffer || count == 0) return -1;
-    const std::string_view bytes = stream->bytes();
-    if (stream->position >= bytes.size()) return 0;
-    const size_t length = bytes.copy(static_cast<char*>(buffer), count, stream->position);
-    if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
-    stream->position += length;
-    return static_cast<int32_t>(length);
+    try {
+        const std::string_view bytes = stream->bytes();
+        if (stream->position >= bytes.size()) return 0;
+        const size_t length = bytes.copy(static_cast<char*>(buffer), count, stream->position);
+        if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
+        stream->position += length;
+        return static_cast<int32_t>(length);
+    } catch (...) {
+        // Finding the stream by its name may need memory. The engine sees a failed read, and the host learns why;
+        // the plain text of the error takes none.
+        ErrorRecord& noted = ClientOf(instance)->errors.fileSystem;
+        const Error error = CurrentExceptionAsError();
+        noted = {.code = ToStatus(error)};
+        SetField(noted.text, EngineText(TextIdOf(error)));
+        return -1;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "console.h"
 
-enum { kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75 };
+enum { kOutOfMemory = 7, kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75 };
 
 static void Report(const char* file, unsigned line, MOXSTATUS code, const char* text) {
     fflush(stdout);
@@ -17,7 +17,12 @@ static void Report(const char* file, unsigned line, MOXSTATUS code, const char* 
 }
 
 void ReportSystemError(const char* file) {
-    Report(file, 0, errno == ENOENT ? kFileNotFound : errno == ENOSPC ? kDiskFull : kFileAccess, strerror(errno));
+    const int error = errno;
+    const MOXSTATUS code = error == ENOENT   ? kFileNotFound
+                           : error == ENOSPC ? kDiskFull
+                           : error == ENOMEM ? kOutOfMemory
+                                             : kFileAccess;
+    Report(file, 0, code, strerror(error));
 }
 
 void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
