@@ -63,18 +63,30 @@ char* FolderOf(const char* file) {
     return folder;
 }
 
+static void ReportStatus(const char* file, MOXSTATUS status) {
+    char text[128];
+    MOXGETPLAINERRORTEXT(status, text, sizeof text);
+    Report(file, 0, status, text);
+}
+
 static HKXSTORAGE LoadText(const char* file) {
     static const KXCLASSID kScriptClass = {{KX_SCRIPT_CLASS_ID}};
     size_t length;
     char* text = ReadWholeFile(file, &length);
-    HKXSTORAGE storage = NULL;
-    if (text && KXSTORAGECREATE(&storage) == 0) {
-        KXSTORAGESETCLASS(storage, &kScriptClass);
-        KXSTORAGEWRITE(storage, KX_CONTENTS_STREAM, text, length);
-    } else {
+    if (!text) {
         ReportSystemError(file);
+        return NULL;
     }
+    HKXSTORAGE storage = NULL;
+    MOXSTATUS status = KXSTORAGECREATE(&storage);
+    if (status == 0) status = KXSTORAGESETCLASS(storage, &kScriptClass);
+    if (status == 0) status = KXSTORAGEWRITE(storage, KX_CONTENTS_STREAM, text, length);
     free(text);
+    if (status != 0) {
+        if (storage) KXSTORAGERELEASE(storage);
+        ReportStatus(file, status);
+        return NULL;
+    }
     return storage;
 }
 
@@ -83,10 +95,6 @@ HKXSTORAGE LoadScript(const char* file) {
     HKXSTORAGE storage = NULL;
     if (KXISSCRIPT(NULL, file, &status)) status = KXSTORAGEOPEN(file, KX_STORAGE_READ, &storage);
     if (status == KX_NOT_COMPOUND || status == kFileNotFound) return LoadText(file);
-    if (status != 0) {
-        char text[128];
-        MOXGETPLAINERRORTEXT((MOXSTATUS)status, text, sizeof text);
-        Report(file, 0, (MOXSTATUS)status, text);
-    }
+    if (status != 0) ReportStatus(file, (MOXSTATUS)status);
     return storage;
 }

@@ -1,9 +1,10 @@
 // Fails each allocation that kxhost makes through the C library in turn, its own, the engine's and the codec's,
-// while it runs or compiles a small script. The failure ends the run with one line that reports it, or is got over;
-// it never kills the host, hangs it or harms the file that a compile replaces.
+// while it runs or compiles a small script. The failure ends the run with error 7, or is got over; it never kills the
+// host, hangs it or harms the file that a compile replaces.
 //
 // GLib, under the compound-file codec, ends the process when it runs out of memory, and the dynamic loader does so
-// while it binds a symbol: those points may end by a signal, and one in GLib's own start-up never ends at all.
+// when it is refused memory late in loading the codec: those points may end by a signal or exit 127. Three in GLib's
+// own start-up never end at all, as its slice allocator waits on a lock that it holds itself.
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ constexpr const char* kOutput = "ABC a b 12.50\n";
 constexpr int kTimeLimitMilliseconds = 10'000;
 
 struct Outcome {
+    pid_t process = 0;
     bool timedOut = false;
     int signal = 0;
     int status = 0;
@@ -83,7 +86,7 @@ Outcome RunFailing(const ScratchFolder& folder, size_t nth, std::vector<std::str
     EXPECT_EQ(failure, 0);
     if (failure != 0) return {};
 
-    Outcome outcome;
+    Outcome outcome{.process = child};
     const platform::Descriptor watch{static_cast<int>(syscall(SYS_pidfd_open, child, 0))};
     pollfd ended{.fd = watch.get(), .events = POLLIN, .revents = 0};
     if (poll(&ended, 1, kTimeLimitMilliseconds) == 0) {
@@ -118,19 +121,23 @@ bool AbortsByDesign(const std::string& object) {
     return IsOneOf(object, {"/libglib-2.0.so", "/libgobject-2.0.so", "/libgsf-1.so", "/ld-linux"});
 }
 
+bool EndedByDesign(const Outcome& outcome) {
+    return outcome.signal != 0 || outcome.status == 127;
+}
+
 /// Checks how one point ended. Gives whether it failed at all.
 bool CheckPoint(const Outcome& outcome, std::string_view expectedOutput) {
     if (outcome.failedFor.empty()) return false;
     SCOPED_TRACE("failed for " + outcome.failedFor + "; errors: " + outcome.errors);
     if (outcome.timedOut) {
         EXPECT_THAT(outcome.failedFor, testing::HasSubstr("/libglib-2.0.so"));
-    } else if (outcome.signal != 0 || outcome.status == 127) {
+    } else if (EndedByDesign(outcome)) {
         EXPECT_TRUE(AbortsByDesign(outcome.failedFor)) << "signal " << outcome.signal;
     } else if (outcome.status == 0) {
         EXPECT_EQ(outcome.output, expectedOutput);
     } else {
-        // One line that says which error it was, after what the script printed before it.
-        EXPECT_THAT(outcome.errors, testing::MatchesRegex("[^\n]*error -?[0-9]+[:)][^\n]*\n"));
+        // One line that says it was error 7, after what the script printed before it.
+        EXPECT_THAT(outcome.errors, testing::MatchesRegex("[^\n]*error 7[:)][^\n]*\n"));
         EXPECT_THAT(std::string{expectedOutput}, testing::StartsWith(outcome.output));
     }
     return true;
@@ -164,6 +171,13 @@ TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
             EXPECT_THAT(written, testing::StartsWith("\xD0\xCF\x11\xE0"));
         } else {
             EXPECT_EQ(written, "old");
+        }
+        // The copy that is compiled beside the output goes, unless the process was ended before it could remove it.
+        const std::string copy = ".kxhost-" + std::to_string(outcome.process) + ".kxs";
+        if (outcome.timedOut || EndedByDesign(outcome)) {
+            std::remove(folder.path(copy).c_str());
+        } else {
+            EXPECT_FALSE(folder.has(copy));
         }
     }
     EXPECT_GT(nth, 500u);
