@@ -50,7 +50,8 @@ const ErrorRecord* ErrorRecords::behind(Error error) const {
     switch (error) {
         case Error::FileSystem:
         case Error::FileNotFound:
-        case Error::CannotCreateOutput: return fileSystem.code ? &fileSystem : nullptr;
+        case Error::CannotCreateOutput:
+        case Error::CannotWriteOutput: return fileSystem.code ? &fileSystem : nullptr;
         case Error::UntrappedError: return detail.code ? &detail : nullptr;
         default: return nullptr;
     }

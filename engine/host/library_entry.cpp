@@ -44,9 +44,13 @@ public:
 constinit EngineServices services;
 
 /// Early, so that a program that links the engine statically may use it from its own static constructors.
+/// No exception may leave it for the loader: a start-up that runs out of memory is tried again by the first instance.
 [[gnu::constructor(200)]] void LibMain() {
-    InitDllInstance(services);
     automation::SetEngineOrdinals(EngineOrdinals());
+    try {
+        InitDllInstance(services);
+    } catch (...) {
+    }
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ void SetStreamError(ClientRecord& client, Error code, std::string_view name) {
     SetField(client.errors.fileSystem.text, FormatMessageText(EngineText(TextIdOf(code)), file));
 }
 
+/// Notes the failure that the exception being handled stands for, mostly lack of memory, and so needs none itself.
+void NoteStreamException(ClientRecord& client) noexcept {
+    const Error error = CurrentExceptionAsError();
+    client.errors.fileSystem = {.code = ToStatus(error)};
+    SetField(client.errors.fileSystem.text, EngineText(TextIdOf(error)));
+}
+
 bool CanNameBinaryStream(ClientRecord& client) {
     const std::string& name = BinaryStreamName(client);
     return !name.empty() && name.size() <= Storage::kLongestName;
@@ -140,8 +147,8 @@ Error CreateBinary(ClientRecord& client, OpenStreamRecord& record) {
 HMOXFILE ExportOpen(HMOX instance, const char* name, Error (*open)(ClientRecord&, OpenStreamRecord&)) noexcept {
     ClientRecord* client = ClientOf(instance);
     if (!client || !name) return MOX_NO_FILE;
-    return ExportValue<HMOXFILE>(MOX_NO_FILE, [&]() -> HMOXFILE {
-        client->errors.fileSystem = {};
+    client->errors.fileSystem = {};
+    try {
         OpenStreamRecord record{.name = name};
         if (const Error error = open(*client, record); Failed(error)) {
             SetStreamError(*client, error, name);
@@ -151,7 +158,10 @@ HMOXFILE ExportOpen(HMOX instance, const char* name, Error (*open)(ClientRecord&
         const HMOXFILE handle = streams.empty() ? 1 : streams.rbegin()->first + 1;
         streams.emplace(handle, std::move(record));
         return handle;
-    });
+    } catch (...) {
+        NoteStreamException(*client);
+        return MOX_NO_FILE;
+    }
 }
 
 OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
@@ -161,15 +171,21 @@ OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
     return found != client->streams.open.end() ? &found->second : nullptr;
 }
 
-int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
+int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !buffer || count == 0) return -1;
-    const std::string_view bytes = stream->bytes();
-    if (stream->position >= bytes.size()) return 0;
-    const size_t length = bytes.copy(static_cast<char*>(buffer), count, stream->position);
-    if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
-    stream->position += length;
-    return static_cast<int32_t>(length);
+    try {
+        const std::string_view bytes = stream->bytes();
+        if (stream->position >= bytes.size()) return 0;
+        const size_t length = bytes.copy(static_cast<char*>(buffer), count, stream->position);
+        if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
+        stream->position += length;
+        return static_cast<int32_t>(length);
+    } catch (...) {
+        // Finding the stream by its name may need memory. The engine sees a failed read, and the host learns why.
+        NoteStreamException(*ClientOf(instance));
+        return -1;
+    }
 }
 
 }  // namespace
@@ -236,11 +252,15 @@ HMOXFILE _KXCOMPILECREATEBINARYSTREAM(HMOX instance, const char* name, uint16_t,
 
 MOXSTATUS _KXCLOSESTREAM(HMOX instance, HMOXFILE file) noexcept {
     if (!FindStream(instance, file)) return ToStatus(Error::CloseFailed);
-    return ExportStatus([&] {
-        OpenStreamRecord stream = std::move(ClientOf(instance)->streams.open.extract(file).mapped());
+    ClientRecord& client = *ClientOf(instance);
+    OpenStreamRecord stream = std::move(client.streams.open.extract(file).mapped());
+    try {
         const bool isKept = !stream.created || stream.storage->write(stream.stream, std::move(*stream.created));
-        return isKept ? Error::None : Error::CloseFailed;
-    });
+        return ToStatus(isKept ? Error::None : Error::CloseFailed);
+    } catch (...) {
+        NoteStreamException(client);
+        return client.errors.fileSystem.code;
+    }
 }
 
 int32_t _KXSEEKSTREAM(HMOX instance, HMOXFILE file, int32_t offset, int16_t origin) noexcept {
@@ -266,15 +286,18 @@ int32_t _KXREADBINARYSTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t
 int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uint32_t count) noexcept {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !stream->created || !data || count == 0) return -1;
-    return ExportValue<int32_t>(-1, [&] {
+    try {
         std::string& bytes = *stream->created;
         if (bytes.size() < stream->position) bytes.resize(stream->position);
         bytes.replace(stream->position, count, static_cast<const char*>(data), count);
         // The caller's bytes are its own: they are complemented where they are stored.
         Complement({bytes.data() + stream->position, count});
         stream->position += count;
-        return count;
-    });
+        return static_cast<int32_t>(count);
+    } catch (...) {
+        NoteStreamException(*ClientOf(instance));
+        return -1;
+    }
 }
 
 MOXSTATUS _KXSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,

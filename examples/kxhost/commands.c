@@ -1,6 +1,7 @@
 #define _GNU_SOURCE
 #include "commands.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,14 +29,24 @@ static HKXSTORAGE CompileInMemory(HKXCLIENT client, const char* file) {
     return NULL;
 }
 
-/* The words as one text, to be freed. */
+/* The words as one text, to be freed; null when memory ran out. */
 static char* Join(char** words) {
     char* text = NULL;
     size_t length = 0;
     FILE* stream = open_memstream(&text, &length);
     if (!stream) return NULL;
-    for (char** word = words; *word; ++word) fprintf(stream, word == words ? "%s" : " %s", *word);
-    if (fclose(stream) == 0) text[MakeScriptText(text, length)] = '\0';
+    bool isWhole = true;
+    for (char** word = words; *word; ++word) {
+        if (fprintf(stream, word == words ? "%s" : " %s", *word) < 0) isWhole = false;
+    }
+    /* The text is there only if the stream could be closed: a failed write or close may leave none, or a part. */
+    if (fclose(stream) != 0 || !text) isWhole = false;
+    if (!isWhole) {
+        free(text);
+        errno = ENOMEM;
+        return NULL;
+    }
+    text[MakeScriptText(text, length)] = '\0';
     return text;
 }
 
@@ -44,6 +55,11 @@ int Run(HKXCLIENT client, const char* file, char** arguments) {
     if (!script) return kCannotStart;
 
     char* commandLine = Join(arguments);
+    if (!commandLine) {
+        ReportSystemError(file);
+        KXSTORAGERELEASE(script);
+        return kCannotStart;
+    }
     const bool succeeded = KXRUNSTORAGE(client, script, commandLine);
     if (succeeded) ReportStop(client, file);
     if (!succeeded) ReportScriptError(client, file, NULL);

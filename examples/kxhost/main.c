@@ -74,9 +74,12 @@ int main(int argc, char** argv) {
 
     /* Even a host that shows nothing has a window, since the library asks it which version of the host this is. */
     const HKXWINDOW window = KXCREATEWINDOW(WindowProcedure, "kxhost", 0);
-    KXWATCHDESCRIPTOR(window, interruptEvent, KXMESSAGENUMBER(kInterruptMessage));
+    /* Only a lack of memory or of descriptors keeps a window from being made, or from watching one. */
+    enum { kOutOfMemory = 7 };
+    const bool isWatching = window && KXWATCHDESCRIPTOR(window, interruptEvent, KXMESSAGENUMBER(kInterruptMessage));
     HKXCLIENT client;
-    const MOXSTATUS failure = KXINITIATE(window, 0, OnStatement, Console, NULL, &client);
+    const MOXSTATUS failure =
+        isWatching ? KXINITIATE(window, 0, OnStatement, Console, NULL, &client) : (MOXSTATUS)kOutOfMemory;
     if (failure != 0) {
         fprintf(stderr, "kxhost: the engine cannot start (error %d)\n", failure);
         return kCannotStart;

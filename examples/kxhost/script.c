@@ -7,7 +7,7 @@
 
 #include "console.h"
 
-enum { kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75 };
+enum { kOutOfMemory = 7, kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75 };
 
 static void Report(const char* file, unsigned line, MOXSTATUS code, const char* text) {
     fflush(stdout);
@@ -17,7 +17,12 @@ static void Report(const char* file, unsigned line, MOXSTATUS code, const char* 
 }
 
 void ReportSystemError(const char* file) {
-    Report(file, 0, errno == ENOENT ? kFileNotFound : errno == ENOSPC ? kDiskFull : kFileAccess, strerror(errno));
+    const int error = errno;
+    const MOXSTATUS code = error == ENOENT   ? kFileNotFound
+                           : error == ENOSPC ? kDiskFull
+                           : error == ENOMEM ? kOutOfMemory
+                                             : kFileAccess;
+    Report(file, 0, code, strerror(error));
 }
 
 void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
@@ -83,18 +88,30 @@ char* FolderOf(const char* file) {
     return folder;
 }
 
+static void ReportStatus(const char* file, MOXSTATUS status) {
+    char text[128];
+    MOXGETPLAINERRORTEXT(status, text, sizeof text);
+    Report(file, 0, status, text);
+}
+
 static HKXSTORAGE LoadText(const char* file) {
     static const KXCLASSID kScriptClass = {{KX_SCRIPT_CLASS_ID}};
     size_t length;
     char* text = ReadWholeFile(file, &length);
-    HKXSTORAGE storage = NULL;
-    if (text && KXSTORAGECREATE(&storage) == 0) {
-        KXSTORAGESETCLASS(storage, &kScriptClass);
-        KXSTORAGEWRITE(storage, KX_CONTENTS_STREAM, text, length);
-    } else {
+    if (!text) {
         ReportSystemError(file);
+        return NULL;
     }
+    HKXSTORAGE storage = NULL;
+    MOXSTATUS status = KXSTORAGECREATE(&storage);
+    if (status == 0) status = KXSTORAGESETCLASS(storage, &kScriptClass);
+    if (status == 0) status = KXSTORAGEWRITE(storage, KX_CONTENTS_STREAM, text, length);
     free(text);
+    if (status != 0) {
+        if (storage) KXSTORAGERELEASE(storage);
+        ReportStatus(file, status);
+        return NULL;
+    }
     return storage;
 }
 
@@ -103,10 +120,6 @@ HKXSTORAGE LoadScript(const char* file) {
     HKXSTORAGE storage = NULL;
     if (KXISSCRIPT(NULL, file, &status)) status = KXSTORAGEOPEN(file, KX_STORAGE_READ, &storage);
     if (status == KX_NOT_COMPOUND || status == kFileNotFound) return LoadText(file);
-    if (status != 0) {
-        char text[128];
-        MOXGETPLAINERRORTEXT((MOXSTATUS)status, text, sizeof text);
-        Report(file, 0, (MOXSTATUS)status, text);
-    }
+    if (status != 0) ReportStatus(file, (MOXSTATUS)status);
     return storage;
 }

@@ -25,7 +25,8 @@ enum {
     MOX_DDE_ERROR_SERVER_DIED = 0x400E
 };
 
-/** Gives an instance its DDE client and the six functions, as its creation does. 1 if they cannot be registered. */
+/** Gives an instance its DDE client and the six functions, as its creation does. 7 when memory runs out, and 1 if
+ *  they cannot be registered for another reason. */
 KX_API MOXSTATUS MOXDDE(HMOX instance) KX_NOEXCEPT;
 
 /** Opens a conversation, and gives its channel: the lowest free number from 0. */

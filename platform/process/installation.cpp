@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 
 namespace kx::platform {
 
@@ -24,6 +26,16 @@ std::string FindRoot() {
     return program.substr(0, program.rfind('/')) + "/../";
 }
 
+/// Whether the dlopen that has just failed ran out of memory, rather than finding a library missing or unusable. A
+/// refused allocation or mapping leaves ENOMEM, though the message may speak of something else, such as a missing
+/// file when the memory to look for it was refused; the message's own code says so at other times.
+bool LackedMemory(int error) {
+    if (error == ENOMEM) return true;
+    errno = 0;
+    dlerror();
+    return errno == ENOMEM;
+}
+
 }  // namespace
 
 std::string InstalledPath(std::string_view relative) {
@@ -32,7 +44,10 @@ std::string InstalledPath(std::string_view relative) {
 }
 
 void* LoadBackEnd(std::string_view name, const char* symbol) {
-    void* library = dlopen(InstalledPath("lib/kx/").append(name).append(".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = InstalledPath("lib/kx/").append(name).append(".so");
+    errno = 0;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library && LackedMemory(errno)) throw std::bad_alloc{};
     return library ? dlsym(library, symbol) : nullptr;
 }
 

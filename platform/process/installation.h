@@ -10,7 +10,8 @@ namespace kx::platform {
 /// The native path of a file in our tree, such as "bin/KXED220E".
 std::string InstalledPath(std::string_view relative);
 
-/// Loads lib/kx/<name>.so for good and returns its export `symbol`; null when either is missing.
+/// Loads lib/kx/<name>.so for good and returns its export `symbol`; null when either is missing. Throws
+/// std::bad_alloc when the loader ran out of memory, so that a later call may try again.
 void* LoadBackEnd(std::string_view name, const char* symbol);
 
 }  // namespace kx::platform

@@ -1,10 +1,14 @@
 // The host's procedures, constants, variables and types, from their registration to their use by a running script.
+#include <gmock/gmock.h>
 #include <kx/registration.h>
 
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "engine/core/instance/instance.h"
+#include "engine/core/symbols/symbol_classes.h"
 #include "tests/support/engine_fixture.h"
 
 namespace kx::test {
@@ -325,6 +329,42 @@ TEST_F(DataType, ItIsNoMemberOrElement) {
     char text[128];
     MOXGETINSTANCEERROR(instance(), &number, text, sizeof text);
     EXPECT_STREQ(text, "TYPE member 'A' redefinition");
+}
+
+TEST_F(DataType, TypesThatNoValueHasAreRefusedWhereverAValueIsKept) {
+    // Hidden parameters, a Sub's result, the compiler's own slots, and codes that name nothing.
+    constexpr MOXTYPE kNoValueCodes[] = {
+        0,     MOX_TYPE_HIDDEN_CONSTANT, 2, 3, MOX_TYPE_NO_VALUE, 8, MOX_TYPE_CONTEXT, 10, 11, 12, 13, 14, 15, 0x0086,
+        0x2201};
+    const auto registerAll = [&](MOXTYPE code) {
+        const int16_t bounds[] = {0, 3};
+        const MOX_DIALOGFIELD fields[] = {{"a", kLong}, {"b", code}};
+        return std::vector<int>{
+            Code(MOXREGISTERVAR(instance(), "taken", code, MOX_SCOPE_MODULE)),
+            Code(MOXREGISTERVAR(instance(), "takenList", code | MOX_TYPE_DYNAMIC_ARRAY, MOX_SCOPE_GLOBAL)),
+            Code(MOXREGISTERVARARRAY(instance(), "takenArray", code | MOX_TYPE_ARRAY, MOX_SCOPE_MODULE, 1, bounds)),
+            FailureOf(addRecord("TakenRecord", {{"a", kLong, 0}, {"b", code, 4}}, 0, MOX_RECORD_OFFSETS)),
+            Code(MOXREGISTERAPPDIALOGBOX(instance(), "TakenDialog", 2, fields, 1)),
+            FailureOf(addCell("TakenCell", {{"a", kLong, 0}, {"b", code, 1}})),
+        };
+    };
+    for (const MOXTYPE code : kNoValueCodes) {
+        SCOPED_TRACE(code);
+        EXPECT_THAT(registerAll(code), testing::Each(63250));
+    }
+    // Nothing of the refused calls stayed behind.
+    EXPECT_THAT(registerAll(kInteger), testing::Each(0));
+}
+
+TEST_F(Registration, AStoreOfATypeWithoutOneIsACompileError) {
+    // What registration refuses may still reach the compiler through a symbol of the engine's own.
+    Instance& owner = *static_cast<Instance*>(instance());
+    auto symbol = std::make_unique<moxVarSymbol>(owner, /*permanent=*/true, "anything");
+    symbol->type = TypeCode::Any;
+    symbol->scope = SymbolScope::Module;
+    symbol->flags = var_flag::kRegistered;
+    owner.names.proceduresFor(true).insert(std::move(symbol));
+    EXPECT_EQ(compile(InMain("For i = 1 To 3\nanything = i\nNext")).summary(), "63250@3");
 }
 
 TEST_F(Registration, ApplicationDialogsAreServedByTheHostsRoutines) {

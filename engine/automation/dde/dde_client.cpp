@@ -123,20 +123,25 @@ Error CreateClient(Instance& instance) {
     return instance.Set(kClientSlot, reinterpret_cast<intptr_t>(client.release()));
 }
 
-bool RegisterFunctions(Instance& instance) {
+/// The status of the first registration that fails, or 0.
+MOXSTATUS RegisterFunctions(Instance& instance) {
+    MOXSTATUS status = 0;
     const auto add = [&](const char* name, int16_t ordinal, std::initializer_list<MOXTYPE> types) {
-        return MOXREGISTERDLLPROC(&instance, name, static_cast<int16_t>(types.size() - 1), types.begin(),
-                                  MOX_ENGINE_LIBRARY, ordinal) == 0;
+        if (status == 0) {
+            status = MOXREGISTERDLLPROC(&instance, name, static_cast<int16_t>(types.size() - 1), types.begin(),
+                                        MOX_ENGINE_LIBRARY, ordinal);
+        }
     };
     constexpr MOXTYPE kContext = MOX_TYPE_CONTEXT;
     constexpr MOXTYPE kChannel = MOX_TYPE_INTEGER | MOX_TYPE_BYVAL;
     constexpr MOXTYPE kText = MOX_TYPE_STRING | MOX_TYPE_BYVAL;
-    return add("DDEAppReturnCode", kDdeAppReturnCodeOrdinal, {MOX_TYPE_INTEGER, kContext}) &&
-           add("DDEExecute", kDdeExecuteOrdinal, {MOX_TYPE_LONG, kContext, kChannel, kText}) &&
-           add("DDEInitiate", kDdeInitiateOrdinal, {MOX_TYPE_INTEGER, kContext, kText, kText}) &&
-           add("DDEPoke", kDdePokeOrdinal, {MOX_TYPE_NO_VALUE, kContext, kChannel, kText, kText}) &&
-           add("DDERequest", kDdeRequestOrdinal, {MOX_TYPE_STRING, kContext, kChannel, kText}) &&
-           add("DDETerminate", kDdeTerminateOrdinal, {MOX_TYPE_NO_VALUE, kContext, kChannel});
+    add("DDEAppReturnCode", kDdeAppReturnCodeOrdinal, {MOX_TYPE_INTEGER, kContext});
+    add("DDEExecute", kDdeExecuteOrdinal, {MOX_TYPE_LONG, kContext, kChannel, kText});
+    add("DDEInitiate", kDdeInitiateOrdinal, {MOX_TYPE_INTEGER, kContext, kText, kText});
+    add("DDEPoke", kDdePokeOrdinal, {MOX_TYPE_NO_VALUE, kContext, kChannel, kText, kText});
+    add("DDERequest", kDdeRequestOrdinal, {MOX_TYPE_STRING, kContext, kChannel, kText});
+    add("DDETerminate", kDdeTerminateOrdinal, {MOX_TYPE_NO_VALUE, kContext, kChannel});
+    return status;
 }
 
 /// The boundary of a script function. What the body raises is posted on the caller's context.
@@ -167,7 +172,9 @@ MOXSTATUS MOXDDE(HMOX handle) noexcept {
     return ExportOnInstance(handle, [](Instance& instance) -> MOXSTATUS {
         constexpr MOXSTATUS kFunctionRefused = 1;
         if (const Error error = CreateClient(instance); Failed(error)) return ToStatus(error);
-        return RegisterFunctions(instance) ? 0 : kFunctionRefused;
+        const MOXSTATUS status = RegisterFunctions(instance);
+        if (status == 0 || status == ToStatus(Error::OutOfMemory)) return status;
+        return kFunctionRefused;
     });
 }
 

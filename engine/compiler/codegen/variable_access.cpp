@@ -179,6 +179,9 @@ void EmitStoreByType(moxParser& parser, TypeHandle type) {
         EmitDataTypeCall(parser, type, moxAdtProcSymbol::kAssign);
     } else if (moxProcSymbol* record = NamedType(parser, type)) {
         EmitRecordCopy(parser, *record);
+    } else {
+        // A store that emitted nothing would leave the value and its address on the stack.
+        parser.diagnostics.report(Error::InvalidType);
     }
 }
 

@@ -28,7 +28,7 @@ ParserValue ValueFromSymbol(moxParser& parser, moxVarSymbol& symbol);
 /// Replaces the address on the stack by the value there. Strings, arrays and records stay addresses.
 void EmitDeref(moxParser& parser, TypeHandle type, NullCheck nullCheck = NullCheck::Allow);
 void EmitPop(moxParser& parser, TypeHandle type);
-/// Stores the value below the top of the stack at the address on top.
+/// Stores the value below the top of the stack at the address on top; a type that has no store is reported.
 void EmitStoreByType(moxParser& parser, TypeHandle type);
 /// Copies the fixed-length string whose address is on the stack into a String temporary, and gives its slot.
 int CopyFixedStringToTemp(moxParser& parser, ParserValue& value);

@@ -70,7 +70,8 @@ Error CopyHostValue(Instance& instance, Variant& destination, TypeHandle type, c
 
 void RegisterConstant(Instance& instance, const char* name, MOXTYPE type, int16_t scope, const void* value) {
     Require(TypeHandle::fromBits(type).number == 0, Error::BadConstantType);
-    Require(!TypeHandle::fromBits(type).isUserType(), Error::Failed);
+    // A constant's value is a number, a text or a variant: any other type is refused as a value of its own would be.
+    Require(!TypeHandle::fromBits(type).isUserType() && IsValueType(TypeHandle::fromBits(type)), Error::Failed);
     auto constant = CreateValueSymbol<moxConstSymbol>(instance, name, type, HostScope(scope));
     Require(value != nullptr, Error::InvalidProcedureCall);
     RefuseOn(CopyHostValue(instance, static_cast<Variant&>(constant->value), constant->type, value));

@@ -98,6 +98,7 @@ MOXSTATUS MOXINITIATEEX(HMOX* handle, intptr_t ownerWindow, int16_t valueCount) 
     return ExportStatus([&] {
         if (!handle) return Error::InvalidProcedureCall;
         *handle = nullptr;
+        EnsureLibraryStarted();
         auto instance = std::make_unique<Instance>();
         if (const Error error = InitInstanceRecord(*instance, ownerWindow, valueCount); Failed(error)) return error;
         SetCurrentInstance(instance.get());

@@ -16,13 +16,23 @@ class NoServices final : public Services {};
 
 constinit NoServices noServices;
 constinit Services* upperLayers = &noServices;
+constinit bool isStarted = false;
+
+/// Never destroyed: a host may end its instances from a static destructor of its own. It is made before any code runs,
+/// so that no use of it can fail for want of memory.
+union LibraryRecord {
+    constexpr LibraryRecord() : library{} {}
+    ~LibraryRecord() {}
+
+    moxDllInst library;
+};
+
+constinit LibraryRecord record;
 
 }  // namespace
 
 moxDllInst& Library() {
-    // Never destroyed: a host may end its instances from a static destructor of its own.
-    static moxDllInst& library = *new moxDllInst;
-    return library;
+    return record.library;
 }
 
 Services& UpperLayers() {
@@ -33,6 +43,11 @@ void InitDllInstance(Services& services) {
     upperLayers = &services;
     Library().multiByteText = !EngineText(TextId::MultiByteSwitch).empty();
     services.startLibrary();
+    isStarted = true;
+}
+
+void EnsureLibraryStarted() {
+    if (!isStarted) InitDllInstance(*upperLayers);
 }
 
 bool IsLiveInstance(const Instance* instance) {

@@ -26,6 +26,9 @@ moxDllInst& Library();
 /// Starts the library with the layers above the core, which must outlive it. It may be called again.
 void InitDllInstance(Services& services);
 
+/// Starts the library again if its start-up failed for want of memory, and throws as that did if it fails again.
+void EnsureLibraryStarted();
+
 /// Whether `instance` has been created and not yet terminated. It is not dereferenced.
 bool IsLiveInstance(const Instance* instance);
 

@@ -84,12 +84,17 @@ StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) noexcept {
 MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text, uint16_t length) noexcept {
     if (length == 0) return MOXFREEDESCR(descriptor);
     if (descriptor == nullptr || text == nullptr) return kNullArgument;
-    // Every "" in the process is this one descriptor.
-    if (descriptor == SharedEmptyDescr()) return ToStatus(Error::InvalidProcedureCall);
-    // A descriptor that owns a text stays in that text's heap, and so needs no thread.
-    moxHeapObject* heap = descriptor->flags == kDescrOwned ? HeapOf(CharsOf(*descriptor)) : nullptr;
-    if (moxThread* thread = moxThread::fromHandle(handle); heap == nullptr && thread != nullptr) heap = &thread->heap();
-    return ToStatus(heap != nullptr ? SetStringDescr(*heap, *descriptor, {text, length}) : Error::OutOfMemory);
+    // The shared descriptor is made on first use, which may find no memory: then it is 7, and nothing has changed.
+    return ExportStatus([&] {
+        // Every "" in the process is this one descriptor.
+        if (descriptor == SharedEmptyDescr()) return Error::InvalidProcedureCall;
+        // A descriptor that owns a text stays in that text's heap, and so needs no thread.
+        moxHeapObject* heap = descriptor->flags == kDescrOwned ? HeapOf(CharsOf(*descriptor)) : nullptr;
+        if (moxThread* thread = moxThread::fromHandle(handle); heap == nullptr && thread != nullptr) {
+            heap = &thread->heap();
+        }
+        return heap != nullptr ? SetStringDescr(*heap, *descriptor, {text, length}) : Error::OutOfMemory;
+    });
 }
 
 MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) noexcept {

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <new>
+
 #include "engine/host/link/requests.h"
 
 namespace kx::host {
@@ -10,8 +13,11 @@ namespace kx::host {
 namespace {
 
 std::vector<std::shared_ptr<RemoteClient>>& RemoteClients() {
-    // Never destroyed: an editor may disconnect from a static destructor.
-    static auto& clients = *new std::vector<std::shared_ptr<RemoteClient>>;
+    using Clients = std::vector<std::shared_ptr<RemoteClient>>;
+    // Never destroyed: an editor may disconnect from a static destructor. It is made in place, so that looking for a
+    // client, which every export of a client does, never needs memory.
+    alignas(Clients) static std::byte storage[sizeof(Clients)];
+    static Clients& clients = *new (storage) Clients;
     return clients;
 }
 
