@@ -26,7 +26,7 @@ void CKxDlgDoc::startNew() {
 CDlgBox& CKxDlgDoc::startEmpty() {
     ClearDialog();
     auto& box = static_cast<CDlgBox&>(objects_.append(std::make_unique<CDlgBox>(metrics_)));
-    tracker_ = std::make_unique<CSelectionTracker>(box);
+    tracker_ = std::make_unique<CSelectionTracker>(objects_);
     tracker_->setViewArea(viewArea_);
     SetSnap(snaps_);
     return box;

@@ -105,7 +105,27 @@ CSelectionTracker::Movement CSelectionTracker::prepare(HitCode code) {
         movement.start = movement.start.unitedWith(extentOf(item));
     }
     if (first()->dropsDown() && EdgesOf(code).bottom) movement.bounds.bottom = viewArea_.bottom;
+    // The dialog box's corner stays where it is, so it grows to hold its controls even where they lie beyond the view.
+    if (first()->isDialog()) {
+        movement.bounds = movement.bounds.unitedWith(Rect::At(movement.start.corner(), minimumSize()));
+    }
     return movement;
+}
+
+Size CSelectionTracker::minimumSize() const {
+    Size minimum = first()->minimumSize();
+    if (!first()->isDialog()) return minimum;
+    // A script refuses a control whose right or bottom edge lies outside. A dropped list's list may hang below, but not
+    // its closed box.
+    const Rect window = dialog_.windowRect();
+    const Rect client = dialog_.clientRect();
+    for (const auto& object : objects_) {
+        if (object->isDialog()) continue;
+        const Rect box = object->windowRect();
+        minimum.width = std::max(minimum.width, box.right + (window.right - client.right) - window.left);
+        minimum.height = std::max(minimum.height, box.bottom + (window.bottom - client.bottom) - window.top);
+    }
+    return minimum;
 }
 
 void CSelectionTracker::showMoved(const Movement& movement, Point corner) {
@@ -119,7 +139,7 @@ void CSelectionTracker::showMoved(const Movement& movement, Point corner) {
 
 void CSelectionTracker::showResized(const Movement& movement, Point edges) {
     const Edges moved = EdgesOf(movement.code);
-    const Size minimum = first()->minimumSize();
+    const Size minimum = minimumSize();
     edges = snapped(edges);
     Rect rect = movement.start;
     if (moved.left) rect.left = edges.x;

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "dialog_editor/model/controls.h"
+#include "dialog_editor/model/control_list.h"
 
 namespace kx::dialog_editor {
 
@@ -38,8 +38,11 @@ public:
         Rect frame() const { return object->GetScreenRect().grownBy(kSelectionFrame); }
     };
 
-    /// Starts with the dialog box selected.
-    explicit CSelectionTracker(CDlgBox& dialog) : dialog_(dialog) { Select(dialog); }
+    /// Starts with the dialog box, the list's first object, selected.
+    explicit CSelectionTracker(const CControlList& objects)
+        : objects_(objects), dialog_(static_cast<CDlgBox&>(objects[0])) {
+        Select(dialog_);
+    }
 
     const std::vector<Item>& items() const { return items_; }
     CDlgControl* first() const { return items_.empty() ? nullptr : items_.front().object; }
@@ -90,6 +93,8 @@ private:
     };
 
     Movement prepare(HitCode code);
+    /// The first object's smallest size. The dialog box must also still hold its controls.
+    Size minimumSize() const;
     Point snapped(Point point) const { return {OnGrid(point.x, snap_.width), OnGrid(point.y, snap_.height)}; }
     void showMoved(const Movement& movement, Point corner);
     void showResized(const Movement& movement, Point edges);
@@ -98,6 +103,7 @@ private:
     /// same size.
     void keepInside(CDlgControl& object) const;
 
+    const CControlList& objects_;
     CDlgBox& dialog_;
     std::vector<Item> items_;
     Size snap_;

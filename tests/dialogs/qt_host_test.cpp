@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -30,6 +31,27 @@ std::string TemplateBytes(const void* dialogTemplate) {
         ++end;
     }
     return {start, end};
+}
+
+/// Where a widget paints when it is given `room`: nothing when it paints nothing.
+QRect InkOf(QWidget* widget, QSize room) {
+    const QSize shown = widget->size();
+    widget->resize(room);
+    QImage image{room, QImage::Format_ARGB32};
+    image.fill(Qt::transparent);
+    widget->render(&image, {}, {}, {});
+    widget->resize(shown);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) ink |= QRect{x, y, 1, 1};
+        }
+    }
+    return ink;
+}
+
+QString WithoutWhiteSpace(QString text) {
+    return text.remove(QRegularExpression{"\\s"});
 }
 
 QWidget* WindowCalled(const char* title) {
@@ -311,4 +333,38 @@ TEST_F(DialogTest, AMessageBoxShowsItsTitleWholeAndStaysOnTheScreen) {
         EXPECT_EQ(resume(), 0) << title;
     }
 }
+
+// Given more room than it has, a message's label still paints only inside it: it breaks no line that was measured
+// whole, and so needs no line more than the box has. All of the text is there.
+TEST_F(DialogTest, AMessageBoxLabelShowsTheLinesThatWereMeasured) {
+    const std::string sentence =
+        "A re-entrant, thread-safe, well-tested and long-lived routine is a joy to call; "
+        "a half-baked, ill-fitting and short-sighted one is not. ";
+    std::string hyphens;
+    for (int i = 0; i < 64; ++i) hyphens += "extraordinarily-";
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"Hyphens", "For i = 1 To 64: s = s & \"extraordinarily-\": Next", hyphens},
+        {"Sentences", "s = \"" + sentence + sentence + sentence + "\"", sentence + sentence + sentence},
+        {"Slashes", "s = \"either/or and/or\" & Chr$(9) & \"in/out \" & String$(300, \"/\")",
+         "either/or and/or\tin/out " + std::string(300, '/')},
+    };
+    for (const auto& [title, setup, prompt] : cases) {
+        ASSERT_EQ(start(InMain("Dim s As String, i As Integer\n" + setup + "\nMsgBox s, 0, \"" + title + "\"")),
+                  kSuspended)
+            << title;
+        QWidget* const box = WindowCalled(title);
+        ASSERT_TRUE(box) << title;
+        auto* const label = box->findChild<QLabel*>();
+        EXPECT_EQ(WithoutWhiteSpace(label->text()), WithoutWhiteSpace(QString::fromStdString(prompt))) << title;
+        // Taller, it could show lines that it broke itself; wider, lines that it would otherwise have cut off.
+        const QRect taller = InkOf(label, label->size() + QSize{0, 10 * label->fontMetrics().lineSpacing()});
+        const QRect wider = InkOf(label, label->size() + QSize{200, 0});
+        EXPECT_FALSE(taller.isEmpty()) << title;
+        EXPECT_LT(taller.bottom(), label->height()) << title;
+        EXPECT_LT(wider.right(), label->width()) << title;
+        Press(box, Qt::Key_Return);
+        EXPECT_EQ(resume(), 0) << title;
+    }
+}
+
 }  // namespace kx::test

@@ -83,9 +83,9 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     // The label gets a unit more than its text measures, since one that is a pixel too narrow loses its last word.
     // The longest line leaves room for that unit.
     const int longestLine = std::max(units.pixelsX(widest - indent - 2 * kMargin - 1), 1);
-    const platform::Size measured =
-        MeasureMessageText(text, kWrapBudget / font.pointSize, longestLine,
-                           [&](std::string_view span) { return desktop->textWidth(font, span); });
+    MessageLines lines = BreakMessageText(text, kWrapBudget / font.pointSize, longestLine,
+                                          [&](std::string_view span) { return desktop->textWidth(font, span); });
+    const platform::Size measured = lines.size;
     const int fittingLines = std::max((tallest - buttonSize.height - 3 * kMargin) / platform::BaseUnits::kUnitsDown, 1);
     platform::Size textSize{units.unitsX(measured.width) + 1,
                             std::min(measured.height, fittingLines) * platform::BaseUnits::kUnitsDown};
@@ -102,7 +102,10 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     AddDialogItem(thread, box, {.type = ControlCode::Caption, .text = caption});
     if (icon) AddDialogItem(thread, box, {ControlCode::Icon, kIconPlace, kNotGiven, texts.get(kIcons[icon - 1])});
     const platform::Rect textPlace{kMargin + indent, kMargin, width - indent - 2 * kMargin, textSize.height};
-    AddDialogItem(thread, box, {ControlCode::Text, textPlace, 0, text});
+    AddDialogItem(thread, box, {ControlCode::Text, textPlace, 0, {}});
+    // The label shows these lines as they stand, so that it breaks the text exactly where it was measured. Breaks
+    // inside words make the text longer than a caption may be.
+    box.items.back().text = std::move(lines.text);
 
     platform::Rect place{(width + kButtonGap - rowWidth) / 2, textSize.height + 2 * kMargin, buttonSize.width,
                          buttonSize.height};
@@ -117,101 +120,66 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     return box;
 }
 
-constexpr std::string_view kWhitespace = "\t\n\v\f\r ";
+constexpr std::string_view kWhitespace = "\t\v\f ";
 
-/// The lines of one paragraph when it is laid out as a label does at `longestLine`: between words where it can, else
-/// inside a word. Adds to `widest` and gives the number of lines.
-int BreakParagraph(std::string_view paragraph, int longestLine, const std::function<int(std::string_view)>& widthOf,
-                   int& widest) {
-    int lines = 0;
+using WidthOf = std::function<int(std::string_view)>;
+
+/// Appends the lines of one paragraph, each as many words as fit into `limit`. A word wider than that has a line of
+/// its own, or with `inWords` is broken where it reaches the limit, and always after one character at least.
+void BreakParagraph(std::string_view paragraph, int limit, bool inWords, const WidthOf& widthOf, MessageLines& lines) {
     size_t start = 0;
     do {
         size_t end = start;
         for (size_t wordEnd = start; wordEnd < paragraph.size();) {
             wordEnd = std::min(paragraph.find_first_of(kWhitespace, paragraph.find_first_not_of(kWhitespace, wordEnd)),
                                paragraph.size());
-            if (widthOf(paragraph.substr(start, wordEnd - start)) > longestLine) break;
-            end = wordEnd;
-        }
-        if (end == start && start < paragraph.size()) {
-            // Not even its first word fits: as many characters as do, and always one.
-            size_t fits = 1, fails = paragraph.find_first_of(kWhitespace, start) - start;
-            fails = std::min(fails, paragraph.size() - start);
-            while (fails - fits > 1) {
-                const size_t tried = (fits + fails) / 2;
-                (widthOf(paragraph.substr(start, tried)) <= longestLine ? fits : fails) = tried;
+            if (widthOf(paragraph.substr(start, wordEnd - start)) <= limit) {
+                end = wordEnd;
+                continue;
             }
-            end = start + fits;
+            if (end == start && !inWords) end = wordEnd;
+            if (end == start) {
+                size_t fits = 1, fails = wordEnd - start;
+                while (fails - fits > 1) {
+                    const size_t tried = (fits + fails) / 2;
+                    (widthOf(paragraph.substr(start, tried)) <= limit ? fits : fails) = tried;
+                }
+                end = start + fits;
+            }
+            break;
         }
-        widest = std::max(widest, std::min(widthOf(paragraph.substr(start, end - start)), longestLine));
-        ++lines;
+        const std::string_view line = paragraph.substr(start, end - start);
+        const int width = widthOf(line);
+        lines.size.width = std::max(lines.size.width, inWords ? std::min(width, limit) : width);
+        if (lines.size.height++ > 0) lines.text += '\n';
+        lines.text += line;
         start = std::min(paragraph.find_first_not_of(kWhitespace, end), paragraph.size());
     } while (start < paragraph.size());
-    return lines;
 }
 
-/// The size of `text` in a label that is `longestLine` wide.
-platform::Size BreakIntoLines(std::string_view text, int longestLine,
-                              const std::function<int(std::string_view)>& widthOf) {
-    int widest = 0;
-    int lines = 0;
+/// `text` broken into lines at its line ends, and where a line would be wider than `limit`.
+MessageLines BreakLines(std::string_view text, int limit, bool inWords, const WidthOf& widthOf) {
+    MessageLines lines;
     for (size_t start = 0;;) {
         const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        lines += BreakParagraph(text.substr(start, end - start), longestLine, widthOf, widest);
+        BreakParagraph(text.substr(start, end - start), limit, inWords, widthOf, lines);
         if (end == text.size()) break;
         const std::string_view pair = text.substr(end, 2);
         start = end + (pair == "\r\n" || pair == "\n\r" ? 2 : 1);
     }
-    return {widest, lines};
-}
-
-/// The size of `text` when it is wrapped between words at `wrapWidth`, which a long word may exceed.
-platform::Size WrapBetweenWords(std::string_view text, int wrapWidth,
-                                const std::function<int(std::string_view)>& widthOf) {
-    int widest = 0;
-    int lines = 1;
-    size_t lineStart = 0;
-    size_t lastBreak = 0;
-    int widthToBreak = 0;  // Of the line's whole words so far.
-    const auto widthUpTo = [&](size_t end) {
-        const std::string_view span = text.substr(lineStart, end - lineStart);
-        return widthOf(span) + kPixelsPerTab * static_cast<int>(std::count(span.begin(), span.end(), '\t'));
-    };
-    const auto beginLine = [&](int linesEnded, size_t start, int widthSoFar) {
-        lines += linesEnded;
-        lineStart = start;
-        widthToBreak = widthSoFar;
-    };
-
-    for (size_t at = 0; (at = text.find_first_of(kWhitespace, at)) != text.npos; lastBreak = at++) {
-        const int width = widthUpTo(at);
-        const int wordWidth = width - widthToBreak;
-        if (text[at] == '\r' || text[at] == '\n') {
-            widest = std::max(widest, width);
-            if (const std::string_view pair = text.substr(at, 2); pair == "\r\n" || pair == "\n\r") ++at;
-            beginLine(1, at + 1, 0);
-        } else if (wordWidth > wrapWidth) {
-            widest = std::max({widest, widthToBreak, wordWidth});
-            beginLine(2, at + 1, 0);
-        } else if (width > wrapWidth) {
-            widest = std::max(widest, widthToBreak);
-            beginLine(1, lastBreak + 1, wordWidth);
-        } else {
-            widthToBreak = width;
-        }
-    }
-    const int width = widthUpTo(text.size());
-    if (width <= wrapWidth) return {std::max(widest, width), lines};
-    return {std::max({widest, widthToBreak, width - widthToBreak}), lines + 1};
+    return lines;
 }
 
 }  // namespace
 
-platform::Size MeasureMessageText(std::string_view text, int wrapWidth, int longestLine,
-                                  const std::function<int(std::string_view)>& widthOf) {
-    const platform::Size wrapped = WrapBetweenWords(text, wrapWidth, widthOf);
+MessageLines BreakMessageText(std::string_view text, int wrapWidth, int longestLine,
+                              const std::function<int(std::string_view)>& widthOf) {
+    const WidthOf withTabs = [&](std::string_view span) {
+        return widthOf(span) + kPixelsPerTab * static_cast<int>(std::count(span.begin(), span.end(), '\t'));
+    };
+    MessageLines wrapped = BreakLines(text, wrapWidth, false, withTabs);
     // A line that would take the box off the screen is broken, in a word if need be.
-    return wrapped.width <= longestLine ? wrapped : BreakIntoLines(text, longestLine, widthOf);
+    return wrapped.size.width <= longestLine ? wrapped : BreakLines(text, longestLine, true, withTabs);
 }
 
 int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title,

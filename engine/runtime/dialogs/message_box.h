@@ -8,11 +8,17 @@
 
 namespace kx::runtime {
 
-/// The size in pixels and lines of a text that is wrapped between words at `wrapWidth`. A line wider than
-/// `longestLine`, which is a long word or one that ends before a line break, makes the text be laid out as a label of
-/// that width lays it out: between words where it can, else inside a word.
-platform::Size MeasureMessageText(std::string_view text, int wrapWidth, int longestLine,
-                                  const std::function<int(std::string_view)>& widthOf);
+/// A message as its label shows it: the lines, with a line feed between each two, and their size in pixels and lines.
+struct MessageLines {
+    std::string text;
+    platform::Size size;
+};
+
+/// Breaks `text` between words at `wrapWidth`, which a long word may exceed. A line wider than `longestLine`, which is
+/// a long word or one that ends before a line break, makes it be broken at `longestLine` instead: between words where
+/// it can, else inside a word.
+MessageLines BreakMessageText(std::string_view text, int wrapWidth, int longestLine,
+                              const std::function<int(std::string_view)>& widthOf);
 
 /// Gives the button: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. Suspends like RunUserDialog.
 int16_t RunMessageBox(moxThread& thread, std::string_view text, uint16_t buttons, std::string_view title,

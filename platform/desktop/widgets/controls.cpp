@@ -46,8 +46,8 @@ private:
     }
 };
 
-/// Text as it stands, `&` and all. A word too long for its line is broken there rather than cut off, since a message
-/// box is made no wider than the screen.
+/// Text as it stands, `&` and all, in the lines it is given. A message box breaks its text where it measured it, and
+/// a label that broke the lines again by rules of its own could need more of them than the box has room for.
 class LiteralLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -55,7 +55,7 @@ public:
 private:
     void paintEvent(QPaintEvent*) override {
         QTextOption layout{alignment()};
-        layout.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setWrapMode(QTextOption::NoWrap);
         QPainter painter{this};
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
         painter.drawText(QRectF{contentsRect()}, text(), layout);
@@ -66,7 +66,7 @@ QLabel* MakeLabel(QWidget* parent, bool hasMnemonic) {
     auto* label = hasMnemonic ? new QLabel{parent} : new LiteralLabel{parent};
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
+    label->setWordWrap(hasMnemonic);
     // Only a label with a buddy reads `&` as a mnemonic.
     if (hasMnemonic) label->setBuddy(label);
     return label;

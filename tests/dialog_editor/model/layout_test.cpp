@@ -15,6 +15,12 @@ protected:
     Rect placeOf(std::string_view name) { return Named(document, name).GetScreenRect(); }
     Point add(ControlKind kind) { return document.addNewControl(kind)->windowRect().corner(); }
 
+    Point handleOf(std::string_view name, HitCode code) {
+        const auto handles = HandlesOf(placeOf(name).grownBy(kSelectionFrame));
+        return std::find_if(handles.begin(), handles.end(), [&](const Handle& h) { return h.code == code; })
+            ->rect.corner();
+    }
+
     void drag(Point from, Point to) {
         ASSERT_TRUE(tracker().Track(tracker().GetHitCode(from), from));
         tracker().trackTo(to);
@@ -90,7 +96,40 @@ TEST_F(Layout, ResizingKeepsTheMinimumAndOnlyADroppedListMayLeaveTheDialog) {
     EXPECT_EQ(placeOf("d"), (Rect{120, 11, 161, 401}));
     select("D");
     drag({207, 127}, {-900, 900});
-    EXPECT_EQ(document.dialog()->units().size(), (Size{10, 395}));
+    EXPECT_EQ(document.dialog()->units().size(), (Size{200, 395}));
+}
+
+// A script refuses a control that sticks out on the right or at the bottom; only a dropped list's list may.
+TEST_F(Layout, TheDialogBoxShrinksNoFurtherThanItsControls) {
+    using enum HitCode;
+    // A handle dragged to a point, or Shift and an arrow key that move an edge by a step.
+    const std::tuple<HitCode, bool, Point, Size> cases[] = {
+        {Right, false, {-900, 60}, {130, 120}},         {Bottom, false, {70, -900}, {137, 102}},
+        {BottomRight, false, {-900, -900}, {130, 102}}, {Right, true, {-50, 0}, {130, 120}},
+        {Bottom, true, {0, -50}, {137, 102}},
+    };
+    for (const auto& [code, byKey, to, size] : cases) {
+        Load(document,
+             "Begin Dialog D 137, 120\nOKButton 100, 58, 30, 15, .ok\n"
+             "DropListBox 10, 90, 40, 50, \"\", .d\nEnd Dialog");
+        select("D");
+        if (byKey) {
+            tracker().Nudge(code, to.x, to.y);
+        } else {
+            drag(handleOf("D", code), to);
+        }
+        EXPECT_EQ(document.dialog()->units().size(), size) << to.x << ", " << to.y;
+        EXPECT_THAT(WholeText(document), testing::HasSubstr("Begin Dialog D " + std::to_string(size.width) + ", " +
+                                                            std::to_string(size.height)));
+        EXPECT_EQ(document.dialog()->windowRect().corner(), (Point{-5, -24}));
+    }
+
+    // One that already lay outside, and beyond the view, makes the box grow to hold it.
+    Load(document, "Begin Dialog D 137, 120\nOKButton 600, 58, 30, 15, .ok\nEnd Dialog");
+    select("D");
+    tracker().Nudge(Right, -1, 0);
+    EXPECT_EQ(document.dialog()->units().size(), (Size{630, 120}));
+    EXPECT_EQ(document.dialog()->windowRect().corner(), (Point{-5, -24}));
 }
 
 // The minimum size would push the far edge out of the dialog, where a script refuses the control.
@@ -106,10 +145,7 @@ TEST_F(Layout, AHandleDraggedPastTheFarEdgeKeepsTheControlInside) {
     for (const auto& [code, to, place, statement] : cases) {
         Load(document, "Begin Dialog D 137, 120\nOKButton 100, 58, 30, 15, .ok\nEnd Dialog");
         select("ok");
-        const auto handles = HandlesOf(placeOf("ok").grownBy(kSelectionFrame));
-        drag(std::find_if(handles.begin(), handles.end(), [&](const Handle& h) { return h.code == code; })
-                 ->rect.corner(),
-             to);
+        drag(handleOf("ok", code), to);
         EXPECT_EQ(placeOf("ok"), place) << statement;
         EXPECT_THAT(WholeText(document), testing::HasSubstr(statement));
     }
