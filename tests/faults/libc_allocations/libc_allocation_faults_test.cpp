@@ -54,8 +54,8 @@ std::string Contents(const platform::Descriptor& file) {
     return file.readToEnd().value_or("");
 }
 
-/// Runs kxhost in `folder` with its `nth` allocation failing.
-Outcome RunFailing(const ScratchFolder& folder, size_t nth, std::vector<std::string> arguments) {
+/// Runs the built `program` in `folder` with the failing allocator preloaded, and its `nth` allocation failing.
+Outcome RunFailing(const ScratchFolder& folder, const char* program, size_t nth, std::vector<std::string> arguments) {
     const platform::Descriptor streams[] = {platform::Descriptor{memfd_create("in", MFD_CLOEXEC)},
                                             platform::Descriptor{memfd_create("out", MFD_CLOEXEC)},
                                             platform::Descriptor{memfd_create("errors", MFD_CLOEXEC)}};
@@ -65,7 +65,7 @@ Outcome RunFailing(const ScratchFolder& folder, size_t nth, std::vector<std::str
         posix_spawn_file_actions_adddup2(&actions, streams[number].get(), number);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
 
-    arguments.insert(arguments.begin(), BuiltPath("bin/kxhost"));
+    arguments.insert(arguments.begin(), BuiltPath(program));
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -154,7 +154,7 @@ TEST_F(LibcAllocationFaults, Running) {
     size_t nth = 1;
     for (; !testing::Test::HasFailure(); ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
-        if (!CheckPoint(RunFailing(folder, nth, {"run", "script.kxs", "a", "b"}), kOutput)) break;
+        if (!CheckPoint(RunFailing(folder, "bin/kxhost", nth, {"run", "script.kxs", "a", "b"}), kOutput)) break;
     }
     EXPECT_GT(nth, 500u);
 }
@@ -164,7 +164,7 @@ TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
     for (; !testing::Test::HasFailure(); ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         folder.write("out.kxs", "old");
-        const Outcome outcome = RunFailing(folder, nth, {"compile", "script.kxs", "-o", "out.kxs"});
+        const Outcome outcome = RunFailing(folder, "bin/kxhost", nth, {"compile", "script.kxs", "-o", "out.kxs"});
         if (!CheckPoint(outcome, "")) break;
         const std::string written = folder.read("out.kxs");
         if (outcome.status == 0 && outcome.signal == 0 && !outcome.timedOut) {
@@ -181,6 +181,18 @@ TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
         }
     }
     EXPECT_GT(nth, 500u);
+}
+
+// The shared empty descriptor is made on first use; a host that meets that with no memory must be told so, and keep its
+// string. Without the preloaded allocator refusing, string_host has nothing to show, and says so by exit 2.
+TEST_F(LibcAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
+    const Outcome outcome = RunFailing(folder, "tests/string_host", 0, {});
+    EXPECT_EQ(outcome.signal, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output,
+              "refusing: 7 \"abc\" as it was, 0 pages taken\n"
+              "allowing: 0 \"wxyz\" changed, 1 pages taken\n"
+              "the shared empty descriptor was made\n");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
  *
  *     failing allocation 123 for /usr/lib/x86_64-linux-gnu/libglib-2.0.so.0
  *
- * Calls made before this library's constructor has run are not counted. */
+ * Calls made before this library's constructor has run are not counted.
+ *
+ * A program that wants to choose the moment finds kx_refuse_allocations with dlsym instead: while it is switched on,
+ * every allocation fails, silently. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -20,6 +23,12 @@ extern void* __libc_memalign(size_t alignment, size_t size);
 
 static unsigned long calls;
 static unsigned long failing; /* 0 until the constructor has read it, and when nothing is to fail. */
+static int refusing;
+
+/* Makes every allocation fail from now on, or none. */
+void kx_refuse_allocations(int refuse) {
+    refusing = refuse;
+}
 
 __attribute__((constructor)) static void ReadFailingCall(void) {
     const char* nth = getenv("KX_FAILING_ALLOCATION");
@@ -33,6 +42,10 @@ static void WriteText(const char* text) {
 
 /* Nothing here may allocate: it runs inside the allocator. */
 static int FailsNow(const void* caller) {
+    if (refusing) {
+        errno = ENOMEM;
+        return 1;
+    }
     if (failing == 0 || ++calls != failing) return 0;
     char number[24];
     char* digit = number + sizeof number;
