@@ -19,6 +19,7 @@ endfunction()
 # path with empty entries, which make the dynamic linker search the current directory.
 function(kx_use_installed_run_path target folder)
     file(RELATIVE_PATH library_folder /${folder} /${CMAKE_INSTALL_LIBDIR})
+    string(REGEX REPLACE "/$" "" library_folder "${library_folder}")
     set(run_path "$ORIGIN")
     if(library_folder)
         string(APPEND run_path "/${library_folder}")

@@ -43,7 +43,7 @@ done
 [[ $("$tree/bin/kxhost" run hello.kxs Ann) == "Hello, Ann!"* ]]
 # A host with an allocator of its own sees every block freed as it was allocated, also those from a back end.
 cc -fsanitize=address "$source"/examples/kxhost/*.c "${flags[@]}" -o checked_host
-[[ $(LD_LIBRARY_PATH=$tree/lib ./checked_host run hello.kxs Ann) == "Hello, Ann!"* ]]
+[[ $(LD_LIBRARY_PATH=$tree/$libdir ./checked_host run hello.kxs Ann) == "Hello, Ann!"* ]]
 for file in "$tree"/bin/* "$tree/$libdir"/*.so "$tree/$libdir"/kx/*.so; do
     ldd "$file" >libraries
     if grep -F -e "not found" -e "$build/" libraries; then exit 1; fi
