@@ -15,10 +15,16 @@ function(kx_sources_in result)
     set_source_files_properties(${all} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# For what is installed. CMake would otherwise pad its run path with empty entries, which make the dynamic linker search
-# the current directory.
-function(kx_use_installed_run_path target)
-    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+# For what is installed in `folder`, which finds the library by its path from there. CMake would otherwise pad its run
+# path with empty entries, which make the dynamic linker search the current directory.
+function(kx_use_installed_run_path target folder)
+    file(RELATIVE_PATH library_folder /${folder} /${CMAKE_INSTALL_LIBDIR})
+    string(REGEX REPLACE "/$" "" library_folder "${library_folder}")
+    set(run_path "$ORIGIN")
+    if(library_folder)
+        string(APPEND run_path "/${library_folder}")
+    endif()
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${run_path}")
 endfunction()
 
 # kx_add_piece(name FOLDERS ... [LINKS ...]): a static library that goes into a deliverable.
@@ -38,7 +44,7 @@ target_precompile_headers(kx_standard_headers PRIVATE
     <algorithm> <array> <charconv> <cmath> <cstring> <deque> <functional> <map> <memory> <optional> <span> <string>
     <string_view> <unordered_map> <utility> <variant> <vector>)
 
-# kx_add_back_end(name FOLDERS ... [LINKS ...]): lib/kx/<name>.so, which `platform::LoadBackEnd` loads on first use.
+# kx_add_back_end(name FOLDERS ... [LINKS ...]): lib/kx/<name>.so, beside the library, which `platform::LoadBackEnd` loads on first use.
 # The target is called kx_<name>_back_end.
 function(kx_add_back_end name)
     cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
@@ -46,12 +52,12 @@ function(kx_add_back_end name)
     set(target kx_${name}_back_end)
     add_library(${target} MODULE ${sources})
     set_target_properties(${target} PROPERTIES
-        PREFIX "" OUTPUT_NAME ${name} LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib/kx)
+        PREFIX "" OUTPUT_NAME ${name} LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/kx)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS})
     add_dependencies(kx_back_ends ${target})
-    kx_use_installed_run_path(${target})
-    install(TARGETS ${target} LIBRARY DESTINATION lib/kx)
+    kx_use_installed_run_path(${target} ${CMAKE_INSTALL_LIBDIR}/kx)
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kx)
 endfunction()
 add_custom_target(kx_back_ends)
 
@@ -87,8 +93,8 @@ function(kx_add_program name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     add_dependencies(deliverables ${name})
-    kx_use_installed_run_path(${name})
-    install(TARGETS ${name} RUNTIME DESTINATION bin)
+    kx_use_installed_run_path(${name} ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 add_custom_target(deliverables)
 add_dependencies(deliverables kx_back_ends)

@@ -42,9 +42,15 @@ if(KX_FUZZ)
 endif()
 
 # The build tree has the shape of an installed tree, since programs and back ends find each other by relative path.
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
-set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+# The folders are the distribution's: the library goes to lib, or to lib/<multiarch> where that is the custom.
+include(GNUInstallDirs)
+foreach(folder IN ITEMS CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
+    if(IS_ABSOLUTE "${${folder}}")
+        message(FATAL_ERROR "${folder} must be relative to the prefix, since the installed tree can be moved")
+    endif()
+endforeach()
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_BINDIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
-set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib")
 
 find_package(PkgConfig REQUIRED)

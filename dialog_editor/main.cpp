@@ -1,6 +1,20 @@
 // KXDG220E [HELP-FILE]: the dialog editor.
+#include <cstdio>
+#include <cstring>
+
 #include "dialog_editor/ui/run.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: KXDG220E [HELP-FILE]   the dialog editor; its Help menu opens the HTML page HELP-FILE\n"
+    "       KXDG220E --help | --version\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered on the terminal, before a display is needed.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout) < 0;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return std::puts("KXDG220E " KX_VERSION) < 0;
     return kx::dialog_editor::RunDialogEditor(argc, argv);
 }

@@ -129,7 +129,7 @@ bool CKxeditApp::OpenDocumentFile(std::string_view written) {
 }
 
 void CKxeditApp::LaunchDialogEditor() {
-    if (dialogEditor_.startOrRaise({platform::InstalledPath("bin/KXDG220E"), HelpFile()})) return;
+    if (dialogEditor_.startOrRaise({platform::ProgramPath("KXDG220E"), HelpFile()})) return;
     TextId reason = TextId::DialogEditorFailed;
     if (errno == ENOMEM) reason = TextId::DialogEditorMemory;
     if (errno == ENOENT || errno == ENOTDIR) reason = TextId::DialogEditorMissing;

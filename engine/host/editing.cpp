@@ -40,7 +40,7 @@ EditorRequest WithRunState(const ClientRecord& client, EditorRequest request) {
 
 std::string EditorProgram() {
     const char* other = secure_getenv("KX_EDITOR");
-    return other && *other ? other : platform::InstalledPath("bin/KXED220E");
+    return other && *other ? other : platform::ProgramPath("KXED220E");
 }
 
 Error StartFailure() {

@@ -53,7 +53,6 @@ static void ReadReply(StringDescr* reply) {
     HMOXTHREAD thread;
     if (MOXGETCURRENTTHREAD(&thread) != 0) return;
 
-    fflush(stdout);
     char* line = NULL;
     size_t room = 0;
     if (getline(&line, &room, stdin) >= 0) {
@@ -69,6 +68,9 @@ static void ReadReply(StringDescr* reply) {
 
 int16_t Console(const StringDescr* text, StringDescr* reply) {
     WriteScriptText(stdout, MOXDESCRTEXT(text), text->length);
+    /* The script's next statement may call a shared library that ends the process, and what a pipe or a file has not
+     * been given by then would be lost. */
+    fflush(stdout);
     if (reply) ReadReply(reply);
     return 0;
 }

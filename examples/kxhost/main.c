@@ -16,12 +16,17 @@ static const char kUsage[] =
     "       kxhost compile FILE -o OUT    write a compiled script file\n"
     "       kxhost list FILE              print the listing of the compiled script\n"
     "       kxhost edit [FILE]            open the script editor, and run scripts for it until it closes\n"
-    "       kxhost --help\n"
+    "       kxhost --help | --version\n"
     "\n"
     "FILE is a text or a script file, which only the editor changes. The exit status is 0, 1 for a run-time error,\n"
     "2 for a compile error or bad usage, and 130 after Ctrl-C. A Stop statement pauses the script in the editor; a "
     "run\n"
     "that no editor watches ends there, with status 0, and says where.\n";
+
+/* The project's build says which release this is; a kxhost built from its sources alone belongs to none. */
+#ifndef KX_VERSION
+#define KX_VERSION "(built alone)"
+#endif
 
 static const char kInterruptMessage[] = "kxhost interrupt";
 
@@ -61,6 +66,10 @@ static int Dispatch(HKXCLIENT client, int count, char** words) {
         return Compile(client, words[1], words[3]);
     if (count == 2 && strcmp(words[0], "list") == 0) return List(client, words[1]);
     if ((count == 1 || count == 2) && strcmp(words[0], "edit") == 0) return Edit(client, words[1]);
+    if (count == 1 && strcmp(words[0], "--version") == 0) {
+        printf("kxhost %s, engine %d\n", KX_VERSION, MOXVERSION());
+        return kSuccess;
+    }
     const bool wantsHelp = count == 1 && strcmp(words[0], "--help") == 0;
     fputs(kUsage, wantsHelp ? stdout : stderr);
     return wantsHelp ? kSuccess : kCannotStart;

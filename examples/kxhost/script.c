@@ -7,7 +7,12 @@
 
 #include "console.h"
 
-enum { kOutOfMemory = 7, kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75 };
+enum { kOutOfMemory = 7, kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75, kNotOnThisSystem = 911 };
+
+static bool IsSet(const char* variable) {
+    const char* value = getenv(variable);
+    return value && value[0];
+}
 
 static void Report(const char* file, unsigned line, MOXSTATUS code, const char* text) {
     fflush(stdout);
@@ -34,6 +39,9 @@ void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
     const bool isElsewhere = error.module[0] && !(alias && strncmp(error.module, alias, KX_PATH_SIZE - 1) == 0);
     if (isElsewhere && error.procedure[0]) _KXGETFULLPATHNAME(client, error.module, other);
     Report(other[0] ? other : isElsewhere ? error.module : file, error.line, error.code, error.text);
+    /* Windows, dialogs and message boxes give that error when they have nowhere to appear. */
+    if (error.code == kNotOnThisSystem && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
+        fputs("kxhost: there is no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
 }
 
 static bool hasStopped;

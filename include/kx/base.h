@@ -1,10 +1,32 @@
 /* What every public header of Varnel Basic needs: the export mark, the handles and the status type.
  *
  * Rules that hold for the whole API:
- *  - One operating-system thread uses the engine. The engine starts none of its own.
+ *  - One operating-system thread uses the engine, and every callback comes on it. The engine starts no thread for its
+ *    own work; once a script opens a window or a dialog, the desktop back end's toolkit may run threads of its own.
  *  - Text is bytes in Windows-1252. A path may also be UTF-8.
  *  - Text and tables that the host passes in are copied, unless a declaration says otherwise.
  *  - No call lets a C++ exception out, and no callback may throw one.
+ *
+ * The library exports the names that the headers declare, and nothing else. Most begin with MOX, KX, _KX or __KX; these
+ * do not, and a host's own global symbols must not take them either:
+ *
+ *     automation.h   FREEOLE2BSTR
+ *     compile.h      GENFPX
+ *     dde.h          DDEAPPRETURNCODE DDEEXECUTE DDEINITIATE DDEPOKE DDEREQUEST DDETERMINATE
+ *     dialogs.h      CALLDLGFUNCKILLROUTINE CALLDLGFUNCSUSPENDCB DLGMESSAGEHOOK DLGRUNKILLROUTINE IBOXKILLROUTINE
+ *                    JRNLPLAYBACKHOOK MBOXKILLROUTINE SEARCHFORDLG SENDKEYS USERDLG
+ *     editor.h       _ISKXCLIENTALIVE
+ *     file_system.h  IMOXCLOSEFILE IMOXCREATFILE IMOXFILEDATETIME IMOXLSEEKFILE IMOXOPENFILE IMOXREADFILE
+ *                    IMOXSEARCHPATH IMOXWRITEFILE
+ *     find.h         FINDFIRST FINDNEXT
+ *     host.h         DEFKXMPROC
+ *     invoke.h       INVOKEKILLROUTINE
+ *     native.h       SQLCLOSE SQLERRORS SQLEXECQUERY SQLGETSCHEMA SQLINIT SQLOPEN SQLREQUEST SQLRETRIEVE
+ *                    SQLRETRIEVETOFILE SQLTERMINATE WEP
+ *     self_test.h    ERRPROC SAYYESPROC
+ *     thread.h       INTERPERRORDINO OP_DUMP OP_RESET
+ *     type_info.h    CHECKVERSION IREGTERMINATE REGME
+ *     values.h       ADTHELPER
  */
 #ifndef KX_BASE_H
 #define KX_BASE_H

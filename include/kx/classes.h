@@ -76,7 +76,8 @@ typedef struct HostLibraryEntry {
 
 /** One member. Several of one name are overloads; of two that fit equally well, the later wins. */
 typedef struct HostMethodEntry {
-    const char* name; /**< Null or empty for the default member. Only special members begin with "_". */
+    const char* name; /**< Null or empty for the default member. Only special members begin with "_", and only
+                       *   operators with "." (see below). */
     const HostParameterEntry* parameters;
     int16_t routineNumber;
     int16_t convention;
@@ -105,9 +106,28 @@ typedef void* (*MOXGETINSTANCEDATAPROC)(void* object, MOX_HCONTEXT context);
 typedef void (*MOXPUTINSTANCEDATAPROC)(void* object, void* data, MOX_HCONTEXT context);
 /** _typeOf: whether the object is of the class `tested`, whose application value comes with it. */
 typedef int16_t (*MOXTYPEOFPROC)(void* object, MOXTYPE tested, intptr_t testedValue, MOX_HCONTEXT context);
-/** _cvtype: the object as one of the class `target`, or null. The values are the classes' application values. */
+/** _cvtype: the object as one of the class `target`, or null. The values are the classes' application values. The
+ *  result comes without a reference of its own: the engine neither releases it for this call nor counts it as new, and
+ *  takes a reference (_addRef) only where it keeps it. So return `object` itself, or an object that lives at least as
+ *  long as `object` does, such as one it owns. */
 typedef void* (*MOXCVTYPEPROC)(void* object, intptr_t sourceValue, MOXTYPE target, intptr_t targetValue,
                                MOX_HCONTEXT context);
+
+/* Operators. A class may define what the operators do with its objects by ordinary members (MOX_INVOKE_METHOD, any
+ * convention but the special one) with these names. Each takes the other operand as its one parameter:
+ *
+ *     .+  .-  .*  ./  .\  .^  .MOD  .&          a + x calls a's ".+" with x
+ *     .EQ  .<>  .<  .<=  .>  .>=                 comparisons: "=" is .EQ, since ".=" is the assignment
+ *     .AND  .OR  .XOR  .IMP  .EQV
+ *     .REV+  .REV-  ...  .REVEQ  ...  .REVEQV   the same with the object on the right: x - a calls a's ".REV-" with x
+ *     .-  .NOT                                   negation and Not, which pass the object itself as the parameter
+ *     .=                                         a = x, a Sub with x as its parameter
+ *     .REV=                                      x = a, a Sub whose parameter is x, by reference, to be set
+ *
+ * When the left operand is an object of such a class, its member is called; otherwise the right one's reversed member
+ * is. A class whose objects are assigned
+ * like this and that has no default member needs MOX_CLASS_NO_DEFAULT_VALUE: otherwise the compiler reads `a = 5` as
+ * an assignment to the default member, and fails with -2486 (63050). */
 
 /** Answers of _dynamicInvoke. */
 enum {

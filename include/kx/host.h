@@ -32,16 +32,19 @@ enum { KX_PATH_SIZE = 261 };
 
 /* ---- Clients ---- */
 
-/** Is called every 100 ms of a run, and all the time while it is paused. `code` is 0, the number of an error that no
- *  On Error takes, or MOX_SUSPENDED for a Stop statement. Return `code` unless you have something to say: 0 goes on
- *  and so IGNORES an error or a Stop, MOX_HALTED stops the script, and another number ends it with that error. A Stop
- *  passed on pauses a KXRUN that the editor watches, and ends any other run as a success. */
+/** Is called every 100 ms of a run of KXRUN, KXRUNBUFFER or KXRUNSTORAGE, and all the time while it is paused; never
+ *  during a MOXCALLPROC, which has only the instance's own callback (MOXSETCALLBACK). `code` is 0, the number of an
+ *  error that no On Error takes, or MOX_SUSPENDED for a Stop statement. Return `code` unless you have something to
+ *  say: 0 goes on and so IGNORES an error or a Stop, MOX_HALTED stops the script, and another number ends it with that
+ *  error. A Stop passed on pauses a KXRUN that the editor watches, and ends any other run as a success. */
 typedef MOXSTATUS (*KXSTATEMENTPROC)(HKXCLIENT client, intptr_t data, MOXSTATUS code);
 
 /** Is called again and again while the library waits for the editor. Handles the host's waiting events and returns. */
 typedef int16_t (*KXPUMPPROC)(HKXCLIENT client, intptr_t data);
 
-/** Starts a client, with the constants TRUE and FALSE and the procedure qzRunScript. `console` and `pump` may be null.
+/** Starts a client, with the constants TRUE and FALSE and the procedure qzRunScript. `console` and `pump` may be null;
+ *  without a console, Print and Input use message boxes, which fail with error 911 where there is no display.
+ *  `onStatement` may not: KX_BAD_ARGUMENT then, as for a window that is not live or a null `client`.
  *  The newest client is the process's own: the one meant by calls that name none. */
 KX_API MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t reserved, KXSTATEMENTPROC onStatement, MOXUSERIOPROC console,
                             KXPUMPPROC pump, HKXCLIENT* client) KX_NOEXCEPT;
@@ -221,12 +224,15 @@ KX_API MOXSTATUS KXREGISTERCONSTS(HKXCLIENT client, const KXVALUEENTRY* table, i
 /** A grouped table of Integer constants. */
 KX_API MOXSTATUS KXREGISTERCONSTSEX(HKXCLIENT client, const KXGROUPEDTABLE* table, int16_t* count) KX_NOEXCEPT;
 
-/** As MOXREGISTERDLLPROCEX. */
+/** As MOXREGISTERDLLPROCEX. `parameterCount` counts each entry of `types` after the result, MOX_TYPE_CONTEXT and
+ *  the other parameters that scripts do not see included. */
 KX_API MOXSTATUS KXREGISTERPROC(HKXCLIENT client, uint16_t flags, const char* name, int16_t parameterCount,
                                 const MOXTYPE* types, const char* library, int16_t ordinal) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERPROCS(HKXCLIENT client, const KXPROCENTRY* table, int16_t* count) KX_NOEXCEPT;
 
-/** Registering a global variable again stores its new value, and still returns -2110. `value` may be null. */
+/** `flags` is the scope, MOX_SCOPE_GLOBAL or MOX_SCOPE_MODULE, as for MOXREGISTERVAR (else -2477). Registering a
+ *  global variable again stores its new value, and still returns -2110. `value` may be null. MOXGETGLOBAL reads a
+ *  Global back. */
 KX_API MOXSTATUS KXREGISTERVAR(HKXCLIENT client, const char* name, MOXTYPE type, uint16_t flags,
                                const void* value) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERVARS(HKXCLIENT client, const KXVALUEENTRY* table, int16_t* count) KX_NOEXCEPT;
@@ -271,7 +277,9 @@ enum {
     KXM_GETINIFILE = 32,     /**< KXPATHBLOCK: the editor's settings file, which the host may change. */
     KXM_GETERRORTEXT = 64,   /**< KXERRORTEXTBLOCK: the host may give a text for one of its own codes. */
     KXM_GETCURRENTDIR = 128, /**< KXPATHBLOCK: the folder that the editor starts in. */
-    KXM_GETCLIENTNAME = 256, /**< KXCLIENTNAMEBLOCK, asked once: nothing compiles or runs without a version. */
+    KXM_GETCLIENTNAME = 256, /**< KXCLIENTNAMEBLOCK, asked once: nothing compiles or runs without a version. Fill it
+                              *   and do not pass it on: DEFKXMPROC writes a version of its own into it. The answer
+                              *   is ignored. */
     KXM_STOP = 512,          /**< HostMessageBlock, posted: the editor asks the host to stop the script. */
     KXM_RPCLOAD = 4096,      /**< RpcFrame: MOXLOAD, for the editor. */
     KXM_RPCUNLOAD = 4097,    /**< RpcFrame: MOXUNLOAD. */

@@ -41,7 +41,8 @@ enum {
  *
  *  `specification` is its name and then, if it is to take named arguments, a line feed and the name of each parameter
  *  that scripts see. `types` has `count` + 1 entries: the result type (MOX_TYPE_NO_VALUE for none), then the type of
- *  each parameter. Registering a name again adds an overload; of those that fit a call equally, the newest is taken.
+ *  each parameter, those that scripts do not see (MOX_TYPE_CONTEXT, say) included, and `count` counts them too.
+ *  Registering a name again adds an overload; of those that fit a call equally, the newest is taken.
  *
  *  Fails with -2408 if the name is that of a constant or variable, and with -2441 for a library name of more than 255
  *  characters. The library is not opened before a module that calls the routine is loaded. */
@@ -99,9 +100,12 @@ enum {
     MOX_RECORD_SIZE = 2     /**< A record takes `size` bytes; otherwise 4,095. */
 };
 
-/** Registers a record type and returns its handle. Fails with -2123 (the name is a type already), -2124 (two fields of
- *  one name), -2407 (a field of the record's own type), -2425 (a field of a data type), -2286 (a field of a type that
- *  does not exist) or -2417 (a field that ends beyond the record). `reserved` is ignored. */
+/** Registers a record type and returns its handle. Without MOX_RECORD_SIZE the record is 4,095 bytes long, whatever
+ *  its fields, and Len says so: for a C struct give its sizeof, with that flag, and pack the struct as scripts do.
+ *
+ *  Fails with -2123 (the name is a type already), -2124 (two fields of one name), -2407 (a field of the record's own
+ *  type), -2425 (a field of a data type), -2286 (a field of a type that does not exist) or -2417 (a field that ends
+ *  beyond the record). `reserved` is ignored. */
 KX_API MOXTYPE MOXREGISTERTYPEEX(HMOX instance, const char* name, int16_t count, const MOX_TYPEFIELD* fields,
                                  uint16_t size, uint16_t reserved, uint16_t flags) KX_NOEXCEPT;
 

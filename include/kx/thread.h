@@ -73,8 +73,12 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  * result must start out valid (zeroed will do); the host frees it, and releases an object result.
  *
  * The values may lie anywhere, but must stay there until the run has ended or been halted. What the script has
- * changed is in them whenever this call or MOXRESUMETHREAD returns. A descriptor's text that the script replaced is
- * the host's to free, as is the one it passed.
+ * changed is in them whenever this call or MOXRESUMETHREAD returns. When the script assigns to a String, the engine
+ * frees the text that the descriptor held, which may be the one the host passed: so once the run has ended, the host
+ * frees what each descriptor holds then (MOXFREEDESCR), and nothing that it held before.
+ *
+ * No statement callback of a client (KXINITIATE) is called here; to bound a procedure that may loop, install one with
+ * MOXSETCALLBACK for the time of the call, and answer MOX_HALTED.
  */
 KX_API MOXSTATUS MOXCALLPROC(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure,
                              void* const* arguments) KX_NOEXCEPT;

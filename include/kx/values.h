@@ -14,7 +14,8 @@ enum {
     MOX_TYPE_NO_VALUE = 5,     /**< The result of a Sub. */
     MOX_TYPE_FIXED_STRING = 6, /**< The high half is the length. */
     MOX_TYPE_VARIANT = 7,
-    MOX_TYPE_CONTEXT = 9,      /**< A parameter that scripts do not see: the caller's MOX_HCONTEXT. */
+    MOX_TYPE_CONTEXT = 9,      /**< A parameter that scripts do not see: the caller's MOX_HCONTEXT. It has its
+                                *   place among the types and is counted, like every parameter. */
     MOX_TYPE_ADT_VALUE = 10,   /**< A parameter that scripts do not see: the value of a registered data type. */
     MOX_TYPE_UNCONVERTED = 13, /**< `As Any`. */
     MOX_TYPE_FAILURE = 15,     /**< What a call that returns a type gives on failure; the high half is the error. */

@@ -12,7 +12,21 @@ namespace kx::platform {
 
 namespace {
 
-/// The folder above the one that holds the program or library this code is part of.
+/// Where programs and libraries lie below the root, as the build was told to install them: "bin", and "lib" or a
+/// distribution's "lib/<multiarch>". The build tree has the same shape.
+constexpr std::string_view kProgramFolder = KX_PROGRAM_FOLDER;
+constexpr std::string_view kLibraryFolder = KX_LIBRARY_FOLDER;
+
+/// The way up from a folder below the root to the root: "../" for each of its names.
+std::string UpFrom(std::string_view folder) {
+    std::string way = "../";
+    for (char character : folder) {
+        if (character == '/') way += "../";
+    }
+    return way;
+}
+
+/// The root of the tree that holds the program or library this code is part of.
 std::string FindRoot() {
     Dl_info information;
     link_map* image = nullptr;
@@ -20,10 +34,12 @@ std::string FindRoot() {
 
     // The loader noted a library's folder when it loaded it, so a later change of directory does no harm.
     char folder[PATH_MAX];
-    if (image && *image->l_name && dlinfo(image, RTLD_DI_ORIGIN, folder) == 0) return std::string{folder} + "/../";
+    if (image && *image->l_name && dlinfo(image, RTLD_DI_ORIGIN, folder) == 0) {
+        return std::string{folder}.append("/").append(UpFrom(kLibraryFolder));
+    }
     if (!realpath("/proc/self/exe", folder)) return {};
     const std::string program = folder;
-    return program.substr(0, program.rfind('/')) + "/../";
+    return program.substr(0, program.rfind('/') + 1).append(UpFrom(kProgramFolder));
 }
 
 /// Whether the dlopen that has just failed ran out of memory, rather than finding a library missing or unusable. A
@@ -43,8 +59,12 @@ std::string InstalledPath(std::string_view relative) {
     return std::string{root}.append(relative);
 }
 
+std::string ProgramPath(std::string_view name) {
+    return InstalledPath(kProgramFolder).append("/").append(name);
+}
+
 void* LoadBackEnd(std::string_view name, const char* symbol) {
-    const std::string path = InstalledPath("lib/kx/").append(name).append(".so");
+    const std::string path = InstalledPath(kLibraryFolder).append("/kx/").append(name).append(".so");
     errno = 0;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library && LackedMemory(errno)) throw std::bad_alloc{};

@@ -7,11 +7,14 @@
 
 namespace kx::platform {
 
-/// The native path of a file in our tree, such as "bin/KXED220E".
+/// The native path of a file in our tree, such as "share/doc/kx/dialog-editor.html".
 std::string InstalledPath(std::string_view relative);
 
-/// Loads lib/kx/<name>.so for good and returns its export `symbol`; null when either is missing. Throws
-/// std::bad_alloc when the loader ran out of memory, so that a later call may try again.
+/// The native path of one of our programs, such as "KXED220E".
+std::string ProgramPath(std::string_view name);
+
+/// Loads kx/<name>.so from the library's folder for good and returns its export `symbol`; null when either is missing.
+/// Throws std::bad_alloc when the loader ran out of memory, so that a later call may try again.
 void* LoadBackEnd(std::string_view name, const char* symbol);
 
 }  // namespace kx::platform

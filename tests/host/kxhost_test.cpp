@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "tests/support/locations.h"
@@ -83,6 +84,32 @@ TEST_F(Kxhost, CtrlCStopsTheScriptAndKeepsWhatItWrote) {
     EXPECT_EQ(result.status, 130);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(folder.read("log"), "kept\r\n");
+}
+
+TEST_F(Kxhost, WhatWasPrintedSurvivesANativeCallThatEndsTheProcess) {
+    folder.write("a.kxs",
+                 "Declare Sub abort Lib \"libc.so.6\" ()\nSub Main\nPrint \"one\"\nPrint \"two\";\nabort\nEnd Sub");
+    const ProgramResult result = kxhost({"run", "a.kxs"});
+    EXPECT_EQ(result.status, 128 + SIGABRT);
+    EXPECT_EQ(result.output, "one\ntwo");
+}
+
+TEST_F(Kxhost, SaysWhenAnErrorComesOfHavingNoDisplay) {
+    folder.write("a.kxs", "Sub Main\nMsgBox \"hi\"\nEnd Sub");
+    const ProgramResult result =
+        RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", BuiltPath("bin/kxhost"), "run", "a.kxs"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.errors, HasSubstr("a.kxs:2: error 911: "));
+    EXPECT_THAT(result.errors, HasSubstr("kxhost: there is no display"));
+}
+
+TEST_F(Kxhost, AnswersHelpAndVersionOnItsOutput) {
+    for (const char* option : {"--help", "--version"}) {
+        const ProgramResult result = kxhost({option});
+        EXPECT_EQ(result.status, 0) << option;
+        EXPECT_THAT(result.output, HasSubstr("kxhost")) << option;
+        EXPECT_EQ(result.errors, "") << option;
+    }
 }
 
 TEST_F(Kxhost, ATextScriptLoadsNoHeavyLibrary) {

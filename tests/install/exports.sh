@@ -10,3 +10,9 @@ exported() {
     nm --dynamic --defined-only --format=just-symbols "$library" | sort -u
 }
 diff <(declared) <(exported)
+
+# The overview in base.h names every export that lacks the API's prefixes, so that a host knows what it may clash with.
+listed() {
+    sed -n '/do not, and a host/,/\*\//p' "$source/include/kx/base.h" | grep -oP '(?<![\w.])[A-Z_][A-Z0-9_]{2,}\b' | sort -u
+}
+diff <(listed) <(exported | grep -v -e '^MOX' -e '^KX' -e '^_KX' -e '^__KX')

@@ -111,6 +111,7 @@ void* moxHeapObject::allocateLarge(size_t size) noexcept {
     Page* page = addPages(count, count * kLowPageSize);
     if (page == nullptr) return nullptr;
     page->liveBlocks = 1;
+    page->markInUse(AddressOf(*page));
     platform::Unpoison(AddressOf(*page), size);
     return AddressOf(*page);
 }

@@ -38,9 +38,11 @@ public:
         return allocateSlowly(size);
     }
 
-    /// Takes back a block of this heap, which lies in `page`. Callers use FreeBlock.
+    /// Takes back a block of this heap, which lies in `page`; a block that is already free stays as it is. Callers use
+    /// FreeBlock.
     void release(heap::Page& page, void* block) noexcept {
-        platform::CheckUnpoisoned(block);  // Catches a second free.
+        platform::CheckUnpoisoned(block);  // The sanitiser reports a second free; other builds only refuse it.
+        if (!page.isInUse(block)) return;
         if (page.liveBlocks > 1 && page.isOpen) return page.put(block);
         releaseSlowly(page, block);
     }
@@ -62,7 +64,12 @@ inline moxHeapObject* HeapOf(const void* block) noexcept {
     return IsLowAddress(block) ? heap::PageOf(block).owner : nullptr;
 }
 
-/// Gives a block back to its heap. Null and memory outside every heap are ignored.
+/// Whether a block of some heap is in use: false for null, for memory outside every heap and for a block that is free.
+inline bool IsBlockInUse(const void* block) noexcept {
+    return HeapOf(block) != nullptr && heap::PageOf(block).isInUse(block);
+}
+
+/// Gives a block back to its heap. Null, memory outside every heap and a block that is already free are ignored.
 inline void FreeBlock(void* block) noexcept {
     if (moxHeapObject* owner = HeapOf(block)) owner->release(heap::PageOf(block), block);
 }

@@ -31,7 +31,8 @@ void* MOXREALLOCMEM(void* block, uint32_t size) noexcept {
 
 MOXSTATUS MOXFREEMEM(void* block) noexcept {
     constexpr int kFreedByte = 0xFF;
-    if (const size_t size = kx::BlockSize(block)) std::memset(block, kFreedByte, size);
+    // A block that is already free keeps its bytes, and FreeBlock refuses it.
+    if (kx::IsBlockInUse(block)) std::memset(block, kFreedByte, kx::BlockSize(block));
     kx::FreeBlock(block);
     return 0;
 }

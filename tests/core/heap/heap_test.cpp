@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/values/object_handle.h"
+#include "engine/core/values/string_descriptor.h"
 #include "platform/memory/unaligned.h"
 
 namespace kx {
@@ -134,6 +135,51 @@ TEST(Heap, SmallBlocksSharePagesThatGoWhenTheyEmpty) {
     for (void* block : blocks) FreeBlock(block);
     EXPECT_EQ(LowPagesInUse() - before, 1u);
 }
+
+// The sanitiser reports a second free, which the death test below shows; other builds refuse it.
+#ifndef KX_ADDRESS_SANITIZER
+TEST(Heap, ASecondFreeIsRefusedAndTheBlockIsHandedOutOnce) {
+    HMOXHEAP heap = MOXCREATEHEAP(0);
+    for (uint32_t size : {8, 250, 5000, 70'000}) {
+        SCOPED_TRACE(size);
+        const size_t live = LiveBlockCount();
+        void* keep = MOXALLOCMEM(heap, size);
+        void* twice = MOXALLOCMEM(heap, size);
+        std::memset(keep, 'k', size);
+        EXPECT_EQ(MOXFREEMEM(twice), 0);
+        EXPECT_EQ(MOXFREEMEM(twice), 0);
+        FreeBlock(twice);
+        EXPECT_EQ(LiveBlockCount(), live + 1);
+        EXPECT_TRUE(IsFilled(keep, size, 'k')) << "a refused free filled another block";
+
+        void* first = MOXALLOCMEM(heap, size);
+        void* second = MOXALLOCMEM(heap, size);
+        EXPECT_NE(first, second);
+        EXPECT_NE(first, keep);
+        EXPECT_NE(second, keep);
+        for (void* block : {keep, first, second}) MOXFREEMEM(block);
+        EXPECT_EQ(LiveBlockCount(), live);
+    }
+    MOXDESTROYHEAP(heap);
+}
+
+TEST(Heap, AHostThatFreesATextTheScriptReplacedFreesNothingTwice) {
+    moxHeapObject heap;
+    StringDescr text{};
+    ASSERT_EQ(SetStringDescr(heap, text, "before"), Error::None);
+    const StringDescr passed = text;
+    ASSERT_EQ(SetStringDescr(heap, text, "after, and longer than before"), Error::None);
+    StringDescr stale = passed;
+    MOXFREEDESCR(&stale);
+
+    StringDescr other{}, another{};
+    ASSERT_EQ(SetStringDescr(heap, other, "one"), Error::None);
+    ASSERT_EQ(SetStringDescr(heap, another, "two"), Error::None);
+    EXPECT_NE(other.text, another.text);
+    EXPECT_STREQ(MOXDESCRTEXT(&other), "one");
+    for (StringDescr* descriptor : {&text, &other, &another}) MOXFREEDESCR(descriptor);
+}
+#endif
 
 #ifdef KX_ADDRESS_SANITIZER
 TEST(HeapDeathTest, TheSanitiserSeesInsideAHeap) {

@@ -1,0 +1,122 @@
+/* A host that gives scripts a class of its own: objects made by New, counted references, a property and methods.
+ *
+ *     cc host.c $(pkg-config --cflags --libs varnel-basic)
+ */
+#include <kx/host.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const char kScript[] =
+    "Sub Main\n"
+    "    Dim first As Task, same As Task\n"
+    "    Set first = New Task\n"
+    "    first.Title = \"Water the plants\"\n"
+    "    Set same = first\n"
+    "    same.Finish\n"
+    "    Print first.Title & \": \" & first.Describe(\"done\", \"to do\")\n"
+    "End Sub\n";
+
+/* The engine holds a Task through its references: each variable that holds it has one. */
+typedef struct Task {
+    int references;
+    int finished;
+    char title[64];
+} Task;
+
+static int tasksAlive;
+
+/* ---- Special members: how the engine makes, keeps and lets go of an object ---- */
+
+/* New: the object with one reference, which is the engine's. Null would be a failure. */
+static void* NewTask(MOX_HCONTEXT context) {
+    (void)context;
+    Task* task = calloc(1, sizeof *task);
+    if (task) task->references = 1, ++tasksAlive;
+    return task;
+}
+
+static void AddRef(Task* task, MOX_HCONTEXT context) {
+    (void)context;
+    ++task->references;
+}
+
+static void DecRef(Task* task, MOX_HCONTEXT context) {
+    (void)context;
+    if (--task->references == 0) free(task), --tasksAlive;
+}
+
+/* ---- Ordinary members: the object comes first, then the parameters that the script passes ---- */
+
+/* A String result is a new descriptor in the heap of the thread that runs the script, which the engine frees. */
+static StringDescr GetTitle(Task* task) {
+    HMOXTHREAD thread = NULL;
+    MOXGETCURRENTTHREAD(&thread);
+    return MOXCREATESZDESCR(thread, task->title);
+}
+
+/* A String passed ByVal comes as its characters, which stay the engine's. */
+static void PutTitle(Task* task, const char* title) {
+    snprintf(task->title, sizeof task->title, "%s", title);
+}
+
+static void Finish(Task* task) {
+    task->finished = 1;
+}
+
+static StringDescr Describe(Task* task, const char* ifDone, const char* ifNot) {
+    HMOXTHREAD thread = NULL;
+    MOXGETCURRENTTHREAD(&thread);
+    return MOXCREATESZDESCR(thread, task->finished ? ifDone : ifNot);
+}
+
+#define TEXT (MOX_TYPE_STRING | MOX_TYPE_BYVAL)
+#define SPECIAL(text, function)                                                                           \
+    {                                                                                                     \
+        .name = text, .convention = MOX_CONVENTION_SPECIAL, .invokeKind = MOX_INVOKE_METHOD,              \
+        .resultType = MOX_TYPE_NO_VALUE, .routineKind = MOX_ROUTINE_ADDRESS, .routine = (MOXPROC)function \
+    }
+#define MEMBER(text, kind, result, function)                                                    \
+    .name = text, .invokeKind = kind, .resultType = result, .routineKind = MOX_ROUTINE_ADDRESS, \
+    .routine = (MOXPROC)function
+
+static const HostParameterEntry kNewTitle[] = {{.type = TEXT | MOX_TYPE_PUT_VALUE}};
+static const HostParameterEntry kTwoTexts[] = {{.type = TEXT}, {.type = TEXT}};
+
+static const HostMethodEntry kTaskMembers[] = {
+    SPECIAL("_new", NewTask),
+    SPECIAL("_addRef", AddRef),
+    SPECIAL("_decRef", DecRef),
+    {MEMBER("Title", MOX_INVOKE_GET, MOX_TYPE_STRING, GetTitle)},
+    {MEMBER("Title", MOX_INVOKE_PUT, MOX_TYPE_NO_VALUE, PutTitle), .parameters = kNewTitle, .parameterCount = 1},
+    {MEMBER("Finish", MOX_INVOKE_METHOD, MOX_TYPE_NO_VALUE, Finish)},
+    {MEMBER("Describe", MOX_INVOKE_METHOD, MOX_TYPE_STRING, Describe), .parameters = kTwoTexts, .parameterCount = 2},
+};
+
+static int16_t Console(const StringDescr* text, StringDescr* reply) {
+    (void)reply;
+    puts(MOXDESCRTEXT(text));
+    return 0;
+}
+
+static MOXSTATUS OnStatement(HKXCLIENT client, intptr_t data, MOXSTATUS code) {
+    (void)client, (void)data;
+    return code;
+}
+
+int main(void) {
+    HKXCLIENT client;
+    if (KXINITIATE(KXCREATEWINDOW(DEFKXMPROC, "Tasks", 0), 0, OnStatement, Console, NULL, &client) != 0) return 2;
+
+    MOXTYPE task;
+    const int16_t count = (int16_t)(sizeof kTaskMembers / sizeof kTaskMembers[0]);
+    if (KXREGISTERCLASS(client, "Task", count, kTaskMembers, MOX_CLASS_NEW, &task) != 0) return 2;
+
+    const int succeeded = KXRUNBUFFER(client, kScript, strlen(kScript));
+    ErrorRecord error;
+    if (!succeeded && KXGETERRORINFO(client, &error) == 0) fprintf(stderr, "line %u: %s\n", error.line, error.text);
+    KXTERMINATE(client, 0);
+    /* Every reference that the script took has been given back. */
+    printf("%d tasks are left.\n", tasksAlive);
+    return succeeded && tasksAlive == 0 ? 0 : 1;
+}
