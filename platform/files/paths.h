@@ -40,6 +40,10 @@ std::string_view DirectoryOf(std::string_view path);
 std::string_view WithoutExtension(std::string_view path);
 std::string_view ExtensionOf(std::string_view path);
 
+/// The entry of a native folder (empty, or ending in '/') that a native name means: itself if it exists, else one that
+/// differs only in case (the least of several), else the name as it is.
+std::string FindEntry(const std::string& folder, std::string name);
+
 /// The native path of a written one. Components that do not exist stay as they were written.
 NativePath ResolvePath(std::string_view written);
 

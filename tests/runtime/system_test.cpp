@@ -48,6 +48,27 @@ TEST_F(SystemTest, ShellStartsAProgramWithItsArguments) {
     EXPECT_EQ(runMain(R"(n = Shell(12))"), "error 5\n");
 }
 
+TEST_F(SystemTest, ShellLooksAProgramUpOnPathAsAnyPath) {
+    const std::string path = getenv("PATH");
+    // Only root may search the first folder, and only this user's programs may run.
+    chmod(folder.write("closed/hidden", "#!/bin/sh\n").c_str(), S_IRWXU);
+    chmod(folder.path("closed").c_str(), 0);
+    chmod(folder.write("tools/Note", "#!/bin/sh\ntouch \"$1\"\n").c_str(), S_IRWXU);
+    folder.write("tools/plain", "#!/bin/sh\n");
+    setenv("PATH", (folder.path("closed") + ":" + folder.path("tools") + ":" + path).c_str(), 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"note first", ""},    {"NOTE.COM second", ""},         {"true", ""},
+        {"plain", "error 53"}, {"no-such-program", "error 53"}, {"true.exe", ""},
+    };
+    for (const auto& [command, outcome] : cases) {
+        EXPECT_EQ(runMain("n = Shell(\"" + std::string{command} + "\")"), *outcome ? outcome + std::string{"\n"} : "")
+            << command;
+    }
+    setenv("PATH", path.c_str(), 1);
+    chmod(folder.path("closed").c_str(), S_IRWXU);
+    EXPECT_TRUE(awaitFile("first") && awaitFile("second"));
+}
+
 TEST_F(SystemTest, EnvironFindsByNameAndByNumber) {
     setenv("KX_CASE", "upper", 1);
     setenv("kx_case", "caf\xC3\xA9", 1);
