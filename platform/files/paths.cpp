@@ -152,7 +152,7 @@ std::string ToScriptPath(std::string_view native, char drive) {
     }
 
     std::string path{drive, ':'};
-    ForEachComponent(native, "/", [&](std::string_view component) { path += '\\' + FromUtf8Losslessly(component); });
+    ForEachComponent(native, "/", [&](std::string_view component) { path.append(1, '\\').append(component); });
     return path.size() == 2 ? path + '\\' : path;
 }
 

@@ -50,7 +50,7 @@ NativePath ResolvePath(std::string_view written);
 /// As `ResolvePath`, but from the root and without "." and ".." components.
 NativePath ResolveFullPath(std::string_view written);
 
-/// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`.
+/// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Its names stay as they are spelt.
 std::string ToScriptPath(std::string_view native, char drive = 'C');
 
 /// The native folder of a drive letter, in either case; nothing for a drive that does not exist.
