@@ -75,7 +75,7 @@ TEST_F(SystemTest, EnvironFindsByNameAndByNumber) {
     setenv("TMPDIR", folder.path().c_str(), 1);
     unsetenv("TEMP");
     EXPECT_EQ(runMain(R"(Print Environ$("kx_case"); Environ("Kx_Case"); Environ$(CVar("KX_NONE")); Environ("temp"))"),
-              "caf\xE9upper" + folder.path() + "\n");
+              "caf\xC3\xA9upper" + folder.path() + "\n");
     unsetenv("TMPDIR");
 
     EXPECT_EQ(runMain(R"(Print Environ$(0) = Environ(1); Environ$(CVar(2.2)) = Environ$(2); Environ$(30000) = ""
