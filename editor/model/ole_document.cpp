@@ -2,6 +2,8 @@
 
 #include <kx/storage.h>
 
+#include <cerrno>
+
 #include "editor/model/script_paths.h"
 #include "platform/text/code_page.h"
 
@@ -129,6 +131,7 @@ bool CKxOleDocument::saveText(const std::string& path) {
     StorageError reason = StorageError::WriteFailed;
     if (error == std::errc::no_such_file_or_directory) reason = StorageError::NotFound;
     if (error == std::errc::permission_denied) reason = StorageError::AccessDenied;
+    if (error == std::errc::no_space_on_device || error.value() == EDQUOT) reason = StorageError::DiskFull;
     return ReportSaveLoadException(path, reason, true);
 }
 
@@ -171,6 +174,7 @@ bool CKxOleDocument::ReportSaveLoadException(const std::string& path, StorageErr
     if (error == StorageError::AccessDenied || error == StorageError::InUse) {
         message = isSaving ? TextId::WriteDenied : TextId::ReadDenied;
     }
+    if (error == StorageError::DiskFull) message = TextId::DiskFull;
     warn(EditorText(message, {path}));
     return false;
 }

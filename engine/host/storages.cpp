@@ -82,6 +82,7 @@ Error ErrorOf(platform::StorageError error) {
         case AccessDenied:
         case InUse: return Error::PathFileAccess;
         case NotCompound: return Error::NamedFileNotAScript;
+        case DiskFull: return Error::DiskFull;
         case WriteFailed: return Error::CannotWriteOutput;
         case Unreadable: break;
     }

@@ -46,7 +46,6 @@ static char* Join(char** words) {
         errno = ENOMEM;
         return NULL;
     }
-    text[MakeScriptText(text, length)] = '\0';
     return text;
 }
 

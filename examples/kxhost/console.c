@@ -42,13 +42,6 @@ void WriteScriptText(FILE* stream, const char* text, size_t length) {
     free(converted);
 }
 
-size_t MakeScriptText(char* text, size_t length) {
-    char* converted = IsAscii(text, length) ? NULL : Convert("UTF-8", kCodePage, text, &length);
-    if (converted) memcpy(text, converted, length);
-    free(converted);
-    return length;
-}
-
 static void ReadReply(StringDescr* reply) {
     HMOXTHREAD thread;
     if (MOXGETCURRENTTHREAD(&thread) != 0) return;
@@ -56,7 +49,7 @@ static void ReadReply(StringDescr* reply) {
     char* line = NULL;
     size_t room = 0;
     if (getline(&line, &room, stdin) >= 0) {
-        const size_t length = MakeScriptText(line, strcspn(line, "\r\n"));
+        const size_t length = strcspn(line, "\r\n");
         MOXSETSTRINGDESCR(thread, reply, line, length < UINT16_MAX ? (uint16_t)length : UINT16_MAX);
     } else if (feof(stdin)) {
         MOXTHREADERROR(thread, kInputPastEnd);

@@ -1,4 +1,5 @@
-/* The scripts' console on a terminal: Print goes to stdout and Input reads stdin, both as UTF-8. */
+/* The scripts' console on a terminal: Print goes to stdout and Input reads stdin, both as UTF-8. What the user types
+ * reaches the script as it was typed, so that it equals the same text in a UTF-8 source. */
 #ifndef KXHOST_CONSOLE_H
 #define KXHOST_CONSOLE_H
 
@@ -10,8 +11,5 @@ int16_t Console(const StringDescr* text, StringDescr* reply);
 
 /** Writes script text as UTF-8, with "\n" for a line end. Text that is UTF-8 already stays as it is. */
 void WriteScriptText(FILE* stream, const char* text, size_t length);
-
-/** Makes UTF-8 script text, in place, if the script's code page can spell it. Returns the new length. */
-size_t MakeScriptText(char* text, size_t length);
 
 #endif

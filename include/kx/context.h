@@ -42,7 +42,8 @@ KX_API MOXSTATUS MOXCONTEXT(MOX_HCONTEXT context, int16_t query, void* data) KX_
 
 /* ---- Error texts ----
  * Each call fills `buffer` with at most size - 1 characters and a NUL, and returns their count: 0 when there is no
- * text. A standard text may hold placeholders such as "%.40s". */
+ * text. A standard text is given without its arguments: where its message names a file or a procedure, that part is
+ * empty ("File '' not found"). */
 
 /** The engine's own text for a number. */
 KX_API int16_t MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) KX_NOEXCEPT;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/process/installation.h"
 #include "platform/text/code_page.h"
@@ -32,6 +33,8 @@ StorageError FromSystemError(int number, StorageError otherwise) {
         case EPERM:
         case EROFS:
         case EISDIR: return StorageError::AccessDenied;
+        case ENOSPC:
+        case EDQUOT: return StorageError::DiskFull;
         default: return otherwise;
     }
 }
@@ -103,7 +106,7 @@ StorageError Storage::commit(ModificationTime time) {
     FileReplacement replacement{path_};
     Descriptor nextLock;
     if (const Descriptor& file = replacement.file()) {
-        if (!file.writeAll(*bytes)) return StorageError::WriteFailed;
+        if (!file.writeAll(*bytes)) return FromSystemError(errno, StorageError::WriteFailed);
         nextLock = Descriptor{fcntl(file.get(), F_DUPFD_CLOEXEC, 0)};
         flock(nextLock.get(), LOCK_EX | LOCK_NB);
     }

@@ -15,6 +15,7 @@ enum class StorageError {
     InUse,        ///< Someone else has it open for update.
     NotCompound,  ///< It lacks the signature, so it may be read as something else.
     Unreadable,   ///< It is damaged or no regular file, or the codec is not installed.
+    DiskFull,
     WriteFailed,
 };
 

@@ -45,6 +45,11 @@ bool MatchesPart(std::string_view text, std::string_view pattern) {
     return pattern.find_first_not_of("*?", at) == pattern.npos;
 }
 
+/// A name as it is matched and ordered: in the code page, where it can spell it.
+std::string Spelt(std::string_view name) {
+    return TryFromUtf8(name).value_or(std::string{name});
+}
+
 bool ComesBefore(std::string_view a, std::string_view b) {
     if (IsDotEntry(a) != IsDotEntry(b)) return IsDotEntry(a);
     if (EqualsIgnoringCase(a, b)) return a < b;
@@ -76,7 +81,8 @@ DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes) :
             folder.text == "/" || folder.text == DriveRoot(HasDrive(pattern) ? pattern[0] : CurrentDrive());
         list(folder.text, FromUtf8Losslessly(ToUtf8(FileNameOf(pattern))), isRoot);
     } else if (const NativePath path = ResolvePath(pattern)) {
-        names_.push_back({FromUtf8Losslessly(path.text.substr(path.text.rfind('/') + 1)), path.text});
+        const std::string name = path.text.substr(path.text.rfind('/') + 1);
+        names_.push_back({name, Spelt(name), path.text});
     }
 }
 
@@ -84,11 +90,11 @@ void DirectorySearch::list(const std::string& folder, std::string_view pattern, 
     const std::unique_ptr<DIR, int (*)(DIR*)> listing{opendir(folder.c_str()), closedir};
     if (!listing) return;
     while (const dirent* entry = readdir(listing.get())) {
-        auto name = TryFromUtf8(entry->d_name);
-        if (!name || (isRoot && IsDotEntry(*name)) || !MatchesPattern(*name, pattern)) continue;
-        names_.push_back({std::move(*name), folder + '/' + entry->d_name});
+        std::string spelt = Spelt(entry->d_name);
+        if ((isRoot && IsDotEntry(spelt)) || !MatchesPattern(spelt, pattern)) continue;
+        names_.push_back({entry->d_name, std::move(spelt), folder + '/' + entry->d_name});
     }
-    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) { return ComesBefore(b.text, a.text); });
+    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) { return ComesBefore(b.spelt, a.spelt); });
 }
 
 std::optional<DirectoryEntry> DirectorySearch::next() {
@@ -105,7 +111,8 @@ std::optional<DirectoryEntry> DirectorySearch::next() {
 }
 
 void DirectorySearch::skipPast(std::string_view name) {
-    while (!names_.empty() && !ComesBefore(name, names_.back().text)) names_.pop_back();
+    const std::string spelt = Spelt(name);
+    while (!names_.empty() && !ComesBefore(spelt, names_.back().spelt)) names_.pop_back();
 }
 
 }  // namespace kx::platform

@@ -17,13 +17,13 @@ bool HasWildcards(std::string_view path);
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 struct DirectoryEntry {
-    std::string name;  ///< script text
+    std::string name;  ///< as the system spells it
     std::string path;  ///< native
     FileStatus status;
 };
 
 /// The names are taken when the search starts, so the folder may be changed while it goes on. They come in
-/// alphabetical order, "." and ".." first. Names that the code page cannot spell are left out.
+/// alphabetical order, "." and ".." first.
 class DirectorySearch {
 public:
     DirectorySearch() = default;
@@ -43,6 +43,7 @@ public:
 private:
     struct Name {
         std::string text;
+        std::string spelt;  ///< in the code page where it can be, for matching and order
         std::string path;
     };
 

@@ -48,7 +48,8 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-/// The entry of `folder` (empty, or ending in '/') that `name` means. Of several that differ only in case, the least.
+}  // namespace
+
 std::string FindEntry(const std::string& folder, std::string name) {
     if (Exists(folder + name)) return name;
     const std::unique_ptr<DIR, int (*)(DIR*)> listing{opendir(folder.empty() ? "." : folder.c_str()), closedir};
@@ -64,6 +65,8 @@ std::string FindEntry(const std::string& folder, std::string name) {
     }
     return best.empty() ? name : best;
 }
+
+namespace {
 
 /// The native folder at which `path` starts (empty for the working directory); takes the drive off `path`.
 std::optional<std::string> TakeStart(std::string_view& path) {
@@ -149,7 +152,7 @@ std::string ToScriptPath(std::string_view native, char drive) {
     }
 
     std::string path{drive, ':'};
-    ForEachComponent(native, "/", [&](std::string_view component) { path += '\\' + FromUtf8Losslessly(component); });
+    ForEachComponent(native, "/", [&](std::string_view component) { path.append(1, '\\').append(component); });
     return path.size() == 2 ? path + '\\' : path;
 }
 

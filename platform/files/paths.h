@@ -40,13 +40,17 @@ std::string_view DirectoryOf(std::string_view path);
 std::string_view WithoutExtension(std::string_view path);
 std::string_view ExtensionOf(std::string_view path);
 
+/// The entry of a native folder (empty, or ending in '/') that a native name means: itself if it exists, else one that
+/// differs only in case (the least of several), else the name as it is.
+std::string FindEntry(const std::string& folder, std::string name);
+
 /// The native path of a written one. Components that do not exist stay as they were written.
 NativePath ResolvePath(std::string_view written);
 
 /// As `ResolvePath`, but from the root and without "." and ".." components.
 NativePath ResolveFullPath(std::string_view written);
 
-/// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`.
+/// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Its names stay as they are spelt.
 std::string ToScriptPath(std::string_view native, char drive = 'C');
 
 /// The native folder of a drive letter, in either case; nothing for a drive that does not exist.

@@ -2,12 +2,17 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string_view>
+
+#include "platform/files/paths.h"
 
 namespace kx::platform {
 
@@ -29,10 +34,41 @@ void ReapAbandoned(Descriptor child = {}) {
     std::erase_if(abandoned, [](const Descriptor& each) { return Reap(each, 0); });
 }
 
+bool IsProgram(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+/// The first program of that name in a folder of PATH, each name looked up as any other: exactly, then ignoring
+/// case. A folder that we may not search is passed over, as the shell does.
+std::optional<std::string> FindProgram(const std::string& name) {
+    const char* variable = getenv("PATH");
+    std::string folders = variable ? variable : "";
+    if (!variable) {
+        folders.resize(confstr(_CS_PATH, nullptr, 0));
+        confstr(_CS_PATH, folders.data(), folders.size());
+        folders.resize(folders.empty() ? 0 : folders.size() - 1);
+    }
+    for (std::string_view rest = folders;;) {
+        const size_t colon = std::min(rest.find(':'), rest.size());
+        std::string folder{rest.substr(0, colon)};  // An empty one is the working directory.
+        if (!folder.empty() && !folder.ends_with('/')) folder += '/';
+        if (std::string path = folder + FindEntry(folder, name); IsProgram(path)) return path;
+        if (colon == rest.size()) return std::nullopt;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
 }  // namespace
 
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, int inherited) {
     ReapAbandoned();
+    std::optional<std::string> program = arguments.empty() ? std::nullopt : std::optional{arguments.front()};
+    if (program && program->find('/') == std::string::npos) program = FindProgram(*program);
+    if (!program) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -51,7 +87,7 @@ std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& 
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
 
     pid_t id = 0;
-    const int failure = posix_spawnp(&id, argv[0], &actions, &attributes, argv.data(), environ);
+    const int failure = posix_spawn(&id, program->c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {

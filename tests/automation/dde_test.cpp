@@ -36,7 +36,7 @@ TEST_F(Dde, ReportsEachExchangeWithoutRaising) {
                     R"(Hex$(DDEExecute(c, "[Clear]")))", R"(DDERequest(c, "a"))", R"(DDERequest(c, "nul"))",
                     R"(Len(DDERequest(c, "fits")))", R"(Len(DDERequest(c, "huge")))", R"(DDEExecute(c, "die"))",
                     R"(DDERequest(c, "nul"))"}),
-              "caf\xE9/0\n4007/4001\n5/4009\n8000/0\n/4009\nab/0\n32767/0\n0/0\n0/400E\n/400E\n");
+              "caf\xC3\xA9/0\n4007/4001\n5/4009\n8000/0\n/4009\nab/0\n32767/0\n0/0\n0/400E\n/400E\n");
 }
 
 TEST_F(Dde, DropsALateReply) {

@@ -97,7 +97,8 @@ protected:
 
 TEST_F(OddServer, CarriesEveryTypeAndRefusesWhatIsNotWhatItClaims) {
     const std::pair<const char*, const char*> cases[] = {
-        {"o.Echo(\"\xE9\x80\")", "8 \xE9\x80"},
+        {"o.Echo(\"\xE9\x80\")", "8 \xC3\xA9\xE2\x82\xAC"},
+        {"o.Echo(\"\xE2\x98\x95\")", "8 \xE2\x98\x95"},
         {"o.Echo(CCur(1.5))", "3 15000"},
         {"o.Echo(CSng(0.25))", "5 .25"},
         {"o.Typed(1, \"0\")", "1 "},

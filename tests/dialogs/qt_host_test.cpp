@@ -140,7 +140,7 @@ TEST_F(DialogTest, AHostThatRunsNoScriptShowsTheInputBoxAndItsTimersGoOn) {
     user.start(1);
     StringDescr answer{};
     MOXINPUTBOXB(instance(), &answer, nullptr, nullptr, nullptr, nullptr, nullptr, MOX_INPUTBOX_HIDDEN);
-    EXPECT_STREQ(MOXDESCRTEXT(&answer), "caf\xE9");
+    EXPECT_STREQ(MOXDESCRTEXT(&answer), "caf\xC3\xA9");
     MOXFREEDESCR(&answer);
 }
 

@@ -8,51 +8,9 @@
 #include <map>
 
 #include "platform/files/whole_file.h"
+#include "tests/faults/disk/failing_disk.h"
 #include "tests/faults/shapes_host.h"
 #include "tests/support/client_fixture.h"
-
-namespace {
-
-enum class Disk {
-    FailsOnce,  ///< Later writes succeed, so only a caller that has kept the failure reports it.
-    FillsUp     ///< Takes half of the write, and nothing after it.
-};
-
-Disk disk = Disk::FailsOnce;
-size_t callsUntilFailure = 0;
-bool hasFailed = false;
-
-bool FailsNow() {
-    if (callsUntilFailure == 0 || --callsUntilFailure != 0) return false;
-    errno = ENOSPC;
-    return hasFailed = true;
-}
-
-}  // namespace
-
-extern "C" {
-
-decltype(write) __real_write;
-decltype(fsync) __real_fsync;
-int __real_rename(const char* from, const char* to);
-
-ssize_t __wrap_write(int file, const void* bytes, size_t count) {
-    if (hasFailed && disk == Disk::FillsUp) {
-        errno = ENOSPC;
-        return -1;
-    }
-    if (!FailsNow()) return __real_write(file, bytes, count);
-    return disk == Disk::FillsUp && count > 1 ? __real_write(file, bytes, count / 2) : -1;
-}
-
-int __wrap_fsync(int file) {
-    return FailsNow() ? -1 : __real_fsync(file);
-}
-
-int __wrap_rename(const char* from, const char* to) {
-    return FailsNow() ? -1 : __real_rename(from, to);
-}
-}
 
 namespace kx::test {
 namespace {
@@ -104,8 +62,14 @@ TEST_F(WriteFaults, WritingAListing) {
 }
 
 TEST_F(WriteFaults, ConvertingSavingAndCompilingAScriptFile) {
+    // Every failure here is a full disk, and the call must say so whatever it was doing.
+    const auto compiles = [&](uint32_t options) {
+        const bool compiled = KXCOMPILE(client, "a.kxs", options);
+        EXPECT_TRUE(compiled || lastError().code == 61) << lastError().code;
+        return compiled;
+    };
     folder.write("a.kxs", "Sub Main\nPrint \"first\"\nEnd Sub\n");
-    failEachWriteOf([&] { return KXCOMPILE(client, "a.kxs", KX_COMPILE_CONVERT); });
+    failEachWriteOf([&] { return compiles(KX_COMPILE_CONVERT); });
 
     failEachWriteOf([&] {
         constexpr std::string_view kText = "Sub Main\nPrint \"second\"\nEnd Sub\n";
@@ -115,9 +79,10 @@ TEST_F(WriteFaults, ConvertingSavingAndCompilingAScriptFile) {
         KXSTORAGEWRITE(storage, KX_CONTENTS_STREAM, kText.data(), kText.size());
         const MOXSTATUS status = KXSTORAGECOMMIT(storage);
         KXSTORAGERELEASE(storage);
+        EXPECT_TRUE(status == 0 || status == 61) << status;
         return status == 0;
     });
-    failEachWriteOf([&] { return KXCOMPILE(client, "a.kxs", 0); });
+    failEachWriteOf([&] { return compiles(0); });
     EXPECT_EQ(run("a.kxs"), "second\n");
 }
 

@@ -25,9 +25,9 @@ protected:
 TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
     for (const std::string accent : {"é", "\xE9"}) {
         folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + accent +
-                                  "\";\nPrint Len(s$) & s$ & Len(Command$)\nEnd Sub");
+                                  "\";\nPrint Len(s$) & s$ & Len(Command$) & (Command$ = \"€ b\")\nEnd Sub");
         const ProgramResult result = kxhost({"run", "a.kxs", "€", "b"}, "ü\n");
-        EXPECT_THAT(result.output, testing::EndsWith("é1ü3\n")) << result.errors;
+        EXPECT_THAT(result.output, testing::EndsWith("é2ü5-1\n")) << result.errors;
     }
 }
 

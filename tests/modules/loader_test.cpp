@@ -167,6 +167,8 @@ TEST_F(Loader, SearchesTheBinaryPathAndJudgesNames) {
     writeScript("second/tool");
     EXPECT_EQ(MOXLOAD(instance, "tool", &module), 53);
     EXPECT_EQ(lastErrorText(), "File 'tool' not found");
+    EXPECT_EQ(MOXLOAD(instance, "/a-folder-of-some-length/with-another/the-tool", &module), 53);
+    EXPECT_EQ(lastErrorText(), "File '...-of-some-length/with-another/the-tool' not found") << "keeps the file's name";
     MOXSETBINARYPATH(instance, "first;second");
     ASSERT_EQ(MOXLOAD(instance, "tool", &module), 0);
 

@@ -95,7 +95,7 @@ TEST_F(FilesTest, AHiddenFileIsFoundOnlyOnRequest) {
 TEST_F(FilesTest, HostsCanSearch) {
     folder.write("found/A rather long name.txt", "12345");
     folder.write("found/b.txt", "");
-    folder.write("found/\xE2\x86\x92.txt", "");  // an arrow, which the code page lacks
+    folder.write("found/\xE2\x86\x92.txt", "");  // an arrow, which the code page lacks, and comes as it is
     std::tm local{.tm_sec = 7, .tm_min = 4, .tm_hour = 15, .tm_mday = 2, .tm_mon = 0, .tm_year = 150, .tm_isdst = -1};
     const timespec in2050[] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
     const timespec in1970[] = {{0, UTIME_OMIT}, {100'000, 0}};
@@ -116,6 +116,8 @@ TEST_F(FilesTest, HostsCanSearch) {
     ASSERT_EQ(chdir("found"), 0);
     ASSERT_EQ(FINDNEXT(nullptr, &record), 0);
     EXPECT_STREQ(record.name, "b.txt");
+    ASSERT_EQ(FINDNEXT(nullptr, &record), 0);
+    EXPECT_STREQ(record.longName, "\xE2\x86\x92.txt");
     EXPECT_EQ(FINDNEXT(nullptr, &record), MOX_FIND_NO_MORE_FILES);
     EXPECT_EQ(FINDFIRST(nullptr, "none\\*.*", 0, &record), MOX_FIND_PATH_NOT_FOUND);
 }

@@ -48,13 +48,34 @@ TEST_F(SystemTest, ShellStartsAProgramWithItsArguments) {
     EXPECT_EQ(runMain(R"(n = Shell(12))"), "error 5\n");
 }
 
+TEST_F(SystemTest, ShellLooksAProgramUpOnPathAsAnyPath) {
+    const std::string path = getenv("PATH");
+    // Only root may search the first folder, and only this user's programs may run.
+    chmod(folder.write("closed/hidden", "#!/bin/sh\n").c_str(), S_IRWXU);
+    chmod(folder.path("closed").c_str(), 0);
+    chmod(folder.write("tools/Note", "#!/bin/sh\ntouch \"$1\"\n").c_str(), S_IRWXU);
+    folder.write("tools/plain", "#!/bin/sh\n");
+    setenv("PATH", (folder.path("closed") + ":" + folder.path("tools") + ":" + path).c_str(), 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"note first", ""},    {"NOTE.COM second", ""},         {"true", ""},
+        {"plain", "error 53"}, {"no-such-program", "error 53"}, {"true.exe", ""},
+    };
+    for (const auto& [command, outcome] : cases) {
+        EXPECT_EQ(runMain("n = Shell(\"" + std::string{command} + "\")"), *outcome ? outcome + std::string{"\n"} : "")
+            << command;
+    }
+    setenv("PATH", path.c_str(), 1);
+    chmod(folder.path("closed").c_str(), S_IRWXU);
+    EXPECT_TRUE(awaitFile("first") && awaitFile("second"));
+}
+
 TEST_F(SystemTest, EnvironFindsByNameAndByNumber) {
     setenv("KX_CASE", "upper", 1);
     setenv("kx_case", "caf\xC3\xA9", 1);
     setenv("TMPDIR", folder.path().c_str(), 1);
     unsetenv("TEMP");
     EXPECT_EQ(runMain(R"(Print Environ$("kx_case"); Environ("Kx_Case"); Environ$(CVar("KX_NONE")); Environ("temp"))"),
-              "caf\xE9upper" + folder.path() + "\n");
+              "caf\xC3\xA9upper" + folder.path() + "\n");
     unsetenv("TMPDIR");
 
     EXPECT_EQ(runMain(R"(Print Environ$(0) = Environ(1); Environ$(CVar(2.2)) = Environ$(2); Environ$(30000) = ""

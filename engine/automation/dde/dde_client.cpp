@@ -15,7 +15,6 @@
 #include "engine/automation/ole/ole_errors.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/string_descriptor.h"
-#include "platform/text/utf8.h"
 
 namespace kx::automation {
 namespace {
@@ -213,7 +212,7 @@ StringDescr DDEREQUEST(MOX_HCONTEXT handle, int16_t channel, const char* item) n
         const auto request = [&](moxDdeChannel& open) { return open.request(TextOrEmpty(item), context.thread()); };
         const std::string data = client.transact(channel, request).data;
         if (data.size() > kMaxDataSize) return;
-        const Error error = SetStringDescr(context.heap(), result, platform::FromUtf8(data.c_str()));
+        const Error error = SetStringDescr(context.heap(), result, data.c_str());
         if (Failed(error)) throw RaisedError{error};
     });
     return result;

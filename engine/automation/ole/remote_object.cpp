@@ -68,7 +68,7 @@ BusReply CallServer(SessionBus& bus, const BusCall& call, int milliseconds = Ses
 
 /// The message of an exception is its source, a line feed and its description; or the description alone.
 void FillInException(EXCEPINFO& exception, std::string_view message) {
-    const std::string text = platform::FromUtf8(message).substr(0, kMaxScriptStringLength);
+    const std::string text{message.substr(0, kMaxScriptStringLength)};
     const size_t lineEnd = text.find('\n');
     if (lineEnd != text.npos) exception.source = MakeScriptString(text.substr(0, lineEnd));
     exception.description = MakeScriptString(text.substr(lineEnd == text.npos ? 0 : lineEnd + 1));

@@ -88,7 +88,7 @@ HRESULT Decode(const RemoteServer& server, const BusValue& pair, Variant& varian
     if (type != VT_BSTR) return DecodeNumber(type, value, variant);
 
     if (value.type != Type::Text) return DISP_E_BADVARTYPE;
-    variant = Variant::ofString(MakeScriptString(platform::FromUtf8(value.text)));
+    variant = Variant::ofString(MakeScriptString(value.text));
     return variant.value.string ? HRESULT{S_OK} : STG_E_INSUFFICIENTMEMORY;
 }
 

@@ -22,9 +22,14 @@ int16_t CopyErrorText(Instance& instance, Error code, char* buffer, int16_t size
         return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text.view()));
 
     buffer[0] = '\0';
-    const int16_t length = instance.texts.resourceRoutine() != nullptr
-                               ? CallResourceRoutine(instance, TextIdOf(code), buffer, size)
-                               : MOXGETPLAINERRORTEXT(ToStatus(code), buffer, size);
+    int16_t length = 0;
+    if (instance.texts.resourceRoutine() != nullptr) {
+        length = CallResourceRoutine(instance, TextIdOf(code), buffer, size);
+        const std::string text = TextWithoutArguments({buffer, static_cast<size_t>(length)});
+        length = static_cast<int16_t>(CopyTextBounded(buffer, size, text));
+    } else {
+        length = MOXGETPLAINERRORTEXT(ToStatus(code), buffer, size);
+    }
     if (length != 0 || instance.hooks.errorText == nullptr) return length;
     return instance.hooks.errorText(ToStatus(code), buffer, size);
 }
@@ -46,12 +51,17 @@ void SetInstanceLastError(Instance& instance, Error code, std::string_view text)
     instance.lastError = {code, text};
 }
 
+std::string TextWithoutArguments(std::string_view format) {
+    return FormatMessageText(format, {});
+}
+
 }  // namespace kx
 
 using namespace kx;
 
 int16_t MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) noexcept {
-    return static_cast<int16_t>(CopyTextBounded(buffer, size, EngineText(TextIdOf(ToError(number)))));
+    return static_cast<int16_t>(
+        CopyTextBounded(buffer, size, TextWithoutArguments(EngineText(TextIdOf(ToError(number))))));
 }
 
 int16_t MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t size) noexcept {

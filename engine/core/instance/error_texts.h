@@ -19,6 +19,9 @@ std::string FormatErrorMessage(Instance* instance, Error code, MessageArguments 
 /// Makes this the instance's last error, with its formatted message. Returns `code`.
 Error FormatInstanceError(Instance& instance, Error code, std::initializer_list<MessageArgument> arguments = {});
 
+/// A message shown without its arguments: its placeholders are left empty, so that no format directive shows.
+std::string TextWithoutArguments(std::string_view format);
+
 /// Makes this the instance's last error. Without a text, its standard one will be shown.
 void SetInstanceLastError(Instance& instance, Error code, std::string_view text = {});
 

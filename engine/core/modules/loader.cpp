@@ -23,6 +23,15 @@
 namespace kx {
 namespace {
 
+/// A path as its message names it. The message keeps only the first 40 characters of a name, and of a full path
+/// those would name a folder: a longer path keeps its end, where the file's own name is.
+std::string PathInMessage(std::string_view path) {
+    constexpr size_t kShownLength = 40;
+    constexpr std::string_view kCut = "...";
+    if (path.size() <= kShownLength) return std::string{path};
+    return std::string{kCut}.append(path.substr(path.size() - (kShownLength - kCut.size())));
+}
+
 Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
     if (path == nullptr) return FormatInstanceError(instance, Error::FileNotFound, {""});
     const std::string extension = instance.texts.get(TextId::ScriptExtension);
@@ -30,7 +39,7 @@ Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
     const std::string directories = instance.paths.binary;
     const uint16_t flags = MOX_SEARCH_CURRENT_DIRECTORY | (directories.empty() ? 0 : MOX_SEARCH_LIST);
     if (!Failed(instance.state<FileSystem>().find(flags, directories, path, extensions, found))) return Error::None;
-    return FormatInstanceError(instance, Error::FileNotFound, {path});
+    return FormatInstanceError(instance, Error::FileNotFound, {PathInMessage(path)});
 }
 
 Error ReadContents(Instance& instance, const char* path, ModuleContents& contents) {

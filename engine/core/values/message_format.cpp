@@ -12,6 +12,7 @@ namespace kx {
 namespace {
 
 constexpr size_t kMaxEngineTextLength = 256;
+constexpr char kUnshownCharacter = '?';
 
 /// Hands out a format's characters, and the arguments that go with them, in order.
 class FormatReader {
@@ -85,6 +86,8 @@ std::string MessagePlaceholder(FormatReader& reader) {
     if (std::string_view{"scdiuxX"}.find(letter) == std::string_view::npos) return std::string(1, letter);
 
     std::string text = TextOfArgument(reader.takeArgument(), letter, precision);
+    // A message ends at its first NUL, so one in an argument stands for what cannot be shown, as the code page does.
+    std::replace(text.begin(), text.end(), '\0', kUnshownCharacter);
     if (text.size() < width) text.insert(leftAligned ? text.size() : 0, width - text.size(), padding);
     return text;
 }

@@ -35,7 +35,7 @@ private:
 using MessageArguments = std::span<const MessageArgument>;
 
 /// Replaces "%s", "%.40s", "%d" and their like by the arguments in order, and "%%" by "%". At most
-/// kMaxMessageLength characters.
+/// kMaxMessageLength characters; a NUL of an argument shows as "?".
 std::string FormatMessageText(std::string_view format, MessageArguments arguments);
 
 /// The formatter of the engine's own fixed messages; at most 256 characters. A backslash quotes the next character.

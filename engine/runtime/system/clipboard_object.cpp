@@ -10,6 +10,7 @@
 #include "engine/core/values/string_descriptor.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx::runtime {
 namespace {
@@ -54,7 +55,8 @@ StringDescr GetText(Clipboard* self, int16_t format) {
     return WithDesktop<StringDescr>(self, [&](platform::Desktop& desktop) {
         std::string text = IsText(format) ? desktop.clipboardText().value_or("") : "";
         text.resize(std::min(text.find('\0'), text.size()));
-        return MakeStringDescr(self->instance.heap, format == kOemText ? platform::ToOem(text) : text);
+        return MakeStringDescr(self->instance.heap,
+                               format == kOemText ? platform::ToOem(platform::FromUtf8(text)) : text);
     });
 }
 

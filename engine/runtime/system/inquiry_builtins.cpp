@@ -1,5 +1,6 @@
 #include "engine/runtime/system/inquiry_builtins.h"
 
+#include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -50,11 +51,11 @@ std::string errorText(moxThread& thread, int16_t number) {
     if (Failed(error) && error == thread.error.code && !thread.error.text.empty()) return thread.error.text.c_str();
 
     Instance& instance = thread.owner();
-    std::string text(EngineText(TextIdOf(error)).substr(0, kMaxMessageLength));
+    std::string text = TextWithoutArguments(EngineText(TextIdOf(error)));
     if (instance.texts.resourceRoutine()) {
-        text = AskHost(thread, [&](char* buffer, int16_t size) {
+        text = TextWithoutArguments(AskHost(thread, [&](char* buffer, int16_t size) {
             return CallResourceRoutine(instance, TextIdOf(error), buffer, size);
-        });
+        }));
     }
     if (!text.empty() || !instance.hooks.errorText) return text;
     return AskHost(thread, [&](char* buffer, int16_t size) { return instance.hooks.errorText(number, buffer, size); });

@@ -88,15 +88,16 @@ int16_t NextTaskNumber() {
 
 std::optional<std::string> FindVariable(std::string_view name) {
     const std::string exactName = platform::ToUtf8(name);
+    const std::string spelt = platform::FromUtf8Losslessly(exactName);
     std::optional<std::string> otherCase;
     for (char** next = environ; next && *next; ++next) {
         const std::string_view entry = *next;
         const size_t equals = entry.find('=');
         if (equals == entry.npos) continue;
-        const auto value = [&] { return platform::FromUtf8Losslessly(entry.substr(equals + 1)); };
-        if (entry.substr(0, equals) == exactName) return value();
-        if (!otherCase && EqualsIgnoringCase(platform::FromUtf8Losslessly(entry.substr(0, equals)), name)) {
-            otherCase = value();
+        const std::string_view value = entry.substr(equals + 1);
+        if (entry.substr(0, equals) == exactName) return std::string{value};
+        if (!otherCase && EqualsIgnoringCase(platform::FromUtf8Losslessly(entry.substr(0, equals)), spelt)) {
+            otherCase = value;
         }
     }
     return otherCase;
@@ -130,7 +131,7 @@ int16_t shell(Context& context, const Variant& command, const Variant& windowSty
 std::string environByNumber(Context& context, int16_t number) {
     if (number < 0) context.raise(Error::InvalidProcedureCall);
     for (char** entry = environ; entry && *entry && **entry != '\0' && **entry != '='; ++entry) {
-        if (--number <= 0) return platform::FromUtf8Losslessly(*entry);
+        if (--number <= 0) return *entry;
     }
     return {};
 }

@@ -23,7 +23,6 @@
 #include "platform/desktop/widgets/picture_view.h"
 #include "platform/desktop/window_system.h"
 #include "platform/files/descriptor.h"
-#include "platform/text/utf8.h"
 
 namespace kx::platform {
 
@@ -71,7 +70,7 @@ public:
     std::optional<std::string> clipboardText() override {
         const QMimeData* data = clipboard().mimeData();
         if (!data || !data->hasText()) return std::nullopt;
-        return FromUtf8Losslessly(data->text().replace("\r\n", "\n").replace('\n', "\r\n").toStdString());
+        return data->text().replace("\r\n", "\n").replace('\n', "\r\n").toStdString();
     }
 
     void setClipboardText(std::string_view text) override { clipboard().setText(LinesToQString(text)); }

@@ -15,7 +15,6 @@
 #include "platform/desktop/widgets/controls.h"
 #include "platform/desktop/widgets/dialog_font.h"
 #include "platform/desktop/widgets/picture_view.h"
-#include "platform/text/utf8.h"
 
 namespace kx::platform {
 
@@ -225,7 +224,7 @@ void QtDialogView::setOwnerUsable(bool usable) {
 
 std::string QtDialogView::text(int id) const {
     const QLineEdit* edit = EditOf(controls_.widget(id));
-    return edit ? FromUtf8Losslessly(edit->text().toStdString()) : std::string{};
+    return edit ? edit->text().toStdString() : std::string{};
 }
 
 void QtDialogView::setText(int id, std::string_view text) {

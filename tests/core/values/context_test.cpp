@@ -75,6 +75,7 @@ TEST_F(Contexts, ErrorTextsComeFromTheLastErrorThenTheTableThenTheCallback) {
     EXPECT_EQ(errorText(0), "0:");
     EXPECT_EQ(errorText(-1016), "-1016:Cannot find script by name");
     EXPECT_EQ(errorText(12345), "12345:");
+    EXPECT_EQ(errorText(53), "53:File '' not found");
     FormatInstanceError(instance, Error::FileNotFound, {"a.kxs"});
     EXPECT_EQ(errorText(53), "53:File 'a.kxs' not found");
     EXPECT_EQ(errorText(0, 5), "53:File");
@@ -87,6 +88,7 @@ TEST_F(Contexts, ErrorTextsComeFromTheLastErrorThenTheTableThenTheCallback) {
         return CopyTextBounded(buffer, size, number == 187 ? "no %s %s" : "");
     });
     EXPECT_EQ(errorText(6), "6:callback");
+    EXPECT_EQ(errorText(-1016), "-1016:no  ");
     FormatInstanceError(instance, ToError(-1016), {"script"});
     EXPECT_EQ(errorText(0), "-1016:no script ");
 }

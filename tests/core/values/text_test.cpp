@@ -189,6 +189,8 @@ TEST_F(Texts, MessageFormatsAreNotTrusted) {
     EXPECT_EQ(message("%d in '%.3s', 100%%", {-2, "abcdef"}), "-2 in 'abc', 100%");
     EXPECT_EQ(message("%s %d [%s] %n%", {7, "seven"}), "7 seven [] n");
     EXPECT_EQ(message("%04X|%-3d|%3ld", {255, 1, 2}), "00FF|1  |  2");
+    EXPECT_EQ(message("Unknown character '%.40s' or '%c'", {std::string_view{"\0", 1}, 0}),
+              "Unknown character '?' or '?'");
     EXPECT_EQ(message("%s%999999999999999999999s", {std::string(100, 'x'), "y"}).size(), 127u);
 
     const MessageArgument arguments[] = {255, 255, -5, -5, 12345, 5, 'A', "text"};
