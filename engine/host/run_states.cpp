@@ -93,26 +93,31 @@ bool PausesHere(const Runs& runs, int depth) {
            (runs.state != RunState::Running && runs.state != RunState::Stopped && HasStepEnded(runs, depth));
 }
 
-/// `mustPause` for a breakpoint, and for a Stop statement that the host has left to the debugger.
-Error ApplyRunState(ClientRecord& client, Error code, int depth, bool mustPause, bool isAtBreakpoint) {
+/// `mustPause` for a breakpoint, and for a Stop statement that the host has left to the debugger. A pause at the start
+/// of a statement remembers `place`.
+Error ApplyRunState(ClientRecord& client, Error code, const Runs::Place& place, bool mustPause, bool isAtBreakpoint,
+                    bool isAtStatement) {
     Runs& runs = client.runs;
     if (Failed(code)) {
         SetRunState(client, RunState::Stopped);
         return code;
     }
     if (runs.state == RunState::Stopped) return Error::Halted;
-    if (!mustPause && !PausesHere(runs, depth)) return Error::None;
+    if (!mustPause && !PausesHere(runs, place.depth)) return Error::None;
 
     SetRunState(client, RunState::Paused);
     runs.waitingThread = runs.currentThread;
     const MOXSTATUS outcome = ExportStatus([&] { return WaitWhilePaused(client, isAtBreakpoint); });
     runs.waitingThread = nullptr;
+    if (isAtStatement) runs.pausedAt = place;
     return ToError(outcome);
 }
 
 Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
     const auto info = InfoOf(thread);
     if (!info) return Error::Internal;
+    const Runs::Place place{thread, info->module, info->line, info->depth};
+    const bool hasJustPausedHere = std::exchange(client.runs.pausedAt, std::nullopt) == place;
     const bool isStop = code == Error::Suspended;
     bool isAtBreakpoint = code == Error::Breakpoint;
     if (isAtBreakpoint) code = Error::None;
@@ -134,7 +139,13 @@ Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
     // to continue it, the script waits here instead.
     const bool isHeldAtStop = isGoverned && isStop && code == Error::Suspended && HasEditor(client);
     if (isHeldAtStop) code = Error::None;
-    if (isGoverned) code = ApplyRunState(client, code, info->depth, isAtBreakpoint || isHeldAtStop, isAtBreakpoint);
+    if (isHeldAtStop && hasJustPausedHere) {
+        // The script has paused on this line already, at a breakpoint or at the end of a step. Pausing again would
+        // make the Continue or the step that the user chose there seem to do nothing.
+        if (client.runs.state == RunState::Stopped) code = Error::Halted;
+    } else if (isGoverned) {
+        code = ApplyRunState(client, code, place, isAtBreakpoint || isHeldAtStop, isAtBreakpoint, !isStop);
+    }
     if (Failed(code) && info->callerThread) Complete(client.errors.detail, ErrorOfThread(client.instance, thread));
     return code;
 }

@@ -3,6 +3,8 @@
 
 #include <kx/host.h>
 
+#include <optional>
+
 #include "engine/core/values/errors.h"
 
 namespace kx::host {
@@ -31,6 +33,16 @@ struct Runs {
     /// Where a step over or out began.
     HMOXTHREAD breakThread = nullptr;
     int breakDepth = 0;
+
+    /// A line where a thread has paused at the start of a statement, until its statement callback comes again.
+    struct Place {
+        HMOXTHREAD thread = nullptr;
+        HMOXMODULE module = 0;
+        int line = 0;
+        int depth = 0;
+        bool operator==(const Place&) const = default;
+    };
+    std::optional<Place> pausedAt;
 
     /// Also while the editor is being told of its start or its end.
     bool isInProgress() const { return depth > 0 || runningThread; }

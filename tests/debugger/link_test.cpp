@@ -168,9 +168,10 @@ TEST_F(LinkTest, AHostThatStepsByItselfSeesEachPauseOnce) {
 }
 
 TEST_F(LinkTest, StopPausesForTheEditorAndEndsARunWithoutIt) {
-    folder.write("stop.kxs", "Sub Main\nPrint 1\nStop\nPrint 2\nStop\nPrint 3\nEnd Sub\n");
+    folder.write("stop.kxs",
+                 "Sub Inner\nStop\nPrint 1\nEnd Sub\nSub Main\nInner\nStop\nPrint 2\nStop\nPrint 3\nEnd Sub\n");
     // Without an editor the host decides: passing the code on ends the run, 0 goes on.
-    const std::pair<MOXSTATUS, std::string> answers[] = {{MOX_SUSPENDED, " 1 \n"}, {0, " 1 \n 2 \n 3 \n"}};
+    const std::pair<MOXSTATUS, std::string> answers[] = {{MOX_SUSPENDED, ""}, {0, " 1 \n 2 \n 3 \n"}};
     for (const auto& [answer, output] : answers) {
         MOXSTATUS heard = 0;
         onStatement = [&](MOXSTATUS code) {
@@ -184,22 +185,24 @@ TEST_F(LinkTest, StopPausesForTheEditorAndEndsARunWithoutIt) {
     }
     onStatement = [](MOXSTATUS code) { return code; };
     printed.clear();
+    // A step out of a Stop ends on the Stop of line 7, and a breakpoint is on that of line 9: neither pauses twice.
     play(R"(
 run stop.kxs 0 => 0
 await => starting stop.kxs
-break 1 stop.kxs 5 => line 5
+break 1 stop.kxs 9 => line 9
 answer
-next => code 0 state 2 stop:3
+next => code 0 state 2 stop:2
+state 32
+next => code 0 state 32 stop:2
+next => code 0 state 2 stop:7
+state 16
+next => code 0 state 16 stop:7
+next => code 0 state 2 stop:8
 state 1
-next => code 0 state 1 stop:3
-next => code -1100 state 2 stop:5
+next => code 0 state 1 stop:8
+next => code -1100 state 2 stop:9
 state 1
-next => code -1100 state 1 stop:5
-next => code 0 state 2 stop:5
-state 8
-next => code 0 state 2 stop:6
-state 1
-next => code 0 state 1 stop:6
+next => code -1100 state 1 stop:9
 next => finished
 )");
     EXPECT_EQ(printed + runs, " 1 \n 2 \n 3 \nran 0\n");

@@ -38,6 +38,7 @@ TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
     folder.write("asks.kxs", "Sub Main\nInput s$\nEnd Sub");
     folder.write("stops.kxs", "Sub Main\n\nStop\nError 11\nEnd Sub");
     folder.write("calls_stop.kxs", "Sub Main\nstops\nError 11\nEnd Sub");
+    folder.write("runs_stop.kxs", "Sub Main\nqzRunScript \"stops\", \"\"\nError 11\nEnd Sub");
     const std::tuple<std::string, int, std::string> cases[] = {
         {"runs.kxs", 1, "runs.kxs:2: error 11: Division by zero\n"},
         {"calls.kxs", 1, folder.path("runs.kxs") + ":2: error 11: Division by zero\n"},
@@ -45,6 +46,7 @@ TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
         {"bad.kxs", 2, "bad.kxs:3: error -2294: WEND without WHILE\n"},
         {"stops.kxs", 0, "stops.kxs:3: stopped by Stop\n"},
         {"calls_stop.kxs", 0, folder.path("stops.kxs") + ":3: stopped by Stop\n"},
+        {"runs_stop.kxs", 1, "runs_stop.kxs:3: error 11: Division by zero\n"},  // qzRunScript's script ends alone
         {"none.kxs", 2, "none.kxs:0: error 53: No such file or directory\n"}};
     for (const auto& [file, status, message] : cases) {
         const ProgramResult result = kxhost({"run", file});

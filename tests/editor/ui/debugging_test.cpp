@@ -136,6 +136,21 @@ TEST_F(EditorTest, AScriptThatDoesNotCompileShowsItsErrorAndKeepsItsBreakpoints)
     EXPECT_EQ(lineWith(LineMark::Breakpoint), 2);
 }
 
+TEST_F(EditorTest, ABreakpointThatTheEngineHasNoRoomForIsReportedWithItsErrorAndKept) {
+    std::string text = "Sub Main\nDim i As Integer\n";
+    for (int line = 3; line <= 102; ++line) text += "i = 1\n";
+    openScript("full.kxs", text + "End Sub");
+    for (int line = 3; line <= 102; ++line) setBreakpoint(line);
+    // The newest come first, and the table has room for 99 of them.
+    expectMessage("Error -1101 occurred while trying to set breakpoint at line 3 in file " + app->document().path());
+    choose(Command::Start);
+    ASSERT_EQ(awaitPause(), 4);
+    choose(Command::Stop);
+    ASSERT_TRUE(awaitOutput("ended -1005"));
+    EXPECT_EQ(lineWith(LineMark::Breakpoint), 3);
+    EXPECT_EQ(app->debugger().breakpoints().records().size(), 100u);
+}
+
 TEST_F(EditorTest, RunTimeErrorsAndRejectedBreakpointsAreShown) {
     std::filesystem::create_directory("elsewhere");
     openScript("elsewhere/bad.kxs", "Sub Main\n' comment\nError 11\nEnd Sub");
