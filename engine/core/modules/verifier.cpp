@@ -2,6 +2,7 @@
 #include "engine/core/modules/verifier.h"
 
 #include "engine/core/modules/instruction.h"
+#include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "engine/core/symbols/proc_record.h"
 #include "platform/memory/unaligned.h"
@@ -43,6 +44,11 @@ size_t ArgumentSize(uint8_t code) {
 
 bool EndsProcedure(Op op) {
     return op == Op::LEAVE || op == Op::HALT || op == Op::JUMP_W;
+}
+
+/// Whether the next instruction can follow this one. ERROR always raises, and a handler goes on elsewhere.
+bool FallsThrough(Op op) {
+    return !EndsProcedure(op) && op != Op::JUMP_B && op != Op::RESUME && op != Op::RESUME_NEXT && op != Op::ERROR;
 }
 
 bool IsEnter(Op op) {
@@ -269,6 +275,7 @@ private:
     [[gnu::noinline]] void checkCode(Code code) {
         findInstructions(code);
         for (const InstructionPlace& instruction : checked_) checkInstruction(code, instruction);
+        checkStack(code);
     }
 
     /// An instruction that has something to check.
@@ -370,6 +377,139 @@ private:
         }
     }
 
+    // ---- The evaluation stack ----
+
+    /// How much a path has left on the stack: slots in the low half and variants in the high one. A statement begins
+    /// with nothing there, and an error handler too.
+    using Depth = uint32_t;
+    static constexpr Depth kNoPath = 0xFFFFFFFF;   ///< No path that has been walked leads here.
+    static constexpr Depth kUnknown = 0xFFFFFFFE;  ///< Something on the way took what the module does not say.
+    static constexpr Depth kMaxDepth = 0x7FFF;
+
+    static bool isKnown(Depth depth) { return depth < kUnknown; }
+
+    /// Where two paths meet; they must agree where both are known.
+    Depth join(Depth one, Depth other) const {
+        if (one == kNoPath) return other;
+        if (other == kNoPath) return one;
+        if (!isKnown(one) || !isKnown(other)) return kUnknown;
+        require(one == other, "the stack depth differs between two paths into an instruction");
+        return one;
+    }
+
+    /// Walks the code in its order, which every path follows except a jump backwards; where that leads, the depth is
+    /// known by then and must be the same. So no loop can leave something behind on each pass.
+    [[gnu::noinline]] void checkStack(Code code) {
+        arriving_.assign(code.size(), kNoPath);
+        Depth* const arriving = arriving_.data();
+        Depth depth = 0;
+        for (size_t offset = 0, length; (length = InstructionLength(code, offset)) != 0; offset += length) {
+            const uint8_t* const bytes = &code[offset];
+            const Op op = OpcodeAt(code, offset);
+            const OpcodeInfo& info = InfoOf(op);
+            depth = join(depth, arriving[offset]);
+            if (depth == kNoPath) depth = kUnknown;
+            place_.codeOffset = static_cast<int>(offset);
+            if (IsStatement(op)) {
+                require(!isKnown(depth) || depth == 0, "a statement begins with values on the stack");
+                depth = 0;
+            }
+            require(op != Op::LEAVE || !isKnown(depth) || depth == 0, "a procedure returns with values on the stack");
+            arriving[offset] = depth;
+            depth = afterInstruction(depth, bytes, info);
+
+            const size_t next = offset + length;
+            const Operand& last = info.operands[info.operandCount > 0 ? info.operandCount - 1 : 0];
+            if (last.kind == OperandKind::JumpTable) {
+                const Instruction table = *DecodeInstruction(code, offset);
+                for (size_t i = 0; i < table.caseCount(); ++i) arrive(table.caseTarget(i), depth, offset);
+            } else if (const auto target = DisplacementTarget(last.kind, ReadOperand(bytes, last), next)) {
+                // An error handler, and the statement that Resume goes on with, find the stack as the error left it.
+                arrive(*target, last.kind == OperandKind::Jump ? depth : 0, offset);
+            }
+            if (!FallsThrough(op)) depth = kNoPath;
+        }
+    }
+
+    void arrive(uint16_t target, Depth depth, size_t from) {
+        Depth& there = arriving_[target];
+        if (target > from) {
+            there = join(there, depth);
+        } else if (isKnown(there) && isKnown(depth)) {
+            require(there == depth, "the stack depth differs between two paths into an instruction");
+        }
+    }
+
+    /// The depth after the instruction, which must find what it takes.
+    Depth afterInstruction(Depth depth, const uint8_t* bytes, const OpcodeInfo& info) {
+        const StackEffect& effect = info.stack;
+        int takenSlots = effect.takenSlots;
+        int takenVariants = effect.takenVariants;
+        int givenSlots = effect.givenSlots;
+        const auto firstNumber = [&] {
+            for (size_t i = 0; i < info.operandCount; ++i) {
+                if (info.operands[i].kind == OperandKind::Number) return ReadOperand(bytes, info.operands[i]);
+            }
+            return 0;
+        };
+
+        using enum StackEffect::Rule;
+        switch (effect.rule) {
+            case Fixed: break;
+            case Counted: {
+                const int count = firstNumber();
+                takenSlots += count * effect.countedSlots;
+                takenVariants += count * effect.countedVariants;
+                break;
+            }
+            case Builtin: {
+                const BuiltinEntry& builtin =
+                    BuiltinCatalogue()[static_cast<size_t>(ReadOperand(bytes, info.operands[0]))];
+                const int result = ResultSlotSize(TypeHandle::fromBits(builtin.resultType)) / 4;
+                takenSlots = (builtin.frameBytes + 3) / 4 + result;
+                givenSlots = result;
+                break;
+            }
+            case Described:
+                takenSlots =
+                    (module_.constants[static_cast<size_t>(ReadOperand(bytes, info.operands[0])) + sizeof(uint16_t)] +
+                     3) /
+                    4;
+                break;
+            case Procedure: {
+                const ProcPrototype& callee =
+                    module_.procedures[static_cast<size_t>(ReadOperand(bytes, info.operands[0]))].prototype;
+                const int result = ResultSlotSize(callee.resultType) / 4;
+                takenSlots = static_cast<int>(callee.parameterTypes.size()) * kParameterSlotSize / 4 + result;
+                givenSlots = result;
+                break;
+            }
+            case CopyBack: {
+                // A variant; a descriptor's address or a number of one slot; or one of two. Others copy nothing.
+                constexpr int kVariant = 0, kLastInOneSlot = 4, kEightBytes = 5;
+                const int kind = ReadOperand(bytes, info.operands[1]);
+                takenSlots = 1 + 2 * ReadOperand(bytes, info.operands[0]);
+                takenVariants = kind == kVariant;
+                takenSlots += kind == kEightBytes ? 2 : kind > kVariant && kind <= kLastInOneSlot ? 1 : 0;
+                break;
+            }
+            case Unknown: return kUnknown;
+        }
+        if (!isKnown(depth)) return depth;
+        int slots = static_cast<int>(depth & 0xFFFF);
+        int variants = static_cast<int>(depth >> 16);
+        // The stack has no types: code may make a variant of slots, such as the one type slot of a missing argument,
+        // and take one apart into as many slots as its type has. How many that is, only the run knows.
+        const bool takesApart = variants < takenVariants || (slots < takenSlots && variants > takenVariants);
+        if (takesApart && slots + variants >= takenSlots + takenVariants) return kUnknown;
+        require(slots >= takenSlots && variants >= takenVariants, "an instruction takes more than the stack holds");
+        const int newSlots = slots - takenSlots + givenSlots;
+        const int newVariants = variants - takenVariants + effect.givenVariants;
+        require(newSlots <= static_cast<int>(kMaxDepth) && newVariants <= static_cast<int>(kMaxDepth),
+                "the stack grows too deep");
+        return static_cast<Depth>(newSlots) | static_cast<Depth>(newVariants) << 16;
+    }
+
     /// Codes that overshoot the byte count are refused by the call itself; here they need only be there to read.
     void checkCallDescription(size_t offset) const {
         checkConstantData(offset, kCallDescriptionHeadSize);
@@ -399,6 +539,7 @@ private:
     // Of the procedure whose code is being checked; kept from one to the next for their memory.
     std::vector<uint8_t> isStart_;           ///< By code offset: whether an instruction other than ENTER begins there.
     std::vector<InstructionPlace> checked_;  ///< In the order of the code.
+    std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
 };
 
 }  // namespace
