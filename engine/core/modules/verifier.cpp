@@ -311,6 +311,30 @@ private:
         require(instruction.offset == 0 || !IsEnter(op), "ENTER stands inside a procedure");
         const OpcodeInfo& info = InfoOf(op);
         for (size_t i = 0; i < info.operandCount; ++i) checkOperand(code, instruction, info, i);
+        if (op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V) checkNext(code, *DecodeInstruction(code, instruction.offset));
+    }
+
+    /// A Next goes back to the body of the For of its type, which keeps the step and the limit where the Next reads
+    /// them and leaves the loop just after it. The address of the counter lies apart from both.
+    void checkNext(Code code, const Instruction& next) {
+        constexpr size_t kCounter = 0, kStep = 1, kLimit = 2;
+        constexpr size_t kForLength = kOpcodeSize + 4 * sizeof(uint16_t);
+        const uint16_t body = *next.target();
+        const auto forOp = static_cast<Op>(static_cast<int>(Op::FOR_ENTER_I) +
+                                           (static_cast<int>(next.op) - static_cast<int>(Op::FOR_NEXT_I)));
+        const bool follows =
+            body >= kForLength && isStart_[body - kForLength] && OpcodeAt(code, body - kForLength) == forOp;
+        require(follows, "a Next does not go back to a For of its type");
+        const Instruction enter = *DecodeInstruction(code, body - kForLength);
+        require(enter.operands[0] == next.operands[kStep] && enter.operands[1] == next.operands[kLimit] &&
+                    enter.target() == next.next(),
+                "a Next and its For differ");
+        const int counter = next.operands[kCounter];
+        const auto apart = [&](size_t operand) {
+            const int value = next.operands[operand];
+            return counter + kParameterSlotSize <= value || counter >= value + next.info().operands[operand].reach;
+        };
+        require(apart(kStep) && apart(kLimit), "a Next's counter is not its For's");
     }
 
     void checkOperand(Code code, const InstructionPlace& instruction, const OpcodeInfo& info, size_t position) {
