@@ -57,7 +57,7 @@ TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
         {Op::ARRAY_INDEX_SAVE_B, 126, 127},
         {Op::STRCAT_W, 24, 32},
         {Op::CVT_I_STR, 8, 4},
-        {Op::PUSH_MD4_W, 6, 7},
+        {Op::PUSH4_NEW_MD_W, 4, 5},
         {Op::PUSHA_MD_DESCR_W, 8, 16},
         {Op::PUSHA_GLOBAL_W, 0, 1},
         {Op::PUSH_CON8_W, 4, 5},
@@ -221,6 +221,39 @@ TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
     };
     for (const auto& [write, complaint] : cases) {
         EXPECT_THAT(Complaint(WithBody(write)), Says(complaint));
+    }
+}
+
+TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
+    // A Long at 0, a Variant at 16 and an Integer at 40; the rest of the frame is the compiler's own.
+    const auto access = [](Op op, int offset) {
+        return WithBody([=](auto& body) {
+            body.local("l", TypeCode::Long, 0).local("v", TypeCode::Variant, 16).local("i", TypeCode::Integer, 40);
+            body.op(op, offset);
+        });
+    };
+    const struct {
+        Op op;
+        int offset;
+        const char* complaint;
+    } cases[] = {
+        {Op::PUSH_LOC4_W, 0, ""},
+        {Op::PUSHA_LOC_W, 16, ""},
+        {Op::PUSH_LOC_V_W, 16, ""},
+        {Op::GENREF2_W, 40, ""},
+        {Op::PUSH_LOC4_W, 60, ""},
+        {Op::PUSH_LOC2_W, 0, "does not fit"},
+        {Op::PUSH_LOC8_W, 16, "does not fit"},
+        {Op::PUSH_LOC4_W, 40, "does not fit"},
+        {Op::PUSH_LOC_V_W, 40, "does not fit"},
+        {Op::PUSH_LOC4_W, 2, "lands inside"},
+        {Op::PUSHA_LOC_W, 24, "lands inside"},
+        {Op::PUSH_LOC4_W, 14, "from outside"},
+        {Op::PUSH_LOC8_W, 36, "from outside"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.offset);
+        EXPECT_THAT(OperandComplaint(access(each.op, each.offset)), Says(each.complaint));
     }
 }
 

@@ -86,6 +86,9 @@ public:
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
+        storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
+        for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
+        storageVariableCount_ = variables_.size();
         for (const ExternalReference& reference : module_.externalReferences) checkClass(reference.classNumber);
         for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
         for (const ProcTableEntry& procedure : module_.procedures) {
@@ -239,6 +242,49 @@ private:
         require(exists, "a call target leads nowhere");
     }
 
+    // ---- What code may touch in a variable ----
+
+    /// By offset in a plain area: the variable that takes that byte, as an index into variables_.
+    using VariableMap = std::vector<uint16_t>;
+    static constexpr uint16_t kNoVariable = 0xFFFF;
+
+    /// Enters a plain variable that has been checked to lie inside the area, unless it overlaps one entered before.
+    void declare(VariableMap& map, const VarEntry& variable) {
+        if (variable.has(storage_flag::kConstant) || UsesDescriptorSlot(variable.type)) return;
+        const auto size = static_cast<size_t>(valueSize(variable.type, module_.types.size()));
+        if (variable.offset + size > map.size() || variables_.size() >= kNoVariable) return;
+        for (size_t at = variable.offset; at < variable.offset + size; ++at) {
+            if (map[at] != kNoVariable) return;
+        }
+        std::fill_n(map.begin() + variable.offset, size, static_cast<uint16_t>(variables_.size()));
+        variables_.push_back({variable.type, variable.offset, static_cast<uint16_t>(size)});
+    }
+
+    /// An access of `reach` bytes at `offset` (0 for taking the address) either keeps out of the declared variables or
+    /// fits the one it lands in: anywhere inside a record or a fixed-length string, at the start of anything else, and
+    /// then with the width of its value.
+    void checkFits(const VariableMap& map, int offset, int reach) const {
+        if (offset < 0 || static_cast<size_t>(offset) >= map.size()) return;
+        const uint16_t owner = map[static_cast<size_t>(offset)];
+        const auto end = std::min(static_cast<size_t>(offset + std::max(reach, 1)), map.size());
+        if (owner == kNoVariable) {
+            for (size_t at = static_cast<size_t>(offset); at < end; ++at) {
+                require(map[at] == kNoVariable, "an operand reaches into a variable from outside it");
+            }
+            return;
+        }
+        const Declared& variable = variables_[owner];
+        const bool isInside = offset + reach <= variable.offset + variable.size;
+        if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+            require(isInside, "an operand reaches out of a variable");
+            return;
+        }
+        require(offset == variable.offset, "an operand lands inside a variable");
+        // An object is its pointer and its class word, of which code may read the pointer alone.
+        const bool fits = reach == 0 || reach == variable.size || (variable.type.isObject() && reach == 4);
+        require(fits && isInside, "an operand does not fit the variable it names");
+    }
+
     // ---- Procedures ----
 
     void checkProcedure(const ProcTableEntry& procedure) {
@@ -251,6 +297,11 @@ private:
         if (!procedure.code.empty()) measureFrame(procedure);
         for (const VarEntry& local : procedure.locals.entries) {
             checkVariable(local, local.has(storage_flag::kAutomatic) ? frame_ : storage_);
+        }
+        variables_.resize(storageVariableCount_);
+        frameVariables_.assign(static_cast<size_t>(frame_.plainSize), kNoVariable);
+        for (const VarEntry& local : procedure.locals.entries) {
+            if (local.has(storage_flag::kAutomatic)) declare(frameVariables_, local);
         }
         if (!procedure.code.empty()) checkCode(procedure.code);
     }
@@ -359,9 +410,13 @@ private:
             case Scratch:
                 checkOffset(frame_.holdsPlain(value, operand.reach) ||
                             (value >= lowestCallerOffset_ && value + operand.reach <= kArgumentsEnd));
+                checkFits(frameVariables_, value, operand.reach);
                 break;
             case Temp: checkOffset(frame_.holdsDescriptor(value)); break;
-            case Data: checkOffset(storage_.holdsPlain(value, operand.reach)); break;
+            case Data:
+                checkOffset(storage_.holdsPlain(value, operand.reach));
+                checkFits(storageVariables_, value, operand.reach);
+                break;
             case DataDescr: checkOffset(storage_.holdsDescriptor(value)); break;
             case Global: {
                 checkIndex(module_.globals.size());
@@ -564,6 +619,16 @@ private:
     std::vector<uint8_t> isStart_;           ///< By code offset: whether an instruction other than ENTER begins there.
     std::vector<InstructionPlace> checked_;  ///< In the order of the code.
     std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
+
+    struct Declared {
+        TypeHandle type;
+        uint16_t offset;
+        uint16_t size;
+    };
+    std::vector<Declared> variables_;  ///< Of the module's storage, and then of the frame being checked.
+    size_t storageVariableCount_ = 0;
+    VariableMap storageVariables_;
+    VariableMap frameVariables_;
 };
 
 }  // namespace
