@@ -271,7 +271,7 @@ TEST(Verifier, PairsEachNextWithItsFor) {
         int counter, step, limit;
         const char* complaint;
     } cases[] = {
-        {Op::FOR_NEXT_I, 8, 12, 16, ""},         {Op::FOR_NEXT_L, 8, 12, 16, "not go back to a For of its type"},
+        {Op::FOR_NEXT_I, 8, 12, 16, ""},         {Op::FOR_NEXT_L, 8, 12, 16, "For of another type"},
         {Op::FOR_NEXT_I, 8, 14, 16, "differ"},   {Op::FOR_NEXT_I, 8, 12, 18, "differ"},
         {Op::FOR_NEXT_I, 12, 12, 16, "counter"}, {Op::FOR_NEXT_I, 14, 12, 16, "counter"},
         {Op::FOR_NEXT_I, 4, 12, 16, ""},
@@ -279,10 +279,10 @@ TEST(Verifier, PairsEachNextWithItsFor) {
     for (const auto& each : cases) {
         EXPECT_THAT(Complaint(loop(each.next, each.counter, each.step, each.limit)), Says(each.complaint));
     }
-    // A Next whose body does not follow a For at all.
-    EXPECT_THAT(Complaint(WithBody(
-                    [](auto& body) { body.label("body").op(Op::NOP).op(Op::FOR_NEXT_I, 8, 12, 16, 0, "body"); })),
-                HasSubstr("not go back"));
+    // A Next that no For enters is a loop that never ran.
+    EXPECT_EQ(Complaint(WithBody(
+                  [](auto& body) { body.label("body").op(Op::NOP).op(Op::FOR_NEXT_I, 8, 12, 16, 0, "body"); })),
+              "");
 }
 
 }  // namespace

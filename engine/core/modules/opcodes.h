@@ -150,7 +150,12 @@ struct StackEffect {
     uint8_t givenVariants = 0;
     uint8_t countedSlots = 0;  ///< for Counted: slots for each one counted
     uint8_t countedVariants = 0;
+    /// The fixed parts again, as slots plus variants times 65,536. Any other rule sets the sign of the slots taken.
+    uint32_t taken = kNotFixed;
+    uint32_t given = 0;
+    static constexpr uint32_t kNotFixed = 0x8000;
 
+    constexpr StackEffect() = default;
     constexpr explicit StackEffect(std::string_view text) {
         using enum Rule;
         constexpr std::pair<std::string_view, Rule> kWords[] = {{"builtin", Builtin},
@@ -162,19 +167,22 @@ struct StackEffect {
             if (text == word) rule = named;
         }
         if (rule != Fixed) return;
-        bool given = false;
+        taken = 0;
+        bool giving = false;
         bool counting = false;
         for (const char letter : text) {
-            if (letter == '>') given = true, counting = false;
+            if (letter == '>') giving = true, counting = false;
             if (letter == '+') counting = true;
             if (letter == 'n') rule = Counted, countedSlots = countedSlots == 0 ? 1 : countedSlots;
             if (letter == '2') countedSlots = 2;
-            uint8_t& slots = counting ? countedSlots : given ? givenSlots : takenSlots;
-            uint8_t& variants = counting ? countedVariants : given ? givenVariants : takenVariants;
+            uint8_t& slots = counting ? countedSlots : giving ? givenSlots : takenSlots;
+            uint8_t& variants = counting ? countedVariants : giving ? givenVariants : takenVariants;
             if (letter == 's') ++slots;
             if (letter == 'd') slots += 2;
             if (letter == 'v') ++variants, countedSlots = 0;
         }
+        taken = (rule == Fixed ? 0 : kNotFixed) | takenSlots | uint32_t{takenVariants} << 16;
+        given = givenSlots | uint32_t{givenVariants} << 16;
     }
 };
 
@@ -208,6 +216,8 @@ extern const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable;
 extern const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable;
 /// The `kinds` column, for code that steps on to the instructions with an operand of some kind.
 extern const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable;
+/// The `stack` column, for the verifier's walk along the code.
+extern const std::array<StackEffect, kOpcodeCount> OpcodeStackTable;
 
 inline const OpcodeInfo& InfoOf(Op op) {
     return OpcodeTable[static_cast<size_t>(op)];

@@ -42,14 +42,25 @@ size_t ArgumentSize(uint8_t code) {
     return code == kDouble || code == kCurrency ? 8 : 4;
 }
 
-bool EndsProcedure(Op op) {
+constexpr bool EndsProcedure(Op op) {
     return op == Op::LEAVE || op == Op::HALT || op == Op::JUMP_W;
 }
 
-/// Whether the next instruction can follow this one. ERROR always raises, and a handler goes on elsewhere.
-bool FallsThrough(Op op) {
-    return !EndsProcedure(op) && op != Op::JUMP_B && op != Op::RESUME && op != Op::RESUME_NEXT && op != Op::ERROR;
-}
+// What an instruction means for the stack walk besides its effect.
+constexpr uint8_t kEmptiesStack = 1;  ///< It finds the stack empty, or makes it so: a statement, or LEAVE.
+constexpr uint8_t kStops = 2;         ///< The next instruction does not follow it. ERROR always raises.
+
+constexpr std::array<uint8_t, kOpcodeCount> kFlow = [] {
+    std::array<uint8_t, kOpcodeCount> flow{};
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const auto op = static_cast<Op>(number);
+        const bool stops =
+            EndsProcedure(op) || op == Op::JUMP_B || op == Op::RESUME || op == Op::RESUME_NEXT || op == Op::ERROR;
+        flow[number] =
+            static_cast<uint8_t>((IsStatement(op) || op == Op::LEAVE ? kEmptiesStack : 0) | (stops ? kStops : 0));
+    }
+    return flow;
+}();
 
 bool IsEnter(Op op) {
     return op == Op::ENTER_B || op == Op::ENTER_W;
@@ -61,6 +72,10 @@ constexpr bool TakesAnyValue(OperandKind kind) {
     return kind == None || kind == Number || kind == Integer || kind == Negative || kind == Bits || kind == Line ||
            kind == Member || kind == LockList;
 }
+
+/// The kinds of operand that lead to another instruction.
+constexpr uint32_t kLeadingKinds = OperandKindBit(OperandKind::Jump) | OperandKindBit(OperandKind::Handler) |
+                                   OperandKindBit(OperandKind::Resume) | OperandKindBit(OperandKind::JumpTable);
 
 /// The OperandKindBit of each kind that has to be checked.
 constexpr uint32_t kCheckedKinds = [] {
@@ -324,9 +339,11 @@ private:
     /// A jump may lead forward, so every instruction is found before any operand is checked. This and the walk are kept
     /// out of line, which leaves the registers to their loops.
     [[gnu::noinline]] void checkCode(Code code) {
+        stackFault_.reset();
         findInstructions(code);
         for (const InstructionPlace& instruction : checked_) checkInstruction(code, instruction);
-        checkStack(code);
+        // Found on the way, but said only now: what is wrong with an operand explains more.
+        if (stackFault_) throw *stackFault_;
     }
 
     /// An instruction that has something to check.
@@ -338,22 +355,41 @@ private:
     /// Marks where each instruction begins, and notes those with operands to check or in the wrong place.
     [[gnu::noinline]] void findInstructions(Code code) {
         isStart_.assign(code.size(), 0);
-        uint8_t* const isStart = isStart_.data();
         checked_.clear();
+        // Read only where a jump has arrived or the walk has been, so it need not be cleared.
+        if (arriving_.size() < code.size()) arriving_.resize(code.size());
         Op last = Op::NOP;
         size_t offset = 0;
-        for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length) {
-            last = OpcodeAt(code, offset);
-            isStart[offset] = 1;
-            if ((OpcodeKindsTable[static_cast<size_t>(last)] & kCheckedKinds) != 0 || IsEnter(last)) {
-                checked_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
-            }
+        try {
+            offset = walk<true>(code, offset, last);
+        } catch (const ModuleFault& fault) {
+            // The walk goes on without the stack from the instruction that was found wrong.
+            stackFault_ = fault;
+            offset += InstructionLength(code, offset);
+            offset = walk<false>(code, offset, last);
         }
         // ENTER is left out: nothing may jump to it.
-        if (!code.empty()) isStart[0] = 0;
+        if (!code.empty()) isStart_[0] &= ~kStarts;
         place_.codeOffset = static_cast<int>(offset);
         require(offset == code.size(), "the code is not whole instructions");
         require(EndsProcedure(last), "execution can run past the end of the code");
+    }
+
+    /// Marks the instructions from `offset` on, and gives the offset at which no whole one follows. `offset` is left
+    /// at an instruction whose stack effect throws.
+    template <bool kWithStack>
+    size_t walk(Code code, size_t& offset, Op& last) {
+        uint8_t* const isStart = isStart_.data();
+        Depth depth = 0;
+        for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length) {
+            last = OpcodeAt(code, offset);
+            isStart[offset] |= kStarts;
+            if ((OpcodeKindsTable[static_cast<size_t>(last)] & kCheckedKinds) != 0 || IsEnter(last)) {
+                checked_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
+            }
+            if constexpr (kWithStack) depth = stepStack(code, offset, length, depth);
+        }
+        return offset;
     }
 
     void checkInstruction(Code code, const InstructionPlace& instruction) {
@@ -365,21 +401,25 @@ private:
         if (op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V) checkNext(code, *DecodeInstruction(code, instruction.offset));
     }
 
-    /// A Next goes back to the body of the For of its type, which keeps the step and the limit where the Next reads
-    /// them and leaves the loop just after it. The address of the counter lies apart from both.
+    /// A Next that goes back to the body of a For belongs to it: it is of the For's type, reads the step and the limit
+    /// where the For keeps them and leaves the loop just after it. One that nothing enters is a loop that never ran,
+    /// and falls through. The address of the counter lies apart from the step and the limit.
     void checkNext(Code code, const Instruction& next) {
         constexpr size_t kCounter = 0, kStep = 1, kLimit = 2;
         constexpr size_t kForLength = kOpcodeSize + 4 * sizeof(uint16_t);
         const uint16_t body = *next.target();
-        const auto forOp = static_cast<Op>(static_cast<int>(Op::FOR_ENTER_I) +
-                                           (static_cast<int>(next.op) - static_cast<int>(Op::FOR_NEXT_I)));
-        const bool follows =
-            body >= kForLength && isStart_[body - kForLength] && OpcodeAt(code, body - kForLength) == forOp;
-        require(follows, "a Next does not go back to a For of its type");
-        const Instruction enter = *DecodeInstruction(code, body - kForLength);
-        require(enter.operands[0] == next.operands[kStep] && enter.operands[1] == next.operands[kLimit] &&
-                    enter.target() == next.next(),
-                "a Next and its For differ");
+        const bool followsFor = body >= kForLength && (isStart_[body - kForLength] & kStarts) != 0 &&
+                                OpcodeAt(code, body - kForLength) >= Op::FOR_ENTER_I &&
+                                OpcodeAt(code, body - kForLength) <= Op::FOR_ENTER_V;
+        if (followsFor) {
+            const Instruction enter = *DecodeInstruction(code, body - kForLength);
+            require(static_cast<int>(enter.op) - static_cast<int>(Op::FOR_ENTER_I) ==
+                        static_cast<int>(next.op) - static_cast<int>(Op::FOR_NEXT_I),
+                    "a Next goes back to a For of another type");
+            require(enter.operands[0] == next.operands[kStep] && enter.operands[1] == next.operands[kLimit] &&
+                        enter.target() == next.next(),
+                    "a Next and its For differ");
+        }
         const int counter = next.operands[kCounter];
         const auto apart = [&](size_t operand) {
             const int value = next.operands[operand];
@@ -397,7 +437,8 @@ private:
         const auto checkIndex = [&](size_t count) { require(index < count, "an operand names no table entry"); };
         const auto checkOffset = [&](bool holds) { require(holds, "an operand lies outside its storage"); };
         const auto checkTarget = [&](uint16_t target) {
-            require(target < code.size() && isStart_[target], "a jump does not lead to an instruction");
+            require(target < code.size() && (isStart_[target] & kStarts) != 0,
+                    "a jump does not lead to an instruction");
         };
         const auto checkDisplacement = [&](OperandKind kind) {
             const size_t next = instruction.offset + instruction.length;
@@ -464,6 +505,7 @@ private:
     static constexpr Depth kNoPath = 0xFFFFFFFF;   ///< No path that has been walked leads here.
     static constexpr Depth kUnknown = 0xFFFFFFFE;  ///< Something on the way took what the module does not say.
     static constexpr Depth kMaxDepth = 0x7FFF;
+    static constexpr Depth kSignBits = 0x80008000;
 
     static bool isKnown(Depth depth) { return depth < kUnknown; }
 
@@ -476,45 +518,75 @@ private:
         return one;
     }
 
-    /// Walks the code in its order, which every path follows except a jump backwards; where that leads, the depth is
-    /// known by then and must be the same. So no loop can leave something behind on each pass.
-    [[gnu::noinline]] void checkStack(Code code) {
-        arriving_.assign(code.size(), kNoPath);
-        Depth* const arriving = arriving_.data();
-        Depth depth = 0;
-        for (size_t offset = 0, length; (length = InstructionLength(code, offset)) != 0; offset += length) {
-            const uint8_t* const bytes = &code[offset];
-            const Op op = OpcodeAt(code, offset);
-            const OpcodeInfo& info = InfoOf(op);
-            depth = join(depth, arriving[offset]);
-            if (depth == kNoPath) depth = kUnknown;
-            place_.codeOffset = static_cast<int>(offset);
-            if (IsStatement(op)) {
-                require(!isKnown(depth) || depth == 0, "a statement begins with values on the stack");
-                depth = 0;
-            }
-            require(op != Op::LEAVE || !isKnown(depth) || depth == 0, "a procedure returns with values on the stack");
-            arriving[offset] = depth;
-            depth = afterInstruction(depth, bytes, info);
+    /// Takes the depth past an instruction. The code is walked in its order, which every path follows except a jump
+    /// backwards; where that leads, the depth is known by then and must be the same. So no loop can leave something
+    /// behind on each pass. The walk comes before the operands are checked, and relies on none of them.
+    [[gnu::always_inline]] Depth stepStack(Code code, size_t offset, size_t length, Depth depth) {
+        const size_t number = Load<uint16_t>(&code[offset]);
+        const StackEffect& effect = OpcodeStackTable[number];
+        const Depth after = depth - effect.taken + effect.given;
+        // Most instructions: no jump leads to them or from them, and they find a known depth that they keep known. That
+        // has neither sign bit set, and keeps them clear unless too much is taken or given or the effect is not fixed.
+        const bool isPlain = (isStart_[offset] & kArrives) == 0 &&
+                             ((depth | (depth - effect.taken) | after) & kSignBits) == 0 &&
+                             (kFlow[number] & (kStops | (depth != 0 ? kEmptiesStack : 0))) == 0 &&
+                             (OpcodeKindsTable[number] & kLeadingKinds) == 0;
+        if (isPlain) [[likely]] {
+            arriving_[offset] = depth;
+            return after;
+        }
+        return stepSlowly(code, offset, length, depth);
+    }
 
-            const size_t next = offset + length;
-            const Operand& last = info.operands[info.operandCount > 0 ? info.operandCount - 1 : 0];
-            if (last.kind == OperandKind::JumpTable) {
-                const Instruction table = *DecodeInstruction(code, offset);
-                for (size_t i = 0; i < table.caseCount(); ++i) arrive(table.caseTarget(i), depth, offset);
-            } else if (const auto target = DisplacementTarget(last.kind, ReadOperand(bytes, last), next)) {
-                // An error handler, and the statement that Resume goes on with, find the stack as the error left it.
-                arrive(*target, last.kind == OperandKind::Jump ? depth : 0, offset);
-            }
-            if (!FallsThrough(op)) depth = kNoPath;
+    [[gnu::noinline]] Depth stepSlowly(Code code, size_t offset, size_t length, Depth depth) {
+        const uint8_t* const bytes = &code[offset];
+        const size_t number = Load<uint16_t>(bytes);
+        const uint8_t flow = kFlow[number];
+        place_.codeOffset = static_cast<int>(offset);
+        if ((isStart_[offset] & kArrives) != 0) {
+            depth = join(depth, arriving_[offset]);
+        } else if (depth == kNoPath) {
+            depth = kUnknown;
+        }
+        if ((flow & kEmptiesStack) != 0 && depth != 0) {
+            require(!isKnown(depth), static_cast<Op>(number) == Op::LEAVE
+                                         ? "a procedure returns with values on the stack"
+                                         : "a statement begins with values on the stack");
+            depth = 0;
+        }
+        arriving_[offset] = depth;
+
+        const StackEffect& effect = OpcodeStackTable[number];
+        const Depth after = depth - effect.taken + effect.given;
+        depth = ((depth | (depth - effect.taken) | after) & kSignBits) == 0
+                    ? after
+                    : afterInstruction(depth, bytes, InfoOf(static_cast<Op>(number)));
+        if ((OpcodeKindsTable[number] & kLeadingKinds) != 0) leadOn(code, offset, length, depth);
+        return (flow & kStops) != 0 ? kNoPath : depth;
+    }
+
+    /// Takes the depth to where the instruction can jump.
+    [[gnu::noinline]] void leadOn(Code code, size_t offset, size_t length, Depth depth) {
+        const OpcodeInfo& info = InfoOf(OpcodeAt(code, offset));
+        const Operand& last = info.operands[info.operandCount - 1];
+        place_.codeOffset = static_cast<int>(offset);
+        if (last.kind == OperandKind::JumpTable) {
+            const Instruction table = *DecodeInstruction(code, offset);
+            for (size_t i = 0; i < table.caseCount(); ++i) arrive(table.caseTarget(i), depth, offset);
+        } else if (const auto target =
+                       DisplacementTarget(last.kind, ReadOperand(&code[offset], last), offset + length)) {
+            // An error handler, and the statement that Resume goes on with, find the stack as the error left it.
+            arrive(*target, last.kind == OperandKind::Jump ? depth : 0, offset);
         }
     }
 
     void arrive(uint16_t target, Depth depth, size_t from) {
+        if (target >= isStart_.size()) return;
         Depth& there = arriving_[target];
         if (target > from) {
-            there = join(there, depth);
-        } else if (isKnown(there) && isKnown(depth)) {
+            there = (isStart_[target] & kArrives) != 0 ? join(there, depth) : depth;
+            isStart_[target] |= kArrives;
+        } else if ((isStart_[target] & kStarts) != 0 && isKnown(there) && isKnown(depth)) {
             require(there == depth, "the stack depth differs between two paths into an instruction");
         }
     }
@@ -542,22 +614,27 @@ private:
                 break;
             }
             case Builtin: {
-                const BuiltinEntry& builtin =
-                    BuiltinCatalogue()[static_cast<size_t>(ReadOperand(bytes, info.operands[0]))];
+                const auto id = static_cast<size_t>(ReadOperand(bytes, info.operands[0]));
+                if (id >= kBuiltinCount) return kUnknown;
+                const BuiltinEntry& builtin = BuiltinCatalogue()[id];
                 const int result = ResultSlotSize(TypeHandle::fromBits(builtin.resultType)) / 4;
                 takenSlots = (builtin.frameBytes + 3) / 4 + result;
                 givenSlots = result;
                 break;
             }
             case Described:
+                if (static_cast<size_t>(ReadOperand(bytes, info.operands[0])) + sizeof(uint16_t) >=
+                    module_.constants.size())
+                    return kUnknown;
                 takenSlots =
                     (module_.constants[static_cast<size_t>(ReadOperand(bytes, info.operands[0])) + sizeof(uint16_t)] +
                      3) /
                     4;
                 break;
             case Procedure: {
-                const ProcPrototype& callee =
-                    module_.procedures[static_cast<size_t>(ReadOperand(bytes, info.operands[0]))].prototype;
+                const auto index = static_cast<size_t>(ReadOperand(bytes, info.operands[0]));
+                if (index >= module_.procedures.size()) return kUnknown;
+                const ProcPrototype& callee = module_.procedures[index].prototype;
                 const int result = ResultSlotSize(callee.resultType) / 4;
                 takenSlots = static_cast<int>(callee.parameterTypes.size()) * kParameterSlotSize / 4 + result;
                 givenSlots = result;
@@ -616,9 +693,12 @@ private:
     Areas frame_;
     int lowestCallerOffset_ = 0;  ///< Of the result slot, or else of the last argument.
     // Of the procedure whose code is being checked; kept from one to the next for their memory.
-    std::vector<uint8_t> isStart_;           ///< By code offset: whether an instruction other than ENTER begins there.
+    /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
+    std::vector<uint8_t> isStart_;
+    static constexpr uint8_t kStarts = 1, kArrives = 2;
     std::vector<InstructionPlace> checked_;  ///< In the order of the code.
     std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
+    std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
 
     struct Declared {
         TypeHandle type;
