@@ -1,17 +1,10 @@
 // The opcode tables, built from opcodes.def while compiling.
 #include "engine/core/modules/opcodes.h"
 
+#include "engine/core/modules/opcode_descriptions.h"
+
 namespace kx {
 namespace {
-
-constexpr std::array<OpcodeInfo, kOpcodeCount> DescribeOpcodes() {
-    using namespace operand;
-    return {
-#define OPCODE(name, number, effect, ...) OpcodeInfo{#name, effect, {__VA_ARGS__}},
-#define OPCODE_AS(name, mnemonic, number, effect, ...) OpcodeInfo{mnemonic, effect, {__VA_ARGS__}},
-#include "engine/core/modules/opcodes.def"
-    };
-}
 
 constexpr bool OpcodesAreInOrder() {
     constexpr size_t numbers[] = {

@@ -2,6 +2,7 @@
 #include "engine/core/modules/verifier.h"
 
 #include "engine/core/modules/instruction.h"
+#include "engine/core/modules/opcode_descriptions.h"
 #include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "engine/core/symbols/proc_record.h"
@@ -62,7 +63,7 @@ constexpr std::array<uint8_t, kOpcodeCount> kFlow = [] {
     return flow;
 }();
 
-bool IsEnter(Op op) {
+constexpr bool IsEnter(Op op) {
     return op == Op::ENTER_B || op == Op::ENTER_W;
 }
 
@@ -86,6 +87,108 @@ constexpr uint32_t kCheckedKinds = [] {
     return kinds;
 }();
 
+/// What the walk along the code needs of an opcode, read once for each instruction.
+struct Step {
+    uint32_t taken = 0;  ///< as StackEffect::taken
+    uint32_t given = 0;
+    uint8_t length = 0;  ///< 0 for a variable length
+    uint8_t flags = 0;
+};
+
+constexpr uint8_t kHasChecks = 1;     ///< It has operands to check, or is ENTER. Must be 1: the walk adds it.
+constexpr uint8_t kEmptiesDepth = 2;  ///< as kEmptiesStack
+constexpr uint8_t kNotPlain = 4;      ///< It stops, leads elsewhere or has a variable length.
+
+constexpr std::array<Step, kOpcodeCount> kSteps = [] {
+    std::array<Step, kOpcodeCount> steps{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const OpcodeInfo& info = table[number];
+        const auto op = static_cast<Op>(number);
+        const bool variable = info.length == kVariableLength;
+        const bool notPlain = (kFlow[number] & kStops) != 0 || (info.kinds & kLeadingKinds) != 0 || variable;
+        steps[number] = {info.stack.taken, info.stack.given, static_cast<uint8_t>(variable ? 0 : info.length),
+                         static_cast<uint8_t>(((info.kinds & kCheckedKinds) != 0 || IsEnter(op) ? kHasChecks : 0) |
+                                              ((kFlow[number] & kEmptiesStack) != 0 ? kEmptiesDepth : 0) |
+                                              (notPlain ? kNotPlain : 0))};
+    }
+    return steps;
+}();
+
+/// The bytes that an operand can touch at an offset in a plain area, each with a bit of its own.
+constexpr std::array<uint8_t, 7> kReaches = {0, 1, 2, 4, 6, 8, 16};
+constexpr size_t kWidestReach = 16;
+
+constexpr uint8_t ReachBit(size_t reach) {
+    for (size_t i = 0; i < kReaches.size(); ++i) {
+        if (kReaches[i] == reach) return static_cast<uint8_t>(1u << i);
+    }
+    return 0;
+}
+
+/// By n: the bits of the reaches of at most n bytes.
+constexpr std::array<uint8_t, kWidestReach + 1> kReachesUpTo = [] {
+    std::array<uint8_t, kWidestReach + 1> bits{};
+    for (size_t n = 0; n <= kWidestReach; ++n) {
+        for (const uint8_t reach : kReaches) bits[n] |= reach <= n ? ReachBit(reach) : 0;
+    }
+    return bits;
+}();
+
+constexpr bool EveryReachHasABit() {
+    for (const OpcodeInfo& info : DescribeOpcodes()) {
+        for (const Operand& operand : info.operands) {
+            using enum OperandKind;
+            const bool plain = operand.kind == Local || operand.kind == Scratch || operand.kind == Data;
+            if (plain && ReachBit(operand.reach) == 0) return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryReachHasABit());
+
+/// An operand that has to be checked.
+struct CheckedOperand {
+    Operand operand;
+    uint8_t position = 0;  ///< among the instruction's operands
+    uint8_t reachBit = 0;  ///< for an offset into a plain area
+};
+
+/// What the operand check needs of an opcode.
+struct OperandChecks {
+    uint8_t count = 0;
+    bool isSpecial = false;  ///< ENTER, which has its place, and Next, which has its For
+    std::array<CheckedOperand, kMaxOperands> operands{};
+};
+
+constexpr std::array<OperandChecks, kOpcodeCount> kOperandChecks = [] {
+    std::array<OperandChecks, kOpcodeCount> all{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const OpcodeInfo& info = table[number];
+        const auto op = static_cast<Op>(number);
+        OperandChecks& checks = all[number];
+        checks.isSpecial = IsEnter(op) || (op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V);
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            const Operand& operand = info.operands[i];
+            if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
+            checks.operands[checks.count++] = {operand, static_cast<uint8_t>(i), ReachBit(operand.reach)};
+        }
+    }
+    return all;
+}();
+
+/// By offset from `origin`: the ReachBit of each access that may be made there.
+struct ReachTable {
+    int origin = 0;
+    std::vector<uint8_t> bits;
+
+    bool allows(int offset, uint8_t reach) const {
+        const auto at = static_cast<size_t>(static_cast<int64_t>(offset) - origin);
+        return at < bits.size() && (bits[at] & reach) != 0;
+    }
+};
+
 class Verifier {
 public:
     explicit Verifier(const ModuleContents& module) : module_(module) {}
@@ -104,6 +207,8 @@ public:
         storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
         for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
         storageVariableCount_ = variables_.size();
+        storageReaches_.bits.resize(storageVariables_.size() + 1);
+        fillReaches(storageReaches_.bits.data(), storageVariables_);
         for (const ExternalReference& reference : module_.externalReferences) checkClass(reference.classNumber);
         for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
         for (const ProcTableEntry& procedure : module_.procedures) {
@@ -275,9 +380,40 @@ private:
         variables_.push_back({variable.type, variable.offset, static_cast<uint16_t>(size)});
     }
 
+    /// Fills in the reaches that may be made at each offset of a plain area, from `map` of the area and on.
+    ///
     /// An access of `reach` bytes at `offset` (0 for taking the address) either keeps out of the declared variables or
     /// fits the one it lands in: anywhere inside a record or a fixed-length string, at the start of anything else, and
-    /// then with the width of its value.
+    /// then with the width of its value. An object is its pointer and its class word, of which code may read the
+    /// pointer alone.
+    void fillReaches(uint8_t* bits, const VariableMap& map) const {
+        size_t boundary = map.size();  // of the area, or of the variable that follows
+        bits[map.size()] = kReachesUpTo[0];
+        for (size_t at = map.size(); at-- > 0;) {
+            const uint16_t owner = map[at];
+            if (owner == kNoVariable) {
+                bits[at] = kReachesUpTo[std::min(boundary - at, kWidestReach)];
+                continue;
+            }
+            boundary = at;
+            const Declared& variable = variables_[owner];
+            const size_t end = size_t{variable.offset} + variable.size;
+            if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+                bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
+            } else if (at == variable.offset) {
+                bits[at] = ReachBit(0) | ReachBit(variable.size) | (variable.type.isObject() ? ReachBit(4) : 0);
+            } else {
+                bits[at] = 0;
+            }
+        }
+    }
+
+    /// Says why an access that fillReaches left out is wrong.
+    [[gnu::noinline]] void refuseAccess(const VariableMap& map, int offset, int reach) const {
+        checkFits(map, offset, reach);
+        require(false, "an operand does not fit the variable it names");
+    }
+
     void checkFits(const VariableMap& map, int offset, int reach) const {
         if (offset < 0 || static_cast<size_t>(offset) >= map.size()) return;
         const uint16_t owner = map[static_cast<size_t>(offset)];
@@ -295,7 +431,6 @@ private:
             return;
         }
         require(offset == variable.offset, "an operand lands inside a variable");
-        // An object is its pointer and its class word, of which code may read the pointer alone.
         const bool fits = reach == 0 || reach == variable.size || (variable.type.isObject() && reach == 4);
         require(fits && isInside, "an operand does not fit the variable it names");
     }
@@ -318,6 +453,7 @@ private:
         for (const VarEntry& local : procedure.locals.entries) {
             if (local.has(storage_flag::kAutomatic)) declare(frameVariables_, local);
         }
+        fillFrameReaches();
         if (!procedure.code.empty()) checkCode(procedure.code);
     }
 
@@ -336,12 +472,25 @@ private:
         lowestCallerOffset_ = kArgumentsEnd - argumentBytes - ResultSlotSize(procedure.prototype.resultType);
     }
 
+    /// The caller's part of the frame, from its lowest offset to the end of the arguments, holds no declared variable;
+    /// what lies between that and the locals is the interpreter's.
+    void fillFrameReaches() {
+        const int origin = std::min(lowestCallerOffset_, kArgumentsEnd);
+        frameReaches_.origin = origin;
+        frameReaches_.bits.assign(static_cast<size_t>(frame_.plainSize - origin) + 1, 0);
+        uint8_t* const bits = frameReaches_.bits.data();
+        for (int offset = lowestCallerOffset_; offset <= kArgumentsEnd; ++offset) {
+            bits[offset - origin] = kReachesUpTo[std::min(static_cast<size_t>(kArgumentsEnd - offset), kWidestReach)];
+        }
+        fillReaches(bits - origin, frameVariables_);
+    }
+
     /// A jump may lead forward, so every instruction is found before any operand is checked. This and the walk are kept
     /// out of line, which leaves the registers to their loops.
     [[gnu::noinline]] void checkCode(Code code) {
         stackFault_.reset();
         findInstructions(code);
-        for (const InstructionPlace& instruction : checked_) checkInstruction(code, instruction);
+        for (size_t i = 0; i < checkedCount_; ++i) checkInstruction(code, checked_[i]);
         // Found on the way, but said only now: what is wrong with an operand explains more.
         if (stackFault_) throw *stackFault_;
     }
@@ -352,52 +501,83 @@ private:
         uint32_t length;
     };
 
-    /// Marks where each instruction begins, and notes those with operands to check or in the wrong place.
+    /// Marks where each instruction begins, notes those with operands to check or in the wrong place, and walks the
+    /// stack along. Most instructions have a fixed effect on a known depth and nothing leads to them or from them: they
+    /// cost a read of their Step, and anything else goes the slow way.
     [[gnu::noinline]] void findInstructions(Code code) {
-        isStart_.assign(code.size(), 0);
-        checked_.clear();
-        // Read only where a jump has arrived or the walk has been, so it need not be cleared.
-        if (arriving_.size() < code.size()) arriving_.resize(code.size());
-        Op last = Op::NOP;
-        size_t offset = 0;
-        try {
-            offset = walk<true>(code, offset, last);
-        } catch (const ModuleFault& fault) {
-            // The walk goes on without the stack from the instruction that was found wrong.
-            stackFault_ = fault;
-            offset += InstructionLength(code, offset);
-            offset = walk<false>(code, offset, last);
-        }
-        // ENTER is left out: nothing may jump to it.
-        if (!code.empty()) isStart_[0] &= ~kStarts;
-        place_.codeOffset = static_cast<int>(offset);
-        require(offset == code.size(), "the code is not whole instructions");
-        require(EndsProcedure(last), "execution can run past the end of the code");
-    }
-
-    /// Marks the instructions from `offset` on, and gives the offset at which no whole one follows. `offset` is left
-    /// at an instruction whose stack effect throws.
-    template <bool kWithStack>
-    size_t walk(Code code, size_t& offset, Op& last) {
+        const size_t size = code.size();
+        isStart_.assign(size, 0);
+        // Read only where a jump has arrived or the walk has been, so neither need be cleared.
+        if (arriving_.size() < size) arriving_.resize(size);
+        if (checked_.size() < size / kOpcodeSize + 1) checked_.resize(size / kOpcodeSize + 1);
+        stackFaulted_ = false;
+        const uint8_t* const bytes = code.data();
         uint8_t* const isStart = isStart_.data();
+        Depth* const arriving = arriving_.data();
+        InstructionPlace* checked = checked_.data();
+        size_t offset = 0;
+        size_t last = 0;
         Depth depth = 0;
-        for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length) {
-            last = OpcodeAt(code, offset);
-            isStart[offset] |= kStarts;
-            if ((OpcodeKindsTable[static_cast<size_t>(last)] & kCheckedKinds) != 0 || IsEnter(last)) {
-                checked_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
+        while (offset + kOpcodeSize <= size) {
+            const size_t number = Load<uint16_t>(bytes + offset);
+            if (number >= kOpcodeCount) break;
+            const Step& step = kSteps[number];
+            size_t length = step.length;
+            const uint8_t mark = isStart[offset];
+            const Depth rest = depth - step.taken;
+            const Depth after = rest + step.given;
+            // A known depth has neither sign bit set, and keeps them clear unless too much is taken or given or the
+            // effect is not fixed.
+            const uint32_t unusual = ((rest | after) & kSignBits) | (mark & kArrives) | (step.flags & kNotPlain) |
+                                     (depth != 0 ? step.flags & kEmptiesDepth : 0);
+            if (unusual != 0) [[unlikely]] {
+                length = InstructionLength(code, offset);
+                if (length == 0) break;
+                isStart[offset] = mark | kStarts;
+                depth = stepSlowly(code, offset, length, depth);
+            } else {
+                if (offset + length > size) break;
+                isStart[offset] = mark | kStarts;
+                arriving[offset] = depth;
+                depth = after;
             }
-            if constexpr (kWithStack) depth = stepStack(code, offset, length, depth);
+            *checked = {static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+            checked += step.flags & kHasChecks;
+            last = offset;
+            offset += length;
         }
-        return offset;
+        checkedCount_ = static_cast<size_t>(checked - checked_.data());
+        // ENTER is left out: nothing may jump to it.
+        if (size != 0) isStart_[0] &= ~kStarts;
+        place_.codeOffset = static_cast<int>(offset);
+        require(offset == size, "the code is not whole instructions");
+        require(size != 0 && EndsProcedure(OpcodeAt(code, last)), "execution can run past the end of the code");
     }
 
+    /// The operands in the plain areas are checked here, by their tables; the rest by checkOperand.
     void checkInstruction(Code code, const InstructionPlace& instruction) {
+        const uint8_t* const bytes = &code[instruction.offset];
+        const OperandChecks& checks = kOperandChecks[Load<uint16_t>(bytes)];
+        for (size_t i = 0; i < checks.count; ++i) {
+            const CheckedOperand& checked = checks.operands[i];
+            const OperandKind kind = checked.operand.kind;
+            if (kind == OperandKind::Local || kind == OperandKind::Scratch) {
+                if (frameReaches_.allows(ReadOperand(bytes, checked.operand), checked.reachBit)) [[likely]]
+                    continue;
+            } else if (kind == OperandKind::Data) {
+                if (storageReaches_.allows(ReadOperand(bytes, checked.operand), checked.reachBit)) [[likely]]
+                    continue;
+            }
+            checkOperand(code, instruction, checked.position);
+        }
+        if (checks.isSpecial) [[unlikely]]
+            checkSpecially(code, instruction);
+    }
+
+    [[gnu::noinline]] void checkSpecially(Code code, const InstructionPlace& instruction) {
         const Op op = OpcodeAt(code, instruction.offset);
         place_.codeOffset = static_cast<int>(instruction.offset);
         require(instruction.offset == 0 || !IsEnter(op), "ENTER stands inside a procedure");
-        const OpcodeInfo& info = InfoOf(op);
-        for (size_t i = 0; i < info.operandCount; ++i) checkOperand(code, instruction, info, i);
         if (op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V) checkNext(code, *DecodeInstruction(code, instruction.offset));
     }
 
@@ -428,9 +608,10 @@ private:
         require(apart(kStep) && apart(kLimit), "a Next's counter is not its For's");
     }
 
-    void checkOperand(Code code, const InstructionPlace& instruction, const OpcodeInfo& info, size_t position) {
+    [[gnu::noinline]] void checkOperand(Code code, const InstructionPlace& instruction, size_t position) {
+        const OpcodeInfo& info = InfoOf(OpcodeAt(code, instruction.offset));
         const Operand& operand = info.operands[position];
-        if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) return;
+        place_.codeOffset = static_cast<int>(instruction.offset);
         const uint8_t* const bytes = &code[instruction.offset];
         const int value = ReadOperand(bytes, operand);
         const auto index = static_cast<size_t>(value);
@@ -449,14 +630,18 @@ private:
         switch (operand.kind) {
             case Local:
             case Scratch:
-                checkOffset(frame_.holdsPlain(value, operand.reach) ||
-                            (value >= lowestCallerOffset_ && value + operand.reach <= kArgumentsEnd));
-                checkFits(frameVariables_, value, operand.reach);
+                if (!frameReaches_.allows(value, ReachBit(operand.reach))) [[unlikely]] {
+                    checkOffset(frame_.holdsPlain(value, operand.reach) ||
+                                (value >= lowestCallerOffset_ && value + operand.reach <= kArgumentsEnd));
+                    refuseAccess(frameVariables_, value, operand.reach);
+                }
                 break;
             case Temp: checkOffset(frame_.holdsDescriptor(value)); break;
             case Data:
-                checkOffset(storage_.holdsPlain(value, operand.reach));
-                checkFits(storageVariables_, value, operand.reach);
+                if (!storageReaches_.allows(value, ReachBit(operand.reach))) [[unlikely]] {
+                    checkOffset(storage_.holdsPlain(value, operand.reach));
+                    refuseAccess(storageVariables_, value, operand.reach);
+                }
                 break;
             case DataDescr: checkOffset(storage_.holdsDescriptor(value)); break;
             case Global: {
@@ -518,27 +703,22 @@ private:
         return one;
     }
 
-    /// Takes the depth past an instruction. The code is walked in its order, which every path follows except a jump
-    /// backwards; where that leads, the depth is known by then and must be the same. So no loop can leave something
-    /// behind on each pass. The walk comes before the operands are checked, and relies on none of them.
-    [[gnu::always_inline]] Depth stepStack(Code code, size_t offset, size_t length, Depth depth) {
-        const size_t number = Load<uint16_t>(&code[offset]);
-        const StackEffect& effect = OpcodeStackTable[number];
-        const Depth after = depth - effect.taken + effect.given;
-        // Most instructions: no jump leads to them or from them, and they find a known depth that they keep known. That
-        // has neither sign bit set, and keeps them clear unless too much is taken or given or the effect is not fixed.
-        const bool isPlain = (isStart_[offset] & kArrives) == 0 &&
-                             ((depth | (depth - effect.taken) | after) & kSignBits) == 0 &&
-                             (kFlow[number] & (kStops | (depth != 0 ? kEmptiesStack : 0))) == 0 &&
-                             (OpcodeKindsTable[number] & kLeadingKinds) == 0;
-        if (isPlain) [[likely]] {
-            arriving_[offset] = depth;
-            return after;
+    /// Takes the depth past an instruction that the walk does not take the quick way. The code is walked in its order,
+    /// which every path follows except a jump backwards; where that leads, the depth is known by then and must be the
+    /// same. So no loop can leave something behind on each pass. The walk comes before the operands are checked, and
+    /// relies on none of them. After the first fault, the stack is not followed any further.
+    [[gnu::noinline]] Depth stepSlowly(Code code, size_t offset, size_t length, Depth depth) {
+        if (stackFaulted_) return kUnknown;
+        try {
+            return followStack(code, offset, length, depth);
+        } catch (const ModuleFault& fault) {
+            stackFault_ = fault;
+            stackFaulted_ = true;
+            return kUnknown;
         }
-        return stepSlowly(code, offset, length, depth);
     }
 
-    [[gnu::noinline]] Depth stepSlowly(Code code, size_t offset, size_t length, Depth depth) {
+    Depth followStack(Code code, size_t offset, size_t length, Depth depth) {
         const uint8_t* const bytes = &code[offset];
         const size_t number = Load<uint16_t>(bytes);
         const uint8_t flow = kFlow[number];
@@ -696,7 +876,9 @@ private:
     /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
     std::vector<uint8_t> isStart_;
     static constexpr uint8_t kStarts = 1, kArrives = 2;
-    std::vector<InstructionPlace> checked_;  ///< In the order of the code.
+    std::vector<InstructionPlace> checked_;  ///< In the order of the code: the first checkedCount_.
+    size_t checkedCount_ = 0;
+    bool stackFaulted_ = false;
     std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
     std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
 
@@ -709,6 +891,8 @@ private:
     size_t storageVariableCount_ = 0;
     VariableMap storageVariables_;
     VariableMap frameVariables_;
+    ReachTable storageReaches_;
+    ReachTable frameReaches_;
 };
 
 }  // namespace
