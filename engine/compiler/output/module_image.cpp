@@ -214,7 +214,8 @@ void ModuleImage::markClass(uint16_t number) {
 /// The loader can only translate the class numbers that the class list names, so none in the code may be missed.
 void ModuleImage::markClassesUsedBy(std::span<const uint8_t> code) {
     ForEachOpcode(code, [&](Op op, size_t offset) {
-        if ((OpcodeKindsTable[static_cast<size_t>(op)] & OperandKindBit(OperandKind::Class)) == 0) return;
+        if ((OpcodeKindsTable[static_cast<size_t>(op)] & OperandKindBit(OperandKind::Class)) == 0) [[likely]]
+            return;
         const OpcodeInfo& info = InfoOf(op);
         for (size_t i = 0; i < info.operandCount; ++i) {
             if (info.operands[i].kind == OperandKind::Class)

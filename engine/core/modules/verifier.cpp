@@ -1,6 +1,9 @@
 // The module verifier. Tables are checked before whatever refers to them, so each step may rely on the ones before.
 #include "engine/core/modules/verifier.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/core/modules/instruction.h"
 #include "engine/core/modules/opcode_descriptions.h"
 #include "engine/core/symbols/builtin_catalogue.h"
@@ -67,6 +70,10 @@ constexpr bool IsEnter(Op op) {
     return op == Op::ENTER_B || op == Op::ENTER_W;
 }
 
+constexpr bool IsNext(Op op) {
+    return op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V;
+}
+
 /// Whether every value of an operand of this kind is valid, so that there is nothing to check.
 constexpr bool TakesAnyValue(OperandKind kind) {
     using enum OperandKind;
@@ -87,32 +94,12 @@ constexpr uint32_t kCheckedKinds = [] {
     return kinds;
 }();
 
-/// What the walk along the code needs of an opcode, read once for each instruction.
-struct Step {
-    uint32_t taken = 0;  ///< as StackEffect::taken
-    uint32_t given = 0;
-    uint8_t length = 0;  ///< 0 for a variable length
-    uint8_t flags = 0;
-};
-
-constexpr uint8_t kHasChecks = 1;     ///< It has operands to check, or is ENTER. Must be 1: the walk adds it.
-constexpr uint8_t kEmptiesDepth = 2;  ///< as kEmptiesStack
-constexpr uint8_t kNotPlain = 4;      ///< It stops, leads elsewhere or has a variable length.
-
-constexpr std::array<Step, kOpcodeCount> kSteps = [] {
-    std::array<Step, kOpcodeCount> steps{};
-    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
-    for (size_t number = 0; number < kOpcodeCount; ++number) {
-        const OpcodeInfo& info = table[number];
-        const auto op = static_cast<Op>(number);
-        const bool variable = info.length == kVariableLength;
-        const bool notPlain = (kFlow[number] & kStops) != 0 || (info.kinds & kLeadingKinds) != 0 || variable;
-        steps[number] = {info.stack.taken, info.stack.given, static_cast<uint8_t>(variable ? 0 : info.length),
-                         static_cast<uint8_t>(((info.kinds & kCheckedKinds) != 0 || IsEnter(op) ? kHasChecks : 0) |
-                                              ((kFlow[number] & kEmptiesStack) != 0 ? kEmptiesDepth : 0) |
-                                              (notPlain ? kNotPlain : 0))};
+constexpr size_t kLongestFixedLength = [] {
+    size_t longest = 0;
+    for (const OpcodeInfo& info : DescribeOpcodes()) {
+        if (info.length != kVariableLength) longest = std::max<size_t>(longest, info.length);
     }
-    return steps;
+    return longest;
 }();
 
 /// The bytes that an operand can touch at an offset in a plain area, each with a bit of its own.
@@ -135,44 +122,99 @@ constexpr std::array<uint8_t, kWidestReach + 1> kReachesUpTo = [] {
     return bits;
 }();
 
+constexpr bool IsPlainArea(OperandKind kind) {
+    return kind == OperandKind::Local || kind == OperandKind::Scratch || kind == OperandKind::Data;
+}
+
 constexpr bool EveryReachHasABit() {
     for (const OpcodeInfo& info : DescribeOpcodes()) {
         for (const Operand& operand : info.operands) {
-            using enum OperandKind;
-            const bool plain = operand.kind == Local || operand.kind == Scratch || operand.kind == Data;
-            if (plain && ReachBit(operand.reach) == 0) return false;
+            if (IsPlainArea(operand.kind) && ReachBit(operand.reach) == 0) return false;
         }
     }
     return true;
 }
 static_assert(EveryReachHasABit());
 
-/// An operand that has to be checked.
-struct CheckedOperand {
-    Operand operand;
-    uint8_t position = 0;  ///< among the instruction's operands
-    uint8_t reachBit = 0;  ///< for an offset into a plain area
+/// What the walk along the code needs of an opcode, read once for each instruction.
+struct Step {
+    /// As StackEffect::taken, with kNotFixed also for an instruction that must go the slow way: one that stops, leads
+    /// elsewhere, has a variable length or a place of its own.
+    uint32_t taken = 0;
+    uint32_t given = 0;
+    uint32_t emptyMask = 0;  ///< All ones where the stack must be empty: a statement begins, or LEAVE returns.
+    uint8_t length = 0;
+    uint8_t flags = 0;
+    // The one operand to check where kChecksArea is set.
+    uint8_t position = 0;
+    uint8_t reachBit = 0;
 };
 
-/// What the operand check needs of an opcode.
-struct OperandChecks {
-    uint8_t count = 0;
-    bool isSpecial = false;  ///< ENTER, which has its place, and Next, which has its For
-    std::array<CheckedOperand, kMaxOperands> operands{};
-};
+constexpr uint8_t kHasChecks = 1;   ///< It has operands to check.
+constexpr uint8_t kChecksArea = 2;  ///< Its only one is an offset into an area: the frame's unless kInStorage, and
+constexpr uint8_t kInStorage = 4;   ///< the plain one unless kInDescriptors.
+constexpr uint8_t kInDescriptors = 8;
+constexpr uint8_t kWideOperand = 16;  ///< That operand is a word.
+constexpr uint8_t kSignedOperand = 32;
 
-constexpr std::array<OperandChecks, kOpcodeCount> kOperandChecks = [] {
-    std::array<OperandChecks, kOpcodeCount> all{};
+constexpr bool IsArea(OperandKind kind) {
+    return IsPlainArea(kind) || kind == OperandKind::Temp || kind == OperandKind::DataDescr;
+}
+
+constexpr std::array<Step, kOpcodeCount> kSteps = [] {
+    std::array<Step, kOpcodeCount> steps{};
     const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
     for (size_t number = 0; number < kOpcodeCount; ++number) {
         const OpcodeInfo& info = table[number];
         const auto op = static_cast<Op>(number);
-        OperandChecks& checks = all[number];
-        checks.isSpecial = IsEnter(op) || (op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V);
+        Step& step = steps[number];
+        const bool variable = info.length == kVariableLength;
+        const bool slow = (kFlow[number] & kStops) != 0 || (info.kinds & kLeadingKinds) != 0 || variable || IsEnter(op);
+        step.taken = info.stack.taken | (slow ? StackEffect::kNotFixed : 0);
+        step.given = info.stack.given;
+        step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
+        step.length = variable ? 0 : info.length;
+        size_t checked = 0;
         for (size_t i = 0; i < info.operandCount; ++i) {
             const Operand& operand = info.operands[i];
             if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
-            checks.operands[checks.count++] = {operand, static_cast<uint8_t>(i), ReachBit(operand.reach)};
+            step.flags |= kHasChecks;
+            if (++checked > 1 || !IsArea(operand.kind)) {
+                step.flags &= ~(kChecksArea | kInStorage | kInDescriptors | kWideOperand | kSignedOperand);
+                continue;
+            }
+            using enum OperandKind;
+            const bool inStorage = operand.kind == Data || operand.kind == DataDescr;
+            const bool inDescriptors = operand.kind == Temp || operand.kind == DataDescr;
+            step.flags |= kChecksArea | (inStorage ? kInStorage : 0) | (inDescriptors ? kInDescriptors : 0) |
+                          (operand.width == 2 ? kWideOperand : 0) | (operand.isSigned() ? kSignedOperand : 0);
+            step.position = operand.position;
+            step.reachBit = ReachBit(operand.reach);
+        }
+    }
+    return steps;
+}();
+
+/// The operands of an opcode that have to be checked, for the instructions that go the slow way.
+struct CheckedOperands {
+    uint8_t count = 0;
+    std::array<Operand, kMaxOperands> operands{};
+    std::array<uint8_t, kMaxOperands> positions{};  ///< among the instruction's operands
+    std::array<uint8_t, kMaxOperands> reachBits{};
+};
+
+constexpr std::array<CheckedOperands, kOpcodeCount> kCheckedOperands = [] {
+    std::array<CheckedOperands, kOpcodeCount> all{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const OpcodeInfo& info = table[number];
+        CheckedOperands& checked = all[number];
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            const Operand& operand = info.operands[i];
+            if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
+            checked.operands[checked.count] = operand;
+            checked.positions[checked.count] = static_cast<uint8_t>(i);
+            checked.reachBits[checked.count++] = ReachBit(operand.reach);
         }
     }
     return all;
@@ -490,7 +532,7 @@ private:
     [[gnu::noinline]] void checkCode(Code code) {
         stackFault_.reset();
         findInstructions(code);
-        for (size_t i = 0; i < checkedCount_; ++i) checkInstruction(code, checked_[i]);
+        for (const InstructionPlace& instruction : later_) checkSpecially(code, instruction);
         // Found on the way, but said only now: what is wrong with an operand explains more.
         if (stackFault_) throw *stackFault_;
     }
@@ -501,109 +543,182 @@ private:
         uint32_t length;
     };
 
-    /// Marks where each instruction begins, notes those with operands to check or in the wrong place, and walks the
-    /// stack along. Most instructions have a fixed effect on a known depth and nothing leads to them or from them: they
-    /// cost a read of their Step, and anything else goes the slow way.
+    /// Marks where each instruction begins and walks the stack along. Most instructions have a fixed effect on a known
+    /// depth and nothing leads to them or from them: they cost a read of their Step, and their operands are checked on
+    /// the way. Anything else goes the slow way, and has its operands checked once every instruction is known.
     [[gnu::noinline]] void findInstructions(Code code) {
         const size_t size = code.size();
         isStart_.assign(size, 0);
-        // Read only where a jump has arrived or the walk has been, so neither need be cleared.
+        // Read only where a jump has arrived or the walk has been, so it need not be cleared.
         if (arriving_.size() < size) arriving_.resize(size);
-        if (checked_.size() < size / kOpcodeSize + 1) checked_.resize(size / kOpcodeSize + 1);
+        later_.clear();
+        forwardTargets_.clear();
+        arrivals_.clear();
+        nextArrival_ = kNowhere;
         stackFaulted_ = false;
-        const uint8_t* const bytes = code.data();
-        uint8_t* const isStart = isStart_.data();
-        Depth* const arriving = arriving_.data();
-        InstructionPlace* checked = checked_.data();
+        Walk walk{code.data(), isStart_.data(), arriving_.data()};
+        // Where a whole instruction of any fixed length and the next opcode fit, the quick way need not look at the
+        // end of the code.
+        while (walk.offset + kRoom <= size) {
+            if (!stepOnce<false>(code, walk)) break;
+        }
+        while (walk.offset + kOpcodeSize <= size) {
+            if (!stepOnce<true>(code, walk)) break;
+        }
+        place_.codeOffset = static_cast<int>(walk.offset);
+        require(walk.offset == size, "the code is not whole instructions");
+        require(size != 0 && walk.slowEnd == size && EndsProcedure(OpcodeAt(code, walk.lastSlow)),
+                "execution can run past the end of the code");
+        for (const auto& [target, from] : forwardTargets_) {
+            place_.codeOffset = static_cast<int>(from);
+            checkTarget(target, size);
+        }
+    }
+
+    static constexpr size_t kRoom = kLongestFixedLength + kOpcodeSize;
+    static constexpr size_t kNowhere = SIZE_MAX;
+
+    struct Walk {
+        const uint8_t* bytes;
+        uint8_t* isStart;
+        uint32_t* arriving;  // of Depth
         size_t offset = 0;
-        size_t last = 0;
-        Depth depth = 0;
-        while (offset + kOpcodeSize <= size) {
-            const size_t number = Load<uint16_t>(bytes + offset);
-            if (number >= kOpcodeCount) break;
-            const Step& step = kSteps[number];
-            size_t length = step.length;
-            const uint8_t mark = isStart[offset];
-            const Depth rest = depth - step.taken;
-            const Depth after = rest + step.given;
-            // A known depth has neither sign bit set, and keeps them clear unless too much is taken or given or the
-            // effect is not fixed.
-            const uint32_t unusual = ((rest | after) & kSignBits) | (mark & kArrives) | (step.flags & kNotPlain) |
-                                     (depth != 0 ? step.flags & kEmptiesDepth : 0);
-            if (unusual != 0) [[unlikely]] {
-                length = InstructionLength(code, offset);
-                if (length == 0) break;
-                isStart[offset] = mark | kStarts;
-                depth = stepSlowly(code, offset, length, depth);
-            } else {
-                if (offset + length > size) break;
-                isStart[offset] = mark | kStarts;
-                arriving[offset] = depth;
-                depth = after;
-            }
-            *checked = {static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
-            checked += step.flags & kHasChecks;
-            last = offset;
-            offset += length;
+        uint32_t depth = 0;
+        size_t nextArrival = kNowhere;  ///< The first place ahead that a jump leads to.
+        size_t lastSlow = 0;            ///< An instruction that can end the code goes the slow way.
+        size_t slowEnd = 0;
+    };
+
+    /// Goes past one instruction; false where no whole one is found.
+    template <bool kNearTheEnd>
+    [[gnu::always_inline]] bool stepOnce(Code code, Walk& walk) {
+        const size_t offset = walk.offset;
+        const size_t number = Load<uint16_t>(walk.bytes + offset);
+        if (number >= kOpcodeCount) return false;
+        const Step& step = kSteps[number];
+        const Depth rest = walk.depth - step.taken;
+        const Depth after = rest + step.given;
+        // A known depth has neither sign bit set, and keeps them clear unless too much is taken or given or the
+        // instruction goes the slow way.
+        if ((((rest | after) & kSignBits) | (walk.depth & step.emptyMask)) == 0 && offset < walk.nextArrival)
+            [[likely]] {
+            const size_t length = step.length;
+            if (kNearTheEnd && offset + length > code.size()) return false;
+            // Nothing has marked it: no jump leads here.
+            walk.isStart[offset] = kStarts;
+            walk.arriving[offset] = walk.depth;
+            walk.depth = after;
+            if ((step.flags & kHasChecks) != 0) checkOnTheWay(code, offset, step);
+            walk.offset = offset + length;
+            return true;
         }
-        checkedCount_ = static_cast<size_t>(checked - checked_.data());
+        const size_t length = InstructionLength(code, offset);
+        if (length == 0) return false;
         // ENTER is left out: nothing may jump to it.
-        if (size != 0) isStart_[0] &= ~kStarts;
-        place_.codeOffset = static_cast<int>(offset);
-        require(offset == size, "the code is not whole instructions");
-        require(size != 0 && EndsProcedure(OpcodeAt(code, last)), "execution can run past the end of the code");
+        walk.isStart[offset] |= offset != 0 ? kStarts : 0;
+        walk.depth = stepSlowly(code, offset, length, walk.depth);
+        walk.nextArrival = nextArrival_;
+        const InstructionPlace place{static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+        if ((step.flags & kHasChecks) != 0) checkOperands(code, place);
+        if (IsEnter(static_cast<Op>(number)) || IsNext(static_cast<Op>(number))) later_.push_back(place);
+        walk.lastSlow = offset;
+        walk.offset = offset + length;
+        walk.slowEnd = walk.offset;
+        return true;
     }
 
-    /// The operands in the plain areas are checked here, by their tables; the rest by checkOperand.
-    void checkInstruction(Code code, const InstructionPlace& instruction) {
-        const uint8_t* const bytes = &code[instruction.offset];
-        const OperandChecks& checks = kOperandChecks[Load<uint16_t>(bytes)];
-        for (size_t i = 0; i < checks.count; ++i) {
-            const CheckedOperand& checked = checks.operands[i];
-            const OperandKind kind = checked.operand.kind;
-            if (kind == OperandKind::Local || kind == OperandKind::Scratch) {
-                if (frameReaches_.allows(ReadOperand(bytes, checked.operand), checked.reachBit)) [[likely]]
-                    continue;
-            } else if (kind == OperandKind::Data) {
-                if (storageReaches_.allows(ReadOperand(bytes, checked.operand), checked.reachBit)) [[likely]]
-                    continue;
-            }
-            checkOperand(code, instruction, checked.position);
+    void checkTarget(uint16_t target, size_t size) const {
+        require(target < size && (isStart_[target] & kStarts) != 0, "a jump does not lead to an instruction");
+    }
+
+    [[gnu::always_inline]] void checkOnTheWay(Code code, size_t offset, const Step& step) {
+        if ((step.flags & kChecksArea) == 0) [[unlikely]] {
+            checkOperands(code, {static_cast<uint32_t>(offset), step.length});
+            return;
         }
-        if (checks.isSpecial) [[unlikely]]
-            checkSpecially(code, instruction);
+        const uint8_t* const at = code.data() + offset + step.position;
+        int value = (step.flags & kWideOperand) != 0 ? Load<uint16_t>(at) : *at;
+        if ((step.flags & kSignedOperand) != 0) {
+            value = (step.flags & kWideOperand) != 0 ? static_cast<int16_t>(value) : static_cast<int8_t>(value);
+        }
+        const bool holds =
+            (step.flags & kInDescriptors) != 0
+                ? ((step.flags & kInStorage) != 0 ? storage_ : frame_).holdsDescriptor(value)
+                : ((step.flags & kInStorage) != 0 ? storageReaches_ : frameReaches_).allows(value, step.reachBit);
+        if (!holds) [[unlikely]]
+            checkOperands(code, {static_cast<uint32_t>(offset), step.length});
     }
 
-    [[gnu::noinline]] void checkSpecially(Code code, const InstructionPlace& instruction) {
+    /// The commonest kinds are checked here, and the rest by checkOperand, which also says what is wrong.
+    [[gnu::noinline]] void checkOperands(Code code, const InstructionPlace& instruction) {
+        const uint8_t* const bytes = &code[instruction.offset];
+        const CheckedOperands& checked = kCheckedOperands[Load<uint16_t>(bytes)];
+        for (size_t i = 0; i < checked.count; ++i) {
+            const Operand& operand = checked.operands[i];
+            const int value = ReadOperand(bytes, operand);
+            using enum OperandKind;
+            switch (operand.kind) {
+                case Local:
+                case Scratch:
+                    if (frameReaches_.allows(value, checked.reachBits[i])) continue;
+                    break;
+                case Data:
+                    if (storageReaches_.allows(value, checked.reachBits[i])) continue;
+                    break;
+                case Builtin:
+                    if (static_cast<size_t>(value) < kBuiltinCount) continue;
+                    break;
+                case Jump: {
+                    const auto target = static_cast<uint16_t>(instruction.offset + instruction.length + value);
+                    if (target > instruction.offset) {
+                        forwardTargets_.push_back({target, instruction.offset});
+                        continue;
+                    }
+                    break;
+                }
+                default: break;
+            }
+            checkOperand(code, instruction, checked.positions[i]);
+        }
+    }
+
+    void checkSpecially(Code code, const InstructionPlace& instruction) {
         const Op op = OpcodeAt(code, instruction.offset);
         place_.codeOffset = static_cast<int>(instruction.offset);
         require(instruction.offset == 0 || !IsEnter(op), "ENTER stands inside a procedure");
-        if (op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V) checkNext(code, *DecodeInstruction(code, instruction.offset));
+        if (IsNext(op)) checkNext(code, instruction.offset);
     }
 
     /// A Next that goes back to the body of a For belongs to it: it is of the For's type, reads the step and the limit
     /// where the For keeps them and leaves the loop just after it. One that nothing enters is a loop that never ran,
     /// and falls through. The address of the counter lies apart from the step and the limit.
-    void checkNext(Code code, const Instruction& next) {
-        constexpr size_t kCounter = 0, kStep = 1, kLimit = 2;
+    void checkNext(Code code, size_t offset) {
+        constexpr size_t kCounter = 0, kStep = 1, kLimit = 2, kJump = 4;
         constexpr size_t kForLength = kOpcodeSize + 4 * sizeof(uint16_t);
-        const uint16_t body = *next.target();
-        const bool followsFor = body >= kForLength && (isStart_[body - kForLength] & kStarts) != 0 &&
-                                OpcodeAt(code, body - kForLength) >= Op::FOR_ENTER_I &&
-                                OpcodeAt(code, body - kForLength) <= Op::FOR_ENTER_V;
+        // Both are whole instructions of fixed lengths.
+        const auto operand = [&](size_t at, size_t index) {
+            return ReadOperand(&code[at], InfoOf(OpcodeAt(code, at)).operands[index]);
+        };
+        const auto target = [&](size_t at, size_t index) {
+            return static_cast<uint16_t>(at + OpcodeLengthTable[Load<uint16_t>(&code[at])] + operand(at, index));
+        };
+        const Op next = OpcodeAt(code, offset);
+        const uint16_t body = target(offset, kJump);
+        const size_t enter = body - kForLength;
+        const bool followsFor = body >= kForLength && (isStart_[enter] & kStarts) != 0 &&
+                                OpcodeAt(code, enter) >= Op::FOR_ENTER_I && OpcodeAt(code, enter) <= Op::FOR_ENTER_V;
         if (followsFor) {
-            const Instruction enter = *DecodeInstruction(code, body - kForLength);
-            require(static_cast<int>(enter.op) - static_cast<int>(Op::FOR_ENTER_I) ==
-                        static_cast<int>(next.op) - static_cast<int>(Op::FOR_NEXT_I),
+            require(static_cast<int>(OpcodeAt(code, enter)) - static_cast<int>(Op::FOR_ENTER_I) ==
+                        static_cast<int>(next) - static_cast<int>(Op::FOR_NEXT_I),
                     "a Next goes back to a For of another type");
-            require(enter.operands[0] == next.operands[kStep] && enter.operands[1] == next.operands[kLimit] &&
-                        enter.target() == next.next(),
+            require(operand(enter, 0) == operand(offset, kStep) && operand(enter, 1) == operand(offset, kLimit) &&
+                        target(enter, 3) == offset + OpcodeLengthTable[static_cast<size_t>(next)],
                     "a Next and its For differ");
         }
-        const int counter = next.operands[kCounter];
-        const auto apart = [&](size_t operand) {
-            const int value = next.operands[operand];
-            return counter + kParameterSlotSize <= value || counter >= value + next.info().operands[operand].reach;
+        const int counter = operand(offset, kCounter);
+        const auto apart = [&](size_t index) {
+            const int value = operand(offset, index);
+            return counter + kParameterSlotSize <= value || counter >= value + InfoOf(next).operands[index].reach;
         };
         require(apart(kStep) && apart(kLimit), "a Next's counter is not its For's");
     }
@@ -611,15 +726,20 @@ private:
     [[gnu::noinline]] void checkOperand(Code code, const InstructionPlace& instruction, size_t position) {
         const OpcodeInfo& info = InfoOf(OpcodeAt(code, instruction.offset));
         const Operand& operand = info.operands[position];
+        if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) return;
         place_.codeOffset = static_cast<int>(instruction.offset);
         const uint8_t* const bytes = &code[instruction.offset];
         const int value = ReadOperand(bytes, operand);
         const auto index = static_cast<size_t>(value);
         const auto checkIndex = [&](size_t count) { require(index < count, "an operand names no table entry"); };
         const auto checkOffset = [&](bool holds) { require(holds, "an operand lies outside its storage"); };
+        // Where the walk has yet to go, a jump's target is checked at its end.
         const auto checkTarget = [&](uint16_t target) {
-            require(target < code.size() && (isStart_[target] & kStarts) != 0,
-                    "a jump does not lead to an instruction");
+            if (target > instruction.offset) {
+                forwardTargets_.push_back({target, instruction.offset});
+            } else {
+                this->checkTarget(target, code.size());
+            }
         };
         const auto checkDisplacement = [&](OperandKind kind) {
             const size_t next = instruction.offset + instruction.length;
@@ -720,6 +840,12 @@ private:
 
     Depth followStack(Code code, size_t offset, size_t length, Depth depth) {
         const uint8_t* const bytes = &code[offset];
+        // Past the places that jumps lead to, which may lie inside an instruction.
+        while (!arrivals_.empty() && arrivals_.front() <= offset) {
+            std::pop_heap(arrivals_.begin(), arrivals_.end(), std::greater<>{});
+            arrivals_.pop_back();
+        }
+        nextArrival_ = arrivals_.empty() ? kNowhere : arrivals_.front();
         const size_t number = Load<uint16_t>(bytes);
         const uint8_t flow = kFlow[number];
         place_.codeOffset = static_cast<int>(offset);
@@ -765,6 +891,11 @@ private:
         Depth& there = arriving_[target];
         if (target > from) {
             there = (isStart_[target] & kArrives) != 0 ? join(there, depth) : depth;
+            if ((isStart_[target] & kArrives) == 0) {
+                arrivals_.push_back(target);
+                std::push_heap(arrivals_.begin(), arrivals_.end(), std::greater<>{});
+                nextArrival_ = arrivals_.front();
+            }
             isStart_[target] |= kArrives;
         } else if ((isStart_[target] & kStarts) != 0 && isKnown(there) && isKnown(depth)) {
             require(there == depth, "the stack depth differs between two paths into an instruction");
@@ -876,8 +1007,10 @@ private:
     /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
     std::vector<uint8_t> isStart_;
     static constexpr uint8_t kStarts = 1, kArrives = 2;
-    std::vector<InstructionPlace> checked_;  ///< In the order of the code: the first checkedCount_.
-    size_t checkedCount_ = 0;
+    std::vector<InstructionPlace> later_;  ///< ENTER, and each Next, in code order.
+    std::vector<uint16_t> arrivals_;       ///< A heap of the places ahead that jumps lead to, the nearest first.
+    size_t nextArrival_ = kNowhere;
+    std::vector<std::pair<uint16_t, uint32_t>> forwardTargets_;  ///< And the offset of the jump.
     bool stackFaulted_ = false;
     std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
     std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
