@@ -555,6 +555,7 @@ private:
         forwardTargets_.clear();
         arrivals_.clear();
         nextArrival_ = kNowhere;
+        lastSlow_ = slowEnd_ = 0;
         stackFaulted_ = false;
         Walk walk{code.data(), isStart_.data(), arriving_.data()};
         // Where a whole instruction of any fixed length and the next opcode fit, the quick way need not look at the
@@ -567,7 +568,7 @@ private:
         }
         place_.codeOffset = static_cast<int>(walk.offset);
         require(walk.offset == size, "the code is not whole instructions");
-        require(size != 0 && walk.slowEnd == size && EndsProcedure(OpcodeAt(code, walk.lastSlow)),
+        require(size != 0 && slowEnd_ == size && EndsProcedure(OpcodeAt(code, lastSlow_)),
                 "execution can run past the end of the code");
         for (const auto& [target, from] : forwardTargets_) {
             place_.codeOffset = static_cast<int>(from);
@@ -584,9 +585,6 @@ private:
         uint32_t* arriving;  // of Depth
         size_t offset = 0;
         uint32_t depth = 0;
-        size_t nextArrival = kNowhere;  ///< The first place ahead that a jump leads to.
-        size_t lastSlow = 0;            ///< An instruction that can end the code goes the slow way.
-        size_t slowEnd = 0;
     };
 
     /// Goes past one instruction; false where no whole one is found.
@@ -600,8 +598,7 @@ private:
         const Depth after = rest + step.given;
         // A known depth has neither sign bit set, and keeps them clear unless too much is taken or given or the
         // instruction goes the slow way.
-        if ((((rest | after) & kSignBits) | (walk.depth & step.emptyMask)) == 0 && offset < walk.nextArrival)
-            [[likely]] {
+        if ((((rest | after) & kSignBits) | (walk.depth & step.emptyMask)) == 0 && offset < nextArrival_) [[likely]] {
             const size_t length = step.length;
             if (kNearTheEnd && offset + length > code.size()) return false;
             // Nothing has marked it: no jump leads here.
@@ -617,13 +614,12 @@ private:
         // ENTER is left out: nothing may jump to it.
         walk.isStart[offset] |= offset != 0 ? kStarts : 0;
         walk.depth = stepSlowly(code, offset, length, walk.depth);
-        walk.nextArrival = nextArrival_;
         const InstructionPlace place{static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
         if ((step.flags & kHasChecks) != 0) checkOperands(code, place);
         if (IsEnter(static_cast<Op>(number)) || IsNext(static_cast<Op>(number))) later_.push_back(place);
-        walk.lastSlow = offset;
+        lastSlow_ = offset;
         walk.offset = offset + length;
-        walk.slowEnd = walk.offset;
+        slowEnd_ = walk.offset;
         return true;
     }
 
@@ -672,9 +668,11 @@ private:
                     const auto target = static_cast<uint16_t>(instruction.offset + instruction.length + value);
                     if (target > instruction.offset) {
                         forwardTargets_.push_back({target, instruction.offset});
-                        continue;
+                    } else {
+                        place_.codeOffset = static_cast<int>(instruction.offset);
+                        checkTarget(target, code.size());
                     }
-                    break;
+                    continue;
                 }
                 default: break;
             }
@@ -1009,7 +1007,9 @@ private:
     static constexpr uint8_t kStarts = 1, kArrives = 2;
     std::vector<InstructionPlace> later_;  ///< ENTER, and each Next, in code order.
     std::vector<uint16_t> arrivals_;       ///< A heap of the places ahead that jumps lead to, the nearest first.
-    size_t nextArrival_ = kNowhere;
+    size_t nextArrival_ = kNowhere;        ///< The first place ahead that a jump leads to.
+    size_t lastSlow_ = 0;                  ///< An instruction that can end the code goes the slow way.
+    size_t slowEnd_ = 0;
     std::vector<std::pair<uint16_t, uint32_t>> forwardTargets_;  ///< And the offset of the jump.
     bool stackFaulted_ = false;
     std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
