@@ -150,10 +150,13 @@ struct StackEffect {
     uint8_t givenVariants = 0;
     uint8_t countedSlots = 0;  ///< for Counted: slots for each one counted
     uint8_t countedVariants = 0;
-    /// The fixed parts again, as slots plus variants times 65,536. Any other rule sets the sign of the slots taken.
-    uint32_t taken = kNotFixed;
-    uint32_t given = 0;
     static constexpr uint32_t kNotFixed = 0x8000;
+
+    /// The fixed parts again, as slots plus variants times 65,536. Any other rule sets the sign of the slots taken.
+    constexpr uint32_t taken() const {
+        return (rule == Rule::Fixed ? 0 : kNotFixed) | takenSlots | uint32_t{takenVariants} << 16;
+    }
+    constexpr uint32_t given() const { return givenSlots | uint32_t{givenVariants} << 16; }
 
     constexpr StackEffect() = default;
     constexpr explicit StackEffect(std::string_view text) {
@@ -167,7 +170,6 @@ struct StackEffect {
             if (text == word) rule = named;
         }
         if (rule != Fixed) return;
-        taken = 0;
         bool giving = false;
         bool counting = false;
         for (const char letter : text) {
@@ -181,8 +183,6 @@ struct StackEffect {
             if (letter == 'd') slots += 2;
             if (letter == 'v') ++variants, countedSlots = 0;
         }
-        taken = (rule == Fixed ? 0 : kNotFixed) | takenSlots | uint32_t{takenVariants} << 16;
-        given = givenSlots | uint32_t{givenVariants} << 16;
     }
 };
 

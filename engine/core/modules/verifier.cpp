@@ -170,8 +170,8 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         Step& step = steps[number];
         const bool variable = info.length == kVariableLength;
         const bool slow = (kFlow[number] & kStops) != 0 || (info.kinds & kLeadingKinds) != 0 || variable || IsEnter(op);
-        step.taken = info.stack.taken | (slow ? StackEffect::kNotFixed : 0);
-        step.given = info.stack.given;
+        step.taken = info.stack.taken() | (slow ? StackEffect::kNotFixed : 0);
+        step.given = info.stack.given();
         step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
         step.length = variable ? 0 : info.length;
         size_t checked = 0;
@@ -193,6 +193,14 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         }
     }
     return steps;
+}();
+
+/// StackEffect::taken by opcode, for the slow way.
+constexpr std::array<uint32_t, kOpcodeCount> kTaken = [] {
+    std::array<uint32_t, kOpcodeCount> taken{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) taken[number] = table[number].stack.taken();
+    return taken;
 }();
 
 /// The operands of an opcode that have to be checked, for the instructions that go the slow way.
@@ -860,9 +868,8 @@ private:
         }
         arriving_[offset] = depth;
 
-        const StackEffect& effect = OpcodeStackTable[number];
-        const Depth after = depth - effect.taken + effect.given;
-        depth = ((depth | (depth - effect.taken) | after) & kSignBits) == 0
+        const Depth after = depth - kTaken[number] + kSteps[number].given;
+        depth = ((depth | (depth - kTaken[number]) | after) & kSignBits) == 0
                     ? after
                     : afterInstruction(depth, bytes, InfoOf(static_cast<Op>(number)));
         if ((OpcodeKindsTable[number] & kLeadingKinds) != 0) leadOn(code, offset, length, depth);
