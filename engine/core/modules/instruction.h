@@ -90,21 +90,9 @@ std::optional<Instruction> DecodeInstruction(Code code, size_t offset);
 /// which no whole instruction follows.
 template <class Visit>
 size_t ForEachOpcode(Code code, Visit visit) {
-    const uint8_t* const bytes = code.data();
-    const size_t size = code.size();
     size_t offset = 0;
-    while (offset + kOpcodeSize <= size) {
-        const size_t number = Load<uint16_t>(bytes + offset);
-        if (number >= kOpcodeCount) break;
-        size_t length = OpcodeLengthTable[number];
-        if (length == kVariableLength) [[unlikely]] {
-            length = VariableInstructionLength(code, offset);
-            if (length == 0) break;
-        }
-        if (offset + length > size) break;
-        visit(static_cast<Op>(number), offset);
-        offset += length;
-    }
+    for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length)
+        visit(OpcodeAt(code, offset), offset);
     return offset;
 }
 

@@ -137,7 +137,7 @@ constexpr bool EveryReachHasABit() {
 static_assert(EveryReachHasABit());
 
 /// What the walk along the code needs of an opcode, read once for each instruction.
-struct Step {
+struct alignas(32) Step {
     /// As StackEffect::taken, with kNotFixed also for an instruction that must go the slow way: one that stops, leads
     /// elsewhere, has a variable length or a place of its own.
     uint32_t taken = 0;
@@ -145,10 +145,16 @@ struct Step {
     uint32_t emptyMask = 0;  ///< All ones where the stack must be empty: a statement begins, or LEAVE returns.
     uint8_t length = 0;
     uint8_t flags = 0;
-    // The one operand to check where kChecksArea is set.
+    // The one operand to check where kChecksArea is set: where it is, how to read it, where it points.
     uint8_t position = 0;
     uint8_t reachBit = 0;
+    uint8_t area = 0;   ///< as Verifier::areas_ has it
+    uint8_t shift = 0;  ///< that extends the sign of the operand
+    uint16_t mask = 0;  ///< of the operand's bytes in a word
 };
+
+/// The areas that an offset can point into, in the order of Step::area.
+enum Area : uint8_t { kFramePlain, kStoragePlain, kFrameDescriptors, kStorageDescriptors, kAreaCount };
 
 constexpr uint8_t kHasChecks = 1;   ///< It has operands to check.
 constexpr uint8_t kChecksArea = 2;  ///< Its only one is an offset into an area: the frame's unless kInStorage, and
@@ -188,11 +194,27 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
             const bool inDescriptors = operand.kind == Temp || operand.kind == DataDescr;
             step.flags |= kChecksArea | (inStorage ? kInStorage : 0) | (inDescriptors ? kInDescriptors : 0) |
                           (operand.width == 2 ? kWideOperand : 0) | (operand.isSigned() ? kSignedOperand : 0);
+            step.area = static_cast<uint8_t>((inStorage ? 1 : 0) + (inDescriptors ? 2 : 0));
+            step.shift = operand.isSigned() ? (operand.width == 2 ? 16 : 24) : 0;
+            step.mask = operand.width == 2 ? 0xFFFF : 0xFF;
             step.position = operand.position;
             step.reachBit = ReachBit(operand.reach);
         }
     }
     return steps;
+}();
+
+/// By opcode: the last operand where it is a Jump, and none elsewhere.
+constexpr std::array<Operand, kOpcodeCount> kJumps = [] {
+    std::array<Operand, kOpcodeCount> jumps{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const OpcodeInfo& info = table[number];
+        if (info.operandCount != 0 && info.operands[info.operandCount - 1].kind == OperandKind::Jump) {
+            jumps[number] = info.operands[info.operandCount - 1];
+        }
+    }
+    return jumps;
 }();
 
 /// StackEffect::taken by opcode, for the slow way.
@@ -259,6 +281,9 @@ public:
         storageVariableCount_ = variables_.size();
         storageReaches_.bits.resize(storageVariables_.size() + 1);
         fillReaches(storageReaches_.bits.data(), storageVariables_);
+        fillDescriptors(storageDescriptors_, storage_);
+        areas_[kStoragePlain] = view(storageReaches_);
+        areas_[kStorageDescriptors] = view(storageDescriptors_);
         for (const ExternalReference& reference : module_.externalReferences) checkClass(reference.classNumber);
         for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
         for (const ProcTableEntry& procedure : module_.procedures) {
@@ -533,7 +558,25 @@ private:
             bits[offset - origin] = kReachesUpTo[std::min(static_cast<size_t>(kArgumentsEnd - offset), kWidestReach)];
         }
         fillReaches(bits - origin, frameVariables_);
+        fillDescriptors(frameDescriptors_, frame_);
+        areas_[kFramePlain] = view(frameReaches_);
+        areas_[kFrameDescriptors] = view(frameDescriptors_);
     }
+
+    /// A descriptor is named by the offset of its slot.
+    static void fillDescriptors(ReachTable& table, const Areas& areas) {
+        table.origin = 0;
+        table.bits.assign(static_cast<size_t>(areas.descriptorSize), 0);
+        for (size_t at = 0; at < table.bits.size(); at += kDescriptorSlotSize) table.bits[at] = ReachBit(8);
+    }
+
+    struct AreaView {
+        int64_t origin = 0;
+        const uint8_t* bits = nullptr;
+        uint64_t size = 0;
+    };
+
+    static AreaView view(const ReachTable& table) { return {table.origin, table.bits.data(), table.bits.size()}; }
 
     /// A jump may lead forward, so every instruction is found before any operand is checked. This and the walk are kept
     /// out of line, which leaves the registers to their loops.
@@ -613,12 +656,13 @@ private:
             walk.isStart[offset] = kStarts;
             walk.arriving[offset] = walk.depth;
             walk.depth = after;
-            if ((step.flags & kHasChecks) != 0) checkOnTheWay(code, offset, step);
+            if ((step.flags & kHasChecks) != 0) checkOnTheWay<kNearTheEnd>(code, offset, step);
             walk.offset = offset + length;
             return true;
         }
-        const size_t length = InstructionLength(code, offset);
-        if (length == 0) return false;
+        size_t length = step.length;
+        if (length == 0) length = VariableInstructionLength(code, offset);
+        if (length == 0 || offset + length > code.size()) return false;
         // ENTER is left out: nothing may jump to it.
         walk.isStart[offset] |= offset != 0 ? kStarts : 0;
         walk.depth = stepSlowly(code, offset, length, walk.depth);
@@ -635,21 +679,20 @@ private:
         require(target < size && (isStart_[target] & kStarts) != 0, "a jump does not lead to an instruction");
     }
 
+    template <bool kNearTheEnd>
     [[gnu::always_inline]] void checkOnTheWay(Code code, size_t offset, const Step& step) {
         if ((step.flags & kChecksArea) == 0) [[unlikely]] {
             checkOperands(code, {static_cast<uint32_t>(offset), step.length});
             return;
         }
         const uint8_t* const at = code.data() + offset + step.position;
-        int value = (step.flags & kWideOperand) != 0 ? Load<uint16_t>(at) : *at;
-        if ((step.flags & kSignedOperand) != 0) {
-            value = (step.flags & kWideOperand) != 0 ? static_cast<int16_t>(value) : static_cast<int8_t>(value);
-        }
-        const bool holds =
-            (step.flags & kInDescriptors) != 0
-                ? ((step.flags & kInStorage) != 0 ? storage_ : frame_).holdsDescriptor(value)
-                : ((step.flags & kInStorage) != 0 ? storageReaches_ : frameReaches_).allows(value, step.reachBit);
-        if (!holds) [[unlikely]]
+        // Away from the end, the word there lies inside the code even where the operand is a byte.
+        const uint32_t bits = kNearTheEnd ? ((step.flags & kWideOperand) != 0 ? Load<uint16_t>(at) : *at)
+                                          : Load<uint16_t>(at) & step.mask;
+        const int value = static_cast<int32_t>(bits << step.shift) >> step.shift;
+        const AreaView& area = areas_[step.area];
+        const auto index = static_cast<uint64_t>(value - area.origin);
+        if (index >= area.size || (area.bits[index] & step.reachBit) == 0) [[unlikely]]
             checkOperands(code, {static_cast<uint32_t>(offset), step.length});
     }
 
@@ -872,7 +915,15 @@ private:
         depth = ((depth | (depth - kTaken[number]) | after) & kSignBits) == 0
                     ? after
                     : afterInstruction(depth, bytes, InfoOf(static_cast<Op>(number)));
-        if ((OpcodeKindsTable[number] & kLeadingKinds) != 0) leadOn(code, offset, length, depth);
+        if ((OpcodeKindsTable[number] & kLeadingKinds) != 0) {
+            // Most lead on by a plain displacement.
+            const Operand& jump = kJumps[number];
+            if (jump.kind == OperandKind::Jump) {
+                arrive(static_cast<uint16_t>(offset + length + ReadOperand(bytes, jump)), depth, offset);
+            } else {
+                leadOn(code, offset, length, depth);
+            }
+        }
         return (flow & kStops) != 0 ? kNoPath : depth;
     }
 
@@ -1033,6 +1084,9 @@ private:
     VariableMap frameVariables_;
     ReachTable storageReaches_;
     ReachTable frameReaches_;
+    ReachTable storageDescriptors_;
+    ReachTable frameDescriptors_;
+    std::array<AreaView, kAreaCount> areas_{};
 };
 
 }  // namespace
