@@ -53,6 +53,8 @@ TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
         {Op::PUSH_LOC_V_B, 112, 113},
         {Op::PUSH_LOC2_W, 0, -1},
         {Op::PUSH_PARAM4_W, -52, -51},
+        {Op::PUSH_LOC4_W, -56, -54},  // an argument's slot is read whole
+        {Op::PUSHA_LOC_W, -56, -55},
         {Op::PUSHA_LOC_W, -64, -65},
         {Op::ARRAY_INDEX_SAVE_B, 126, 127},
         {Op::STRCAT_W, 24, 32},

@@ -544,7 +544,8 @@ private:
         require(releaseSize >= kReleaseListHead && frame_.plainSize >= 0, "a frame is smaller than its parts");
         require(argumentBytes == kParameterSlotSize * static_cast<int>(procedure.prototype.parameterTypes.size()),
                 "a frame and its prototype differ in their arguments");
-        lowestCallerOffset_ = kArgumentsEnd - argumentBytes - ResultSlotSize(procedure.prototype.resultType);
+        firstArgumentOffset_ = kArgumentsEnd - argumentBytes;
+        lowestCallerOffset_ = firstArgumentOffset_ - ResultSlotSize(procedure.prototype.resultType);
     }
 
     /// The caller's part of the frame, from its lowest offset to the end of the arguments, holds no declared variable;
@@ -556,6 +557,11 @@ private:
         uint8_t* const bits = frameReaches_.bits.data();
         for (int offset = lowestCallerOffset_; offset <= kArgumentsEnd; ++offset) {
             bits[offset - origin] = kReachesUpTo[std::min(static_cast<size_t>(kArgumentsEnd - offset), kWidestReach)];
+        }
+        // Each argument is one slot, which code reads whole or takes the address of.
+        for (int offset = firstArgumentOffset_; offset < kArgumentsEnd; ++offset) {
+            const bool startsSlot = (offset - firstArgumentOffset_) % kParameterSlotSize == 0;
+            bits[offset - origin] = startsSlot ? ReachBit(0) | ReachBit(kParameterSlotSize) : 0;
         }
         fillReaches(bits - origin, frameVariables_);
         fillDescriptors(frameDescriptors_, frame_);
@@ -1058,7 +1064,8 @@ private:
     std::vector<bool> isClass_{true};  ///< By file class number; 0 stands for no class, which is always allowed.
     Areas storage_;
     Areas frame_;
-    int lowestCallerOffset_ = 0;  ///< Of the result slot, or else of the last argument.
+    int lowestCallerOffset_ = 0;   ///< Of the result slot, or else of the last argument.
+    int firstArgumentOffset_ = 0;  ///< The lowest offset of an argument.
     // Of the procedure whose code is being checked; kept from one to the next for their memory.
     /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
     std::vector<uint8_t> isStart_;
