@@ -435,7 +435,7 @@ void EveryOpcode::errorHandling() {
     expectError(5, "PUSHI_0; ERROR");
     expectError(20, "RESUME_NEXT");
     expectError(-1004, "HALT");
-    expectError(MOX_SUSPENDED, "STOP");
+    expectError(MOX_SUSPENDED, "PUSHI_0; STOP");
 }
 
 void EveryOpcode::calls() {

@@ -3,8 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "tests/modules/sample_module.h"
 
@@ -17,6 +19,17 @@ using testing::HasSubstr;
 std::string Complaint(const ModuleContents& module) {
     const auto fault = VerifyModule(module);
     return fault ? std::string{fault->what} : "";
+}
+
+/// Nothing where `expected` is empty, else a complaint that says it.
+testing::Matcher<std::string> Says(std::string_view expected) {
+    return expected.empty() ? testing::Matcher<std::string>{testing::IsEmpty()} : HasSubstr(std::string{expected});
+}
+
+/// The complaint about anything but the stack, which is checked last.
+std::string OperandComplaint(const ModuleContents& module) {
+    const std::string complaint = Complaint(module);
+    return complaint.find("stack") == std::string::npos ? complaint : "";
 }
 
 /// The sample module, with this as the body of its Double function of two parameters. The frame has 128 bytes of
@@ -40,11 +53,13 @@ TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
         {Op::PUSH_LOC_V_B, 112, 113},
         {Op::PUSH_LOC2_W, 0, -1},
         {Op::PUSH_PARAM4_W, -52, -51},
+        {Op::PUSH_LOC4_W, -56, -54},  // an argument's slot is read whole
+        {Op::PUSHA_LOC_W, -56, -55},
         {Op::PUSHA_LOC_W, -64, -65},
         {Op::ARRAY_INDEX_SAVE_B, 126, 127},
         {Op::STRCAT_W, 24, 32},
         {Op::CVT_I_STR, 8, 4},
-        {Op::PUSH_MD4_W, 6, 7},
+        {Op::PUSH4_NEW_MD_W, 4, 5},
         {Op::PUSHA_MD_DESCR_W, 8, 16},
         {Op::PUSHA_GLOBAL_W, 0, 1},
         {Op::PUSH_CON8_W, 4, 5},
@@ -66,7 +81,7 @@ TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(OpcodeName(each.op));
-        EXPECT_EQ(Complaint(WithBody([&](auto& body) { body.op(each.op, each.accepted); })), "");
+        EXPECT_EQ(OperandComplaint(WithBody([&](auto& body) { body.op(each.op, each.accepted); })), "");
         EXPECT_NE(Complaint(WithBody([&](auto& body) { body.op(each.op, each.refused); })), "");
     }
 }
@@ -159,8 +174,117 @@ TEST(Verifier, AcceptsAProcedureWithoutCodeUnlessItIsCalled) {
     for (int called : {1, 0}) {
         ModuleContents module = WithBody([&](auto& body) { body.op(Op::CALL_W, called); });
         module.procedures[kMain] = {.name = "Main"};
-        EXPECT_EQ(Complaint(module).empty(), called != 0);
+        EXPECT_EQ(OperandComplaint(module).empty(), called != 0);
     }
+}
+
+TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
+    // A builtin of one argument and no result, whose frame is that argument and the context.
+    const auto builtin = std::ranges::find_if(BuiltinCatalogue(), [](const BuiltinEntry& entry) {
+        return entry.frameBytes == 8 && TypeHandle::fromBits(entry.resultType).is(TypeCode::NoValue);
+    });
+    ASSERT_NE(builtin, BuiltinCatalogue().end());
+    const std::pair<std::function<void(ProcedureAssembler&)>, const char*> cases[] = {
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::STORE_LOC4, 0); }, ""},
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::PUSHI_2).op(Op::ADD_L).op(Op::POP); }, ""},
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::ADD_L).op(Op::POP); }, "takes more than the stack holds"},
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::POP8); }, "takes more than the stack holds"},
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::CVT_I_V).op(Op::POP_V); }, ""},
+        {[](auto& body) { body.op(Op::PUSH_LOC_V_W, 32).op(Op::CVT_V_D).op(Op::POP8); }, ""},
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::STATEMENT_W, 1); }, "statement begins with values"},
+        {[](auto& body) { body.op(Op::PUSHI_1); }, "returns with values on the stack"},
+        // Both ways into an instruction, and a loop that leaves a value behind on each pass.
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::JUMPIF_TRUE_W, "x").op(Op::PUSHI_2).op(Op::POP).label("x"); },
+         ""},
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::JUMPIF_TRUE_W, "x").op(Op::PUSHI_2).label("x").op(Op::POP); },
+         "differs between two paths"},
+        {[](auto& body) {
+             body.label("top").op(Op::PUSHI_1).op(Op::PUSHA_LOC_W, 0).op(Op::STORE4).op(Op::JUMP_W, "top");
+         },
+         ""},
+        {[](auto& body) {
+             body.label("top").op(Op::PUSHI_1).op(Op::PUSHA_LOC_W, 0).op(Op::OP_NOPOP_4_W, 0).op(Op::JUMP_W, "top");
+         },
+         "differs between two paths"},
+        {[](auto& body) { body.op(Op::PUSHI_1).op(Op::ON_GOTO, "x").label("x").op(Op::PUSHI_1).op(Op::POP); }, ""},
+        // What a call takes comes from the callee: Twice leaves its Double under two arguments.
+        {[](auto& body) { body.op(Op::PUSHZ8).op(Op::PUSHZ4).op(Op::PUSHZ4).op(Op::CALL_W, kTwice).op(Op::POP8); }, ""},
+        {[](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSHZ4).op(Op::CALL_W, kTwice).op(Op::POP8); },
+         "takes more than the stack holds"},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, builtin->id); }, ""},
+        {[&](auto& body) { body.op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, builtin->id); }, "more than the stack holds"},
+        {[](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSHI_3).op(Op::PUSHA_LOC_DESCR_W, 0).op(Op::REDIM, 1); }, ""},
+        {[](auto& body) { body.op(Op::PUSHI_3).op(Op::PUSHA_LOC_DESCR_W, 0).op(Op::REDIM, 1); }, "more than the stack"},
+        // An error handler finds the stack empty, whatever was on it where the error came.
+        {[](auto& body) {
+             body.op(Op::ON_ERROR, "handler").op(Op::PUSHI_1).op(Op::POP).op(Op::LEAVE, 0).label("handler");
+         },
+         ""},
+    };
+    for (const auto& [write, complaint] : cases) {
+        EXPECT_THAT(Complaint(WithBody(write)), Says(complaint));
+    }
+}
+
+TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
+    // A Long at 0, a Variant at 16 and an Integer at 40; the rest of the frame is the compiler's own.
+    const auto access = [](Op op, int offset) {
+        return WithBody([=](auto& body) {
+            body.local("l", TypeCode::Long, 0).local("v", TypeCode::Variant, 16).local("i", TypeCode::Integer, 40);
+            body.op(op, offset);
+        });
+    };
+    const struct {
+        Op op;
+        int offset;
+        const char* complaint;
+    } cases[] = {
+        {Op::PUSH_LOC4_W, 0, ""},
+        {Op::PUSHA_LOC_W, 16, ""},
+        {Op::PUSH_LOC_V_W, 16, ""},
+        {Op::GENREF2_W, 40, ""},
+        {Op::PUSH_LOC4_W, 60, ""},
+        {Op::PUSH_LOC2_W, 0, "does not fit"},
+        {Op::PUSH_LOC8_W, 16, "does not fit"},
+        {Op::PUSH_LOC4_W, 40, "does not fit"},
+        {Op::PUSH_LOC_V_W, 40, "does not fit"},
+        {Op::PUSH_LOC4_W, 2, "lands inside"},
+        {Op::PUSHA_LOC_W, 24, "lands inside"},
+        {Op::PUSH_LOC4_W, 14, "from outside"},
+        {Op::PUSH_LOC8_W, 36, "from outside"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.offset);
+        EXPECT_THAT(OperandComplaint(access(each.op, each.offset)), Says(each.complaint));
+    }
+}
+
+TEST(Verifier, PairsEachNextWithItsFor) {
+    // The counter's address at 8, the step at 12 and the limit at 16.
+    const auto loop = [](Op next, int counter, int step, int limit) {
+        return WithBody([=](auto& body) {
+            body.op(Op::PUSHA_LOC_W, 8).op(Op::PUSHA_LOC_W, 4).op(Op::PUSHI_1).op(Op::PUSHI_2).op(Op::PUSHI_1);
+            body.op(Op::FOR_ENTER_I, 12, 16, 0, "end").label("body").op(next, counter, step, limit, 0, "body");
+            body.label("end");
+        });
+    };
+    const struct {
+        Op next;
+        int counter, step, limit;
+        const char* complaint;
+    } cases[] = {
+        {Op::FOR_NEXT_I, 8, 12, 16, ""},         {Op::FOR_NEXT_L, 8, 12, 16, "For of another type"},
+        {Op::FOR_NEXT_I, 8, 14, 16, "differ"},   {Op::FOR_NEXT_I, 8, 12, 18, "differ"},
+        {Op::FOR_NEXT_I, 12, 12, 16, "counter"}, {Op::FOR_NEXT_I, 14, 12, 16, "counter"},
+        {Op::FOR_NEXT_I, 4, 12, 16, ""},
+    };
+    for (const auto& each : cases) {
+        EXPECT_THAT(Complaint(loop(each.next, each.counter, each.step, each.limit)), Says(each.complaint));
+    }
+    // A Next that no For enters is a loop that never ran.
+    EXPECT_EQ(Complaint(WithBody(
+                  [](auto& body) { body.label("body").op(Op::NOP).op(Op::FOR_NEXT_I, 8, 12, 16, 0, "body"); })),
+              "");
 }
 
 }  // namespace

@@ -1,17 +1,10 @@
 // The opcode tables, built from opcodes.def while compiling.
 #include "engine/core/modules/opcodes.h"
 
+#include "engine/core/modules/opcode_descriptions.h"
+
 namespace kx {
 namespace {
-
-constexpr std::array<OpcodeInfo, kOpcodeCount> DescribeOpcodes() {
-    using namespace operand;
-    return {
-#define OPCODE(name, number, ...) OpcodeInfo{#name, {__VA_ARGS__}},
-#define OPCODE_AS(name, mnemonic, number, ...) OpcodeInfo{mnemonic, {__VA_ARGS__}},
-#include "engine/core/modules/opcodes.def"
-    };
-}
 
 constexpr bool OpcodesAreInOrder() {
     constexpr size_t numbers[] = {
@@ -59,9 +52,17 @@ constexpr std::array<uint32_t, kOpcodeCount> FillOpcodeKinds() {
     return kinds;
 }
 
+constexpr std::array<StackEffect, kOpcodeCount> FillStackEffects() {
+    std::array<StackEffect, kOpcodeCount> effects{};
+    size_t number = 0;
+    for (const OpcodeInfo& info : DescribeOpcodes()) effects[number++] = info.stack;
+    return effects;
+}
+
 }  // namespace
 
 constinit const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable = DescribeOpcodes();
+constinit const std::array<StackEffect, kOpcodeCount> OpcodeStackTable = FillStackEffects();
 constinit const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable = FillOpcodeLengths();
 constinit const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable = FillOpcodeKinds();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 namespace kx {
 
@@ -126,14 +127,75 @@ constexpr uint32_t OperandKindBit(OperandKind kind) {
     return uint32_t{1} << static_cast<unsigned>(kind);
 }
 
+/// What an instruction takes from the evaluation stack and puts on it. Values are counted in 4-byte slots, an 8-byte
+/// number as two, and in variants, whose size there depends on what they hold. In opcodes.def it is written
+/// "taken>given", a letter for each value: s a slot, d an 8-byte number, v a variant. "+nx" among the values taken
+/// stands for as many values x as the first Number operand says ("+2n" for twice as many slots); a word names the
+/// few whose effect comes from the module's tables.
+struct StackEffect {
+    enum class Rule : uint8_t {
+        Fixed,
+        Counted,    ///< and also the values that the first Number operand counts
+        Builtin,    ///< the builtin's frame, below which its result slot stays
+        Described,  ///< the argument bytes of the call description
+        Procedure,  ///< the arguments of the procedure, below which its result slot stays
+        CopyBack,   ///< a base, two slots for each level, and the value that the copy kind says
+        Unknown,    ///< nothing in the module says how much it takes
+    };
+
+    Rule rule = Rule::Fixed;
+    uint8_t takenSlots = 0;
+    uint8_t takenVariants = 0;
+    uint8_t givenSlots = 0;
+    uint8_t givenVariants = 0;
+    uint8_t countedSlots = 0;  ///< for Counted: slots for each one counted
+    uint8_t countedVariants = 0;
+    static constexpr uint32_t kNotFixed = 0x8000;
+
+    /// The fixed parts again, as slots plus variants times 65,536. Any other rule sets the sign of the slots taken.
+    constexpr uint32_t taken() const {
+        return (rule == Rule::Fixed ? 0 : kNotFixed) | takenSlots | uint32_t{takenVariants} << 16;
+    }
+    constexpr uint32_t given() const { return givenSlots | uint32_t{givenVariants} << 16; }
+
+    constexpr StackEffect() = default;
+    constexpr explicit StackEffect(std::string_view text) {
+        using enum Rule;
+        constexpr std::pair<std::string_view, Rule> kWords[] = {{"builtin", Builtin},
+                                                                {"described", Described},
+                                                                {"procedure", Procedure},
+                                                                {"copyBack", CopyBack},
+                                                                {"unknown", Unknown}};
+        for (const auto& [word, named] : kWords) {
+            if (text == word) rule = named;
+        }
+        if (rule != Fixed) return;
+        bool giving = false;
+        bool counting = false;
+        for (const char letter : text) {
+            if (letter == '>') giving = true, counting = false;
+            if (letter == '+') counting = true;
+            if (letter == 'n') rule = Counted, countedSlots = countedSlots == 0 ? 1 : countedSlots;
+            if (letter == '2') countedSlots = 2;
+            uint8_t& slots = counting ? countedSlots : giving ? givenSlots : takenSlots;
+            uint8_t& variants = counting ? countedVariants : giving ? givenVariants : takenVariants;
+            if (letter == 's') ++slots;
+            if (letter == 'd') slots += 2;
+            if (letter == 'v') ++variants, countedSlots = 0;
+        }
+    }
+};
+
 struct OpcodeInfo {
     std::string_view mnemonic;
     uint8_t length = kOpcodeSize;  ///< of the whole instruction, or kVariableLength
     uint8_t operandCount = 0;
     uint32_t kinds = 0;  ///< the OperandKindBit of each operand
     std::array<Operand, kMaxOperands> operands{};
+    StackEffect stack;
 
-    constexpr OpcodeInfo(std::string_view name, std::initializer_list<Operand> list) : mnemonic(name) {
+    constexpr OpcodeInfo(std::string_view name, std::string_view effect, std::initializer_list<Operand> list)
+        : mnemonic(name), stack(effect) {
         size_t position = kOpcodeSize;
         for (Operand each : list) {
             if (each.kind == OperandKind::None) continue;
@@ -154,6 +216,8 @@ extern const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable;
 extern const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable;
 /// The `kinds` column, for code that steps on to the instructions with an operand of some kind.
 extern const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable;
+/// The `stack` column, for the verifier's walk along the code.
+extern const std::array<StackEffect, kOpcodeCount> OpcodeStackTable;
 
 inline const OpcodeInfo& InfoOf(Op op) {
     return OpcodeTable[static_cast<size_t>(op)];

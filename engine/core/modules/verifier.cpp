@@ -1,7 +1,12 @@
 // The module verifier. Tables are checked before whatever refers to them, so each step may rely on the ones before.
 #include "engine/core/modules/verifier.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/core/modules/instruction.h"
+#include "engine/core/modules/opcode_descriptions.h"
+#include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "engine/core/symbols/proc_record.h"
 #include "platform/memory/unaligned.h"
@@ -41,12 +46,32 @@ size_t ArgumentSize(uint8_t code) {
     return code == kDouble || code == kCurrency ? 8 : 4;
 }
 
-bool EndsProcedure(Op op) {
+constexpr bool EndsProcedure(Op op) {
     return op == Op::LEAVE || op == Op::HALT || op == Op::JUMP_W;
 }
 
-bool IsEnter(Op op) {
+// What an instruction means for the stack walk besides its effect.
+constexpr uint8_t kEmptiesStack = 1;  ///< It finds the stack empty, or makes it so: a statement, or LEAVE.
+constexpr uint8_t kStops = 2;         ///< The next instruction does not follow it. ERROR always raises.
+
+constexpr std::array<uint8_t, kOpcodeCount> kFlow = [] {
+    std::array<uint8_t, kOpcodeCount> flow{};
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const auto op = static_cast<Op>(number);
+        const bool stops =
+            EndsProcedure(op) || op == Op::JUMP_B || op == Op::RESUME || op == Op::RESUME_NEXT || op == Op::ERROR;
+        flow[number] =
+            static_cast<uint8_t>((IsStatement(op) || op == Op::LEAVE ? kEmptiesStack : 0) | (stops ? kStops : 0));
+    }
+    return flow;
+}();
+
+constexpr bool IsEnter(Op op) {
     return op == Op::ENTER_B || op == Op::ENTER_W;
+}
+
+constexpr bool IsNext(Op op) {
+    return op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V;
 }
 
 /// Whether every value of an operand of this kind is valid, so that there is nothing to check.
@@ -56,6 +81,10 @@ constexpr bool TakesAnyValue(OperandKind kind) {
            kind == Member || kind == LockList;
 }
 
+/// The kinds of operand that lead to another instruction.
+constexpr uint32_t kLeadingKinds = OperandKindBit(OperandKind::Jump) | OperandKindBit(OperandKind::Handler) |
+                                   OperandKindBit(OperandKind::Resume) | OperandKindBit(OperandKind::JumpTable);
+
 /// The OperandKindBit of each kind that has to be checked.
 constexpr uint32_t kCheckedKinds = [] {
     uint32_t kinds = 0;
@@ -64,6 +93,173 @@ constexpr uint32_t kCheckedKinds = [] {
     }
     return kinds;
 }();
+
+constexpr size_t kLongestFixedLength = [] {
+    size_t longest = 0;
+    for (const OpcodeInfo& info : DescribeOpcodes()) {
+        if (info.length != kVariableLength) longest = std::max<size_t>(longest, info.length);
+    }
+    return longest;
+}();
+
+/// The bytes that an operand can touch at an offset in a plain area, each with a bit of its own.
+constexpr std::array<uint8_t, 7> kReaches = {0, 1, 2, 4, 6, 8, 16};
+constexpr size_t kWidestReach = 16;
+
+constexpr uint8_t ReachBit(size_t reach) {
+    for (size_t i = 0; i < kReaches.size(); ++i) {
+        if (kReaches[i] == reach) return static_cast<uint8_t>(1u << i);
+    }
+    return 0;
+}
+
+/// By n: the bits of the reaches of at most n bytes.
+constexpr std::array<uint8_t, kWidestReach + 1> kReachesUpTo = [] {
+    std::array<uint8_t, kWidestReach + 1> bits{};
+    for (size_t n = 0; n <= kWidestReach; ++n) {
+        for (const uint8_t reach : kReaches) bits[n] |= reach <= n ? ReachBit(reach) : 0;
+    }
+    return bits;
+}();
+
+constexpr bool IsPlainArea(OperandKind kind) {
+    return kind == OperandKind::Local || kind == OperandKind::Scratch || kind == OperandKind::Data;
+}
+
+constexpr bool EveryReachHasABit() {
+    for (const OpcodeInfo& info : DescribeOpcodes()) {
+        for (const Operand& operand : info.operands) {
+            if (IsPlainArea(operand.kind) && ReachBit(operand.reach) == 0) return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryReachHasABit());
+
+/// What the walk along the code needs of an opcode, read once for each instruction.
+struct alignas(32) Step {
+    /// As StackEffect::taken, with kNotFixed also for an instruction that must go the slow way: one that stops, leads
+    /// elsewhere, has a variable length or a place of its own.
+    uint32_t taken = 0;
+    uint32_t given = 0;
+    uint32_t emptyMask = 0;  ///< All ones where the stack must be empty: a statement begins, or LEAVE returns.
+    uint8_t length = 0;
+    uint8_t flags = 0;
+    // The one operand to check where kChecksArea is set: where it is, how to read it, where it points.
+    uint8_t position = 0;
+    uint8_t reachBit = 0;
+    uint8_t area = 0;   ///< as Verifier::areas_ has it
+    uint8_t shift = 0;  ///< that extends the sign of the operand
+    uint16_t mask = 0;  ///< of the operand's bytes in a word
+};
+
+/// The areas that an offset can point into, in the order of Step::area.
+enum Area : uint8_t { kFramePlain, kStoragePlain, kFrameDescriptors, kStorageDescriptors, kAreaCount };
+
+constexpr uint8_t kHasChecks = 1;   ///< It has operands to check.
+constexpr uint8_t kChecksArea = 2;  ///< Its only one is an offset into an area: the frame's unless kInStorage, and
+constexpr uint8_t kInStorage = 4;   ///< the plain one unless kInDescriptors.
+constexpr uint8_t kInDescriptors = 8;
+constexpr uint8_t kWideOperand = 16;  ///< That operand is a word.
+constexpr uint8_t kSignedOperand = 32;
+
+constexpr bool IsArea(OperandKind kind) {
+    return IsPlainArea(kind) || kind == OperandKind::Temp || kind == OperandKind::DataDescr;
+}
+
+constexpr std::array<Step, kOpcodeCount> kSteps = [] {
+    std::array<Step, kOpcodeCount> steps{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const OpcodeInfo& info = table[number];
+        const auto op = static_cast<Op>(number);
+        Step& step = steps[number];
+        const bool variable = info.length == kVariableLength;
+        const bool slow = (kFlow[number] & kStops) != 0 || (info.kinds & kLeadingKinds) != 0 || variable || IsEnter(op);
+        step.taken = info.stack.taken() | (slow ? StackEffect::kNotFixed : 0);
+        step.given = info.stack.given();
+        step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
+        step.length = variable ? 0 : info.length;
+        size_t checked = 0;
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            const Operand& operand = info.operands[i];
+            if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
+            step.flags |= kHasChecks;
+            if (++checked > 1 || !IsArea(operand.kind)) {
+                step.flags &= ~(kChecksArea | kInStorage | kInDescriptors | kWideOperand | kSignedOperand);
+                continue;
+            }
+            using enum OperandKind;
+            const bool inStorage = operand.kind == Data || operand.kind == DataDescr;
+            const bool inDescriptors = operand.kind == Temp || operand.kind == DataDescr;
+            step.flags |= kChecksArea | (inStorage ? kInStorage : 0) | (inDescriptors ? kInDescriptors : 0) |
+                          (operand.width == 2 ? kWideOperand : 0) | (operand.isSigned() ? kSignedOperand : 0);
+            step.area = static_cast<uint8_t>((inStorage ? 1 : 0) + (inDescriptors ? 2 : 0));
+            step.shift = operand.isSigned() ? (operand.width == 2 ? 16 : 24) : 0;
+            step.mask = operand.width == 2 ? 0xFFFF : 0xFF;
+            step.position = operand.position;
+            step.reachBit = ReachBit(operand.reach);
+        }
+    }
+    return steps;
+}();
+
+/// By opcode: the last operand where it is a Jump, and none elsewhere.
+constexpr std::array<Operand, kOpcodeCount> kJumps = [] {
+    std::array<Operand, kOpcodeCount> jumps{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const OpcodeInfo& info = table[number];
+        if (info.operandCount != 0 && info.operands[info.operandCount - 1].kind == OperandKind::Jump) {
+            jumps[number] = info.operands[info.operandCount - 1];
+        }
+    }
+    return jumps;
+}();
+
+/// StackEffect::taken by opcode, for the slow way.
+constexpr std::array<uint32_t, kOpcodeCount> kTaken = [] {
+    std::array<uint32_t, kOpcodeCount> taken{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) taken[number] = table[number].stack.taken();
+    return taken;
+}();
+
+/// The operands of an opcode that have to be checked, for the instructions that go the slow way.
+struct CheckedOperands {
+    uint8_t count = 0;
+    std::array<Operand, kMaxOperands> operands{};
+    std::array<uint8_t, kMaxOperands> positions{};  ///< among the instruction's operands
+    std::array<uint8_t, kMaxOperands> reachBits{};
+};
+
+constexpr std::array<CheckedOperands, kOpcodeCount> kCheckedOperands = [] {
+    std::array<CheckedOperands, kOpcodeCount> all{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const OpcodeInfo& info = table[number];
+        CheckedOperands& checked = all[number];
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            const Operand& operand = info.operands[i];
+            if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
+            checked.operands[checked.count] = operand;
+            checked.positions[checked.count] = static_cast<uint8_t>(i);
+            checked.reachBits[checked.count++] = ReachBit(operand.reach);
+        }
+    }
+    return all;
+}();
+
+/// By offset from `origin`: the ReachBit of each access that may be made there.
+struct ReachTable {
+    int origin = 0;
+    std::vector<uint8_t> bits;
+
+    bool allows(int offset, uint8_t reach) const {
+        const auto at = static_cast<size_t>(static_cast<int64_t>(offset) - origin);
+        return at < bits.size() && (bits[at] & reach) != 0;
+    }
+};
 
 class Verifier {
 public:
@@ -80,6 +276,14 @@ public:
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
+        storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
+        for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
+        storageVariableCount_ = variables_.size();
+        storageReaches_.bits.resize(storageVariables_.size() + 1);
+        fillReaches(storageReaches_.bits.data(), storageVariables_);
+        fillDescriptors(storageDescriptors_, storage_);
+        areas_[kStoragePlain] = view(storageReaches_);
+        areas_[kStorageDescriptors] = view(storageDescriptors_);
         for (const ExternalReference& reference : module_.externalReferences) checkClass(reference.classNumber);
         for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
         for (const ProcTableEntry& procedure : module_.procedures) {
@@ -233,6 +437,79 @@ private:
         require(exists, "a call target leads nowhere");
     }
 
+    // ---- What code may touch in a variable ----
+
+    /// By offset in a plain area: the variable that takes that byte, as an index into variables_.
+    using VariableMap = std::vector<uint16_t>;
+    static constexpr uint16_t kNoVariable = 0xFFFF;
+
+    /// Enters a plain variable that has been checked to lie inside the area, unless it overlaps one entered before.
+    void declare(VariableMap& map, const VarEntry& variable) {
+        if (variable.has(storage_flag::kConstant) || UsesDescriptorSlot(variable.type)) return;
+        const auto size = static_cast<size_t>(valueSize(variable.type, module_.types.size()));
+        if (variable.offset + size > map.size() || variables_.size() >= kNoVariable) return;
+        for (size_t at = variable.offset; at < variable.offset + size; ++at) {
+            if (map[at] != kNoVariable) return;
+        }
+        std::fill_n(map.begin() + variable.offset, size, static_cast<uint16_t>(variables_.size()));
+        variables_.push_back({variable.type, variable.offset, static_cast<uint16_t>(size)});
+    }
+
+    /// Fills in the reaches that may be made at each offset of a plain area, from `map` of the area and on.
+    ///
+    /// An access of `reach` bytes at `offset` (0 for taking the address) either keeps out of the declared variables or
+    /// fits the one it lands in: anywhere inside a record or a fixed-length string, at the start of anything else, and
+    /// then with the width of its value. An object is its pointer and its class word, of which code may read the
+    /// pointer alone.
+    void fillReaches(uint8_t* bits, const VariableMap& map) const {
+        size_t boundary = map.size();  // of the area, or of the variable that follows
+        bits[map.size()] = kReachesUpTo[0];
+        for (size_t at = map.size(); at-- > 0;) {
+            const uint16_t owner = map[at];
+            if (owner == kNoVariable) {
+                bits[at] = kReachesUpTo[std::min(boundary - at, kWidestReach)];
+                continue;
+            }
+            boundary = at;
+            const Declared& variable = variables_[owner];
+            const size_t end = size_t{variable.offset} + variable.size;
+            if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+                bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
+            } else if (at == variable.offset) {
+                bits[at] = ReachBit(0) | ReachBit(variable.size) | (variable.type.isObject() ? ReachBit(4) : 0);
+            } else {
+                bits[at] = 0;
+            }
+        }
+    }
+
+    /// Says why an access that fillReaches left out is wrong.
+    [[gnu::noinline]] void refuseAccess(const VariableMap& map, int offset, int reach) const {
+        checkFits(map, offset, reach);
+        require(false, "an operand does not fit the variable it names");
+    }
+
+    void checkFits(const VariableMap& map, int offset, int reach) const {
+        if (offset < 0 || static_cast<size_t>(offset) >= map.size()) return;
+        const uint16_t owner = map[static_cast<size_t>(offset)];
+        const auto end = std::min(static_cast<size_t>(offset + std::max(reach, 1)), map.size());
+        if (owner == kNoVariable) {
+            for (size_t at = static_cast<size_t>(offset); at < end; ++at) {
+                require(map[at] == kNoVariable, "an operand reaches into a variable from outside it");
+            }
+            return;
+        }
+        const Declared& variable = variables_[owner];
+        const bool isInside = offset + reach <= variable.offset + variable.size;
+        if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+            require(isInside, "an operand reaches out of a variable");
+            return;
+        }
+        require(offset == variable.offset, "an operand lands inside a variable");
+        const bool fits = reach == 0 || reach == variable.size || (variable.type.isObject() && reach == 4);
+        require(fits && isInside, "an operand does not fit the variable it names");
+    }
+
     // ---- Procedures ----
 
     void checkProcedure(const ProcTableEntry& procedure) {
@@ -246,6 +523,12 @@ private:
         for (const VarEntry& local : procedure.locals.entries) {
             checkVariable(local, local.has(storage_flag::kAutomatic) ? frame_ : storage_);
         }
+        variables_.resize(storageVariableCount_);
+        frameVariables_.assign(static_cast<size_t>(frame_.plainSize), kNoVariable);
+        for (const VarEntry& local : procedure.locals.entries) {
+            if (local.has(storage_flag::kAutomatic)) declare(frameVariables_, local);
+        }
+        fillFrameReaches();
         if (!procedure.code.empty()) checkCode(procedure.code);
     }
 
@@ -261,14 +544,54 @@ private:
         require(releaseSize >= kReleaseListHead && frame_.plainSize >= 0, "a frame is smaller than its parts");
         require(argumentBytes == kParameterSlotSize * static_cast<int>(procedure.prototype.parameterTypes.size()),
                 "a frame and its prototype differ in their arguments");
-        lowestCallerOffset_ = kArgumentsEnd - argumentBytes - ResultSlotSize(procedure.prototype.resultType);
+        firstArgumentOffset_ = kArgumentsEnd - argumentBytes;
+        lowestCallerOffset_ = firstArgumentOffset_ - ResultSlotSize(procedure.prototype.resultType);
     }
+
+    /// The caller's part of the frame, from its lowest offset to the end of the arguments, holds no declared variable;
+    /// what lies between that and the locals is the interpreter's.
+    void fillFrameReaches() {
+        const int origin = std::min(lowestCallerOffset_, kArgumentsEnd);
+        frameReaches_.origin = origin;
+        frameReaches_.bits.assign(static_cast<size_t>(frame_.plainSize - origin) + 1, 0);
+        uint8_t* const bits = frameReaches_.bits.data();
+        for (int offset = lowestCallerOffset_; offset <= kArgumentsEnd; ++offset) {
+            bits[offset - origin] = kReachesUpTo[std::min(static_cast<size_t>(kArgumentsEnd - offset), kWidestReach)];
+        }
+        // Each argument is one slot, which code reads whole or takes the address of.
+        for (int offset = firstArgumentOffset_; offset < kArgumentsEnd; ++offset) {
+            const bool startsSlot = (offset - firstArgumentOffset_) % kParameterSlotSize == 0;
+            bits[offset - origin] = startsSlot ? ReachBit(0) | ReachBit(kParameterSlotSize) : 0;
+        }
+        fillReaches(bits - origin, frameVariables_);
+        fillDescriptors(frameDescriptors_, frame_);
+        areas_[kFramePlain] = view(frameReaches_);
+        areas_[kFrameDescriptors] = view(frameDescriptors_);
+    }
+
+    /// A descriptor is named by the offset of its slot.
+    static void fillDescriptors(ReachTable& table, const Areas& areas) {
+        table.origin = 0;
+        table.bits.assign(static_cast<size_t>(areas.descriptorSize), 0);
+        for (size_t at = 0; at < table.bits.size(); at += kDescriptorSlotSize) table.bits[at] = ReachBit(8);
+    }
+
+    struct AreaView {
+        int64_t origin = 0;
+        const uint8_t* bits = nullptr;
+        uint64_t size = 0;
+    };
+
+    static AreaView view(const ReachTable& table) { return {table.origin, table.bits.data(), table.bits.size()}; }
 
     /// A jump may lead forward, so every instruction is found before any operand is checked. This and the walk are kept
     /// out of line, which leaves the registers to their loops.
     [[gnu::noinline]] void checkCode(Code code) {
+        stackFault_.reset();
         findInstructions(code);
-        for (const InstructionPlace& instruction : checked_) checkInstruction(code, instruction);
+        for (const InstructionPlace& instruction : later_) checkSpecially(code, instruction);
+        // Found on the way, but said only now: what is wrong with an operand explains more.
+        if (stackFault_) throw *stackFault_;
     }
 
     /// An instruction that has something to check.
@@ -277,45 +600,201 @@ private:
         uint32_t length;
     };
 
-    /// Marks where each instruction begins, and notes those with operands to check or in the wrong place.
+    /// Marks where each instruction begins and walks the stack along. Most instructions have a fixed effect on a known
+    /// depth and nothing leads to them or from them: they cost a read of their Step, and their operands are checked on
+    /// the way. Anything else goes the slow way, and has its operands checked once every instruction is known.
     [[gnu::noinline]] void findInstructions(Code code) {
-        isStart_.assign(code.size(), 0);
-        uint8_t* const isStart = isStart_.data();
-        checked_.clear();
-        Op last = Op::NOP;
-        size_t offset = 0;
-        for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length) {
-            last = OpcodeAt(code, offset);
-            isStart[offset] = 1;
-            if ((OpcodeKindsTable[static_cast<size_t>(last)] & kCheckedKinds) != 0 || IsEnter(last)) {
-                checked_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
-            }
+        const size_t size = code.size();
+        isStart_.assign(size, 0);
+        // Read only where a jump has arrived or the walk has been, so it need not be cleared.
+        if (arriving_.size() < size) arriving_.resize(size);
+        later_.clear();
+        forwardTargets_.clear();
+        arrivals_.clear();
+        nextArrival_ = kNowhere;
+        lastSlow_ = slowEnd_ = 0;
+        stackFaulted_ = false;
+        Walk walk{code.data(), isStart_.data(), arriving_.data()};
+        // Where a whole instruction of any fixed length and the next opcode fit, the quick way need not look at the
+        // end of the code.
+        while (walk.offset + kRoom <= size) {
+            if (!stepOnce<false>(code, walk)) break;
         }
-        // ENTER is left out: nothing may jump to it.
-        if (!code.empty()) isStart[0] = 0;
-        place_.codeOffset = static_cast<int>(offset);
-        require(offset == code.size(), "the code is not whole instructions");
-        require(EndsProcedure(last), "execution can run past the end of the code");
+        while (walk.offset + kOpcodeSize <= size) {
+            if (!stepOnce<true>(code, walk)) break;
+        }
+        place_.codeOffset = static_cast<int>(walk.offset);
+        require(walk.offset == size, "the code is not whole instructions");
+        require(size != 0 && slowEnd_ == size && EndsProcedure(OpcodeAt(code, lastSlow_)),
+                "execution can run past the end of the code");
+        for (const auto& [target, from] : forwardTargets_) {
+            place_.codeOffset = static_cast<int>(from);
+            checkTarget(target, size);
+        }
     }
 
-    void checkInstruction(Code code, const InstructionPlace& instruction) {
+    static constexpr size_t kRoom = kLongestFixedLength + kOpcodeSize;
+    static constexpr size_t kNowhere = SIZE_MAX;
+
+    struct Walk {
+        const uint8_t* bytes;
+        uint8_t* isStart;
+        uint32_t* arriving;  // of Depth
+        size_t offset = 0;
+        uint32_t depth = 0;
+    };
+
+    /// Goes past one instruction; false where no whole one is found.
+    template <bool kNearTheEnd>
+    [[gnu::always_inline]] bool stepOnce(Code code, Walk& walk) {
+        const size_t offset = walk.offset;
+        const size_t number = Load<uint16_t>(walk.bytes + offset);
+        if (number >= kOpcodeCount) return false;
+        const Step& step = kSteps[number];
+        const Depth rest = walk.depth - step.taken;
+        const Depth after = rest + step.given;
+        // A known depth has neither sign bit set, and keeps them clear unless too much is taken or given or the
+        // instruction goes the slow way.
+        if ((((rest | after) & kSignBits) | (walk.depth & step.emptyMask)) == 0 && offset < nextArrival_) [[likely]] {
+            const size_t length = step.length;
+            if (kNearTheEnd && offset + length > code.size()) return false;
+            // Nothing has marked it: no jump leads here.
+            walk.isStart[offset] = kStarts;
+            walk.arriving[offset] = walk.depth;
+            walk.depth = after;
+            if ((step.flags & kHasChecks) != 0) checkOnTheWay<kNearTheEnd>(code, offset, step);
+            walk.offset = offset + length;
+            return true;
+        }
+        size_t length = step.length;
+        if (length == 0) length = VariableInstructionLength(code, offset);
+        if (length == 0 || offset + length > code.size()) return false;
+        // ENTER is left out: nothing may jump to it.
+        walk.isStart[offset] |= offset != 0 ? kStarts : 0;
+        walk.depth = stepSlowly(code, offset, length, walk.depth);
+        const InstructionPlace place{static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+        if ((step.flags & kHasChecks) != 0) checkOperands(code, place);
+        if (IsEnter(static_cast<Op>(number)) || IsNext(static_cast<Op>(number))) later_.push_back(place);
+        lastSlow_ = offset;
+        walk.offset = offset + length;
+        slowEnd_ = walk.offset;
+        return true;
+    }
+
+    void checkTarget(uint16_t target, size_t size) const {
+        require(target < size && (isStart_[target] & kStarts) != 0, "a jump does not lead to an instruction");
+    }
+
+    template <bool kNearTheEnd>
+    [[gnu::always_inline]] void checkOnTheWay(Code code, size_t offset, const Step& step) {
+        if ((step.flags & kChecksArea) == 0) [[unlikely]] {
+            checkOperands(code, {static_cast<uint32_t>(offset), step.length});
+            return;
+        }
+        const uint8_t* const at = code.data() + offset + step.position;
+        // Away from the end, the word there lies inside the code even where the operand is a byte.
+        const uint32_t bits = kNearTheEnd ? ((step.flags & kWideOperand) != 0 ? Load<uint16_t>(at) : *at)
+                                          : Load<uint16_t>(at) & step.mask;
+        const int value = static_cast<int32_t>(bits << step.shift) >> step.shift;
+        const AreaView& area = areas_[step.area];
+        const auto index = static_cast<uint64_t>(value - area.origin);
+        if (index >= area.size || (area.bits[index] & step.reachBit) == 0) [[unlikely]]
+            checkOperands(code, {static_cast<uint32_t>(offset), step.length});
+    }
+
+    /// The commonest kinds are checked here, and the rest by checkOperand, which also says what is wrong.
+    [[gnu::noinline]] void checkOperands(Code code, const InstructionPlace& instruction) {
+        const uint8_t* const bytes = &code[instruction.offset];
+        const CheckedOperands& checked = kCheckedOperands[Load<uint16_t>(bytes)];
+        for (size_t i = 0; i < checked.count; ++i) {
+            const Operand& operand = checked.operands[i];
+            const int value = ReadOperand(bytes, operand);
+            using enum OperandKind;
+            switch (operand.kind) {
+                case Local:
+                case Scratch:
+                    if (frameReaches_.allows(value, checked.reachBits[i])) continue;
+                    break;
+                case Data:
+                    if (storageReaches_.allows(value, checked.reachBits[i])) continue;
+                    break;
+                case Builtin:
+                    if (static_cast<size_t>(value) < kBuiltinCount) continue;
+                    break;
+                case Jump: {
+                    const auto target = static_cast<uint16_t>(instruction.offset + instruction.length + value);
+                    if (target > instruction.offset) {
+                        forwardTargets_.push_back({target, instruction.offset});
+                    } else {
+                        place_.codeOffset = static_cast<int>(instruction.offset);
+                        checkTarget(target, code.size());
+                    }
+                    continue;
+                }
+                default: break;
+            }
+            checkOperand(code, instruction, checked.positions[i]);
+        }
+    }
+
+    void checkSpecially(Code code, const InstructionPlace& instruction) {
         const Op op = OpcodeAt(code, instruction.offset);
         place_.codeOffset = static_cast<int>(instruction.offset);
         require(instruction.offset == 0 || !IsEnter(op), "ENTER stands inside a procedure");
-        const OpcodeInfo& info = InfoOf(op);
-        for (size_t i = 0; i < info.operandCount; ++i) checkOperand(code, instruction, info, i);
+        if (IsNext(op)) checkNext(code, instruction.offset);
     }
 
-    void checkOperand(Code code, const InstructionPlace& instruction, const OpcodeInfo& info, size_t position) {
+    /// A Next that goes back to the body of a For belongs to it: it is of the For's type, reads the step and the limit
+    /// where the For keeps them and leaves the loop just after it. One that nothing enters is a loop that never ran,
+    /// and falls through. The address of the counter lies apart from the step and the limit.
+    void checkNext(Code code, size_t offset) {
+        constexpr size_t kCounter = 0, kStep = 1, kLimit = 2, kJump = 4;
+        constexpr size_t kForLength = kOpcodeSize + 4 * sizeof(uint16_t);
+        // Both are whole instructions of fixed lengths.
+        const auto operand = [&](size_t at, size_t index) {
+            return ReadOperand(&code[at], InfoOf(OpcodeAt(code, at)).operands[index]);
+        };
+        const auto target = [&](size_t at, size_t index) {
+            return static_cast<uint16_t>(at + OpcodeLengthTable[Load<uint16_t>(&code[at])] + operand(at, index));
+        };
+        const Op next = OpcodeAt(code, offset);
+        const uint16_t body = target(offset, kJump);
+        const size_t enter = body - kForLength;
+        const bool followsFor = body >= kForLength && (isStart_[enter] & kStarts) != 0 &&
+                                OpcodeAt(code, enter) >= Op::FOR_ENTER_I && OpcodeAt(code, enter) <= Op::FOR_ENTER_V;
+        if (followsFor) {
+            require(static_cast<int>(OpcodeAt(code, enter)) - static_cast<int>(Op::FOR_ENTER_I) ==
+                        static_cast<int>(next) - static_cast<int>(Op::FOR_NEXT_I),
+                    "a Next goes back to a For of another type");
+            require(operand(enter, 0) == operand(offset, kStep) && operand(enter, 1) == operand(offset, kLimit) &&
+                        target(enter, 3) == offset + OpcodeLengthTable[static_cast<size_t>(next)],
+                    "a Next and its For differ");
+        }
+        const int counter = operand(offset, kCounter);
+        const auto apart = [&](size_t index) {
+            const int value = operand(offset, index);
+            return counter + kParameterSlotSize <= value || counter >= value + InfoOf(next).operands[index].reach;
+        };
+        require(apart(kStep) && apart(kLimit), "a Next's counter is not its For's");
+    }
+
+    [[gnu::noinline]] void checkOperand(Code code, const InstructionPlace& instruction, size_t position) {
+        const OpcodeInfo& info = InfoOf(OpcodeAt(code, instruction.offset));
         const Operand& operand = info.operands[position];
         if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) return;
+        place_.codeOffset = static_cast<int>(instruction.offset);
         const uint8_t* const bytes = &code[instruction.offset];
         const int value = ReadOperand(bytes, operand);
         const auto index = static_cast<size_t>(value);
         const auto checkIndex = [&](size_t count) { require(index < count, "an operand names no table entry"); };
         const auto checkOffset = [&](bool holds) { require(holds, "an operand lies outside its storage"); };
+        // Where the walk has yet to go, a jump's target is checked at its end.
         const auto checkTarget = [&](uint16_t target) {
-            require(target < code.size() && isStart_[target], "a jump does not lead to an instruction");
+            if (target > instruction.offset) {
+                forwardTargets_.push_back({target, instruction.offset});
+            } else {
+                this->checkTarget(target, code.size());
+            }
         };
         const auto checkDisplacement = [&](OperandKind kind) {
             const size_t next = instruction.offset + instruction.length;
@@ -326,11 +805,19 @@ private:
         switch (operand.kind) {
             case Local:
             case Scratch:
-                checkOffset(frame_.holdsPlain(value, operand.reach) ||
-                            (value >= lowestCallerOffset_ && value + operand.reach <= kArgumentsEnd));
+                if (!frameReaches_.allows(value, ReachBit(operand.reach))) [[unlikely]] {
+                    checkOffset(frame_.holdsPlain(value, operand.reach) ||
+                                (value >= lowestCallerOffset_ && value + operand.reach <= kArgumentsEnd));
+                    refuseAccess(frameVariables_, value, operand.reach);
+                }
                 break;
             case Temp: checkOffset(frame_.holdsDescriptor(value)); break;
-            case Data: checkOffset(storage_.holdsPlain(value, operand.reach)); break;
+            case Data:
+                if (!storageReaches_.allows(value, ReachBit(operand.reach))) [[unlikely]] {
+                    checkOffset(storage_.holdsPlain(value, operand.reach));
+                    refuseAccess(storageVariables_, value, operand.reach);
+                }
+                break;
             case DataDescr: checkOffset(storage_.holdsDescriptor(value)); break;
             case Global: {
                 checkIndex(module_.globals.size());
@@ -370,6 +857,188 @@ private:
         }
     }
 
+    // ---- The evaluation stack ----
+
+    /// How much a path has left on the stack: slots in the low half and variants in the high one. A statement begins
+    /// with nothing there, and an error handler too.
+    using Depth = uint32_t;
+    static constexpr Depth kNoPath = 0xFFFFFFFF;   ///< No path that has been walked leads here.
+    static constexpr Depth kUnknown = 0xFFFFFFFE;  ///< Something on the way took what the module does not say.
+    static constexpr Depth kMaxDepth = 0x7FFF;
+    static constexpr Depth kSignBits = 0x80008000;
+
+    static bool isKnown(Depth depth) { return depth < kUnknown; }
+
+    /// Where two paths meet; they must agree where both are known.
+    Depth join(Depth one, Depth other) const {
+        if (one == kNoPath) return other;
+        if (other == kNoPath) return one;
+        if (!isKnown(one) || !isKnown(other)) return kUnknown;
+        require(one == other, "the stack depth differs between two paths into an instruction");
+        return one;
+    }
+
+    /// Takes the depth past an instruction that the walk does not take the quick way. The code is walked in its order,
+    /// which every path follows except a jump backwards; where that leads, the depth is known by then and must be the
+    /// same. So no loop can leave something behind on each pass. The walk comes before the operands are checked, and
+    /// relies on none of them. After the first fault, the stack is not followed any further.
+    [[gnu::noinline]] Depth stepSlowly(Code code, size_t offset, size_t length, Depth depth) {
+        if (stackFaulted_) return kUnknown;
+        try {
+            return followStack(code, offset, length, depth);
+        } catch (const ModuleFault& fault) {
+            stackFault_ = fault;
+            stackFaulted_ = true;
+            return kUnknown;
+        }
+    }
+
+    Depth followStack(Code code, size_t offset, size_t length, Depth depth) {
+        const uint8_t* const bytes = &code[offset];
+        // Past the places that jumps lead to, which may lie inside an instruction.
+        while (!arrivals_.empty() && arrivals_.front() <= offset) {
+            std::pop_heap(arrivals_.begin(), arrivals_.end(), std::greater<>{});
+            arrivals_.pop_back();
+        }
+        nextArrival_ = arrivals_.empty() ? kNowhere : arrivals_.front();
+        const size_t number = Load<uint16_t>(bytes);
+        const uint8_t flow = kFlow[number];
+        place_.codeOffset = static_cast<int>(offset);
+        if ((isStart_[offset] & kArrives) != 0) {
+            depth = join(depth, arriving_[offset]);
+        } else if (depth == kNoPath) {
+            depth = kUnknown;
+        }
+        if ((flow & kEmptiesStack) != 0 && depth != 0) {
+            require(!isKnown(depth), static_cast<Op>(number) == Op::LEAVE
+                                         ? "a procedure returns with values on the stack"
+                                         : "a statement begins with values on the stack");
+            depth = 0;
+        }
+        arriving_[offset] = depth;
+
+        const Depth after = depth - kTaken[number] + kSteps[number].given;
+        depth = ((depth | (depth - kTaken[number]) | after) & kSignBits) == 0
+                    ? after
+                    : afterInstruction(depth, bytes, InfoOf(static_cast<Op>(number)));
+        if ((OpcodeKindsTable[number] & kLeadingKinds) != 0) {
+            // Most lead on by a plain displacement.
+            const Operand& jump = kJumps[number];
+            if (jump.kind == OperandKind::Jump) {
+                arrive(static_cast<uint16_t>(offset + length + ReadOperand(bytes, jump)), depth, offset);
+            } else {
+                leadOn(code, offset, length, depth);
+            }
+        }
+        return (flow & kStops) != 0 ? kNoPath : depth;
+    }
+
+    /// Takes the depth to where the instruction can jump.
+    [[gnu::noinline]] void leadOn(Code code, size_t offset, size_t length, Depth depth) {
+        const OpcodeInfo& info = InfoOf(OpcodeAt(code, offset));
+        const Operand& last = info.operands[info.operandCount - 1];
+        place_.codeOffset = static_cast<int>(offset);
+        if (last.kind == OperandKind::JumpTable) {
+            const Instruction table = *DecodeInstruction(code, offset);
+            for (size_t i = 0; i < table.caseCount(); ++i) arrive(table.caseTarget(i), depth, offset);
+        } else if (const auto target =
+                       DisplacementTarget(last.kind, ReadOperand(&code[offset], last), offset + length)) {
+            // An error handler, and the statement that Resume goes on with, find the stack as the error left it.
+            arrive(*target, last.kind == OperandKind::Jump ? depth : 0, offset);
+        }
+    }
+
+    void arrive(uint16_t target, Depth depth, size_t from) {
+        if (target >= isStart_.size()) return;
+        Depth& there = arriving_[target];
+        if (target > from) {
+            there = (isStart_[target] & kArrives) != 0 ? join(there, depth) : depth;
+            if ((isStart_[target] & kArrives) == 0) {
+                arrivals_.push_back(target);
+                std::push_heap(arrivals_.begin(), arrivals_.end(), std::greater<>{});
+                nextArrival_ = arrivals_.front();
+            }
+            isStart_[target] |= kArrives;
+        } else if ((isStart_[target] & kStarts) != 0 && isKnown(there) && isKnown(depth)) {
+            require(there == depth, "the stack depth differs between two paths into an instruction");
+        }
+    }
+
+    /// The depth after the instruction, which must find what it takes.
+    Depth afterInstruction(Depth depth, const uint8_t* bytes, const OpcodeInfo& info) {
+        const StackEffect& effect = info.stack;
+        int takenSlots = effect.takenSlots;
+        int takenVariants = effect.takenVariants;
+        int givenSlots = effect.givenSlots;
+        const auto firstNumber = [&] {
+            for (size_t i = 0; i < info.operandCount; ++i) {
+                if (info.operands[i].kind == OperandKind::Number) return ReadOperand(bytes, info.operands[i]);
+            }
+            return 0;
+        };
+
+        using enum StackEffect::Rule;
+        switch (effect.rule) {
+            case Fixed: break;
+            case Counted: {
+                const int count = firstNumber();
+                takenSlots += count * effect.countedSlots;
+                takenVariants += count * effect.countedVariants;
+                break;
+            }
+            case Builtin: {
+                const auto id = static_cast<size_t>(ReadOperand(bytes, info.operands[0]));
+                if (id >= kBuiltinCount) return kUnknown;
+                const BuiltinEntry& builtin = BuiltinCatalogue()[id];
+                const int result = ResultSlotSize(TypeHandle::fromBits(builtin.resultType)) / 4;
+                takenSlots = (builtin.frameBytes + 3) / 4 + result;
+                givenSlots = result;
+                break;
+            }
+            case Described:
+                if (static_cast<size_t>(ReadOperand(bytes, info.operands[0])) + sizeof(uint16_t) >=
+                    module_.constants.size())
+                    return kUnknown;
+                takenSlots =
+                    (module_.constants[static_cast<size_t>(ReadOperand(bytes, info.operands[0])) + sizeof(uint16_t)] +
+                     3) /
+                    4;
+                break;
+            case Procedure: {
+                const auto index = static_cast<size_t>(ReadOperand(bytes, info.operands[0]));
+                if (index >= module_.procedures.size()) return kUnknown;
+                const ProcPrototype& callee = module_.procedures[index].prototype;
+                const int result = ResultSlotSize(callee.resultType) / 4;
+                takenSlots = static_cast<int>(callee.parameterTypes.size()) * kParameterSlotSize / 4 + result;
+                givenSlots = result;
+                break;
+            }
+            case CopyBack: {
+                // A variant; a descriptor's address or a number of one slot; or one of two. Others copy nothing.
+                constexpr int kVariant = 0, kLastInOneSlot = 4, kEightBytes = 5;
+                const int kind = ReadOperand(bytes, info.operands[1]);
+                takenSlots = 1 + 2 * ReadOperand(bytes, info.operands[0]);
+                takenVariants = kind == kVariant;
+                takenSlots += kind == kEightBytes ? 2 : kind > kVariant && kind <= kLastInOneSlot ? 1 : 0;
+                break;
+            }
+            case Unknown: return kUnknown;
+        }
+        if (!isKnown(depth)) return depth;
+        int slots = static_cast<int>(depth & 0xFFFF);
+        int variants = static_cast<int>(depth >> 16);
+        // The stack has no types: code may make a variant of slots, such as the one type slot of a missing argument,
+        // and take one apart into as many slots as its type has. How many that is, only the run knows.
+        const bool takesApart = variants < takenVariants || (slots < takenSlots && variants > takenVariants);
+        if (takesApart && slots + variants >= takenSlots + takenVariants) return kUnknown;
+        require(slots >= takenSlots && variants >= takenVariants, "an instruction takes more than the stack holds");
+        const int newSlots = slots - takenSlots + givenSlots;
+        const int newVariants = variants - takenVariants + effect.givenVariants;
+        require(newSlots <= static_cast<int>(kMaxDepth) && newVariants <= static_cast<int>(kMaxDepth),
+                "the stack grows too deep");
+        return static_cast<Depth>(newSlots) | static_cast<Depth>(newVariants) << 16;
+    }
+
     /// Codes that overshoot the byte count are refused by the call itself; here they need only be there to read.
     void checkCallDescription(size_t offset) const {
         checkConstantData(offset, kCallDescriptionHeadSize);
@@ -395,10 +1064,36 @@ private:
     std::vector<bool> isClass_{true};  ///< By file class number; 0 stands for no class, which is always allowed.
     Areas storage_;
     Areas frame_;
-    int lowestCallerOffset_ = 0;  ///< Of the result slot, or else of the last argument.
+    int lowestCallerOffset_ = 0;   ///< Of the result slot, or else of the last argument.
+    int firstArgumentOffset_ = 0;  ///< The lowest offset of an argument.
     // Of the procedure whose code is being checked; kept from one to the next for their memory.
-    std::vector<uint8_t> isStart_;           ///< By code offset: whether an instruction other than ENTER begins there.
-    std::vector<InstructionPlace> checked_;  ///< In the order of the code.
+    /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
+    std::vector<uint8_t> isStart_;
+    static constexpr uint8_t kStarts = 1, kArrives = 2;
+    std::vector<InstructionPlace> later_;  ///< ENTER, and each Next, in code order.
+    std::vector<uint16_t> arrivals_;       ///< A heap of the places ahead that jumps lead to, the nearest first.
+    size_t nextArrival_ = kNowhere;        ///< The first place ahead that a jump leads to.
+    size_t lastSlow_ = 0;                  ///< An instruction that can end the code goes the slow way.
+    size_t slowEnd_ = 0;
+    std::vector<std::pair<uint16_t, uint32_t>> forwardTargets_;  ///< And the offset of the jump.
+    bool stackFaulted_ = false;
+    std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
+    std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
+
+    struct Declared {
+        TypeHandle type;
+        uint16_t offset;
+        uint16_t size;
+    };
+    std::vector<Declared> variables_;  ///< Of the module's storage, and then of the frame being checked.
+    size_t storageVariableCount_ = 0;
+    VariableMap storageVariables_;
+    VariableMap frameVariables_;
+    ReachTable storageReaches_;
+    ReachTable frameReaches_;
+    ReachTable storageDescriptors_;
+    ReachTable frameDescriptors_;
+    std::array<AreaView, kAreaCount> areas_{};
 };
 
 }  // namespace
