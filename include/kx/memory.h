@@ -22,11 +22,12 @@ KX_API MOXSTATUS MOXDESTROYHEAP(HMOXHEAP heap) KX_NOEXCEPT;
 KX_API void* MOXALLOCMEM(HMOXHEAP heap, uint32_t size) KX_NOEXCEPT;
 
 /** A new block from the same heap, with as much of the old contents as fits and zeros beyond; the old block is freed.
- *  NULL when `block` is NULL, the size is 0 or memory is exhausted: the old block is then untouched. */
+ *  NULL when `block` is NULL or already free, the size is 0 or memory is exhausted: the old block is then untouched. */
 KX_API void* MOXREALLOCMEM(void* block, uint32_t size) KX_NOEXCEPT;
 
-/** Fills a block with 0xFF and frees it. NULL, memory that belongs to no heap, and a block that is already free are
- *  ignored, so a second free does no harm as long as the block has not been handed out again. Returns 0. */
+/** Fills a block with 0xFF and frees it. NULL, memory that belongs to no heap, an address inside a block, and a block
+ *  that is already free are ignored, so a second free does no harm as long as the block has not been handed out
+ *  again. Returns 0. */
 KX_API MOXSTATUS MOXFREEMEM(void* block) KX_NOEXCEPT;
 
 /** The usable size of a block, at least what was asked for. 0 for memory that belongs to no heap. */

@@ -152,11 +152,12 @@ KX_API StringDescr MOXCREATESTRINGDESCR(HMOXTHREAD thread, const char* text, uin
 /** The same for a NUL-terminated text, which may be NULL. Empty beyond 65,535 bytes. */
 KX_API StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) KX_NOEXCEPT;
 
-/** Replaces a descriptor's text by a copy of `length` bytes. Returns 0, or 7 with the descriptor unchanged. */
+/** Replaces a descriptor's text by a copy of `length` bytes. Returns 0, or 7 with the descriptor unchanged. A
+ *  descriptor whose text is already free (a copy of one whose text the engine has freed since) counts as empty. */
 KX_API MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD thread, StringDescr* descriptor, const char* text,
                                    uint16_t length) KX_NOEXCEPT;
 
-/** Frees what a descriptor owns and leaves it empty. Returns 0. */
+/** Frees what a descriptor owns and leaves it empty; a text that is already free is left alone. Returns 0. */
 KX_API MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) KX_NOEXCEPT;
 
 /* ---- Arrays ---- */

@@ -111,7 +111,6 @@ void* moxHeapObject::allocateLarge(size_t size) noexcept {
     Page* page = addPages(count, count * kLowPageSize);
     if (page == nullptr) return nullptr;
     page->liveBlocks = 1;
-    page->markInUse(AddressOf(*page));
     platform::Unpoison(AddressOf(*page), size);
     return AddressOf(*page);
 }
@@ -145,6 +144,14 @@ void moxHeapObject::moveTo(Page& page, bool open) {
     Unlink(listOf(page), page);
     page.isOpen = open;
     Link(listOf(page), page);
+}
+
+bool IsBlockInUse(const void* block) noexcept {
+    if (HeapOf(block) == nullptr) return false;
+    const Page& page = heap::PageOf(block);
+    const size_t offset = static_cast<const std::byte*>(block) - AddressOf(page);
+    if (IsLarge(page)) return offset == 0;
+    return offset % page.stride == 0 && offset < page.carvedBytes && !page.isOnFreeList(block);
 }
 
 size_t BlockSize(const void* block) noexcept {

@@ -38,11 +38,9 @@ public:
         return allocateSlowly(size);
     }
 
-    /// Takes back a block of this heap, which lies in `page`; a block that is already free stays as it is. Callers use
-    /// FreeBlock.
+    /// Takes back a block of this heap, which lies in `page`. Callers use FreeBlock.
     void release(heap::Page& page, void* block) noexcept {
-        platform::CheckUnpoisoned(block);  // The sanitiser reports a second free; other builds only refuse it.
-        if (!page.isInUse(block)) return;
+        platform::CheckUnpoisoned(block);  // Catches a second free.
         if (page.liveBlocks > 1 && page.isOpen) return page.put(block);
         releaseSlowly(page, block);
     }
@@ -64,12 +62,12 @@ inline moxHeapObject* HeapOf(const void* block) noexcept {
     return IsLowAddress(block) ? heap::PageOf(block).owner : nullptr;
 }
 
-/// Whether a block of some heap is in use: false for null, for memory outside every heap and for a block that is free.
-inline bool IsBlockInUse(const void* block) noexcept {
-    return HeapOf(block) != nullptr && heap::PageOf(block).isInUse(block);
-}
+/// Whether `block` is a block of some heap that is in use: false for null, for memory outside every heap, for an
+/// address inside a block, and for a block that is free. It looks through the block's page, so the host's calls ask
+/// it before they free what the host gives them; the engine frees only what it holds and need not ask.
+bool IsBlockInUse(const void* block) noexcept;
 
-/// Gives a block back to its heap. Null, memory outside every heap and a block that is already free are ignored.
+/// Gives a block back to its heap. Null and memory outside every heap are ignored.
 inline void FreeBlock(void* block) noexcept {
     if (moxHeapObject* owner = HeapOf(block)) owner->release(heap::PageOf(block), block);
 }

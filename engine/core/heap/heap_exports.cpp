@@ -26,13 +26,14 @@ void* MOXALLOCMEM(HMOXHEAP heap, uint32_t size) noexcept {
 }
 
 void* MOXREALLOCMEM(void* block, uint32_t size) noexcept {
-    return kx::ReallocateBlock(block, size);
+    return kx::IsBlockInUse(block) ? kx::ReallocateBlock(block, size) : nullptr;
 }
 
 MOXSTATUS MOXFREEMEM(void* block) noexcept {
     constexpr int kFreedByte = 0xFF;
-    // A block that is already free keeps its bytes, and FreeBlock refuses it.
-    if (kx::IsBlockInUse(block)) std::memset(block, kFreedByte, kx::BlockSize(block));
+    // A block that is already free stays off its free list, and so is never handed out twice.
+    if (!kx::IsBlockInUse(block)) return 0;
+    std::memset(block, kFreedByte, kx::BlockSize(block));
     kx::FreeBlock(block);
     return 0;
 }

@@ -18,9 +18,6 @@ namespace kx::heap {
 /// Each block is followed by the word that links it into its page's free list. Keeping the link outside the block
 /// leaves a freed block's bytes alone, and gives the address sanitiser a gap between neighbours.
 inline constexpr size_t kLinkSize = sizeof(uint32_t);
-/// The link of a block in use. No free block's link has it, since blocks are aligned and the end of the list is 0, so
-/// a second free of a block is known and refused, and the block cannot go onto its free list twice.
-inline constexpr uint32_t kInUse = 1;
 
 inline constexpr size_t kAlignment = 16;
 /// The first size classes are every multiple of the alignment; the rest grow by steps.
@@ -48,16 +45,22 @@ struct Page {
 
     KX_READS_POISON void* take(size_t size) {
         std::byte* block = PointerAt<std::byte>(freeBlocks);
-        uint32_t* link = linkOf(block);
-        freeBlocks = *link;
-        *link = kInUse;
+        freeBlocks = *linkOf(block);
         ++liveBlocks;
         platform::Unpoison(block, size);
         return block;
     }
 
-    KX_READS_POISON bool isInUse(const void* block) const { return *linkOf(block) == kInUse; }
-    KX_READS_POISON void markInUse(void* block) { *linkOf(block) = kInUse; }
+    /// Whether `block`, which starts a block of this page, is on its free list. This walks the list, so it is for the
+    /// host's calls alone, never for the engine's own traffic.
+    KX_READS_POISON bool isOnFreeList(const void* block) const {
+        const uint32_t slot = SlotOf(block);
+        size_t steps = platform::kLowPageSize / stride;  // A list that a stray write has made circular still ends.
+        for (uint32_t free = freeBlocks; free != 0 && steps-- > 0; free = *linkOf(PointerAt<std::byte>(free))) {
+            if (free == slot) return true;
+        }
+        return false;
+    }
 
     KX_READS_POISON void put(void* block) {
         *linkOf(block) = freeBlocks;
@@ -69,9 +72,6 @@ struct Page {
 private:
     uint32_t* linkOf(void* block) const {
         return reinterpret_cast<uint32_t*>(static_cast<std::byte*>(block) + capacity());
-    }
-    const uint32_t* linkOf(const void* block) const {
-        return reinterpret_cast<const uint32_t*>(static_cast<const std::byte*>(block) + capacity());
     }
 };
 

@@ -81,9 +81,21 @@ StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) noexcept {
                                      : StringDescr{};
 }
 
+namespace {
+
+/// A host may hold a copy of a descriptor whose text the engine has freed since, as when a script replaced it: that
+/// text is no longer the descriptor's, and is neither freed nor written over again.
+void ForgetFreedText(StringDescr& descriptor) {
+    const char* text = CharsOf(descriptor);
+    if (descriptor.flags == kDescrOwned && HeapOf(text) != nullptr && !IsBlockInUse(text)) descriptor = {};
+}
+
+}  // namespace
+
 MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text, uint16_t length) noexcept {
     if (length == 0) return MOXFREEDESCR(descriptor);
     if (descriptor == nullptr || text == nullptr) return kNullArgument;
+    ForgetFreedText(*descriptor);
     // The shared descriptor is made on first use, which may find no memory: then it is 7, and nothing has changed.
     return ExportStatus([&] {
         // Every "" in the process is this one descriptor.
@@ -98,6 +110,8 @@ MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const ch
 }
 
 MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) noexcept {
-    if (descriptor != nullptr) FreeStringDescr(*descriptor);
+    if (descriptor == nullptr) return 0;
+    ForgetFreedText(*descriptor);
+    FreeStringDescr(*descriptor);
     return 0;
 }

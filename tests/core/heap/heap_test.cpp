@@ -136,8 +136,7 @@ TEST(Heap, SmallBlocksSharePagesThatGoWhenTheyEmpty) {
     EXPECT_EQ(LowPagesInUse() - before, 1u);
 }
 
-// The sanitiser reports a second free, which the death test below shows; other builds refuse it.
-#ifndef KX_ADDRESS_SANITIZER
+// The host's calls refuse a second free in every build; one by the engine itself is the sanitiser's to report (below).
 TEST(Heap, ASecondFreeIsRefusedAndTheBlockIsHandedOutOnce) {
     HMOXHEAP heap = MOXCREATEHEAP(0);
     for (uint32_t size : {8, 250, 5000, 70'000}) {
@@ -148,7 +147,8 @@ TEST(Heap, ASecondFreeIsRefusedAndTheBlockIsHandedOutOnce) {
         std::memset(keep, 'k', size);
         EXPECT_EQ(MOXFREEMEM(twice), 0);
         EXPECT_EQ(MOXFREEMEM(twice), 0);
-        FreeBlock(twice);
+        EXPECT_EQ(MOXREALLOCMEM(twice, size), nullptr);
+        EXPECT_EQ(MOXFREEMEM(static_cast<char*>(keep) + 1), 0) << "an address inside a block is no block";
         EXPECT_EQ(LiveBlockCount(), live + 1);
         EXPECT_TRUE(IsFilled(keep, size, 'k')) << "a refused free filled another block";
 
@@ -171,6 +171,10 @@ TEST(Heap, AHostThatFreesATextTheScriptReplacedFreesNothingTwice) {
     ASSERT_EQ(SetStringDescr(heap, text, "after, and longer than before"), Error::None);
     StringDescr stale = passed;
     MOXFREEDESCR(&stale);
+    EXPECT_EQ(stale.text, 0u);
+    stale = passed;
+    EXPECT_EQ(MOXSETSTRINGDESCR(nullptr, &stale, "x", 1), 7) << "a freed text is no heap to set it in";
+    EXPECT_EQ(stale.text, 0u);
 
     StringDescr other{}, another{};
     ASSERT_EQ(SetStringDescr(heap, other, "one"), Error::None);
@@ -179,7 +183,6 @@ TEST(Heap, AHostThatFreesATextTheScriptReplacedFreesNothingTwice) {
     EXPECT_STREQ(MOXDESCRTEXT(&other), "one");
     for (StringDescr* descriptor : {&text, &other, &another}) MOXFREEDESCR(descriptor);
 }
-#endif
 
 #ifdef KX_ADDRESS_SANITIZER
 TEST(HeapDeathTest, TheSanitiserSeesInsideAHeap) {
