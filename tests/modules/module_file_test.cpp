@@ -25,6 +25,18 @@ std::string Zeros(size_t count) {
     return std::string(count, '\0');
 }
 
+/// The file with its checksum: the CRC-32 register (reflected, never inverted) of every byte, with bytes 1 to 7 taken
+/// as zero, after the mark "CRC". Worked out bit by bit, apart from the engine's table.
+std::string WithChecksum(std::string file) {
+    file.replace(1, 7, Zeros(7));
+    uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : file) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320 : 0);
+    }
+    return file.replace(1, 7, "CRC" + Words({static_cast<int>(crc & 0xFFFF), static_cast<int>(crc >> 16)}));
+}
+
 Error Decode(const std::string& file, ModuleContents& contents) {
     return DecodeModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, contents);
 }
@@ -44,7 +56,7 @@ Error Read(const std::string& file, ModuleContents& contents) {
 TEST(ModuleFile, OfAnEmptyModuleIsAHeaderAndThreeDirectories) {
     const std::string header = Words({1, 0, 0, 0, 76, 0, 88, 0, 0, 0, 0, 0, 0xFEED, 0x0413, 76}) + Zeros(22) +
                                Words({8, 68, 12, 4, 0, 0, 0, 0});
-    EXPECT_EQ(ModuleAssembler{}.file(), header + Zeros(8 + 12 + 4));
+    EXPECT_EQ(ModuleAssembler{}.file(), WithChecksum(header + Zeros(8 + 12 + 4)));
 }
 
 TEST(ModuleFile, HasEveryTableInItsPlace) {
@@ -93,7 +105,7 @@ TEST(ModuleFile, HasEveryTableInItsPlace) {
     };
     std::string expected;
     for (const std::string& part : parts) expected += part;
-    EXPECT_EQ(ModuleAssembler::Encoded(module), expected);
+    EXPECT_EQ(ModuleAssembler::Encoded(module), WithChecksum(expected));
 }
 
 TEST(ModuleFile, DecodesToWhatWasEncoded) {
@@ -112,8 +124,9 @@ TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
     for (size_t length = 0; length <= whole.size(); ++length) files.push_back(whole.substr(0, length));
     for (size_t offset = 0; offset < whole.size(); ++offset) {
         for (int flipped : {0x01, 0x10, 0x80}) {
-            files.push_back(whole);
-            files.back()[offset] = static_cast<char>(whole[offset] ^ flipped);
+            std::string file = whole;
+            file[offset] = static_cast<char>(whole[offset] ^ flipped);
+            files.push_back(ModuleAssembler::Resealed(std::move(file)));
         }
     }
     int decoded = 0;
@@ -128,6 +141,54 @@ TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
         ++decoded;
     }
     EXPECT_GT(decoded, 100);
+}
+
+TEST(ModuleFile, IsRefusedForAnyChangeSinceItWasWritten) {
+    const std::string whole = ModuleAssembler::Encoded(SampleModule());
+    for (size_t offset = 0; offset < whole.size(); ++offset) {
+        for (int flipped : {0x01, 0x80, 0xFF}) {
+            std::string file = whole;
+            file[offset] = static_cast<char>(whole[offset] ^ flipped);
+            ModuleContents fromReading, fromDecoding;
+            const Error status = Read(file, fromReading);
+            EXPECT_EQ(status, Decode(file, fromDecoding)) << offset;
+            // A changed size in the header may make the file look short, or too large, before its sum is taken.
+            if (offset < 68) {
+                EXPECT_THAT(status, testing::AnyOf(Error::BadModule, Error::FileSystem, Error::ModuleBaseTooLarge));
+            } else {
+                EXPECT_EQ(status, Error::BadModule) << offset;
+            }
+        }
+    }
+}
+
+TEST(ModuleFile, WithoutAChecksumIsReadUnchecked) {
+    // Files written before there was a checksum have bytes 1 to 7 zero, and still load.
+    ModuleContents module = SampleModule();
+    module.constants = {1, 2, 3, 4};
+    const std::string sealed = ModuleAssembler::Encoded(module);
+    const std::string old = std::string{sealed}.replace(1, 7, Zeros(7));
+    const std::string changedOld = std::string{old}.replace(68, 1, "\5");
+    const struct {
+        std::string file;
+        Error status;
+        uint8_t firstConstant;
+    } cases[] = {
+        {sealed, Error::None, 1},
+        {old, Error::None, 1},
+        {changedOld, Error::None, 5},
+        {std::string{sealed}.replace(1, 1, "c"), Error::BadModule, 0},     // the mark
+        {std::string{sealed}.replace(7, 1, "\xA5"), Error::BadModule, 0},  // the sum
+        {std::string{sealed}.replace(1, 3, Zeros(3)), Error::BadModule, 0},
+    };
+    for (const auto& [file, status, firstConstant] : cases) {
+        ModuleContents fromReading, fromDecoding;
+        EXPECT_EQ(Read(file, fromReading), status);
+        ASSERT_EQ(Decode(file, fromDecoding), status);
+        if (Failed(status)) continue;
+        EXPECT_EQ(fromReading.constants.at(0), firstConstant);
+        EXPECT_EQ(ModuleAssembler::Encoded(fromReading), ModuleAssembler::Encoded(fromDecoding));
+    }
 }
 
 TEST(ModuleFile, EndsAtAReadThatFallsShortThoughMoreWouldFollow) {
@@ -163,7 +224,7 @@ TEST(ModuleFile, MayHaveABasePartOf0xFF53BytesAndNoMore) {
         file.insert(0xFF50, Zeros(static_cast<size_t>(baseSize - 0xFF50)));
         file.replace(8, 8, Words({baseSize, 0, baseSize + 12, 0})).replace(28, 2, Words({baseSize}));
         ModuleContents decoded;
-        EXPECT_EQ(Decode(file, decoded), result);
+        EXPECT_EQ(Decode(ModuleAssembler::Resealed(file), decoded), result);
     }
 }
 

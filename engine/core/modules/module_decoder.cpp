@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/core/modules/module_checksum.h"
 #include "engine/core/modules/module_layout.h"
 #include "engine/core/values/error_sink.h"
 
@@ -425,10 +426,18 @@ Error MeasureModule(Bytes start, size_t& fileSize) {
     return status;
 }
 
-Error DecodeModule(Bytes file, ModuleContents& contents) {
+Error CheckModuleFile(Bytes file) {
     ModuleFileHeader header;
     if (const Error status = CheckHeader(file, header); Failed(status)) return status;
     if (file.size() < FileSize(header)) return Error::FileSystem;
+    const Bytes pieces[] = {file.first(FileSize(header))};
+    return IsIntact(pieces) ? Error::None : Error::BadModule;
+}
+
+Error DecodeModule(Bytes file, ModuleContents& contents) {
+    if (const Error status = CheckModuleFile(file); Failed(status)) return status;
+    ModuleFileHeader header;
+    CheckHeader(file, header);
     FileView view{file};
     return Decode(view, header, contents);
 }
@@ -454,6 +463,10 @@ Error ReadModule(const ModuleReader& read, ModuleContents& contents) {
     std::vector<uint8_t> rest;
     const size_t restSize = fileSize - header.sharedOffset;
     if (file.readUpTo(rest, restSize) < restSize) return Error::FileSystem;
+    std::vector<Bytes> pieces{start};
+    pieces.insert(pieces.end(), code.begin(), code.end());
+    pieces.push_back(rest);
+    if (!IsIntact(pieces)) return Error::BadModule;
     FileView view{start, code, rest, header.sharedOffset};
     return Decode(view, header, contents);
 }

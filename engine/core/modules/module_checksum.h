@@ -1,0 +1,30 @@
+// The checksum in a module file's header, which refuses a file that was changed after it was written: it covers every
+// byte up to the end that the header gives, with its own field counted as zero. It cannot tell a file that was
+// written wrong; that is the verifier's to find.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace kx::module_file {
+
+/// Bytes 1 to 3 of a header that has a checksum; the checksum follows in bytes 4 to 7. Bytes 1 to 7 all zero mark a
+/// file written before files had one, which is read unchecked.
+inline constexpr std::array<uint8_t, 3> kChecksumMark = {'C', 'R', 'C'};
+inline constexpr size_t kChecksumFieldOffset = 1;
+inline constexpr size_t kChecksumFieldSize = 7;
+
+/// A file in consecutive pieces, the first of which holds at least the header.
+using FilePieces = std::span<const std::span<const uint8_t>>;
+
+/// Of the file, with the checksum field counted as zero.
+uint32_t ModuleChecksum(FilePieces file);
+
+/// Writes the mark and the checksum of `file` into `header`, the first bytes of its first piece.
+void SealModule(std::span<uint8_t> header, FilePieces file);
+
+/// Whether the file is as it was written: its checksum holds, or it has none.
+bool IsIntact(FilePieces file);
+
+}  // namespace kx::module_file
