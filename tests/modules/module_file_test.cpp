@@ -7,6 +7,7 @@
 
 #include "engine/compiler/output/constant_space.h"
 #include "engine/compiler/output/module_encoder.h"
+#include "engine/core/modules/module_checksum.h"
 #include "engine/core/modules/module_decoder.h"
 #include "tests/modules/sample_module.h"
 
@@ -25,15 +26,16 @@ std::string Zeros(size_t count) {
     return std::string(count, '\0');
 }
 
-/// The file with its checksum: the CRC-32 register (reflected, never inverted) of every byte, with bytes 1 to 7 taken
-/// as zero, after the mark "CRC". Worked out bit by bit, apart from the engine's table.
+/// The file with its checksum: the CRC-32C of every byte, with bytes 1 to 7 taken as zero, after the mark "CRC".
+/// Worked out bit by bit, apart from the engine's tables and the processor's instruction.
 std::string WithChecksum(std::string file) {
     file.replace(1, 7, Zeros(7));
     uint32_t crc = 0xFFFFFFFF;
     for (const char byte : file) {
         crc ^= static_cast<uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320 : 0);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0x82F63B78 : 0);
     }
+    crc = ~crc;
     return file.replace(1, 7, "CRC" + Words({static_cast<int>(crc & 0xFFFF), static_cast<int>(crc >> 16)}));
 }
 
@@ -189,6 +191,28 @@ TEST(ModuleFile, WithoutAChecksumIsReadUnchecked) {
         EXPECT_EQ(fromReading.constants.at(0), firstConstant);
         EXPECT_EQ(ModuleAssembler::Encoded(fromReading), ModuleAssembler::Encoded(fromDecoding));
     }
+}
+
+TEST(ModuleFile, HasTheSameChecksumWithAndWithoutTheProcessorsInstruction) {
+    std::mt19937 random{7};
+    std::string bytes(600, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    // Pieces of every length up to two words and past them, at every alignment: a word at a time, then bytes.
+    for (size_t start = 68; start < 84; ++start) {
+        for (size_t length = 0; length < 40; ++length) {
+            const std::span<const uint8_t> pieces[] = {{data, start}, {data + start, length}, {data + 100, 500}};
+            uint32_t crc = module_file::Crc32cBySoftware(0xFFFFFFFF, {data, 1});
+            crc = module_file::Crc32cBySoftware(crc, std::vector<uint8_t>(7));
+            for (const auto piece : {pieces[0].subspan(8), pieces[1], pieces[2]}) {
+                crc = module_file::Crc32cBySoftware(crc, piece);
+            }
+            ASSERT_EQ(module_file::ModuleChecksum(pieces), ~crc) << start << " " << length;
+        }
+    }
+    const std::string check = "123456789";
+    EXPECT_EQ(~module_file::Crc32cBySoftware(0xFFFFFFFF, {reinterpret_cast<const uint8_t*>(check.data()), 9}),
+              0xE3069283);
 }
 
 TEST(ModuleFile, EndsAtAReadThatFallsShortThoughMoreWouldFollow) {

@@ -18,7 +18,11 @@ inline constexpr size_t kChecksumFieldSize = 7;
 /// A file in consecutive pieces, the first of which holds at least the header.
 using FilePieces = std::span<const std::span<const uint8_t>>;
 
-/// Of the file, with the checksum field counted as zero.
+/// The running register of a CRC-32C (reflected polynomial 0x82F63B78), worked out without the processor's
+/// instruction, which the checksum uses where there is one.
+uint32_t Crc32cBySoftware(uint32_t crc, std::span<const uint8_t> bytes);
+
+/// The CRC-32C of the file, with the checksum field counted as zero: started at all ones and inverted at the end.
 uint32_t ModuleChecksum(FilePieces file);
 
 /// Writes the mark and the checksum of `file` into `header`, the first bytes of its first piece.

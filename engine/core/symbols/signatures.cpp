@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 
-#include "engine/core/modules/crc32.h"
 #include "engine/core/symbols/name_resolution.h"
 #include "engine/core/symbols/symbol_classes.h"
 #include "platform/text/code_page.h"
@@ -37,11 +36,22 @@ enum class Tag : uint8_t {
     Optional = 112,
 };
 
+constexpr std::array<uint32_t, 256> kCrcTable = [] {
+    constexpr uint32_t kPolynomial = 0xEDB88320;
+    std::array<uint32_t, 256> table{};
+    for (uint32_t byte = 0; byte < table.size(); ++byte) {
+        uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? kPolynomial : 0);
+        table[byte] = crc;
+    }
+    return table;
+}();
+
 class Checksum {
 public:
-    uint32_t value() const { return crc_.value(); }
+    uint32_t value() const { return crc_; }
 
-    void byte(uint8_t value) { crc_.byte(value); }
+    void byte(uint8_t value) { crc_ = kCrcTable[(crc_ ^ value) & 0xFF] ^ (crc_ >> 8); }
     void tag(Tag value) { byte(static_cast<uint8_t>(value)); }
     void word(uint16_t value) {
         byte(static_cast<uint8_t>(value));
@@ -53,7 +63,7 @@ public:
     }
 
 private:
-    Crc32 crc_;
+    uint32_t crc_ = 0xFFFFFFFF;
 };
 
 /// How a record type is told from another.
