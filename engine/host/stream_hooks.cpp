@@ -88,10 +88,10 @@ Error CompileOnDemand(ClientRecord& client, OpenStreamRecord& record, Origin ori
 bool NeedsCompiling(ClientRecord& client, const Storage& storage) {
     const std::string* stored = storage.stream(BinaryStreamName(client));
     if (!stored) return true;
-    if (!storage.stream(KX_SOURCE_STREAM) && !storage.stream(KX_CONTENTS_STREAM)) return false;
-    std::string module = *stored;
-    Complement(module);
-    return Failed(CheckModuleFile({reinterpret_cast<const uint8_t*>(module.data()), module.size()}));
+    constexpr uint8_t kComplemented = 0xFF;
+    const Error status =
+        CheckModuleFile({reinterpret_cast<const uint8_t*>(stored->data()), stored->size()}, kComplemented);
+    return Failed(status) && (storage.stream(KX_SOURCE_STREAM) || storage.stream(KX_CONTENTS_STREAM));
 }
 
 Error OpenBinary(ClientRecord& client, OpenStreamRecord& record) {

@@ -145,8 +145,15 @@ TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
     EXPECT_GT(decoded, 100);
 }
 
+/// Checked as a script file stores it, with every byte complemented.
+Error CheckComplemented(std::string file) {
+    for (char& byte : file) byte = static_cast<char>(~byte);
+    return CheckModuleFile({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, 0xFF);
+}
+
 TEST(ModuleFile, IsRefusedForAnyChangeSinceItWasWritten) {
     const std::string whole = ModuleAssembler::Encoded(SampleModule());
+    EXPECT_EQ(CheckComplemented(whole), Error::None);
     for (size_t offset = 0; offset < whole.size(); ++offset) {
         for (int flipped : {0x01, 0x80, 0xFF}) {
             std::string file = whole;
@@ -154,6 +161,7 @@ TEST(ModuleFile, IsRefusedForAnyChangeSinceItWasWritten) {
             ModuleContents fromReading, fromDecoding;
             const Error status = Read(file, fromReading);
             EXPECT_EQ(status, Decode(file, fromDecoding)) << offset;
+            EXPECT_EQ(status, CheckComplemented(file)) << offset;
             // A changed size in the header may make the file look short, or too large, before its sum is taken.
             if (offset < 68) {
                 EXPECT_THAT(status, testing::AnyOf(Error::BadModule, Error::FileSystem, Error::ModuleBaseTooLarge));

@@ -35,57 +35,69 @@ constexpr auto kTables = [] {
 
 }  // namespace
 
-uint32_t Crc32cBySoftware(uint32_t crc, std::span<const uint8_t> bytes) {
+uint32_t Crc32cBySoftware(uint32_t crc, std::span<const uint8_t> bytes, uint8_t mask) {
     const uint8_t* at = bytes.data();
     size_t left = bytes.size();
+    const uint64_t wideMask = uint64_t{0x0101010101010101} * mask;
     for (; left >= 8; left -= 8, at += 8) {
         uint64_t word;
         std::memcpy(&word, at, sizeof word);
-        word ^= crc;
+        word ^= wideMask ^ crc;
         crc = kTables[7][word & 0xFF] ^ kTables[6][(word >> 8) & 0xFF] ^ kTables[5][(word >> 16) & 0xFF] ^
               kTables[4][(word >> 24) & 0xFF] ^ kTables[3][(word >> 32) & 0xFF] ^ kTables[2][(word >> 40) & 0xFF] ^
               kTables[1][(word >> 48) & 0xFF] ^ kTables[0][word >> 56];
     }
-    for (; left > 0; --left, ++at) crc = kTables[0][(crc ^ *at) & 0xFF] ^ (crc >> 8);
+    for (; left > 0; --left, ++at) crc = kTables[0][(crc ^ *at ^ mask) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
 namespace {
 
 #if defined(__x86_64__)
-[[gnu::target("sse4.2")]] uint32_t HardwareCrc(uint32_t crc, std::span<const uint8_t> bytes) {
+/// A mask of zero is the usual case, and is not applied: most of the count goes on the few steps of each word.
+template <bool kIsMasked>
+[[gnu::target("sse4.2")]] uint32_t HardwareCrc(uint32_t crc, std::span<const uint8_t> bytes, uint8_t mask) {
     const uint8_t* at = bytes.data();
     size_t left = bytes.size();
-    uint64_t wide = crc;
-    for (; left >= 8; left -= 8, at += 8) {
+    const uint64_t wideMask = uint64_t{0x0101010101010101} * mask;
+    const auto wordAt = [&](size_t offset) {
         uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        wide = __builtin_ia32_crc32di(wide, word);
+        std::memcpy(&word, at + offset, sizeof word);
+        return kIsMasked ? word ^ wideMask : word;
+    };
+    uint64_t wide = crc;
+    for (; left >= 32; left -= 32, at += 32) {
+        wide = __builtin_ia32_crc32di(wide, wordAt(0));
+        wide = __builtin_ia32_crc32di(wide, wordAt(8));
+        wide = __builtin_ia32_crc32di(wide, wordAt(16));
+        wide = __builtin_ia32_crc32di(wide, wordAt(24));
     }
+    for (; left >= 8; left -= 8, at += 8) wide = __builtin_ia32_crc32di(wide, wordAt(0));
     crc = static_cast<uint32_t>(wide);
-    for (; left > 0; --left, ++at) crc = __builtin_ia32_crc32qi(crc, *at);
+    for (; left > 0; --left, ++at) crc = __builtin_ia32_crc32qi(crc, *at ^ mask);
     return crc;
 }
 
-uint32_t Crc(uint32_t crc, std::span<const uint8_t> bytes) {
+uint32_t Crc(uint32_t crc, std::span<const uint8_t> bytes, uint8_t mask) {
     static const bool hasInstruction = __builtin_cpu_supports("sse4.2");
-    return hasInstruction ? HardwareCrc(crc, bytes) : Crc32cBySoftware(crc, bytes);
+    if (!hasInstruction) return Crc32cBySoftware(crc, bytes, mask);
+    return mask != 0 ? HardwareCrc<true>(crc, bytes, mask) : HardwareCrc<false>(crc, bytes, mask);
 }
 #else
-uint32_t Crc(uint32_t crc, std::span<const uint8_t> bytes) {
-    return Crc32cBySoftware(crc, bytes);
+uint32_t Crc(uint32_t crc, std::span<const uint8_t> bytes, uint8_t mask) {
+    return Crc32cBySoftware(crc, bytes, mask);
 }
 #endif
 
 }  // namespace
 
-uint32_t ModuleChecksum(FilePieces file) {
+uint32_t ModuleChecksum(FilePieces file, uint8_t mask) {
     const std::span<const uint8_t> first = file.front();
     constexpr uint8_t kZeros[kChecksumFieldSize] = {};
-    uint32_t crc = Crc(0xFFFFFFFF, first.first(kChecksumFieldOffset));
-    crc = Crc(crc, kZeros);
-    crc = Crc(crc, first.subspan(kChecksumFieldOffset + kChecksumFieldSize));
-    for (const std::span<const uint8_t> piece : file.subspan(1)) crc = Crc(crc, piece);
+    uint32_t crc = Crc(0xFFFFFFFF, first.first(kChecksumFieldOffset), mask);
+    crc = Crc(crc, kZeros, 0);
+    crc = Crc(crc, first.subspan(kChecksumFieldOffset + kChecksumFieldSize), mask);
+    for (const std::span<const uint8_t> piece : file.subspan(1)) crc = Crc(crc, piece, mask);
     return ~crc;
 }
 
@@ -95,13 +107,15 @@ void SealModule(std::span<uint8_t> header, FilePieces file) {
     std::memcpy(&header[kChecksumOffset], &checksum, sizeof checksum);
 }
 
-bool IsIntact(FilePieces file) {
-    const std::span<const uint8_t> field = file.front().subspan(kChecksumFieldOffset, kChecksumFieldSize);
+bool IsIntact(FilePieces file, uint8_t mask) {
+    std::array<uint8_t, kChecksumFieldSize> field;
+    const auto stored = file.front().subspan(kChecksumFieldOffset, kChecksumFieldSize);
+    std::transform(stored.begin(), stored.end(), field.begin(), [&](uint8_t byte) { return byte ^ mask; });
     if (std::all_of(field.begin(), field.end(), [](uint8_t byte) { return byte == 0; })) return true;
     if (!std::equal(kChecksumMark.begin(), kChecksumMark.end(), field.begin())) return false;
-    uint32_t stored;
-    std::memcpy(&stored, &field[kChecksumOffset - kChecksumFieldOffset], sizeof stored);
-    return stored == ModuleChecksum(file);
+    uint32_t checksum;
+    std::memcpy(&checksum, &field[kChecksumOffset - kChecksumFieldOffset], sizeof checksum);
+    return checksum == ModuleChecksum(file, mask);
 }
 
 }  // namespace kx::module_file

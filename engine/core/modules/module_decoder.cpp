@@ -2,6 +2,7 @@
 #include "engine/core/modules/module_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -426,12 +427,15 @@ Error MeasureModule(Bytes start, size_t& fileSize) {
     return status;
 }
 
-Error CheckModuleFile(Bytes file) {
+Error CheckModuleFile(Bytes file, uint8_t mask) {
+    std::array<uint8_t, sizeof(ModuleFileHeader)> start;
+    const Bytes stored = file.first(std::min(file.size(), start.size()));
+    std::transform(stored.begin(), stored.end(), start.begin(), [&](uint8_t byte) { return byte ^ mask; });
     ModuleFileHeader header;
-    if (const Error status = CheckHeader(file, header); Failed(status)) return status;
+    if (const Error status = CheckHeader(Bytes{start}.first(stored.size()), header); Failed(status)) return status;
     if (file.size() < FileSize(header)) return Error::FileSystem;
     const Bytes pieces[] = {file.first(FileSize(header))};
-    return IsIntact(pieces) ? Error::None : Error::BadModule;
+    return IsIntact(pieces, mask) ? Error::None : Error::BadModule;
 }
 
 Error DecodeModule(Bytes file, ModuleContents& contents) {
