@@ -137,8 +137,9 @@ std::string ModuleAssembler::Encoded(const ModuleContents& module) {
 std::string ModuleAssembler::Resealed(std::string file) {
     const std::span bytes{reinterpret_cast<uint8_t*>(file.data()), file.size()};
     size_t size = 0;
-    if (MeasureModule(bytes, size) == Error::FileSystem) return file;
-    const std::span<const uint8_t> pieces[] = {bytes.first(std::min(size, bytes.size()))};
+    // The loader refuses a file with a bad header or too few bytes before it looks at the sum.
+    if (Failed(MeasureModule(bytes, size)) || size > bytes.size()) return file;
+    const std::span<const uint8_t> pieces[] = {bytes.first(size)};
     module_file::SealModule(bytes, pieces);
     return file;
 }
