@@ -132,8 +132,9 @@ TEST_F(ScriptFiles, ADamagedModuleIsCompiledAgainFromTheText) {
     ASSERT_GT(written.size(), 100u);
 
     const std::function<void(std::string&)> damages[] = {
-        [](std::string& bytes) { bytes[5] ^= 0x01; },   // the checksum
-        [](std::string& bytes) { bytes[90] ^= 0x40; },  // the tables
+        [](std::string& bytes) { bytes[5] ^= 0x01; },                           // the checksum
+        [](std::string& bytes) { bytes.replace(1, 7, std::string(7, '\0')); },  // no checksum at all
+        [](std::string& bytes) { bytes[90] ^= 0x40; },                          // the tables
         [](std::string& bytes) { bytes[bytes.size() - 9] ^= 0xFF; },
         [](std::string& bytes) { bytes.resize(bytes.size() - 1); },
     };

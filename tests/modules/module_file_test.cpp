@@ -172,31 +172,31 @@ TEST(ModuleFile, IsRefusedForAnyChangeSinceItWasWritten) {
     }
 }
 
-TEST(ModuleFile, WithoutAChecksumIsReadUnchecked) {
-    // Files written before there was a checksum have bytes 1 to 7 zero, and still load.
+TEST(ModuleFile, IsRefusedWithoutItsMarkAndChecksum) {
+    // There are no files without a checksum to be kind to: bytes 1 to 7 all zero are refused like any other damage.
     ModuleContents module = SampleModule();
     module.constants = {1, 2, 3, 4};
     const std::string sealed = ModuleAssembler::Encoded(module);
-    const std::string old = std::string{sealed}.replace(1, 7, Zeros(7));
-    const std::string changedOld = std::string{old}.replace(68, 1, "\5");
+    const std::string unsealed = std::string{sealed}.replace(1, 7, Zeros(7));
     const struct {
         std::string file;
         Error status;
-        uint8_t firstConstant;
     } cases[] = {
-        {sealed, Error::None, 1},
-        {old, Error::None, 1},
-        {changedOld, Error::None, 5},
-        {std::string{sealed}.replace(1, 1, "c"), Error::BadModule, 0},     // the mark
-        {std::string{sealed}.replace(7, 1, "\xA5"), Error::BadModule, 0},  // the sum
-        {std::string{sealed}.replace(1, 3, Zeros(3)), Error::BadModule, 0},
+        {sealed, Error::None},
+        {unsealed, Error::BadModule},
+        {std::string{unsealed}.replace(68, 1, "\5"), Error::BadModule},
+        {std::string{sealed}.replace(1, 1, "c"), Error::BadModule},     // the mark
+        {std::string{sealed}.replace(7, 1, "\xA5"), Error::BadModule},  // the sum
+        {std::string{sealed}.replace(1, 3, Zeros(3)), Error::BadModule},
+        {std::string{sealed}.replace(4, 4, Zeros(4)), Error::BadModule},
     };
-    for (const auto& [file, status, firstConstant] : cases) {
+    for (const auto& [file, status] : cases) {
         ModuleContents fromReading, fromDecoding;
         EXPECT_EQ(Read(file, fromReading), status);
+        EXPECT_EQ(CheckComplemented(file), status);
         ASSERT_EQ(Decode(file, fromDecoding), status);
         if (Failed(status)) continue;
-        EXPECT_EQ(fromReading.constants.at(0), firstConstant);
+        EXPECT_EQ(fromReading.constants.at(0), 1);
         EXPECT_EQ(ModuleAssembler::Encoded(fromReading), ModuleAssembler::Encoded(fromDecoding));
     }
 }

@@ -111,7 +111,6 @@ bool IsIntact(FilePieces file, uint8_t mask) {
     std::array<uint8_t, kChecksumFieldSize> field;
     const auto stored = file.front().subspan(kChecksumFieldOffset, kChecksumFieldSize);
     std::transform(stored.begin(), stored.end(), field.begin(), [&](uint8_t byte) { return byte ^ mask; });
-    if (std::all_of(field.begin(), field.end(), [](uint8_t byte) { return byte == 0; })) return true;
     if (!std::equal(kChecksumMark.begin(), kChecksumMark.end(), field.begin())) return false;
     uint32_t checksum;
     std::memcpy(&checksum, &field[kChecksumOffset - kChecksumFieldOffset], sizeof checksum);

@@ -9,8 +9,7 @@
 
 namespace kx::module_file {
 
-/// Bytes 1 to 3 of a header that has a checksum; the checksum follows in bytes 4 to 7. Bytes 1 to 7 all zero mark a
-/// file written before files had one, which is read unchecked.
+/// Bytes 1 to 3 of the header; the checksum follows in bytes 4 to 7. A file without them is refused like a damaged one.
 inline constexpr std::array<uint8_t, 3> kChecksumMark = {'C', 'R', 'C'};
 inline constexpr size_t kChecksumFieldOffset = 1;
 inline constexpr size_t kChecksumFieldSize = 7;
@@ -31,7 +30,7 @@ uint32_t ModuleChecksum(FilePieces file, uint8_t mask = 0);
 /// Writes the mark and the checksum of `file` into `header`, the first bytes of its first piece.
 void SealModule(std::span<uint8_t> header, FilePieces file);
 
-/// Whether the file is as it was written: its checksum holds, or it has none.
+/// Whether the file is as it was written: it has the mark, and its checksum holds.
 bool IsIntact(FilePieces file, uint8_t mask = 0);
 
 }  // namespace kx::module_file

@@ -1,14 +1,11 @@
-// Compiled modules: loaded, listed, translated, unloaded, and run with a statement budget. A change to a module would
-// hardly ever get past its checksum, so each input is tried once more with the checksum of what it holds, and what the
-// loader then takes is what the verifier let through.
+// Compiled modules: loaded, listed, translated, unloaded, and run with a statement budget, as they are, so that a
+// changed module must be refused by its checksum or run to a status.
 #include <kx/modules.h>
 #include <kx/registration.h>
 
 #include "engine/compiler/output/listing.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/interpreter/prepared_procedure.h"
-#include "engine/core/modules/module_checksum.h"
-#include "engine/core/modules/module_decoder.h"
 #include "tests/fuzz/targets/sandbox.h"
 #include "tests/fuzz/targets/targets.h"
 
@@ -33,18 +30,7 @@ void Describe(HMOX instance, HMOXMODULE module, int16_t procedure) {
     MOXGETPROCPROTOTYPE(instance, module, procedure, types, std::size(types));
 }
 
-std::string Resealed(std::string_view input) {
-    std::string file{input};
-    const std::span bytes{reinterpret_cast<uint8_t*>(file.data()), file.size()};
-    size_t size = 0;
-    // The loader refuses a file with a bad header or too few bytes before it looks at the sum.
-    if (Failed(MeasureModule(bytes, size)) || size > bytes.size()) return file;
-    const std::span<const uint8_t> pieces[] = {bytes.first(size)};
-    module_file::SealModule(bytes, pieces);
-    return file;
-}
-
-void LoadAndRun(std::string_view input) {
+void Run(std::string_view input) {
     SandboxedEngine engine;
     PretendLibraries(engine.instance());
     engine.moduleFile() = input;
@@ -60,11 +46,6 @@ void LoadAndRun(std::string_view input) {
     }
     Require(MOXUNLOAD(&instance, handle) == 0, "a module that has not run can be unloaded");
     engine.run();
-}
-
-void Run(std::string_view input) {
-    LoadAndRun(input);
-    if (const std::string resealed = Resealed(input); resealed != input) LoadAndRun(resealed);
 }
 
 /// No test script has a data type, since only a host can register one.
