@@ -4,6 +4,7 @@
 #include "engine/core/modules/opcodes.h"
 #include "tests/dialogs/bitmap_files.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/module_assembler.h"
 
 namespace kx::test {
 namespace {
@@ -85,7 +86,8 @@ TEST_F(DialogTest, FieldsOutsideTheRecordAreRefused) {
     ASSERT_NE(place, module.npos);
     for (const Op push : {Op::PUSHI_10, Op::PUSHI_17, Op::PUSHI_19}) {
         MOXUNLOADBYNAME(instance(), kModuleFile);
-        folder.write(kModuleFile, std::string{module}.replace(place, bytesOf(push).size(), bytesOf(push)));
+        const std::string changed = std::string{module}.replace(place, bytesOf(push).size(), bytesOf(push));
+        folder.write(kModuleFile, ModuleAssembler::Resealed(changed));
         output.clear();
         ASSERT_EQ(MOXRUN(thread(), kModuleFile, nullptr), 0);
         EXPECT_EQ(output, " 910 \n");

@@ -119,6 +119,42 @@ TEST_F(ScriptFiles, OnlyTheFileNamedIsEverConverted) {
     EXPECT_EQ(folder.read("sub/words.inc"), words);
 }
 
+TEST_F(ScriptFiles, ADamagedModuleIsCompiledAgainFromTheText) {
+    makeScript();
+    const auto module = [](HKXSTORAGE storage) {
+        const void* bytes = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(KXSTORAGEREAD(storage, kOwnStream, &bytes, &length), 0);
+        return std::string{static_cast<const char*>(bytes), length};
+    };
+    std::string written;
+    change([&](HKXSTORAGE storage) { written = module(storage); });
+    ASSERT_GT(written.size(), 100u);
+
+    const std::function<void(std::string&)> damages[] = {
+        [](std::string& bytes) { bytes[5] ^= 0x01; },                           // the checksum
+        [](std::string& bytes) { bytes.replace(1, 7, std::string(7, '\0')); },  // no checksum at all
+        [](std::string& bytes) { bytes[90] ^= 0x40; },                          // the tables
+        [](std::string& bytes) { bytes[bytes.size() - 9] ^= 0xFF; },
+        [](std::string& bytes) { bytes.resize(bytes.size() - 1); },
+    };
+    for (const auto& damage : damages) {
+        std::string damaged = written;
+        damage(damaged);
+        change([&](HKXSTORAGE storage) { KXSTORAGEWRITE(storage, kOwnStream, damaged.data(), damaged.size()); });
+        EXPECT_EQ(run("a"), "hi\n");
+        change([&](HKXSTORAGE storage) { EXPECT_EQ(module(storage), written); });
+
+        // Without its text, a script file cannot be mended.
+        change([&](HKXSTORAGE storage) {
+            KXSTORAGEWRITE(storage, kOwnStream, damaged.data(), damaged.size());
+            KXSTORAGEREMOVE(storage, KX_SOURCE_STREAM);
+        });
+        EXPECT_THAT(run("a"), testing::AnyOf("error -1013@0", "error -1012@0"));
+        makeScript();
+    }
+}
+
 TEST_F(ScriptFiles, AReadOnlyFileRunsUnchanged) {
     makeScript();
     restartAs("2.0");

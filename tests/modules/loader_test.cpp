@@ -238,7 +238,8 @@ TEST_F(Loader, RefusesADamagedFileBeforeCallingTheHost) {
         {60, "\x0F", 51},                     // the class list's size
     };
     for (const auto& [offset, bytes, status] : patches) {
-        EXPECT_EQ(loadBytes(std::string{whole}.replace(offset, bytes.size(), bytes)), status) << offset;
+        const std::string damaged = std::string{whole}.replace(offset, bytes.size(), bytes);
+        EXPECT_EQ(loadBytes(ModuleAssembler::Resealed(damaged)), status) << offset;
     }
     EXPECT_EQ(host.calls, 0);
     EXPECT_THAT(host.events, IsEmpty());
@@ -256,7 +257,7 @@ TEST_F(Loader, SurvivesAnyOneByteBeingWrong) {
             SCOPED_TRACE(std::to_string(offset) + " ^ " + std::to_string(flipped));
             std::string file = whole;
             file[offset] = static_cast<char>(file[offset] ^ flipped);
-            if (loadBytes(file) == 0) {
+            if (loadBytes(ModuleAssembler::Resealed(file)) == 0) {
                 ASSERT_EQ(MOXUNLOAD(instance, module), 0);
                 ASSERT_EQ(MOXFREEALLGLOBALS(instance), 0);
             } else {

@@ -7,6 +7,7 @@
 
 #include "engine/compiler/output/constant_space.h"
 #include "engine/compiler/output/module_encoder.h"
+#include "engine/core/modules/module_checksum.h"
 #include "engine/core/modules/module_decoder.h"
 #include "tests/modules/sample_module.h"
 
@@ -23,6 +24,19 @@ std::string Words(std::initializer_list<int> words) {
 
 std::string Zeros(size_t count) {
     return std::string(count, '\0');
+}
+
+/// The file with its checksum: the CRC-32C of every byte, with bytes 1 to 7 taken as zero, after the mark "CRC".
+/// Worked out bit by bit, apart from the engine's tables and the processor's instruction.
+std::string WithChecksum(std::string file) {
+    file.replace(1, 7, Zeros(7));
+    uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : file) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0x82F63B78 : 0);
+    }
+    crc = ~crc;
+    return file.replace(1, 7, "CRC" + Words({static_cast<int>(crc & 0xFFFF), static_cast<int>(crc >> 16)}));
 }
 
 Error Decode(const std::string& file, ModuleContents& contents) {
@@ -44,7 +58,7 @@ Error Read(const std::string& file, ModuleContents& contents) {
 TEST(ModuleFile, OfAnEmptyModuleIsAHeaderAndThreeDirectories) {
     const std::string header = Words({1, 0, 0, 0, 76, 0, 88, 0, 0, 0, 0, 0, 0xFEED, 0x0413, 76}) + Zeros(22) +
                                Words({8, 68, 12, 4, 0, 0, 0, 0});
-    EXPECT_EQ(ModuleAssembler{}.file(), header + Zeros(8 + 12 + 4));
+    EXPECT_EQ(ModuleAssembler{}.file(), WithChecksum(header + Zeros(8 + 12 + 4)));
 }
 
 TEST(ModuleFile, HasEveryTableInItsPlace) {
@@ -93,7 +107,7 @@ TEST(ModuleFile, HasEveryTableInItsPlace) {
     };
     std::string expected;
     for (const std::string& part : parts) expected += part;
-    EXPECT_EQ(ModuleAssembler::Encoded(module), expected);
+    EXPECT_EQ(ModuleAssembler::Encoded(module), WithChecksum(expected));
 }
 
 TEST(ModuleFile, DecodesToWhatWasEncoded) {
@@ -112,8 +126,9 @@ TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
     for (size_t length = 0; length <= whole.size(); ++length) files.push_back(whole.substr(0, length));
     for (size_t offset = 0; offset < whole.size(); ++offset) {
         for (int flipped : {0x01, 0x10, 0x80}) {
-            files.push_back(whole);
-            files.back()[offset] = static_cast<char>(whole[offset] ^ flipped);
+            std::string file = whole;
+            file[offset] = static_cast<char>(whole[offset] ^ flipped);
+            files.push_back(ModuleAssembler::Resealed(std::move(file)));
         }
     }
     int decoded = 0;
@@ -128,6 +143,84 @@ TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
         ++decoded;
     }
     EXPECT_GT(decoded, 100);
+}
+
+/// Checked as a script file stores it, with every byte complemented.
+Error CheckComplemented(std::string file) {
+    for (char& byte : file) byte = static_cast<char>(~byte);
+    return CheckModuleFile({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, 0xFF);
+}
+
+TEST(ModuleFile, IsRefusedForAnyChangeSinceItWasWritten) {
+    const std::string whole = ModuleAssembler::Encoded(SampleModule());
+    EXPECT_EQ(CheckComplemented(whole), Error::None);
+    for (size_t offset = 0; offset < whole.size(); ++offset) {
+        for (int flipped : {0x01, 0x80, 0xFF}) {
+            std::string file = whole;
+            file[offset] = static_cast<char>(whole[offset] ^ flipped);
+            ModuleContents fromReading, fromDecoding;
+            const Error status = Read(file, fromReading);
+            EXPECT_EQ(status, Decode(file, fromDecoding)) << offset;
+            EXPECT_EQ(status, CheckComplemented(file)) << offset;
+            // A changed size in the header may make the file look short, or too large, before its sum is taken.
+            if (offset < 68) {
+                EXPECT_THAT(status, testing::AnyOf(Error::BadModule, Error::FileSystem, Error::ModuleBaseTooLarge));
+            } else {
+                EXPECT_EQ(status, Error::BadModule) << offset;
+            }
+        }
+    }
+}
+
+TEST(ModuleFile, IsRefusedWithoutItsMarkAndChecksum) {
+    // There are no files without a checksum to be kind to: bytes 1 to 7 all zero are refused like any other damage.
+    ModuleContents module = SampleModule();
+    module.constants = {1, 2, 3, 4};
+    const std::string sealed = ModuleAssembler::Encoded(module);
+    const std::string unsealed = std::string{sealed}.replace(1, 7, Zeros(7));
+    const struct {
+        std::string file;
+        Error status;
+    } cases[] = {
+        {sealed, Error::None},
+        {unsealed, Error::BadModule},
+        {std::string{unsealed}.replace(68, 1, "\5"), Error::BadModule},
+        {std::string{sealed}.replace(1, 1, "c"), Error::BadModule},     // the mark
+        {std::string{sealed}.replace(7, 1, "\xA5"), Error::BadModule},  // the sum
+        {std::string{sealed}.replace(1, 3, Zeros(3)), Error::BadModule},
+        {std::string{sealed}.replace(4, 4, Zeros(4)), Error::BadModule},
+    };
+    for (const auto& [file, status] : cases) {
+        ModuleContents fromReading, fromDecoding;
+        EXPECT_EQ(Read(file, fromReading), status);
+        EXPECT_EQ(CheckComplemented(file), status);
+        ASSERT_EQ(Decode(file, fromDecoding), status);
+        if (Failed(status)) continue;
+        EXPECT_EQ(fromReading.constants.at(0), 1);
+        EXPECT_EQ(ModuleAssembler::Encoded(fromReading), ModuleAssembler::Encoded(fromDecoding));
+    }
+}
+
+TEST(ModuleFile, HasTheSameChecksumWithAndWithoutTheProcessorsInstruction) {
+    std::mt19937 random{7};
+    std::string bytes(600, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    // Pieces of every length up to two words and past them, at every alignment: a word at a time, then bytes.
+    for (size_t start = 68; start < 84; ++start) {
+        for (size_t length = 0; length < 40; ++length) {
+            const std::span<const uint8_t> pieces[] = {{data, start}, {data + start, length}, {data + 100, 500}};
+            uint32_t crc = module_file::Crc32cBySoftware(0xFFFFFFFF, {data, 1});
+            crc = module_file::Crc32cBySoftware(crc, std::vector<uint8_t>(7));
+            for (const auto piece : {pieces[0].subspan(8), pieces[1], pieces[2]}) {
+                crc = module_file::Crc32cBySoftware(crc, piece);
+            }
+            ASSERT_EQ(module_file::ModuleChecksum(pieces), ~crc) << start << " " << length;
+        }
+    }
+    const std::string check = "123456789";
+    EXPECT_EQ(~module_file::Crc32cBySoftware(0xFFFFFFFF, {reinterpret_cast<const uint8_t*>(check.data()), 9}),
+              0xE3069283);
 }
 
 TEST(ModuleFile, EndsAtAReadThatFallsShortThoughMoreWouldFollow) {
@@ -163,7 +256,7 @@ TEST(ModuleFile, MayHaveABasePartOf0xFF53BytesAndNoMore) {
         file.insert(0xFF50, Zeros(static_cast<size_t>(baseSize - 0xFF50)));
         file.replace(8, 8, Words({baseSize, 0, baseSize + 12, 0})).replace(28, 2, Words({baseSize}));
         ModuleContents decoded;
-        EXPECT_EQ(Decode(file, decoded), result);
+        EXPECT_EQ(Decode(ModuleAssembler::Resealed(file), decoded), result);
     }
 }
 

@@ -1,11 +1,14 @@
 // The assembler follows the opcode table and checks only its own use, so it can also write what the verifier refuses.
 #include "tests/support/module_assembler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
 
 #include "engine/compiler/output/module_encoder.h"
+#include "engine/core/modules/module_checksum.h"
+#include "engine/core/modules/module_decoder.h"
 
 namespace kx::test {
 namespace {
@@ -129,6 +132,16 @@ std::string ModuleAssembler::Encoded(const ModuleContents& module) {
     if (Failed(compiler::EncodeModule(module, file))) throw std::logic_error{"the module is too large"};
     for (const auto piece : file.pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
     return {bytes.begin(), bytes.end()};
+}
+
+std::string ModuleAssembler::Resealed(std::string file) {
+    const std::span bytes{reinterpret_cast<uint8_t*>(file.data()), file.size()};
+    size_t size = 0;
+    // The loader refuses a file with a bad header or too few bytes before it looks at the sum.
+    if (Failed(MeasureModule(bytes, size)) || size > bytes.size()) return file;
+    const std::span<const uint8_t> pieces[] = {bytes.first(size)};
+    module_file::SealModule(bytes, pieces);
+    return file;
 }
 
 }  // namespace kx::test

@@ -92,6 +92,8 @@ public:
     /// The bytes of the module's file.
     std::string file() const { return Encoded(assemble()); }
     static std::string Encoded(const ModuleContents& module);
+    /// A file changed on purpose, with the checksum of what it now holds, so that the loader looks further.
+    static std::string Resealed(std::string file);
 
     ModuleContents contents;  ///< Everything but the procedures.
 

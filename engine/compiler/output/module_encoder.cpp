@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/core/modules/module_checksum.h"
 #include "engine/core/modules/module_layout.h"
 
 namespace kx::compiler {
@@ -336,6 +337,7 @@ Error EncodeModule(const ModuleContents& contents, EncodedModule& file) {
     file.pieces = {file.head};
     for (const ProcTableEntry& procedure : contents.procedures) file.pieces.emplace_back(procedure.code);
     file.pieces.emplace_back(file.tail);
+    SealModule(file.head, file.pieces);
     return Error::None;
 }
 

@@ -2,10 +2,12 @@
 #include "engine/core/modules/module_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "engine/core/modules/module_checksum.h"
 #include "engine/core/modules/module_layout.h"
 #include "engine/core/values/error_sink.h"
 
@@ -425,10 +427,21 @@ Error MeasureModule(Bytes start, size_t& fileSize) {
     return status;
 }
 
-Error DecodeModule(Bytes file, ModuleContents& contents) {
+Error CheckModuleFile(Bytes file, uint8_t mask) {
+    std::array<uint8_t, sizeof(ModuleFileHeader)> start;
+    const Bytes stored = file.first(std::min(file.size(), start.size()));
+    std::transform(stored.begin(), stored.end(), start.begin(), [&](uint8_t byte) { return byte ^ mask; });
     ModuleFileHeader header;
-    if (const Error status = CheckHeader(file, header); Failed(status)) return status;
+    if (const Error status = CheckHeader(Bytes{start}.first(stored.size()), header); Failed(status)) return status;
     if (file.size() < FileSize(header)) return Error::FileSystem;
+    const Bytes pieces[] = {file.first(FileSize(header))};
+    return IsIntact(pieces, mask) ? Error::None : Error::BadModule;
+}
+
+Error DecodeModule(Bytes file, ModuleContents& contents) {
+    if (const Error status = CheckModuleFile(file); Failed(status)) return status;
+    ModuleFileHeader header;
+    CheckHeader(file, header);
     FileView view{file};
     return Decode(view, header, contents);
 }
@@ -454,6 +467,10 @@ Error ReadModule(const ModuleReader& read, ModuleContents& contents) {
     std::vector<uint8_t> rest;
     const size_t restSize = fileSize - header.sharedOffset;
     if (file.readUpTo(rest, restSize) < restSize) return Error::FileSystem;
+    std::vector<Bytes> pieces{start};
+    pieces.insert(pieces.end(), code.begin(), code.end());
+    pieces.push_back(rest);
+    if (!IsIntact(pieces)) return Error::BadModule;
     FileView view{start, code, rest, header.sharedOffset};
     return Decode(view, header, contents);
 }

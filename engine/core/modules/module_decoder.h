@@ -13,8 +13,13 @@ namespace kx {
 /// How long the file that begins with `start` says it is. Fails as DecodeModule would on its header.
 Error MeasureModule(std::span<const uint8_t> start, size_t& fileSize);
 
+/// Whether the file would get past the checks of its header and its checksum. Fails as DecodeModule would on them.
+/// Each byte of it is stored XORed with `mask`, as in module_checksum.h.
+Error CheckModuleFile(std::span<const uint8_t> file, uint8_t mask = 0);
+
 /// Fails with -1012 for a file that ends too early, -2157 for a base part beyond the limit, 51 for a reference list
-/// that is shorter than what it holds, and -1013 for anything else that is not a module.
+/// that is shorter than what it holds, and -1013 for anything else that is not a module, which includes one that was
+/// changed since it was written.
 Error DecodeModule(std::span<const uint8_t> file, ModuleContents& contents);
 
 /// Where ReadModule takes a file from: it fills up to `count` bytes and gives how many it did, fewer only at the end.

@@ -28,7 +28,8 @@ constexpr size_t Aligned(size_t size) {
 /// Word offsets lie in the base part, and all count from the start of the file; 0 means that the part is absent.
 struct ModuleFileHeader {
     uint8_t formatMark = kFormatMark;
-    std::array<uint8_t, 7> reserved{};
+    std::array<uint8_t, 3> checksumMark{};  ///< See module_checksum.h.
+    uint32_t checksum = 0;
     uint32_t sharedOffset = 0;
     uint32_t debugOffset = 0;
     uint32_t classListOffset = 0;

@@ -1,5 +1,5 @@
-// Compiled modules: loaded, listed, translated and unloaded. They are not run, because p-code is untyped: a module
-// that passes every check may still use a number as an address.
+// Compiled modules: loaded, listed, translated, unloaded, and run with a statement budget, as they are, so that a
+// changed module must be refused by its checksum or run to a status.
 #include <kx/modules.h>
 #include <kx/registration.h>
 
@@ -45,6 +45,7 @@ void Run(std::string_view input) {
         ExportStatus([&] { PreparedProcedure::Of(instance, module, index).translate(); });
     }
     Require(MOXUNLOAD(&instance, handle) == 0, "a module that has not run can be unloaded");
+    engine.run();
 }
 
 /// No test script has a data type, since only a host can register one.

@@ -1,0 +1,165 @@
+// Modules of real scripts with one to four bytes changed at random. Each must be refused, or run to a status: through
+// MOXRUN, and through KXRUN of a script file whose module is damaged, which compiles the text again where there is
+// one. Each case runs in a child process, so that a crash fails the case that caused it and no other.
+#include <gtest/gtest.h>
+#include <kx/host.h>
+#include <kx/modules.h>
+#include <kx/storage.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+#include "engine/core/values/errors.h"
+#include "tests/fuzz/targets/sandbox.h"
+#include "tests/support/locations.h"
+#include "tests/support/scratch_folder.h"
+
+namespace kx::fuzz {
+namespace {
+
+constexpr const char* kScripts[] = {
+    "tests/scripts/assignment/storage.kxs",
+    "tests/scripts/branches/select_case.kxs",
+    "tests/scripts/calls/by_reference.kxs",
+    "tests/scripts/calls/named_and_optional.kxs",
+    "tests/scripts/running/stock_ledger.kxs",
+    "tests/scripts/declarations/records.kxs",
+    "tests/scripts/error_handling/resume_forms.kxs",
+    "tests/scripts/expressions/arithmetic.kxs",
+    "tests/scripts/expressions/conversions.kxs",
+    "examples/scripts/primes.kxs",
+    "examples/scripts/loan.kxs",
+    "tests/scripts/running/variant_loops.kxs",
+};
+constexpr uint32_t kSeed = 1013;
+constexpr int kModulesPerScript = 30;
+constexpr int kScriptFilesPerScript = 3;
+constexpr const char* kOwnStream = "Binary Generic Client 0x040A";
+
+/// Changes one to four bytes, each to another value.
+std::string Damaged(const std::string& bytes, std::mt19937& random) {
+    std::string damaged = bytes;
+    while (damaged == bytes) {
+        for (int changes = 1 + static_cast<int>(random() % 4); changes > 0; --changes) {
+            const size_t at = random() % bytes.size();
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 + random() % 255));
+        }
+    }
+    return damaged;
+}
+
+bool IsRefusal(MOXSTATUS status) {
+    const Error error = ToError(status);
+    return error == Error::BadModule || error == Error::FileSystem || error == Error::ModuleBaseTooLarge;
+}
+
+/// What `run` gives, from a child process; a crash fails the test.
+int InChild(const std::function<int()>& run, const std::string& what) {
+    const pid_t child = fork();
+    if (child == 0) _exit(run());
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << what << " ends with signal " << WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Describe(const char* script, const std::string& damaged, const std::string& module) {
+    std::string changes = script;
+    for (size_t at = 0; at < module.size() && at < damaged.size(); ++at) {
+        if (damaged[at] != module[at]) changes += " " + std::to_string(at);
+    }
+    return changes;
+}
+
+std::string Stream(const std::string& path, const char* name) {
+    HKXSTORAGE storage = nullptr;
+    std::string bytes;
+    if (KXSTORAGEOPEN(path.c_str(), KX_STORAGE_READ, &storage) != 0) return bytes;
+    const void* data = nullptr;
+    size_t length = 0;
+    if (KXSTORAGEREAD(storage, name, &data, &length) == 0) bytes.assign(static_cast<const char*>(data), length);
+    KXSTORAGERELEASE(storage);
+    return bytes;
+}
+
+bool Rewrite(const std::string& path, const std::string& module, bool keepsText) {
+    HKXSTORAGE storage = nullptr;
+    if (KXSTORAGEOPEN(path.c_str(), KX_STORAGE_UPDATE, &storage) != 0) return false;
+    bool done = KXSTORAGEWRITE(storage, kOwnStream, module.data(), module.size()) == 0;
+    if (!keepsText) done = done && KXSTORAGEREMOVE(storage, KX_SOURCE_STREAM) == 0;
+    done = done && KXSTORAGECOMMIT(storage) == 0;
+    KXSTORAGERELEASE(storage);
+    return done;
+}
+
+TEST(DamagedModule, IsRefusedOrRunsToAStatus) {
+    std::mt19937 random{kSeed};
+    for (const char* script : kScripts) {
+        std::string module;
+        {
+            SandboxedEngine engine;
+            ASSERT_TRUE(engine.compile(test::ReadFile(test::SourcePath(script)))) << script;
+            module = engine.moduleFile();
+        }
+        for (int n = 0; n < kModulesPerScript; ++n) {
+            const std::string damaged = Damaged(module, random);
+            const auto run = [&] {
+                SandboxedEngine engine;
+                engine.moduleFile() = damaged;
+                return IsRefusal(engine.run()) ? 0 : 1;
+            };
+            EXPECT_EQ(InChild(run, Describe(script, damaged, module)), 0) << Describe(script, damaged, module);
+        }
+    }
+}
+
+TEST(DamagedModule, OfAScriptFileIsCompiledAgainFromItsText) {
+    const test::ScratchFolder folder;
+    std::mt19937 random{kSeed};
+    for (const char* script : kScripts) {
+        SandboxedClient client;
+        const std::string path = folder.write("script.kxs", test::ReadFile(test::SourcePath(script)));
+        client.allow(path);
+        ASSERT_TRUE(KXCOMPILE(client.get(), path.c_str(),
+                              KX_COMPILE_CONVERT | KX_COMPILE_DECLARED_CALLS | KX_COMPILE_REQUIRE_DIM))
+            << script << " " << [&] {
+                   ErrorRecord error{};
+                   KXGETERRORINFO(client.get(), &error);
+                   return std::to_string(error.code) + " " + error.text;
+               }();
+        const std::string pristine = folder.read("script.kxs");
+        const std::string module = Stream(path, kOwnStream);
+        ASSERT_FALSE(module.empty()) << script;
+
+        const auto outcome = [&] {
+            const bool succeeded = KXRUN(client.get(), path.c_str(), "", 0, 0);
+            ErrorRecord error{};
+            KXGETERRORINFO(client.get(), &error);
+            return std::pair{succeeded, MOXSTATUS{error.code}};
+        };
+        const auto expected = outcome();
+
+        for (int n = 0; n < kScriptFilesPerScript; ++n) {
+            const std::string damaged = Damaged(module, random);
+            for (const bool keepsText : {true, false}) {
+                folder.write("script.kxs", pristine);
+                ASSERT_TRUE(Rewrite(path, damaged, keepsText));
+                const auto run = [&]() -> int {
+                    const auto [succeeded, code] = outcome();
+                    if (keepsText) return succeeded == expected.first && code == expected.second ? 0 : 2;
+                    return !succeeded && IsRefusal(code) ? 0 : 3;
+                };
+                EXPECT_EQ(InChild(run, Describe(script, damaged, module)), 0)
+                    << Describe(script, damaged, module) << (keepsText ? "" : " without text");
+                if (keepsText) {
+                    EXPECT_EQ(Stream(path, kOwnStream), module) << script;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kx::fuzz
