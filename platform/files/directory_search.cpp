@@ -90,6 +90,8 @@ void DirectorySearch::list(const std::string& folder, std::string_view pattern, 
     const std::unique_ptr<DIR, int (*)(DIR*)> listing{opendir(folder.c_str()), closedir};
     if (!listing) return;
     while (const dirent* entry = readdir(listing.get())) {
+        // Script text reaches a name only as UTF-8, so one that is not could be neither opened nor removed.
+        if (!IsWellFormedUtf8(entry->d_name)) continue;
         std::string spelt = Spelt(entry->d_name);
         if ((isRoot && IsDotEntry(spelt)) || !MatchesPattern(spelt, pattern)) continue;
         names_.push_back({entry->d_name, std::move(spelt), folder + '/' + entry->d_name});

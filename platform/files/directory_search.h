@@ -23,7 +23,7 @@ struct DirectoryEntry {
 };
 
 /// The names are taken when the search starts, so the folder may be changed while it goes on. They come in
-/// alphabetical order, "." and ".." first.
+/// alphabetical order, "." and ".." first. Names that are not well-formed UTF-8 are left out.
 class DirectorySearch {
 public:
     DirectorySearch() = default;

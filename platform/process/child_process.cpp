@@ -39,9 +39,8 @@ bool IsProgram(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-/// The first program of that name in a folder of PATH, each name looked up as any other: exactly, then ignoring
-/// case. A folder that we may not search is passed over, as the shell does.
-std::optional<std::string> FindProgram(const std::string& name) {
+/// The folders of PATH, each empty (the working directory) or ending in '/'.
+std::vector<std::string> SearchFolders() {
     const char* variable = getenv("PATH");
     std::string folders = variable ? variable : "";
     if (!variable) {
@@ -49,14 +48,28 @@ std::optional<std::string> FindProgram(const std::string& name) {
         confstr(_CS_PATH, folders.data(), folders.size());
         folders.resize(folders.empty() ? 0 : folders.size() - 1);
     }
+    std::vector<std::string> list;
     for (std::string_view rest = folders;;) {
         const size_t colon = std::min(rest.find(':'), rest.size());
-        std::string folder{rest.substr(0, colon)};  // An empty one is the working directory.
+        std::string& folder = list.emplace_back(rest.substr(0, colon));
         if (!folder.empty() && !folder.ends_with('/')) folder += '/';
-        if (std::string path = folder + FindEntry(folder, name); IsProgram(path)) return path;
-        if (colon == rest.size()) return std::nullopt;
+        if (colon == rest.size()) return list;
         rest.remove_prefix(colon + 1);
     }
+}
+
+/// The program of that name on PATH, looked up as any other name: exactly, in every folder, then ignoring case, so
+/// that a name that the shell would find leads to the same program. A folder that we may not search is passed over,
+/// as the shell does.
+std::optional<std::string> FindProgram(const std::string& name) {
+    const std::vector<std::string> folders = SearchFolders();
+    for (const bool ignoresCase : {false, true}) {
+        for (const std::string& folder : folders) {
+            const std::string path = folder + (ignoresCase ? FindEntry(folder, name) : name);
+            if (IsProgram(path)) return path;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace kx::platform {
 
 class ChildProcess {
 public:
-    /// Starts `arguments[0]`, a native path or a name to look up in PATH (each folder's entry exactly, then ignoring
+    /// Starts `arguments[0]`, a native path or a name to look up in PATH (exactly in every folder, then ignoring
     /// case); nothing, with errno set, when that fails. A name that no folder has a program of fails with ENOENT.
     /// The child inherits the descriptor `inherited`, if one is given, under the same number.
     static std::optional<ChildProcess> Start(const std::vector<std::string>& arguments, int inherited = -1);

@@ -169,6 +169,8 @@ TEST_F(Loader, SearchesTheBinaryPathAndJudgesNames) {
     EXPECT_EQ(lastErrorText(), "File 'tool' not found");
     EXPECT_EQ(MOXLOAD(instance, "/a-folder-of-some-length/with-another/the-tool", &module), 53);
     EXPECT_EQ(lastErrorText(), "File '...-of-some-length/with-another/the-tool' not found") << "keeps the file's name";
+    EXPECT_EQ(MOXLOAD(instance, "/a-folder/\xC3\x9Cof-some-length/with-another/the-tool", &module), 53);
+    EXPECT_EQ(lastErrorText(), "File '...of-some-length/with-another/the-tool' not found") << "no half of a character";
     MOXSETBINARYPATH(instance, "first;second");
     ASSERT_EQ(MOXLOAD(instance, "tool", &module), 0);
 

@@ -122,6 +122,20 @@ TEST_F(FilesTest, HostsCanSearch) {
     EXPECT_EQ(FINDFIRST(nullptr, "none\\*.*", 0, &record), MOX_FIND_PATH_NOT_FOUND);
 }
 
+TEST_F(FilesTest, EveryNameThatDirGivesLeadsBackToItsFile) {
+    // UTF-8 of a letter the code page has, and of one it lacks, and a Latin-1 name that no script text can reach.
+    for (const char* name : {"caf\xC3\xA9.txt", "\xE2\x98\x95.txt", "caf\xE9 latin.txt"}) {
+        folder.write(std::string{"names/"} + name, "1234");
+    }
+    EXPECT_EQ(runMain(R"(ChDir "names": f$ = Dir$("*.txt")
+    Do While f$ <> ""
+        Name f$ As "moved": Name "moved" As f$: n = n + FileLen(f$): Kill f$: f$ = Dir$
+    Loop
+    Print n)"),
+              " 8 \n");
+    EXPECT_TRUE(folder.has("names/caf\xE9 latin.txt"));
+}
+
 TEST_F(FilesTest, AFailedReadIsNotTheEndOfTheFile) {
     // Nothing is mapped at address 0, so the start of this file cannot be read.
     EXPECT_EQ(runMain(R"(Open "/proc/self/mem" For Binary Access Read As #1: Get #1, 1, n&)"), "error 71\n");

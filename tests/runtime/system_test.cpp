@@ -55,7 +55,10 @@ TEST_F(SystemTest, ShellLooksAProgramUpOnPathAsAnyPath) {
     chmod(folder.path("closed").c_str(), 0);
     chmod(folder.write("tools/Note", "#!/bin/sh\ntouch \"$1\"\n").c_str(), S_IRWXU);
     folder.write("tools/plain", "#!/bin/sh\n");
-    setenv("PATH", (folder.path("closed") + ":" + folder.path("tools") + ":" + path).c_str(), 1);
+    // The name exactly, further on, comes before a name that differs in case.
+    chmod(folder.write("later/note", "#!/bin/sh\ntouch \"$1.exact\"\n").c_str(), S_IRWXU);
+    const std::string folders = folder.path("closed") + ":" + folder.path("tools") + ":" + folder.path("later");
+    setenv("PATH", (folders + ":" + path).c_str(), 1);
     const std::pair<const char*, const char*> cases[] = {
         {"note first", ""},    {"NOTE.COM second", ""},         {"true", ""},
         {"plain", "error 53"}, {"no-such-program", "error 53"}, {"true.exe", ""},
@@ -66,7 +69,7 @@ TEST_F(SystemTest, ShellLooksAProgramUpOnPathAsAnyPath) {
     }
     setenv("PATH", path.c_str(), 1);
     chmod(folder.path("closed").c_str(), S_IRWXU);
-    EXPECT_TRUE(awaitFile("first") && awaitFile("second"));
+    EXPECT_TRUE(awaitFile("first.exact") && awaitFile("second"));
 }
 
 TEST_F(SystemTest, EnvironFindsByNameAndByNumber) {

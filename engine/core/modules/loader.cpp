@@ -19,17 +19,24 @@
 #include "engine/core/values/traversal.h"
 #include "platform/memory/low_memory.h"
 #include "platform/memory/poison.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
 
 /// A path as its message names it. The message keeps only the first 40 characters of a name, and of a full path
-/// those would name a folder: a longer path keeps its end, where the file's own name is.
+/// those would name a folder: a longer path keeps its end, where the file's own name is. A UTF-8 path is not cut inside
+/// a character, or the message would no longer show as UTF-8.
 std::string PathInMessage(std::string_view path) {
     constexpr size_t kShownLength = 40;
     constexpr std::string_view kCut = "...";
     if (path.size() <= kShownLength) return std::string{path};
-    return std::string{kCut}.append(path.substr(path.size() - (kShownLength - kCut.size())));
+    std::string_view end = path.substr(path.size() - (kShownLength - kCut.size()));
+    const auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    if (platform::IsWellFormedUtf8(path)) {
+        while (!end.empty() && isContinuation(end.front())) end.remove_prefix(1);
+    }
+    return std::string{kCut}.append(end);
 }
 
 Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
