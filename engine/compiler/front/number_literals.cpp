@@ -96,6 +96,18 @@ bool StartsNumber(const char* text) {
 }
 
 NumberLiteral ReadNumberLiteral(const char* text) {
+    // Most literals are a few digits that nothing follows which could make them another type. With fewer digits than
+    // the largest Integer has, such a literal is an Integer whatever its digits are.
+    constexpr ptrdiff_t kShortIntegerDigits = kDecimal.largestInteger.size() - 1;
+    int shortInteger = 0;
+    const char* digit = text;
+    for (; IsDigit(*digit) && digit - text < kShortIntegerDigits; ++digit) {
+        shortInteger = shortInteger * 10 + *digit - '0';
+    }
+    if (digit != text && !CarriesNumberOn(*digit)) {
+        return {digit, MakeIntegerConstant(static_cast<int16_t>(shortInteger))};
+    }
+
     if (const Notation* notation = PrefixedNotation(text)) {
         const char* digits = text + 2;
         return ReadWholeNumber({digits, SkipDigits(digits, notation->radix)}, *notation);
