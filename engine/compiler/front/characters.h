@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/compiler/front/source_input.h"
 #include "platform/text/code_page.h"
@@ -15,6 +16,9 @@ inline constexpr uint8_t kBlank = 1;
 inline constexpr uint8_t kLineEnd = 2;
 inline constexpr uint8_t kStartsName = 4;
 inline constexpr uint8_t kContinuesName = 8;
+/// A digit, or what may follow the digits of a numeric literal and change what it is: a fraction, an exponent, a
+/// type suffix.
+inline constexpr uint8_t kCarriesNumberOn = 16;
 }  // namespace character_class
 
 inline constexpr std::array<uint8_t, 256> kCharacterClasses = [] {
@@ -25,9 +29,11 @@ inline constexpr std::array<uint8_t, 256> kCharacterClasses = [] {
         // Every character beyond ASCII goes into a name; those that are no letters are reported afterwards.
         const bool startsName = platform::IsAsciiLetter(c) || code >= 0x80;
         const bool continuesName = startsName || platform::IsDigit(c) || c == '_';
+        const bool carriesNumberOn =
+            platform::IsDigit(c) || std::string_view{".eEdD!#@%&"}.find(c) != std::string_view::npos;
         classes[code] = (c == ' ' || c == '\t' || c == '\f' ? kBlank : 0) |
                         (c == '\n' || c == kEndOfText ? kLineEnd : 0) | (startsName ? kStartsName : 0) |
-                        (continuesName ? kContinuesName : 0);
+                        (continuesName ? kContinuesName : 0) | (carriesNumberOn ? kCarriesNumberOn : 0);
     }
     return classes;
 }();
@@ -50,6 +56,10 @@ constexpr bool StartsName(char c) {
 
 constexpr bool ContinuesName(char c) {
     return HasClass(c, character_class::kContinuesName);
+}
+
+constexpr bool CarriesNumberOn(char c) {
+    return HasClass(c, character_class::kCarriesNumberOn);
 }
 
 /// The value of each character as a hexadecimal digit, or 16 if it is none.

@@ -1,6 +1,8 @@
 #include "engine/compiler/front/number_literals.h"
 
+#include <array>
 #include <cfloat>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/compiler/codegen/constants.h"
@@ -69,15 +71,48 @@ inline NumberLiteral ReadWholeNumber(std::string_view digits, const Notation& no
             fits ? Error::None : Error::InvalidNumber};
 }
 
+/// Reads digits with perhaps a point and an exponent. With at most 15 digits and no exponent, the digits and the power
+/// of ten that places the point are exact doubles, and their quotient is the correctly rounded value that the general
+/// reading gives too.
+Error ReadDecimal(double& value, std::string_view number) {
+    constexpr size_t kExactDigits = 15;
+    constexpr std::array<double, kExactDigits + 1> kPowersOfTen = [] {
+        std::array<double, kExactDigits + 1> powers{1};
+        for (size_t places = 1; places < powers.size(); ++places) powers[places] = powers[places - 1] * 10;
+        return powers;
+    }();
+    if (number.size() <= kExactDigits + 1) {
+        uint64_t digits = 0;
+        size_t places = 0;
+        bool isPlain = true;
+        bool afterPoint = false;
+        for (const char character : number) {
+            if (character == '.' && !afterPoint) {
+                afterPoint = true;
+                continue;
+            }
+            isPlain = isPlain && IsDigit(character);
+            digits = digits * 10 + static_cast<uint64_t>(character - '0');
+            places += afterPoint ? 1 : 0;
+        }
+        const size_t digitCount = number.size() - (afterPoint ? 1 : 0);
+        if (isPlain && digitCount <= kExactDigits) {
+            value = static_cast<double>(digits) / kPowersOfTen[places];
+            return Error::None;
+        }
+    }
+    return ReadDecimalPrefix(value, number);
+}
+
 NumberLiteral ReadDouble(std::string_view number, const char* end, Error tooLarge) {
     double value = 0;
-    if (Failed(ReadDecimalPrefix(value, number))) return {end, MakeDoubleConstant(0), tooLarge};
+    if (Failed(ReadDecimal(value, number))) return {end, MakeDoubleConstant(0), tooLarge};
     return {end, MakeDoubleConstant(value)};
 }
 
 NumberLiteral ReadSingle(std::string_view number, const char* end) {
     double value = 0;
-    if (Failed(ReadDecimalPrefix(value, number)) || value > FLT_MAX) {
+    if (Failed(ReadDecimal(value, number)) || value > FLT_MAX) {
         return {end, MakeSingleConstant(0), Error::Overflow};
     }
     return {end, MakeSingleConstant(value < kSmallestSingle ? 0 : static_cast<float>(value))};
@@ -96,6 +131,18 @@ bool StartsNumber(const char* text) {
 }
 
 NumberLiteral ReadNumberLiteral(const char* text) {
+    // Most literals are a few digits that nothing follows which could make them another type. With fewer digits than
+    // the largest Integer has, such a literal is an Integer whatever its digits are.
+    constexpr ptrdiff_t kShortIntegerDigits = kDecimal.largestInteger.size() - 1;
+    int shortInteger = 0;
+    const char* digit = text;
+    for (; IsDigit(*digit) && digit - text < kShortIntegerDigits; ++digit) {
+        shortInteger = shortInteger * 10 + *digit - '0';
+    }
+    if (digit != text && !CarriesNumberOn(*digit)) {
+        return {digit, MakeIntegerConstant(static_cast<int16_t>(shortInteger))};
+    }
+
     if (const Notation* notation = PrefixedNotation(text)) {
         const char* digits = text + 2;
         return ReadWholeNumber({digits, SkipDigits(digits, notation->radix)}, *notation);

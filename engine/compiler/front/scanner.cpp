@@ -294,8 +294,19 @@ void moxScanner::skipUnknownCharacter() {
     parser_.diagnostics.reportFirst(Error::UnknownCharacter, std::string_view{cursor_++, 1});
 }
 
-/// From a blank on. Each run of blanks, with the line end that "_" continues, counts as a token for the length limit.
+/// From a blank on. Most runs of blanks end in something other than "_", and take a single step.
 [[gnu::always_inline]] inline void moxScanner::skipSpace() {
+    const char* end = SkipBlanks(cursor_);
+    if (*end == '_') [[unlikely]] {
+        skipSpaceAndContinuations();
+        return;
+    }
+    tokenStart_ = cursor_;
+    advanceTo(end);
+}
+
+/// Each run of blanks, with the line end that "_" continues, counts as a token for the length limit.
+void moxScanner::skipSpaceAndContinuations() {
     do {
         tokenStart_ = cursor_;
         advanceTo(SkipBlanksAndContinuation(cursor_));

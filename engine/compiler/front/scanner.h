@@ -63,6 +63,7 @@ private:
     void skipComment();
     void skipUnknownCharacter();
     void skipSpace();
+    void skipSpaceAndContinuations();
 
     Token LookupWord(const ScannedName& name, bool isMember, StackValue& value);
     /// `isAscii` if `word` is known to have no character that needs checking.
