@@ -259,6 +259,51 @@ TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
     }
 }
 
+TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {
+    // An array at descriptor 8 and a String at 16 in the frame; Globals 1 to 3 are a String, an object and a Double.
+    const auto access = [](Op op, int operand) {
+        ModuleContents module = WithBody([=](auto& body) {
+            const TypeHandle items = TypeHandle{TypeCode::Record, kArray}.with(TypeHandle::kArray);
+            body.local("a", items, 8, storage_flag::kArray).local("s", TypeCode::String, 16, storage_flag::kText);
+            body.op(op, operand);
+        });
+        const GlobalVarEntry shared = module.globals[0];
+        for (const auto& [type, size] : {std::pair<TypeHandle, uint16_t>{TypeCode::String, 8},
+                                         {{TypeCode::ClassObject, kWidget}, 6},
+                                         {TypeCode::Double, 8}}) {
+            module.globals.push_back(shared);
+            module.globals.back().type = type;
+            module.globals.back().size = size;
+        }
+        return module;
+    };
+    const struct {
+        Op op;
+        int operand;
+        const char* complaint;
+    } cases[] = {
+        {Op::STRCAT_W, 0, ""},
+        {Op::STRCAT_W, 16, ""},
+        {Op::PUSHA_LOC_DESCR_W, 8, ""},
+        {Op::STRCAT_W, 8, "array's slot"},
+        {Op::CVT_I_STR, 8, "array's slot"},
+        {Op::DYNBIND_COPYBACK, 8, "array's slot"},
+        {Op::PUSHA_GLOBAL_DESCR_W, 1, ""},
+        {Op::PUSHA_GLOBAL_W, 1, ""},
+        {Op::PUSH4_NEW_GLOBAL_W, 2, ""},
+        {Op::PUSH_GLOBAL8_W, 3, ""},
+        {Op::PUSHA_GLOBAL_DESCR_W, 3, "does not fit the Global"},
+        {Op::PUSH_GLOBAL4_B, 1, "does not fit the Global"},
+        {Op::PUSH_GLOBAL8_W, 1, "does not fit the Global"},
+        {Op::PUSH4_NEW_GLOBAL_W, 3, "does not fit the Global"},
+        {Op::PUSH4_NONULL_GLOBAL_B, 1, "does not fit the Global"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << OpcodeName(each.op) << " " << each.operand);
+        EXPECT_THAT(OperandComplaint(access(each.op, each.operand)), Says(each.complaint));
+    }
+}
+
 TEST(Verifier, PairsEachNextWithItsFor) {
     // The counter's address at 8, the step at 12 and the limit at 16.
     const auto loop = [](Op next, int counter, int step, int limit) {

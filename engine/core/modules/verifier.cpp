@@ -113,6 +113,15 @@ constexpr uint8_t ReachBit(size_t reach) {
     return 0;
 }
 
+/// The bit left over: where an operand names a descriptor, which the width does not tell from a number's.
+constexpr uint8_t kDescriptorBit = 0x80;
+static_assert(kReaches.size() < 8);
+
+/// The bit that an operand's access must find at its offset.
+constexpr uint8_t AccessBit(const Operand& operand) {
+    return operand.descriptor ? kDescriptorBit : ReachBit(operand.reach);
+}
+
 /// By n: the bits of the reaches of at most n bytes.
 constexpr std::array<uint8_t, kWidestReach + 1> kReachesUpTo = [] {
     std::array<uint8_t, kWidestReach + 1> bits{};
@@ -198,7 +207,7 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
             step.shift = operand.isSigned() ? (operand.width == 2 ? 16 : 24) : 0;
             step.mask = operand.width == 2 ? 0xFFFF : 0xFF;
             step.position = operand.position;
-            step.reachBit = ReachBit(operand.reach);
+            step.reachBit = AccessBit(operand);
         }
     }
     return steps;
@@ -244,7 +253,7 @@ constexpr std::array<CheckedOperands, kOpcodeCount> kCheckedOperands = [] {
             if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
             checked.operands[checked.count] = operand;
             checked.positions[checked.count] = static_cast<uint8_t>(i);
-            checked.reachBits[checked.count++] = ReachBit(operand.reach);
+            checked.reachBits[checked.count++] = AccessBit(operand);
         }
     }
     return all;
@@ -276,6 +285,8 @@ public:
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
+        globalAccesses_.clear();
+        for (const GlobalVarEntry& global : module_.globals) globalAccesses_.push_back(accessesOf(global));
         storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
         for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
         storageVariableCount_ = variables_.size();
@@ -424,6 +435,16 @@ private:
         if (global.has(storage_flag::kConstant)) checkVariable(global, {});
     }
 
+    /// The bits of the accesses that code may make to a Global without a member: its descriptor's address where it has
+    /// one, and otherwise its address, or a number of any width up to its size, or an object where it is one or where
+    /// anything may lie: in a record or a fixed-length string.
+    static uint8_t accessesOf(const GlobalVarEntry& global) {
+        if (UsesDescriptorSlot(global.type)) return ReachBit(0) | kDescriptorBit;
+        const uint8_t numbers = kReachesUpTo[std::min<size_t>(global.size, kWidestReach)] & ~ReachBit(6);
+        const bool holdsAnything = global.type.isRecord() || global.type.is(TypeCode::FixedString);
+        return numbers | (global.type.isObject() || holdsAnything ? ReachBit(6) : 0);
+    }
+
     void checkCallTarget(const CallTargetEntry& target) const {
         require(target.convention < convention::kCount, "a call target has no such convention");
         if ((target.flags & CallTargetEntry::kObjectResult) != 0) checkClass(target.result);
@@ -528,7 +549,7 @@ private:
         for (const VarEntry& local : procedure.locals.entries) {
             if (local.has(storage_flag::kAutomatic)) declare(frameVariables_, local);
         }
-        fillFrameReaches();
+        fillFrameReaches(procedure);
         if (!procedure.code.empty()) checkCode(procedure.code);
     }
 
@@ -550,7 +571,7 @@ private:
 
     /// The caller's part of the frame, from its lowest offset to the end of the arguments, holds no declared variable;
     /// what lies between that and the locals is the interpreter's.
-    void fillFrameReaches() {
+    void fillFrameReaches(const ProcTableEntry& procedure) {
         const int origin = std::min(lowestCallerOffset_, kArgumentsEnd);
         frameReaches_.origin = origin;
         frameReaches_.bits.assign(static_cast<size_t>(frame_.plainSize - origin) + 1, 0);
@@ -565,6 +586,13 @@ private:
         }
         fillReaches(bits - origin, frameVariables_);
         fillDescriptors(frameDescriptors_, frame_);
+        // A string, or a temporary that the table leaves out, may take a text; an array or a dialog handle may not.
+        for (const VarEntry& local : procedure.locals.entries) {
+            const bool holdsNoText = local.type.isArray() || local.type.is(TypeCode::DialogHandle);
+            if (local.has(storage_flag::kAutomatic) && holdsNoText && !local.has(storage_flag::kConstant)) {
+                frameDescriptors_.bits[local.offset] &= static_cast<uint8_t>(~ReachBit(8));
+            }
+        }
         areas_[kFramePlain] = view(frameReaches_);
         areas_[kFrameDescriptors] = view(frameDescriptors_);
     }
@@ -573,7 +601,8 @@ private:
     static void fillDescriptors(ReachTable& table, const Areas& areas) {
         table.origin = 0;
         table.bits.assign(static_cast<size_t>(areas.descriptorSize), 0);
-        for (size_t at = 0; at < table.bits.size(); at += kDescriptorSlotSize) table.bits[at] = ReachBit(8);
+        for (size_t at = 0; at < table.bits.size(); at += kDescriptorSlotSize)
+            table.bits[at] = ReachBit(0) | ReachBit(8);
     }
 
     struct AreaView {
@@ -811,7 +840,10 @@ private:
                     refuseAccess(frameVariables_, value, operand.reach);
                 }
                 break;
-            case Temp: checkOffset(frame_.holdsDescriptor(value)); break;
+            case Temp:
+                checkOffset(frame_.holdsDescriptor(value));
+                require(frameDescriptors_.allows(value, ReachBit(operand.reach)), "a text lands in an array's slot");
+                break;
             case Data:
                 if (!storageReaches_.allows(value, ReachBit(operand.reach))) [[unlikely]] {
                     checkOffset(storage_.holdsPlain(value, operand.reach));
@@ -825,6 +857,8 @@ private:
                 const Operand& member = info.operands[1];
                 const int memberEnd = info.operandCount > 1 ? ReadOperand(bytes, member) + member.reach : 0;
                 checkOffset(operand.reach + memberEnd <= module_.globals[index].size);
+                require(info.operandCount > 1 || (globalAccesses_[index] & AccessBit(operand)) != 0,
+                        "an operand does not fit the Global it names");
                 break;
             }
             case Constant: checkConstantData(index, operand.reach); break;
@@ -1094,6 +1128,7 @@ private:
     ReachTable storageDescriptors_;
     ReachTable frameDescriptors_;
     std::array<AreaView, kAreaCount> areas_{};
+    std::vector<uint8_t> globalAccesses_;  ///< By Global: as accessesOf has it.
 };
 
 }  // namespace
