@@ -304,6 +304,52 @@ TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {
     }
 }
 
+TEST(Verifier, KeepsEachStaticAndGlobalAccessToTheEntryItNames) {
+    // A static Integer at 10 of the module's data, free bytes from 12 to 18; Global 0 is an Integer, 1 a Long and 2 a
+    // record of 10 bytes.
+    const auto access = [](Op op, std::vector<AssembledOperand> operands) {
+        ModuleContents module = WithBody([&](auto& body) {
+            body.local("n", TypeCode::Integer, 10);
+            body.entry.locals.entries.back().flags = 0;
+            body.emit(op, operands);
+        });
+        module.storageSize += 8;
+        for (const auto& [type, size] :
+             {std::pair<TypeHandle, uint16_t>{TypeCode::Long, 4}, {{TypeCode::Record, kRecord}, 10}}) {
+            module.globals.push_back(module.globals[0]);
+            module.globals.back().type = type;
+            module.globals.back().size = size;
+        }
+        return module;
+    };
+    const struct {
+        Op op;
+        std::vector<AssembledOperand> operands;
+        const char* complaint;
+    } cases[] = {
+        {Op::PUSH_MD2_W, {10}, ""},
+        {Op::PUSH_MD4_W, {12}, ""},
+        {Op::PUSHA_MD_W, {10}, ""},
+        {Op::PUSH_MD4_W, {10}, "does not fit"},
+        {Op::PUSH_MD1_B, {11}, "lands inside"},
+        {Op::PUSH_MD8_W, {10}, "does not fit"},
+        {Op::PUSH_GLOBAL2_W, {0}, ""},
+        {Op::PUSH_GLOBAL4_W, {1}, ""},
+        {Op::PUSH_GLOBAL1_W, {2}, ""},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 8}, ""},
+        {Op::PUSHA_GLOBAL_MEM_B, {2, 2}, ""},
+        {Op::PUSH_GLOBAL1_W, {0}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL2_B, {1}, "does not fit the Global"},
+        {Op::PUSH4_NEW_GLOBAL_W, {2}, ""},
+        {Op::PUSHA_GLOBAL_MEM_W, {1, 2}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 9}, "outside its storage"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(OpcodeName(each.op));
+        EXPECT_THAT(OperandComplaint(access(each.op, each.operands)), Says(each.complaint));
+    }
+}
+
 TEST(Verifier, PairsEachNextWithItsFor) {
     // The counter's address at 8, the step at 12 and the limit at 16.
     const auto loop = [](Op next, int counter, int step, int limit) {

@@ -46,6 +46,11 @@ size_t ArgumentSize(uint8_t code) {
     return code == kDouble || code == kCurrency ? 8 : 4;
 }
 
+/// Whether code may access any part of a value of the type, and with any width.
+constexpr bool HoldsAnything(TypeHandle type) {
+    return type.isRecord() || type.is(TypeCode::FixedString);
+}
+
 constexpr bool EndsProcedure(Op op) {
     return op == Op::LEAVE || op == Op::HALT || op == Op::JUMP_W;
 }
@@ -289,6 +294,16 @@ public:
         for (const GlobalVarEntry& global : module_.globals) globalAccesses_.push_back(accessesOf(global));
         storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
         for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
+        // A procedure's static locals lie there too.
+        for (const ProcTableEntry& procedure : module_.procedures) {
+            ++place_.procedure;
+            for (const VarEntry& local : procedure.locals.entries) {
+                if (local.has(storage_flag::kAutomatic)) continue;
+                checkVariable(local, storage_);
+                declare(storageVariables_, local);
+            }
+        }
+        place_.procedure = ModuleFault{}.procedure;
         storageVariableCount_ = variables_.size();
         storageReaches_.bits.resize(storageVariables_.size() + 1);
         fillReaches(storageReaches_.bits.data(), storageVariables_);
@@ -435,14 +450,15 @@ private:
         if (global.has(storage_flag::kConstant)) checkVariable(global, {});
     }
 
-    /// The bits of the accesses that code may make to a Global without a member: its descriptor's address where it has
-    /// one, and otherwise its address, or a number of any width up to its size, or an object where it is one or where
-    /// anything may lie: in a record or a fixed-length string.
+    /// The bits of the accesses that code may make to a Global without a member, as fillReaches has them for a variable
+    /// at its start: its descriptor's address where it has one, and otherwise its address, or its value whole, or an
+    /// object's pointer alone, or anything inside a record or a fixed-length string.
     static uint8_t accessesOf(const GlobalVarEntry& global) {
         if (UsesDescriptorSlot(global.type)) return ReachBit(0) | kDescriptorBit;
-        const uint8_t numbers = kReachesUpTo[std::min<size_t>(global.size, kWidestReach)] & ~ReachBit(6);
-        const bool holdsAnything = global.type.isRecord() || global.type.is(TypeCode::FixedString);
-        return numbers | (global.type.isObject() || holdsAnything ? ReachBit(6) : 0);
+        if (HoldsAnything(global.type)) {
+            return kReachesUpTo[std::min<size_t>(global.size, kWidestReach)];
+        }
+        return ReachBit(0) | ReachBit(global.size) | (global.type.isObject() ? ReachBit(4) : 0);
     }
 
     void checkCallTarget(const CallTargetEntry& target) const {
@@ -494,7 +510,7 @@ private:
             boundary = at;
             const Declared& variable = variables_[owner];
             const size_t end = size_t{variable.offset} + variable.size;
-            if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+            if (HoldsAnything(variable.type)) {
                 bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
             } else if (at == variable.offset) {
                 bits[at] = ReachBit(0) | ReachBit(variable.size) | (variable.type.isObject() ? ReachBit(4) : 0);
@@ -522,7 +538,7 @@ private:
         }
         const Declared& variable = variables_[owner];
         const bool isInside = offset + reach <= variable.offset + variable.size;
-        if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+        if (HoldsAnything(variable.type)) {
             require(isInside, "an operand reaches out of a variable");
             return;
         }
@@ -857,8 +873,10 @@ private:
                 const Operand& member = info.operands[1];
                 const int memberEnd = info.operandCount > 1 ? ReadOperand(bytes, member) + member.reach : 0;
                 checkOffset(operand.reach + memberEnd <= module_.globals[index].size);
-                require(info.operandCount > 1 || (globalAccesses_[index] & AccessBit(operand)) != 0,
-                        "an operand does not fit the Global it names");
+                // A member is a part of what may hold anything.
+                const bool fits = info.operandCount > 1 ? HoldsAnything(module_.globals[index].type)
+                                                        : (globalAccesses_[index] & AccessBit(operand)) != 0;
+                require(fits, "an operand does not fit the Global it names");
                 break;
             }
             case Constant: checkConstantData(index, operand.reach); break;
