@@ -72,7 +72,6 @@ TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
         {Op::NEW, kWidget, 6},
         {Op::CVT_V2OBJ, 0, 8},
         {Op::COPY_RECSTR_W, 0, kArray},
-        {Op::BUILTIN_W, kBuiltinCount - 1, kBuiltinCount},
         {Op::JUMP_W, -4, -3},
         {Op::JUMP_W, -4, -14},
         {Op::JUMPIF_TRUE_B, 0, 4},
@@ -224,6 +223,47 @@ TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
     for (const auto& [write, complaint] : cases) {
         EXPECT_THAT(Complaint(WithBody(write)), Says(complaint));
     }
+}
+
+TEST(Verifier, CallsEachBuiltinWithTheContextOnTop) {
+    // A builtin of one argument and no result, whose frame is that argument and the context.
+    const auto builtin = std::ranges::find_if(BuiltinCatalogue(), [](const BuiltinEntry& entry) {
+        return entry.frameBytes == 8 && TypeHandle::fromBits(entry.resultType).is(TypeCode::NoValue);
+    });
+    ASSERT_NE(builtin, BuiltinCatalogue().end());
+    const int id = builtin->id;
+    const std::pair<std::function<void(ProcedureAssembler&)>, const char*> cases[] = {
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, id); }, ""},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::LOCK_MODULEVAR).op(Op::BUILTIN_B, id); },
+         ""},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, kBuiltinCount - 1); }, ""},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, kBuiltinCount); },
+         "names no table entry"},
+        {[&](auto& body) { body.op(Op::PUSH_CONTEXT).op(Op::PUSHZ4).op(Op::BUILTIN_W, id); }, "without the context"},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::NOP).op(Op::BUILTIN_W, id); },
+         "without the context"},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSHI_1).op(Op::BUILTIN_W, id); }, "without the context"},
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::JUMP_B, "call").label("call").op(Op::BUILTIN_W, id);
+         },
+         ""},
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::JUMP_B, "end").op(Op::BUILTIN_W, id).label("end");
+         },
+         "without the context"},
+        // A jump that arrives after the context, from ahead or from behind.
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::PUSHI_1).op(Op::JUMPIF_TRUE_W, "call");
+             body.label("call").op(Op::BUILTIN_W, id);
+         },
+         "without the context"},
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).label("call").op(Op::BUILTIN_W, id);
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::JUMP_W, "call");
+         },
+         "between a builtin and its context"},
+    };
+    for (const auto& [write, complaint] : cases) EXPECT_THAT(Complaint(WithBody(write)), Says(complaint));
 }
 
 TEST(Verifier, KeepsEachAccessToTheVariableItNames) {

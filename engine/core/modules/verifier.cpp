@@ -652,7 +652,10 @@ private:
         const size_t size = code.size();
         isStart_.assign(size, 0);
         // Read only where a jump has arrived or the walk has been, so it need not be cleared.
-        if (arriving_.size() < size) arriving_.resize(size);
+        if (arriving_.size() < size) {
+            arriving_.resize(size);
+            arrivedFrom_.resize(size);
+        }
         later_.clear();
         forwardTargets_.clear();
         arrivals_.clear();
@@ -764,7 +767,9 @@ private:
                     if (storageReaches_.allows(value, checked.reachBits[i])) continue;
                     break;
                 case Builtin:
-                    if (static_cast<size_t>(value) < kBuiltinCount) continue;
+                    if (static_cast<size_t>(value) < kBuiltinCount && findsTheContext(code, instruction.offset)) {
+                        continue;
+                    }
                     break;
                 case Jump: {
                     const auto target = static_cast<uint16_t>(instruction.offset + instruction.length + value);
@@ -779,6 +784,37 @@ private:
                 default: break;
             }
             checkOperand(code, instruction, checked.positions[i]);
+        }
+    }
+
+    /// Where the instruction before the one at `offset` begins; the walk has passed both.
+    size_t previousInstruction(size_t offset) const {
+        while (offset > 0 && (isStart_[--offset] & kStarts) == 0) {
+        }
+        return offset;
+    }
+
+    static constexpr bool IsLock(Op op) {
+        return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM || op == Op::LOCK_TWO_B ||
+               op == Op::MAKE_LOCKLIST;
+    }
+
+    /// A builtin takes the context from the top of the stack, where PUSH_CONTEXT put it just before, or before the
+    /// locks of its arguments, or before a jump to the next instruction. The one way into each instruction of that run
+    /// is from the one before, and it is sealed against jumps back.
+    bool findsTheContext(Code code, size_t offset) {
+        for (size_t at = offset;;) {
+            const size_t before = previousInstruction(at);
+            // ENTER is the one instruction at 0.
+            if (before == 0) return false;
+            const Op op = OpcodeAt(code, before);
+            const bool jumps = op == Op::JUMP_B || op == Op::JUMP_W;
+            const bool arrives = (isStart_[at] & kArrives) != 0;
+            if (arrives != jumps || (arrives && arrivedFrom_[at] != before)) return false;
+            isStart_[at] |= kSealed;
+            if (op == Op::PUSH_CONTEXT) return true;
+            if (!IsLock(op) && !jumps) return false;
+            at = before;
         }
     }
 
@@ -895,7 +931,10 @@ private:
             case Script: checkIndex(module_.externalScripts.size()); break;
             case Class: checkClass(index); break;
             case Type: descriptor(index, Kind::Record, module_.types.size()); break;
-            case Builtin: checkIndex(kBuiltinCount); break;
+            case Builtin:
+                checkIndex(kBuiltinCount);
+                require(findsTheContext(code, instruction.offset), "a builtin is called without the context");
+                break;
             // Each with its own kind, which leaves DisplacementTarget only its test of the value.
             case Jump: checkDisplacement(Jump); break;
             case Handler: checkDisplacement(Handler); break;
@@ -1004,6 +1043,7 @@ private:
         if (target >= isStart_.size()) return;
         Depth& there = arriving_[target];
         if (target > from) {
+            arrivedFrom_[target] = (isStart_[target] & kArrives) != 0 ? kManyWays : static_cast<uint32_t>(from);
             there = (isStart_[target] & kArrives) != 0 ? join(there, depth) : depth;
             if ((isStart_[target] & kArrives) == 0) {
                 arrivals_.push_back(target);
@@ -1011,8 +1051,11 @@ private:
                 nextArrival_ = arrivals_.front();
             }
             isStart_[target] |= kArrives;
-        } else if ((isStart_[target] & kStarts) != 0 && isKnown(there) && isKnown(depth)) {
-            require(there == depth, "the stack depth differs between two paths into an instruction");
+        } else {
+            require((isStart_[target] & kSealed) == 0, "a jump leads between a builtin and its context");
+            if ((isStart_[target] & kStarts) != 0 && isKnown(there) && isKnown(depth)) {
+                require(there == depth, "the stack depth differs between two paths into an instruction");
+            }
         }
     }
 
@@ -1121,7 +1164,8 @@ private:
     // Of the procedure whose code is being checked; kept from one to the next for their memory.
     /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
     std::vector<uint8_t> isStart_;
-    static constexpr uint8_t kStarts = 1, kArrives = 2;
+    /// And kSealed where no jump back may lead: see findsTheContext.
+    static constexpr uint8_t kStarts = 1, kArrives = 2, kSealed = 4;
     std::vector<InstructionPlace> later_;  ///< ENTER, and each Next, in code order.
     std::vector<uint16_t> arrivals_;       ///< A heap of the places ahead that jumps lead to, the nearest first.
     size_t nextArrival_ = kNowhere;        ///< The first place ahead that a jump leads to.
@@ -1129,7 +1173,9 @@ private:
     size_t slowEnd_ = 0;
     std::vector<std::pair<uint16_t, uint32_t>> forwardTargets_;  ///< And the offset of the jump.
     bool stackFaulted_ = false;
-    std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
+    std::vector<Depth> arriving_;        ///< By code offset: the depth with which the paths so far arrive.
+    std::vector<uint32_t> arrivedFrom_;  ///< By code offset: the one jump that arrives there, or kManyWays.
+    static constexpr uint32_t kManyWays = UINT32_MAX;
     std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
 
     struct Declared {
