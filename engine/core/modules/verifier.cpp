@@ -2,6 +2,7 @@
 #include "engine/core/modules/verifier.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 #include "engine/core/modules/instruction.h"
@@ -789,6 +790,12 @@ private:
 
     /// Where the instruction before the one at `offset` begins; the walk has passed both.
     size_t previousInstruction(size_t offset) const {
+        // Most are short enough to be found among the eight marks before it, read at once.
+        constexpr uint64_t kEachStarts = 0x0101010101010101 * kStarts;
+        if (offset >= sizeof(uint64_t)) {
+            const uint64_t marks = Load<uint64_t>(&isStart_[offset - sizeof(uint64_t)]) & kEachStarts;
+            if (marks != 0) return offset - sizeof(uint64_t) + static_cast<size_t>(std::bit_width(marks) - 1) / 8;
+        }
         while (offset > 0 && (isStart_[--offset] & kStarts) == 0) {
         }
         return offset;
@@ -802,7 +809,7 @@ private:
     /// A builtin takes the context from the top of the stack, where PUSH_CONTEXT put it just before, or before the
     /// locks of its arguments, or before a jump to the next instruction. The one way into each instruction of that run
     /// is from the one before, and it is sealed against jumps back.
-    bool findsTheContext(Code code, size_t offset) {
+    [[gnu::noinline]] bool findsTheContext(Code code, size_t offset) {
         for (size_t at = offset;;) {
             const size_t before = previousInstruction(at);
             // ENTER is the one instruction at 0.
