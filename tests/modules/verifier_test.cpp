@@ -72,7 +72,6 @@ TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
         {Op::NEW, kWidget, 6},
         {Op::CVT_V2OBJ, 0, 8},
         {Op::COPY_RECSTR_W, 0, kArray},
-        {Op::BUILTIN_W, kBuiltinCount - 1, kBuiltinCount},
         {Op::JUMP_W, -4, -3},
         {Op::JUMP_W, -4, -14},
         {Op::JUMPIF_TRUE_B, 0, 4},
@@ -226,6 +225,47 @@ TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
     }
 }
 
+TEST(Verifier, CallsEachBuiltinWithTheContextOnTop) {
+    // A builtin of one argument and no result, whose frame is that argument and the context.
+    const auto builtin = std::ranges::find_if(BuiltinCatalogue(), [](const BuiltinEntry& entry) {
+        return entry.frameBytes == 8 && TypeHandle::fromBits(entry.resultType).is(TypeCode::NoValue);
+    });
+    ASSERT_NE(builtin, BuiltinCatalogue().end());
+    const int id = builtin->id;
+    const std::pair<std::function<void(ProcedureAssembler&)>, const char*> cases[] = {
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, id); }, ""},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::LOCK_MODULEVAR).op(Op::BUILTIN_B, id); },
+         ""},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, kBuiltinCount - 1); }, ""},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, kBuiltinCount); },
+         "names no table entry"},
+        {[&](auto& body) { body.op(Op::PUSH_CONTEXT).op(Op::PUSHZ4).op(Op::BUILTIN_W, id); }, "without the context"},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::NOP).op(Op::BUILTIN_W, id); },
+         "without the context"},
+        {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSHI_1).op(Op::BUILTIN_W, id); }, "without the context"},
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::JUMP_B, "call").label("call").op(Op::BUILTIN_W, id);
+         },
+         ""},
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::JUMP_B, "end").op(Op::BUILTIN_W, id).label("end");
+         },
+         "without the context"},
+        // A jump that arrives after the context, from ahead or from behind.
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::PUSHI_1).op(Op::JUMPIF_TRUE_W, "call");
+             body.label("call").op(Op::BUILTIN_W, id);
+         },
+         "without the context"},
+        {[&](auto& body) {
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).label("call").op(Op::BUILTIN_W, id);
+             body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::JUMP_W, "call");
+         },
+         "between a builtin and its context"},
+    };
+    for (const auto& [write, complaint] : cases) EXPECT_THAT(Complaint(WithBody(write)), Says(complaint));
+}
+
 TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
     // A Long at 0, a Variant at 16 and an Integer at 40; the rest of the frame is the compiler's own.
     const auto access = [](Op op, int offset) {
@@ -256,6 +296,97 @@ TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
     for (const auto& each : cases) {
         SCOPED_TRACE(each.offset);
         EXPECT_THAT(OperandComplaint(access(each.op, each.offset)), Says(each.complaint));
+    }
+}
+
+TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {
+    // An array at descriptor 8 and a String at 16 in the frame; Globals 1 to 3 are a String, an object and a Double.
+    const auto access = [](Op op, int operand) {
+        ModuleContents module = WithBody([=](auto& body) {
+            const TypeHandle items = TypeHandle{TypeCode::Record, kArray}.with(TypeHandle::kArray);
+            body.local("a", items, 8, storage_flag::kArray).local("s", TypeCode::String, 16, storage_flag::kText);
+            body.op(op, operand);
+        });
+        const GlobalVarEntry shared = module.globals[0];
+        for (const auto& [type, size] : {std::pair<TypeHandle, uint16_t>{TypeCode::String, 8},
+                                         {{TypeCode::ClassObject, kWidget}, 6},
+                                         {TypeCode::Double, 8}}) {
+            module.globals.push_back(shared);
+            module.globals.back().type = type;
+            module.globals.back().size = size;
+        }
+        return module;
+    };
+    const struct {
+        Op op;
+        int operand;
+        const char* complaint;
+    } cases[] = {
+        {Op::STRCAT_W, 0, ""},
+        {Op::STRCAT_W, 16, ""},
+        {Op::PUSHA_LOC_DESCR_W, 8, ""},
+        {Op::STRCAT_W, 8, "array's slot"},
+        {Op::CVT_I_STR, 8, "array's slot"},
+        {Op::DYNBIND_COPYBACK, 8, "array's slot"},
+        {Op::PUSHA_GLOBAL_DESCR_W, 1, ""},
+        {Op::PUSHA_GLOBAL_W, 1, ""},
+        {Op::PUSH4_NEW_GLOBAL_W, 2, ""},
+        {Op::PUSH_GLOBAL8_W, 3, ""},
+        {Op::PUSHA_GLOBAL_DESCR_W, 3, "does not fit the Global"},
+        {Op::PUSH_GLOBAL4_B, 1, "does not fit the Global"},
+        {Op::PUSH_GLOBAL8_W, 1, "does not fit the Global"},
+        {Op::PUSH4_NEW_GLOBAL_W, 3, "does not fit the Global"},
+        {Op::PUSH4_NONULL_GLOBAL_B, 1, "does not fit the Global"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << OpcodeName(each.op) << " " << each.operand);
+        EXPECT_THAT(OperandComplaint(access(each.op, each.operand)), Says(each.complaint));
+    }
+}
+
+TEST(Verifier, KeepsEachStaticAndGlobalAccessToTheEntryItNames) {
+    // A static Integer at 10 of the module's data, free bytes from 12 to 18; Global 0 is an Integer, 1 a Long and 2 a
+    // record of 10 bytes.
+    const auto access = [](Op op, std::vector<AssembledOperand> operands) {
+        ModuleContents module = WithBody([&](auto& body) {
+            body.local("n", TypeCode::Integer, 10);
+            body.entry.locals.entries.back().flags = 0;
+            body.emit(op, operands);
+        });
+        module.storageSize += 8;
+        for (const auto& [type, size] :
+             {std::pair<TypeHandle, uint16_t>{TypeCode::Long, 4}, {{TypeCode::Record, kRecord}, 10}}) {
+            module.globals.push_back(module.globals[0]);
+            module.globals.back().type = type;
+            module.globals.back().size = size;
+        }
+        return module;
+    };
+    const struct {
+        Op op;
+        std::vector<AssembledOperand> operands;
+        const char* complaint;
+    } cases[] = {
+        {Op::PUSH_MD2_W, {10}, ""},
+        {Op::PUSH_MD4_W, {12}, ""},
+        {Op::PUSHA_MD_W, {10}, ""},
+        {Op::PUSH_MD4_W, {10}, "does not fit"},
+        {Op::PUSH_MD1_B, {11}, "lands inside"},
+        {Op::PUSH_MD8_W, {10}, "does not fit"},
+        {Op::PUSH_GLOBAL2_W, {0}, ""},
+        {Op::PUSH_GLOBAL4_W, {1}, ""},
+        {Op::PUSH_GLOBAL1_W, {2}, ""},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 8}, ""},
+        {Op::PUSHA_GLOBAL_MEM_B, {2, 2}, ""},
+        {Op::PUSH_GLOBAL1_W, {0}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL2_B, {1}, "does not fit the Global"},
+        {Op::PUSH4_NEW_GLOBAL_W, {2}, ""},
+        {Op::PUSHA_GLOBAL_MEM_W, {1, 2}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 9}, "outside its storage"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(OpcodeName(each.op));
+        EXPECT_THAT(OperandComplaint(access(each.op, each.operands)), Says(each.complaint));
     }
 }
 

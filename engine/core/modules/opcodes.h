@@ -70,8 +70,9 @@ enum class OperandForm : uint8_t { Byte, SignedByte, NegativeByte, Word, SignedW
 
 struct Operand {
     OperandKind kind = OperandKind::None;
-    uint8_t width = 0;  ///< bytes in the code
-    uint8_t reach = 0;  ///< for an offset: the bytes touched there; 0 if only the address is taken
+    uint8_t width = 0;        ///< bytes in the code
+    uint8_t reach = 0;        ///< for an offset: the bytes touched there; 0 if only the address is taken
+    bool descriptor = false;  ///< for a Global: it is the address of its descriptor that is taken
     // Filled in by OpcodeInfo, so that a decoder need not work them out for each instruction.
     uint8_t position = 0;  ///< of its first byte in the instruction, opcode included
     OperandForm form = OperandForm::Byte;
@@ -107,6 +108,7 @@ inline constexpr Operand tempB{Temp, 1, 8}, tempW{Temp, 2, 8};
 inline constexpr Operand dataB{Data, 1}, dataW{Data, 2};
 inline constexpr Operand dataDescrB{DataDescr, 1, 8}, dataDescrW{DataDescr, 2, 8};
 inline constexpr Operand globalB{Global, 1}, globalW{Global, 2};
+inline constexpr Operand globalDescrB{Global, 1, 8, true}, globalDescrW{Global, 2, 8, true};
 inline constexpr Operand memberB{Member, 1}, memberW{Member, 2};
 inline constexpr Operand constantB{Constant, 1}, constantW{Constant, 2};
 inline constexpr Operand stringB{String, 1, 2}, stringW{String, 2, 2};

@@ -2,6 +2,7 @@
 #include "engine/core/modules/verifier.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 #include "engine/core/modules/instruction.h"
@@ -44,6 +45,11 @@ size_t ArgumentSize(uint8_t code) {
     if (code < kFirstSpecial) return (code + 3u) & ~3u;
     if (code == kVariant) return 16;
     return code == kDouble || code == kCurrency ? 8 : 4;
+}
+
+/// Whether code may access any part of a value of the type, and with any width.
+constexpr bool HoldsAnything(TypeHandle type) {
+    return type.isRecord() || type.is(TypeCode::FixedString);
 }
 
 constexpr bool EndsProcedure(Op op) {
@@ -111,6 +117,15 @@ constexpr uint8_t ReachBit(size_t reach) {
         if (kReaches[i] == reach) return static_cast<uint8_t>(1u << i);
     }
     return 0;
+}
+
+/// The bit left over: where an operand names a descriptor, which the width does not tell from a number's.
+constexpr uint8_t kDescriptorBit = 0x80;
+static_assert(kReaches.size() < 8);
+
+/// The bit that an operand's access must find at its offset.
+constexpr uint8_t AccessBit(const Operand& operand) {
+    return operand.descriptor ? kDescriptorBit : ReachBit(operand.reach);
 }
 
 /// By n: the bits of the reaches of at most n bytes.
@@ -198,7 +213,7 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
             step.shift = operand.isSigned() ? (operand.width == 2 ? 16 : 24) : 0;
             step.mask = operand.width == 2 ? 0xFFFF : 0xFF;
             step.position = operand.position;
-            step.reachBit = ReachBit(operand.reach);
+            step.reachBit = AccessBit(operand);
         }
     }
     return steps;
@@ -244,7 +259,7 @@ constexpr std::array<CheckedOperands, kOpcodeCount> kCheckedOperands = [] {
             if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
             checked.operands[checked.count] = operand;
             checked.positions[checked.count] = static_cast<uint8_t>(i);
-            checked.reachBits[checked.count++] = ReachBit(operand.reach);
+            checked.reachBits[checked.count++] = AccessBit(operand);
         }
     }
     return all;
@@ -276,8 +291,20 @@ public:
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
+        globalAccesses_.clear();
+        for (const GlobalVarEntry& global : module_.globals) globalAccesses_.push_back(accessesOf(global));
         storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
         for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
+        // A procedure's static locals lie there too.
+        for (const ProcTableEntry& procedure : module_.procedures) {
+            ++place_.procedure;
+            for (const VarEntry& local : procedure.locals.entries) {
+                if (local.has(storage_flag::kAutomatic)) continue;
+                checkVariable(local, storage_);
+                declare(storageVariables_, local);
+            }
+        }
+        place_.procedure = ModuleFault{}.procedure;
         storageVariableCount_ = variables_.size();
         storageReaches_.bits.resize(storageVariables_.size() + 1);
         fillReaches(storageReaches_.bits.data(), storageVariables_);
@@ -424,6 +451,17 @@ private:
         if (global.has(storage_flag::kConstant)) checkVariable(global, {});
     }
 
+    /// The bits of the accesses that code may make to a Global without a member, as fillReaches has them for a variable
+    /// at its start: its descriptor's address where it has one, and otherwise its address, or its value whole, or an
+    /// object's pointer alone, or anything inside a record or a fixed-length string.
+    static uint8_t accessesOf(const GlobalVarEntry& global) {
+        if (UsesDescriptorSlot(global.type)) return ReachBit(0) | kDescriptorBit;
+        if (HoldsAnything(global.type)) {
+            return kReachesUpTo[std::min<size_t>(global.size, kWidestReach)];
+        }
+        return ReachBit(0) | ReachBit(global.size) | (global.type.isObject() ? ReachBit(4) : 0);
+    }
+
     void checkCallTarget(const CallTargetEntry& target) const {
         require(target.convention < convention::kCount, "a call target has no such convention");
         if ((target.flags & CallTargetEntry::kObjectResult) != 0) checkClass(target.result);
@@ -473,7 +511,7 @@ private:
             boundary = at;
             const Declared& variable = variables_[owner];
             const size_t end = size_t{variable.offset} + variable.size;
-            if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+            if (HoldsAnything(variable.type)) {
                 bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
             } else if (at == variable.offset) {
                 bits[at] = ReachBit(0) | ReachBit(variable.size) | (variable.type.isObject() ? ReachBit(4) : 0);
@@ -501,7 +539,7 @@ private:
         }
         const Declared& variable = variables_[owner];
         const bool isInside = offset + reach <= variable.offset + variable.size;
-        if (variable.type.isRecord() || variable.type.is(TypeCode::FixedString)) {
+        if (HoldsAnything(variable.type)) {
             require(isInside, "an operand reaches out of a variable");
             return;
         }
@@ -528,7 +566,7 @@ private:
         for (const VarEntry& local : procedure.locals.entries) {
             if (local.has(storage_flag::kAutomatic)) declare(frameVariables_, local);
         }
-        fillFrameReaches();
+        fillFrameReaches(procedure);
         if (!procedure.code.empty()) checkCode(procedure.code);
     }
 
@@ -550,7 +588,7 @@ private:
 
     /// The caller's part of the frame, from its lowest offset to the end of the arguments, holds no declared variable;
     /// what lies between that and the locals is the interpreter's.
-    void fillFrameReaches() {
+    void fillFrameReaches(const ProcTableEntry& procedure) {
         const int origin = std::min(lowestCallerOffset_, kArgumentsEnd);
         frameReaches_.origin = origin;
         frameReaches_.bits.assign(static_cast<size_t>(frame_.plainSize - origin) + 1, 0);
@@ -565,6 +603,13 @@ private:
         }
         fillReaches(bits - origin, frameVariables_);
         fillDescriptors(frameDescriptors_, frame_);
+        // A string, or a temporary that the table leaves out, may take a text; an array or a dialog handle may not.
+        for (const VarEntry& local : procedure.locals.entries) {
+            const bool holdsNoText = local.type.isArray() || local.type.is(TypeCode::DialogHandle);
+            if (local.has(storage_flag::kAutomatic) && holdsNoText && !local.has(storage_flag::kConstant)) {
+                frameDescriptors_.bits[local.offset] &= static_cast<uint8_t>(~ReachBit(8));
+            }
+        }
         areas_[kFramePlain] = view(frameReaches_);
         areas_[kFrameDescriptors] = view(frameDescriptors_);
     }
@@ -573,7 +618,8 @@ private:
     static void fillDescriptors(ReachTable& table, const Areas& areas) {
         table.origin = 0;
         table.bits.assign(static_cast<size_t>(areas.descriptorSize), 0);
-        for (size_t at = 0; at < table.bits.size(); at += kDescriptorSlotSize) table.bits[at] = ReachBit(8);
+        for (size_t at = 0; at < table.bits.size(); at += kDescriptorSlotSize)
+            table.bits[at] = ReachBit(0) | ReachBit(8);
     }
 
     struct AreaView {
@@ -607,7 +653,10 @@ private:
         const size_t size = code.size();
         isStart_.assign(size, 0);
         // Read only where a jump has arrived or the walk has been, so it need not be cleared.
-        if (arriving_.size() < size) arriving_.resize(size);
+        if (arriving_.size() < size) {
+            arriving_.resize(size);
+            arrivedFrom_.resize(size);
+        }
         later_.clear();
         forwardTargets_.clear();
         arrivals_.clear();
@@ -719,7 +768,9 @@ private:
                     if (storageReaches_.allows(value, checked.reachBits[i])) continue;
                     break;
                 case Builtin:
-                    if (static_cast<size_t>(value) < kBuiltinCount) continue;
+                    if (static_cast<size_t>(value) < kBuiltinCount && findsTheContext(code, instruction.offset)) {
+                        continue;
+                    }
                     break;
                 case Jump: {
                     const auto target = static_cast<uint16_t>(instruction.offset + instruction.length + value);
@@ -734,6 +785,43 @@ private:
                 default: break;
             }
             checkOperand(code, instruction, checked.positions[i]);
+        }
+    }
+
+    /// Where the instruction before the one at `offset` begins; the walk has passed both.
+    size_t previousInstruction(size_t offset) const {
+        // Most are short enough to be found among the eight marks before it, read at once.
+        constexpr uint64_t kEachStarts = 0x0101010101010101 * kStarts;
+        if (offset >= sizeof(uint64_t)) {
+            const uint64_t marks = Load<uint64_t>(&isStart_[offset - sizeof(uint64_t)]) & kEachStarts;
+            if (marks != 0) return offset - sizeof(uint64_t) + static_cast<size_t>(std::bit_width(marks) - 1) / 8;
+        }
+        while (offset > 0 && (isStart_[--offset] & kStarts) == 0) {
+        }
+        return offset;
+    }
+
+    static constexpr bool IsLock(Op op) {
+        return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM || op == Op::LOCK_TWO_B ||
+               op == Op::MAKE_LOCKLIST;
+    }
+
+    /// A builtin takes the context from the top of the stack, where PUSH_CONTEXT put it just before, or before the
+    /// locks of its arguments, or before a jump to the next instruction. The one way into each instruction of that run
+    /// is from the one before, and it is sealed against jumps back.
+    [[gnu::noinline]] bool findsTheContext(Code code, size_t offset) {
+        for (size_t at = offset;;) {
+            const size_t before = previousInstruction(at);
+            // ENTER is the one instruction at 0.
+            if (before == 0) return false;
+            const Op op = OpcodeAt(code, before);
+            const bool jumps = op == Op::JUMP_B || op == Op::JUMP_W;
+            const bool arrives = (isStart_[at] & kArrives) != 0;
+            if (arrives != jumps || (arrives && arrivedFrom_[at] != before)) return false;
+            isStart_[at] |= kSealed;
+            if (op == Op::PUSH_CONTEXT) return true;
+            if (!IsLock(op) && !jumps) return false;
+            at = before;
         }
     }
 
@@ -811,7 +899,10 @@ private:
                     refuseAccess(frameVariables_, value, operand.reach);
                 }
                 break;
-            case Temp: checkOffset(frame_.holdsDescriptor(value)); break;
+            case Temp:
+                checkOffset(frame_.holdsDescriptor(value));
+                require(frameDescriptors_.allows(value, ReachBit(operand.reach)), "a text lands in an array's slot");
+                break;
             case Data:
                 if (!storageReaches_.allows(value, ReachBit(operand.reach))) [[unlikely]] {
                     checkOffset(storage_.holdsPlain(value, operand.reach));
@@ -825,6 +916,10 @@ private:
                 const Operand& member = info.operands[1];
                 const int memberEnd = info.operandCount > 1 ? ReadOperand(bytes, member) + member.reach : 0;
                 checkOffset(operand.reach + memberEnd <= module_.globals[index].size);
+                // A member is a part of what may hold anything.
+                const bool fits = info.operandCount > 1 ? HoldsAnything(module_.globals[index].type)
+                                                        : (globalAccesses_[index] & AccessBit(operand)) != 0;
+                require(fits, "an operand does not fit the Global it names");
                 break;
             }
             case Constant: checkConstantData(index, operand.reach); break;
@@ -843,7 +938,10 @@ private:
             case Script: checkIndex(module_.externalScripts.size()); break;
             case Class: checkClass(index); break;
             case Type: descriptor(index, Kind::Record, module_.types.size()); break;
-            case Builtin: checkIndex(kBuiltinCount); break;
+            case Builtin:
+                checkIndex(kBuiltinCount);
+                require(findsTheContext(code, instruction.offset), "a builtin is called without the context");
+                break;
             // Each with its own kind, which leaves DisplacementTarget only its test of the value.
             case Jump: checkDisplacement(Jump); break;
             case Handler: checkDisplacement(Handler); break;
@@ -952,6 +1050,7 @@ private:
         if (target >= isStart_.size()) return;
         Depth& there = arriving_[target];
         if (target > from) {
+            arrivedFrom_[target] = (isStart_[target] & kArrives) != 0 ? kManyWays : static_cast<uint32_t>(from);
             there = (isStart_[target] & kArrives) != 0 ? join(there, depth) : depth;
             if ((isStart_[target] & kArrives) == 0) {
                 arrivals_.push_back(target);
@@ -959,8 +1058,11 @@ private:
                 nextArrival_ = arrivals_.front();
             }
             isStart_[target] |= kArrives;
-        } else if ((isStart_[target] & kStarts) != 0 && isKnown(there) && isKnown(depth)) {
-            require(there == depth, "the stack depth differs between two paths into an instruction");
+        } else {
+            require((isStart_[target] & kSealed) == 0, "a jump leads between a builtin and its context");
+            if ((isStart_[target] & kStarts) != 0 && isKnown(there) && isKnown(depth)) {
+                require(there == depth, "the stack depth differs between two paths into an instruction");
+            }
         }
     }
 
@@ -1069,7 +1171,8 @@ private:
     // Of the procedure whose code is being checked; kept from one to the next for their memory.
     /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
     std::vector<uint8_t> isStart_;
-    static constexpr uint8_t kStarts = 1, kArrives = 2;
+    /// And kSealed where no jump back may lead: see findsTheContext.
+    static constexpr uint8_t kStarts = 1, kArrives = 2, kSealed = 4;
     std::vector<InstructionPlace> later_;  ///< ENTER, and each Next, in code order.
     std::vector<uint16_t> arrivals_;       ///< A heap of the places ahead that jumps lead to, the nearest first.
     size_t nextArrival_ = kNowhere;        ///< The first place ahead that a jump leads to.
@@ -1077,7 +1180,9 @@ private:
     size_t slowEnd_ = 0;
     std::vector<std::pair<uint16_t, uint32_t>> forwardTargets_;  ///< And the offset of the jump.
     bool stackFaulted_ = false;
-    std::vector<Depth> arriving_;            ///< By code offset: the depth with which the paths so far arrive.
+    std::vector<Depth> arriving_;        ///< By code offset: the depth with which the paths so far arrive.
+    std::vector<uint32_t> arrivedFrom_;  ///< By code offset: the one jump that arrives there, or kManyWays.
+    static constexpr uint32_t kManyWays = UINT32_MAX;
     std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
 
     struct Declared {
@@ -1094,6 +1199,7 @@ private:
     ReachTable storageDescriptors_;
     ReachTable frameDescriptors_;
     std::array<AreaView, kAreaCount> areas_{};
+    std::vector<uint8_t> globalAccesses_;  ///< By Global: as accessesOf has it.
 };
 
 }  // namespace
