@@ -52,7 +52,8 @@ QtDialogView::QtDialogView(const DialogLayout& layout, DialogListener& listener,
       windowId_(window_->winId()),
       controls_(*window_, layout, *this),
       owner_(layout.ownerWindow, windowSystem, *window_),
-      ownerDialog_(static_cast<QtDialogView*>(layout.ownerDialog)) {
+      ownerDialog_(static_cast<QtDialogView*>(layout.ownerDialog)),
+      hearsServerFocus_(QGuiApplication::platformName() == "xcb") {
     // A dialog that is still being set up is not on the screen, and nothing can stay in front of it.
     if (ownerDialog_ && ownerDialog_->window_ && ownerDialog_->window_->isVisible()) {
         window_->setWindowModality(Qt::WindowModal);
@@ -107,14 +108,30 @@ void QtDialogView::destroyed() noexcept {
 
 bool QtDialogView::nativeEventFilter(const QByteArray& kind, void* message, qintptr*) {
     if (kind != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_destroy_notify_event_t*>(message);
-    if (event->response_type == XCB_DESTROY_NOTIFY && event->window == windowId_) destroyed();
+    // Events that another client sends in the server's name have the high bit set, and are not believed.
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type) {
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == windowId_) destroyed();
+            break;
+        case XCB_FOCUS_IN: {
+            // Only the server's word counts: Qt may call the window active while its request for the keyboard is
+            // still on its way, and a key sent meanwhile would go to the window that had the keyboard before.
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (focus->event == windowId_ && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+                focusArrival_.setRemainingTime(0);
+            break;
+        }
+        default: break;
+    }
     return false;
 }
 
 bool QtDialogView::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
-        case QEvent::FocusIn: focusArrival_.setRemainingTime(0); return false;
+        case QEvent::FocusIn:
+            if (!hearsServerFocus_) focusArrival_.setRemainingTime(0);
+            return false;
         case QEvent::Close:
             event->ignore();
             if (inputMode_ == InputMode::Accept) commandGiven(kCancelCommand);

@@ -85,6 +85,8 @@ private:
     std::deque<std::unique_ptr<QEvent>> heldInput_;
     const QEvent* beingDelivered_ = nullptr;
     bool isQuiet_ = false;
+    /// The X server tells us when the keyboard has really come, and only then may keys be sent to us.
+    bool hearsServerFocus_;
     QDeadlineTimer focusArrival_{0};
 };
 
