@@ -26,11 +26,13 @@ void CodeBuffer::restart() {
     size_ = 0;
     statementStart_ = kNoPosition;
     overflowed_ = false;
-    mayBeShortened_ = false;
+    attributes_ = 0;
 }
 
 bool CodeBuffer::takeStatementAttributes() {
-    return std::exchange(mayBeShortened_, false);
+    const bool inPattern = (attributes_ & kInPattern) != 0;
+    attributes_ &= ~kInPattern;
+    return inPattern;
 }
 
 CodePosition EmitStatementLine(moxParser& parser, int line) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/core/modules/opcode_descriptions.h"
 #include "engine/core/modules/opcodes.h"
 
 namespace kx::compiler {
@@ -32,7 +33,7 @@ public:
     template <typename... Words>
     CodePosition emit(Op opcode, Words... operands) {
         const CodePosition start = size_;
-        mayBeShortened_ = mayBeShortened_ || StartsOrEndsPattern(opcode);
+        attributes_ |= kAttributes[static_cast<size_t>(opcode)];
         constexpr auto kLength = static_cast<CodePosition>(2 * (1 + sizeof...(operands)));
         if (size_ + kLength <= kCapacity) {
             uint8_t* at = bytes_.data() + size_;
@@ -88,6 +89,10 @@ public:
     /// Whether an instruction that the peephole pass knows has been emitted since the last call.
     bool takeStatementAttributes();
 
+    /// Whether an instruction with a class operand has been emitted since the restart. Code that is detached and
+    /// emitted again was emitted here first, so a false answer means that the procedure's code names no class.
+    bool mayNameClass() const { return (attributes_ & kNamesClass) != 0; }
+
 private:
     /// Writes a word at `at`, and moves it on.
     static void PutWord(uint8_t*& at, int word) {
@@ -95,16 +100,27 @@ private:
         *at++ = static_cast<uint8_t>(word >> 8);
     }
 
-    static constexpr bool StartsOrEndsPattern(Op opcode) {
-        return opcode == Op::PUSHA_LOC_W || opcode == Op::STORE2 || opcode == Op::STORE4 || opcode == Op::ADD_I ||
-               opcode == Op::PUSHI_1;
-    }
+    /// What an opcode tells the passes after code generation: it starts or ends a peephole pattern, or one of its
+    /// operands is a class number. One read for each instruction emitted.
+    static constexpr uint8_t kInPattern = 1, kNamesClass = 2;
+    static constexpr std::array<uint8_t, kOpcodeCount> kAttributes = [] {
+        std::array<uint8_t, kOpcodeCount> attributes{};
+        const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+        for (size_t number = 0; number < kOpcodeCount; ++number) {
+            if ((table[number].kinds & OperandKindBit(OperandKind::Class)) != 0) attributes[number] |= kNamesClass;
+        }
+        for (const Op opcode : {Op::PUSHA_LOC_W, Op::STORE2, Op::STORE4, Op::ADD_I, Op::PUSHI_1})
+            attributes[static_cast<size_t>(opcode)] |= kInPattern;
+        return attributes;
+    }();
 
     std::array<uint8_t, kCapacity> bytes_;
     CodePosition size_ = 0;
     CodePosition statementStart_ = kNoPosition;
     bool overflowed_ = false;
-    bool mayBeShortened_ = false;
+    /// The kAttributes of the instructions emitted: kInPattern since the statement began, kNamesClass since the
+    /// restart.
+    uint8_t attributes_ = 0;
 };
 
 /// Finishes the previous statement (peephole pass, size limit, temporaries) and emits STATEMENT_W for the next.

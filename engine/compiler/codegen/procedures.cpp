@@ -294,7 +294,7 @@ void EndProcedure(moxParser& parser, moxExternProcSymbol* procedure, int lastLin
         ProcRecord definition = *procedure->signatures().newest();
         definition.parameterNames = state.parameterNames;
         StoreProcedure(parser, definition, static_cast<uint16_t>(state.firstLine), static_cast<uint16_t>(lastLine),
-                       parser.code.bytes(), state.isPrivate);
+                       state.isPrivate);
     }
     CloseLocalScope(parser);
 }

@@ -100,8 +100,8 @@ uint16_t ModuleImage::AddProcedureEntry(std::string_view name) {
 }
 
 void ModuleImage::StoreProcedureCode(uint16_t index, ProcPrototype prototype, uint16_t firstLine, uint16_t lastLine,
-                                     std::span<const uint8_t> code, bool isPrivate) {
-    markClassesUsedBy(code);
+                                     std::span<const uint8_t> code, bool isPrivate, bool mayNameClass) {
+    if (mayNameClass) markClassesUsedBy(code);
     ProcTableEntry& procedure = contents_.procedures.at(index);
     procedure.signature = signatureOf(procedure.name, prototype);
     procedure.prototype = std::move(prototype);

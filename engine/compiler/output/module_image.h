@@ -45,8 +45,10 @@ public:
 
     /// Enters a procedure of this module and gives its index.
     uint16_t AddProcedureEntry(std::string_view name);
+    /// `mayNameClass` false says that no instruction of `code` has a class operand, so that it need not be read for
+    /// them.
     void StoreProcedureCode(uint16_t index, ProcPrototype prototype, uint16_t firstLine, uint16_t lastLine,
-                            std::span<const uint8_t> code, bool isPrivate);
+                            std::span<const uint8_t> code, bool isPrivate, bool mayNameClass = true);
 
     /// Enters a variable or named constant of `size` bytes; gives its index in its table.
     uint16_t AddVariableEntry(std::string_view name, VarEntry entry, uint16_t size, int scope);

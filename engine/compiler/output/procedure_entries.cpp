@@ -68,12 +68,12 @@ Route RouteTo(moxParser& parser, std::string_view name, ProcRecord& record) {
 }  // namespace
 
 void StoreProcedure(moxParser& parser, const ProcRecord& record, uint16_t firstLine, uint16_t lastLine,
-                    std::span<const uint8_t> code, bool isPrivate) {
+                    bool isPrivate) {
     ProcPrototype prototype = PrototypeOf(parser, record);
     const NameList& names = record.parameterNames;
     for (size_t i = 0; i < names.count(); ++i) prototype.parameterNames.emplace_back(names.at(i));
     parser.image.StoreProcedureCode(static_cast<uint16_t>(record.runtimeSlot), std::move(prototype), firstLine,
-                                    lastLine, code, isPrivate);
+                                    lastLine, parser.code.bytes(), isPrivate, parser.code.mayNameClass());
 }
 
 uint16_t AddExternalDeclaration(moxParser& parser, ProcRecord& record) {

@@ -15,9 +15,9 @@ namespace kx::compiler {
 
 class moxParser;
 
-/// Stores the finished code of the procedure that `record.runtimeSlot` names, with its prototype.
-void StoreProcedure(moxParser& parser, const ProcRecord& record, uint16_t firstLine, uint16_t lastLine,
-                    std::span<const uint8_t> code, bool isPrivate);
+/// Stores the finished code of the procedure that `record.runtimeSlot` names (the parser's code buffer), with its
+/// prototype.
+void StoreProcedure(moxParser& parser, const ProcRecord& record, uint16_t firstLine, uint16_t lastLine, bool isPrivate);
 
 /// The external-declaration index of a procedure of another script.
 uint16_t AddExternalDeclaration(moxParser& parser, ProcRecord& record);
