@@ -105,9 +105,10 @@ CSelectionTracker::Movement CSelectionTracker::prepare(HitCode code) {
         movement.start = movement.start.unitedWith(extentOf(item));
     }
     if (first()->dropsDown() && EdgesOf(code).bottom) movement.bounds.bottom = viewArea_.bottom;
+    movement.minimum = minimumSize();
     // The dialog box's corner stays where it is, so it grows to hold its controls even where they lie beyond the view.
     if (first()->isDialog()) {
-        movement.bounds = movement.bounds.unitedWith(Rect::At(movement.start.corner(), minimumSize()));
+        movement.bounds = movement.bounds.unitedWith(Rect::At(movement.start.corner(), movement.minimum));
     }
     return movement;
 }
@@ -139,7 +140,7 @@ void CSelectionTracker::showMoved(const Movement& movement, Point corner) {
 
 void CSelectionTracker::showResized(const Movement& movement, Point edges) {
     const Edges moved = EdgesOf(movement.code);
-    const Size minimum = minimumSize();
+    const Size& minimum = movement.minimum;
     edges = snapped(edges);
     Rect rect = movement.start;
     if (moved.left) rect.left = edges.x;

@@ -90,6 +90,7 @@ private:
         Rect bounds;  ///< what that rectangle must stay in
         Point press;
         bool isDrag = false;
+        Size minimum{};  ///< of the first object, which nothing changes while it is being moved
     };
 
     Movement prepare(HitCode code);
