@@ -52,17 +52,9 @@ constexpr std::array<uint32_t, kOpcodeCount> FillOpcodeKinds() {
     return kinds;
 }
 
-constexpr std::array<StackEffect, kOpcodeCount> FillStackEffects() {
-    std::array<StackEffect, kOpcodeCount> effects{};
-    size_t number = 0;
-    for (const OpcodeInfo& info : DescribeOpcodes()) effects[number++] = info.stack;
-    return effects;
-}
-
 }  // namespace
 
 constinit const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable = DescribeOpcodes();
-constinit const std::array<StackEffect, kOpcodeCount> OpcodeStackTable = FillStackEffects();
 constinit const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable = FillOpcodeLengths();
 constinit const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable = FillOpcodeKinds();
 

@@ -218,8 +218,6 @@ extern const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable;
 extern const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable;
 /// The `kinds` column, for code that steps on to the instructions with an operand of some kind.
 extern const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable;
-/// The `stack` column, for the verifier's walk along the code.
-extern const std::array<StackEffect, kOpcodeCount> OpcodeStackTable;
 
 inline const OpcodeInfo& InfoOf(Op op) {
     return OpcodeTable[static_cast<size_t>(op)];

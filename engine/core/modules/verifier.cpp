@@ -558,13 +558,13 @@ private:
 
         frame_ = {};
         if (!procedure.code.empty()) measureFrame(procedure);
-        for (const VarEntry& local : procedure.locals.entries) {
-            checkVariable(local, local.has(storage_flag::kAutomatic) ? frame_ : storage_);
-        }
+        // Its static locals were checked with the module's storage.
         variables_.resize(storageVariableCount_);
         frameVariables_.assign(static_cast<size_t>(frame_.plainSize), kNoVariable);
         for (const VarEntry& local : procedure.locals.entries) {
-            if (local.has(storage_flag::kAutomatic)) declare(frameVariables_, local);
+            if (!local.has(storage_flag::kAutomatic)) continue;
+            checkVariable(local, frame_);
+            declare(frameVariables_, local);
         }
         fillFrameReaches(procedure);
         if (!procedure.code.empty()) checkCode(procedure.code);
