@@ -249,10 +249,17 @@ void RunningDialog::ProcessPendingActions() {
             if (next->textToSet && *next->textToSet != values_->text(*next->item))
                 values_->setText(*next->item, *next->textToSet);
         }
-        view_->setInputMode(InputMode::HoldKeys);
+        // Input waits for the dialog as the function leaves it. Clicks wait too: the engine takes events between
+        // statements, and a click that the user made a moment before the function began must not vanish.
+        view_->setInputMode(InputMode::Hold);
         const std::optional<DialogFunction::Answer> answer = function_.CallDialogFunction();
         thread()->enter();
-        if (!answer) return;
+        if (!answer) {
+            // The call is suspended, and the host may keep it so for long: a click by then would land on a stale
+            // dialog.
+            view_->setInputMode(InputMode::HoldKeys);
+            return;
+        }
 
         const PendingAction done = function_.takeAction();
         if (answer->status == Error::DialogEnded) return closeWithValues(endValue_);

@@ -1,6 +1,8 @@
 // Scripts under kxhost on a display of their own, worked by real keys and clicks.
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <csignal>
 
 #include "tests/dialogs/bitmap_files.h"
@@ -98,6 +100,35 @@ End Sub)");
               "4:stay:12\n2:stay:24\n"
               "4:seven:14\n2:seven:25\n"
               " 7 abc|x 1  1  0  1 one|two\n");
+}
+
+TEST_F(DisplayTest, AClickWhileTheDialogFunctionRunsIsTakenOnceItReturns) {
+    start(R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 5 Then Exit Function
+    Print action & ":" & control
+    If action <> 2 Or control <> "slow" Then Exit Function
+    Open "busy" For Output As 1: Close 1
+    Do While Dir$("clicked") = "": Loop
+    Events = 1
+End Function
+Sub Main
+    Begin Dialog Form 200, 100, "Busy", .Events
+        PushButton 4, 4, 60, 14, "Slow", .slow
+        PushButton 4, 40, 60, 14, "Fast", .fast
+        CancelButton 4, 76, 60, 14
+    End Dialog
+    Dim d As Form
+    Print Dialog(d)
+End Sub)");
+    const std::string window = display.waitForWindow("Busy");
+    clickUnits(window, 30, 10);
+    ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
+    clickUnits(window, 30, 46);
+    // Time for the click to reach the script while its dialog function still runs.
+    usleep(300'000);
+    folder.write("clicked", "");
+    EXPECT_EQ(finish(), "1:slow\n2:slow\n4:fast\n2:fast\n 2 \n");
 }
 
 TEST_F(DisplayTest, CancelComesFromEscapeTheCloseButtonAndDestruction) {
