@@ -7,6 +7,7 @@
 #include "engine/core/values/context.h"
 #include "engine/core/values/variant.h"
 #include "platform/memory/unaligned.h"
+#include "platform/text/utf8.h"
 
 namespace kx::runtime {
 
@@ -63,14 +64,13 @@ struct RepeatedCharacter {
     void copyTo(char* characters) const { std::memset(characters, character, count); }
 };
 
-template <char (*kMap)(char)>
-struct MappedText {
+/// LCase and UCase: the case of script text, and of UTF-8 within it.
+template <void (*kChange)(std::string_view, char*)>
+struct CasedText {
     std::string_view source;
 
     size_t size() const { return source.size(); }
-    void copyTo(char* characters) const {
-        for (const char c : source) *characters++ = kMap(c);
-    }
+    void copyTo(char* characters) const { kChange(source, characters); }
 };
 
 }  // namespace kx::runtime

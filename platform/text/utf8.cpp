@@ -1,5 +1,7 @@
 #include "platform/text/utf8.h"
 
+#include <algorithm>
+
 namespace kx::platform {
 
 namespace {
@@ -55,7 +57,35 @@ std::optional<std::string> Decode(std::string_view text, std::optional<char> rep
     return result;
 }
 
+template <char (*kChange)(char)>
+void ChangeCase(std::string_view text, char* out) {
+    if (!IsWellFormedUtf8(text)) {
+        for (const char c : text) *out++ = kChange(c);
+        return;
+    }
+    while (!text.empty()) {
+        const char* const start = text.data();
+        const char32_t character = *TakeCharacter(text);
+        const auto length = static_cast<size_t>(text.data() - start);
+        const std::optional<char> byte = FromUnicode(character);
+        const char32_t changed = byte ? ToUnicode(kChange(*byte)) : character;
+        // The code page's letters and their other cases are all two bytes long in UTF-8, so the text keeps its length.
+        if (length == 1) {
+            *out++ = static_cast<char>(changed);
+        } else if (length == 2 && changed >= 0x80 && changed < 0x800) {
+            *out++ = static_cast<char>(0xC0 | changed >> 6);
+            *out++ = static_cast<char>(0x80 | (changed & 0x3F));
+        } else {
+            out = std::copy_n(start, length, out);
+        }
+    }
+}
+
 }  // namespace
+
+void ChangeCaseBeyondAscii(std::string_view text, bool toUpper, char* out) {
+    toUpper ? ChangeCase<ToUpper>(text, out) : ChangeCase<ToLower>(text, out);
+}
 
 char16_t ToUnicode(char c) {
     const auto byte = static_cast<unsigned char>(c);

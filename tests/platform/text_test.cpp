@@ -43,5 +43,30 @@ TEST(Utf8, ComingIn) {
     for (const std::string text : {"é", "é日", "Ã©"}) EXPECT_EQ(ToUtf8(FromUtf8Losslessly(text)), text);
 }
 
+TEST(Utf8, CaseChangesKeepTheTextsEncoding) {
+    const auto cased = [](std::string_view text, bool upper) {
+        std::string out(text.size(), '\0');
+        upper ? ToUpperCase(text, out.data()) : ToLowerCase(text, out.data());
+        return out;
+    };
+    struct Case {
+        std::string_view text, lower, upper;
+    };
+    for (const auto& [text, lower, upper] : {
+             Case{"CAFÉ œuvre ☕ Ÿ ß", "café œuvre ☕ ÿ ß", "CAFÉ ŒUVRE ☕ Ÿ ß"},
+             Case{"Caf\xE9 \x9C", "caf\xE9 \x9C", "CAF\xC9 \x8C"},
+             Case{"\xC3\x89\xC9", "\xE3\x89\xE9", "\xC3\x89\xC9"},  // Not UTF-8, so bytes of the code page.
+         }) {
+        EXPECT_EQ(cased(text, false), lower) << text;
+        EXPECT_EQ(cased(text, true), upper) << text;
+    }
+    // Each character of the code page changes the same in either encoding.
+    for (int code = 1; code < 256; ++code) {
+        const std::string byte(1, static_cast<char>(code));
+        EXPECT_EQ(cased(ToUtf8(byte), false), ToUtf8(LowerCased(byte))) << code;
+        EXPECT_EQ(cased(ToUtf8(byte), true), ToUtf8(UpperCased(byte))) << code;
+    }
+}
+
 }  // namespace
 }  // namespace kx::platform

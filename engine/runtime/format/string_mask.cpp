@@ -1,7 +1,7 @@
 #include "engine/runtime/format/string_mask.h"
 
 #include "engine/runtime/format/mask_reader.h"
-#include "engine/runtime/text/scanning.h"
+#include "platform/text/utf8.h"
 
 namespace kx::runtime {
 namespace {
@@ -16,8 +16,6 @@ struct StringSection {
     bool leftToRight = false;
     bool lowerCase = false;
     bool upperCase = false;
-
-    char inCase(char c) const { return lowerCase == upperCase ? c : lowerCase ? ToLower(c) : ToUpper(c); }
 };
 
 StringSection ReadSection(MaskReader& reader) {
@@ -40,8 +38,14 @@ void FormatStringMask(FormatBuffer& buffer, std::string_view mask, std::string_v
     reader.take(1);
     if (!text.empty()) reader = MaskReader(mask);
 
+    std::string cased;
+    if (section.lowerCase != section.upperCase) {
+        cased.resize(text.size());
+        section.lowerCase ? platform::ToLowerCase(text, cased.data()) : platform::ToUpperCase(text, cased.data());
+        text = cased;
+    }
     const auto writeUntilLeft = [&](size_t count) {
-        for (; text.size() > count; text.remove_prefix(1)) buffer.append(section.inCase(text.front()));
+        for (; text.size() > count; text.remove_prefix(1)) buffer.append(text.front());
     };
 
     // No character is ever dropped: those without a placeholder stand before the mask, or after it with "!".

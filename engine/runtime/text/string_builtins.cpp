@@ -118,11 +118,11 @@ RepeatedCharacter repeatCharacter(Context& context, int16_t count, const Variant
     return {length, static_cast<char>(code)};
 }
 
-MappedText<ToLower> lCase(std::string_view text) {
+CasedText<platform::ToLowerCase> lCase(std::string_view text) {
     return {text};
 }
 
-MappedText<ToUpper> uCase(std::string_view text) {
+CasedText<platform::ToUpperCase> uCase(std::string_view text) {
     return {text};
 }
 
