@@ -40,6 +40,8 @@ RunningDialog::RunningDialog(moxThread& thread, std::shared_ptr<const DialogDesc
       function_(*this, thread, *description_) {
     AllDialogs().push_back(this);
     thread.runningDialog = this;
+    if (RunningDialog* const caller = ServedBy(thread); caller && caller->function_.isBeingCalled())
+        caller->holdInputForCall();
 }
 
 RunningDialog::~RunningDialog() {
@@ -52,6 +54,8 @@ RunningDialog::~RunningDialog() {
     }
     std::erase(AllDialogs(), this);
     thread()->runningDialog = outerDialog_;
+    if (RunningDialog* const caller = ServedBy(*thread()); caller && caller->function_.isBeingCalled())
+        caller->holdInputForCall();
 }
 
 RunningDialog* RunningDialog::Find(HMOXDIALOG handle) {
@@ -249,9 +253,7 @@ void RunningDialog::ProcessPendingActions() {
             if (next->textToSet && *next->textToSet != values_->text(*next->item))
                 values_->setText(*next->item, *next->textToSet);
         }
-        // Input waits for the dialog as the function leaves it. Clicks wait too: the engine takes events between
-        // statements, and a click that the user made a moment before the function began must not vanish.
-        view_->setInputMode(InputMode::Hold);
+        holdInputForCall();
         const std::optional<DialogFunction::Answer> answer = function_.CallDialogFunction();
         thread()->enter();
         if (!answer) {
@@ -267,6 +269,14 @@ void RunningDialog::ProcessPendingActions() {
         if (!isClosing()) finishAction(done, answer->result);
     }
     view_->setInputMode(InputMode::Accept);
+}
+
+void RunningDialog::holdInputForCall() {
+    // Input waits for the dialog as the function leaves it. Clicks wait too: the engine takes events between
+    // statements, and a click that the user made a moment before the function began must not vanish. But while the
+    // function shows a dialog of its own, that one is in front, and a click here was not meant for what follows.
+    const moxThread* const own = function_.thread();
+    if (hasWindow()) view_->setInputMode(own && own->runningDialog ? InputMode::HoldKeys : InputMode::Hold);
 }
 
 void RunningDialog::finishAction(const PendingAction& action, int16_t result) {

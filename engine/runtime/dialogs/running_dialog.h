@@ -82,6 +82,8 @@ private:
     void pressButton(const DialogItem& button);
     void queue(PendingAction action);
     void finishAction(const PendingAction& action, int16_t result);
+    /// What becomes of the user's input while the function runs.
+    void holdInputForCall();
     void closeWithValues(int16_t value);
 
     const HMOXDIALOG handle_;

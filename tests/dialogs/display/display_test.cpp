@@ -131,6 +131,47 @@ End Sub)");
     EXPECT_EQ(finish(), "1:slow\n2:slow\n4:fast\n2:fast\n 2 \n");
 }
 
+TEST_F(DisplayTest, AClickOnADialogBehindTheOneItsFunctionOpensIsLost) {
+    start(R"(
+Function Inner(control As String, action As Integer, value As Long) As Integer
+    If action <> 1 Then Exit Function
+    Open "busy" For Output As 1: Close 1
+    Do While Dir$("shown") = "": Loop
+End Function
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 5 Then Exit Function
+    Print action & ":" & control
+    If action <> 2 Or control <> "open" Then Exit Function
+    Begin Dialog Nested 100, 40, "Inner", .Inner
+        CancelButton 4, 4, 60, 14
+    End Dialog
+    Dim n As Nested
+    Print Dialog(n)
+    Events = 1
+End Function
+Sub Main
+    Begin Dialog Form 200, 100, "Outer", .Events
+        PushButton 4, 4, 60, 14, "Open", .open
+        PushButton 4, 40, 60, 14, "Other", .other
+        CancelButton 4, 76, 60, 14
+    End Dialog
+    Dim d As Form
+    Print Dialog(d)
+End Sub)");
+    const std::string window = display.waitForWindow("Outer");
+    clickUnits(window, 30, 10);
+    ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
+    // Before the inner dialog is on the screen, so that nothing but the engine stands between the click and the outer.
+    clickUnits(window, 30, 46);
+    usleep(300'000);
+    folder.write("shown", "");
+    display.waitForWindow("Inner");
+    display.press("Escape");
+    display.waitForWindow("Outer");
+    display.press("Escape");
+    EXPECT_EQ(finish(), "1:open\n2:open\n 0 \n2:Cancel\n 0 \n");
+}
+
 TEST_F(DisplayTest, CancelComesFromEscapeTheCloseButtonAndDestruction) {
     start(InMain(R"(
     For i = 1 To 3
