@@ -68,7 +68,7 @@ protected:
 enum class InputMode {
     Accept,
     Hold,      ///< Kept, and delivered in order once input is accepted again.
-    HoldKeys,  ///< The same for keys, but clicks are lost: this may last long.
+    HoldKeys,  ///< The same for keys, but clicks, those waiting too, are lost: this may last long.
 };
 
 enum class CheckState : int16_t { Mixed = -1, Off = 0, On = 1 };

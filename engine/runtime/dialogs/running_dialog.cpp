@@ -249,19 +249,16 @@ void RunningDialog::DialogIdleCall(bool isQuiet) {
 void RunningDialog::ProcessPendingActions() {
     while (const PendingAction* next = function_.nextAction()) {
         if (!function_.isBeingCalled()) {
-            if (isClosing() || thread()->suspension.requested) return;
+            if (isClosing()) return;
+            if (thread()->suspension.requested) return view_->setInputMode(InputMode::HoldKeys);
             if (next->textToSet && *next->textToSet != values_->text(*next->item))
                 values_->setText(*next->item, *next->textToSet);
         }
         holdInputForCall();
         const std::optional<DialogFunction::Answer> answer = function_.CallDialogFunction();
         thread()->enter();
-        if (!answer) {
-            // The call is suspended, and the host may keep it so for long: a click by then would land on a stale
-            // dialog.
-            view_->setInputMode(InputMode::HoldKeys);
-            return;
-        }
+        // A suspended call may stay so for long, and a click would then land on a dialog that has changed.
+        if (!answer) return view_->setInputMode(InputMode::HoldKeys);
 
         const PendingAction done = function_.takeAction();
         if (answer->status == Error::DialogEnded) return closeWithValues(endValue_);

@@ -42,6 +42,11 @@ QWidget* MakeWindow(const DialogLayout& layout) {
     return window;
 }
 
+/// A release is always kept: the widget that saw the press waits for it.
+bool IsLostWhileKeysAreHeld(const QEvent& input) {
+    return input.isPointerEvent() && input.type() != QEvent::MouseButtonRelease;
+}
+
 }  // namespace
 
 QtDialogView::QtDialogView(const DialogLayout& layout, DialogListener& listener, OpenViews& views,
@@ -152,12 +157,16 @@ bool QtDialogView::eventFilter(QObject*, QEvent* event) {
     }
 }
 
+void QtDialogView::setInputMode(InputMode mode) {
+    inputMode_ = mode;
+    if (mode != InputMode::HoldKeys) return;
+    std::erase_if(heldInput_, [](const std::unique_ptr<QEvent>& input) { return IsLostWhileKeysAreHeld(*input); });
+}
+
 bool QtDialogView::holdsBack(const QEvent& input) {
     if (&input == beingDelivered_ || (inputMode_ == InputMode::Accept && heldInput_.empty())) return false;
-    // A release is always kept: the widget that saw the press waits for it.
     const bool isLost =
-        input.type() == QEvent::MouseMove ||
-        (inputMode_ == InputMode::HoldKeys && input.isPointerEvent() && input.type() != QEvent::MouseButtonRelease);
+        input.type() == QEvent::MouseMove || (inputMode_ == InputMode::HoldKeys && IsLostWhileKeysAreHeld(input));
     if (!isLost && heldInput_.size() < kMostHeldEvents) heldInput_.emplace_back(input.clone());
     return true;
 }

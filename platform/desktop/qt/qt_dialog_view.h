@@ -40,7 +40,7 @@ public:
 
     void show() override;
     void dismiss() override;
-    void setInputMode(InputMode mode) override { inputMode_ = mode; }
+    void setInputMode(InputMode mode) override;
     void setOwnerUsable(bool usable) override;
 
     std::string text(int id) const override;
