@@ -7,7 +7,6 @@
 #include "engine/core/values/context.h"
 #include "engine/core/values/variant.h"
 #include "platform/memory/unaligned.h"
-#include "platform/text/utf8.h"
 
 namespace kx::runtime {
 

@@ -45,6 +45,7 @@ constexpr bool IsLeadByte(char) {
     return false;
 }
 
+/// Byte by byte, as names and stored signatures need. LCase and UCase also heed UTF-8 (utf8.h).
 std::string LowerCased(std::string_view text);
 std::string UpperCased(std::string_view text);
 

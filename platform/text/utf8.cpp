@@ -58,7 +58,7 @@ std::optional<std::string> Decode(std::string_view text, std::optional<char> rep
 }
 
 template <char (*kChange)(char)>
-void ChangeCase(std::string_view text, char* out) {
+void ChangeCaseOfUtf8(std::string_view text, char* out) {
     if (!IsWellFormedUtf8(text)) {
         for (const char c : text) *out++ = kChange(c);
         return;
@@ -83,8 +83,12 @@ void ChangeCase(std::string_view text, char* out) {
 
 }  // namespace
 
-void ChangeCaseBeyondAscii(std::string_view text, bool toUpper, char* out) {
-    toUpper ? ChangeCase<ToUpper>(text, out) : ChangeCase<ToLower>(text, out);
+void LowerCaseBeyondAscii(std::string_view text, char* out) {
+    ChangeCaseOfUtf8<ToLower>(text, out);
+}
+
+void UpperCaseBeyondAscii(std::string_view text, char* out) {
+    ChangeCaseOfUtf8<ToUpper>(text, out);
 }
 
 char16_t ToUnicode(char c) {

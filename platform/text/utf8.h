@@ -1,4 +1,4 @@
-// The edges where script text meets the rest of the system, which speaks UTF-8.
+// Script text beside UTF-8: the edges where it meets the rest of the system, and the case of UTF-8 within it.
 #pragma once
 
 #include <optional>
@@ -24,24 +24,27 @@ std::string ToUtf8(std::string_view text);
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);
 
-/// The case of script text from its first byte beyond ASCII on, written to `out`, which has room for as many bytes.
-/// Text that is well-formed UTF-8 is changed character by character, so it stays well-formed and of the same length: a
+/// Script text in lower or upper case, from its first byte beyond ASCII on, into `out`, which has room for as many
+/// bytes. Text that is well-formed UTF-8 is changed character by character, so that it stays so and keeps its length: a
 /// character that the code page has takes its case from the code page, any other stays as it is.
-void ChangeCaseBeyondAscii(std::string_view text, bool toUpper, char* out);
+void LowerCaseBeyondAscii(std::string_view text, char* out);
+void UpperCaseBeyondAscii(std::string_view text, char* out);
 
-/// Script text in lower or upper case, into `out`, as ChangeCaseBeyondAscii says.
-inline void ToLowerCase(std::string_view text, char* out) {
+template <char (*kChange)(char), void (*kChangeBeyondAscii)(std::string_view, char*)>
+void ChangeCase(std::string_view text, char* out) {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return ChangeCaseBeyondAscii(text.substr(i), false, out + i);
-        out[i] = ToLower(text[i]);
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return kChangeBeyondAscii(text.substr(i), out + i);
+        out[i] = kChange(text[i]);
     }
 }
 
+/// The same for the whole text, as LCase and UCase give it.
+inline void ToLowerCase(std::string_view text, char* out) {
+    ChangeCase<ToLower, LowerCaseBeyondAscii>(text, out);
+}
+
 inline void ToUpperCase(std::string_view text, char* out) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return ChangeCaseBeyondAscii(text.substr(i), true, out + i);
-        out[i] = ToUpper(text[i]);
-    }
+    ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out);
 }
 
 /// UTF-8 coming in, with '?' for each character that the code page lacks. Ill-formed text passes unchanged.

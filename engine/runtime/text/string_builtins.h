@@ -8,6 +8,7 @@
 
 #include "engine/runtime/arguments.h"
 #include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx::runtime {
 
