@@ -28,11 +28,34 @@ void SetStreamError(ClientRecord& client, Error code, std::string_view name) {
     SetField(client.errors.fileSystem.text, FormatMessageText(EngineText(TextIdOf(code)), file));
 }
 
-/// Notes the failure that the exception being handled stands for, mostly lack of memory, and so needs none itself.
-void NoteStreamException(ClientRecord& client) noexcept {
-    const Error error = CurrentExceptionAsError();
+/// Notes a failure that a hook's body threw, mostly lack of memory, and so needs none itself.
+void NoteStreamFailure(HMOX instance, Error error) noexcept {
+    ClientRecord& client = *ClientOf(instance);
     client.errors.fileSystem = {.code = ToStatus(error)};
     SetField(client.errors.fileSystem.text, EngineText(TextIdOf(error)));
+}
+
+/// The boundary of a hook whose body returns an Error. One that the body throws is noted for the host, and is the
+/// hook's status; one that it returns is the engine's to report.
+template <class Body>
+MOXSTATUS ExportStreamStatus(HMOX instance, Body&& body) noexcept {
+    MOXSTATUS returned = 0;
+    const MOXSTATUS thrown = ExportStatus([&] { returned = ToStatus(body()); });
+    if (thrown == 0) return returned;
+    NoteStreamFailure(instance, ToError(thrown));
+    return thrown;
+}
+
+/// The boundary of a hook that returns anything else: the engine sees `failure` when the body throws, and the host
+/// learns why.
+template <class Result, class Body>
+Result ExportStreamValue(HMOX instance, Result failure, Body&& body) noexcept {
+    Result result = failure;
+    ExportStreamStatus(instance, [&] {
+        result = body();
+        return Error::None;
+    });
+    return result;
 }
 
 bool CanNameBinaryStream(ClientRecord& client) {
@@ -159,7 +182,7 @@ HMOXFILE ExportOpen(HMOX instance, const char* name, Error (*open)(ClientRecord&
     ClientRecord* client = ClientOf(instance);
     if (!client || !name) return MOX_NO_FILE;
     client->errors.fileSystem = {};
-    try {
+    return ExportStreamValue(instance, MOX_NO_FILE, [&]() -> HMOXFILE {
         OpenStreamRecord record{.name = name};
         if (const Error error = open(*client, record); Failed(error)) {
             SetStreamError(*client, error, name);
@@ -169,10 +192,7 @@ HMOXFILE ExportOpen(HMOX instance, const char* name, Error (*open)(ClientRecord&
         const HMOXFILE handle = streams.empty() ? 1 : streams.rbegin()->first + 1;
         streams.emplace(handle, std::move(record));
         return handle;
-    } catch (...) {
-        NoteStreamException(*client);
-        return MOX_NO_FILE;
-    }
+    });
 }
 
 OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
@@ -185,18 +205,15 @@ OpenStreamRecord* FindStream(HMOX instance, HMOXFILE file) {
 int32_t ReadStream(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !buffer || count == 0) return -1;
-    try {
+    // Finding the stream by its name may need memory.
+    return ExportStreamValue(instance, int32_t{-1}, [&] {
         const std::string_view bytes = stream->bytes();
-        if (stream->position >= bytes.size()) return 0;
+        if (stream->position >= bytes.size()) return int32_t{0};
         const size_t length = bytes.copy(static_cast<char*>(buffer), count, stream->position);
         if (stream->isComplemented) Complement({static_cast<char*>(buffer), length});
         stream->position += length;
         return static_cast<int32_t>(length);
-    } catch (...) {
-        // Finding the stream by its name may need memory. The engine sees a failed read, and the host learns why.
-        NoteStreamException(*ClientOf(instance));
-        return -1;
-    }
+    });
 }
 
 }  // namespace
@@ -265,13 +282,10 @@ MOXSTATUS _KXCLOSESTREAM(HMOX instance, HMOXFILE file) noexcept {
     if (!FindStream(instance, file)) return ToStatus(Error::CloseFailed);
     ClientRecord& client = *ClientOf(instance);
     OpenStreamRecord stream = std::move(client.streams.open.extract(file).mapped());
-    try {
+    return ExportStreamStatus(instance, [&] {
         const bool isKept = !stream.created || stream.storage->write(stream.stream, std::move(*stream.created));
-        return ToStatus(isKept ? Error::None : Error::CloseFailed);
-    } catch (...) {
-        NoteStreamException(client);
-        return client.errors.fileSystem.code;
-    }
+        return isKept ? Error::None : Error::CloseFailed;
+    });
 }
 
 int32_t _KXSEEKSTREAM(HMOX instance, HMOXFILE file, int32_t offset, int16_t origin) noexcept {
@@ -297,7 +311,7 @@ int32_t _KXREADBINARYSTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t
 int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uint32_t count) noexcept {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !stream->created || !data || count == 0) return -1;
-    try {
+    return ExportStreamValue(instance, int32_t{-1}, [&] {
         std::string& bytes = *stream->created;
         if (bytes.size() < stream->position) bytes.resize(stream->position);
         bytes.replace(stream->position, count, static_cast<const char*>(data), count);
@@ -305,10 +319,7 @@ int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uin
         Complement({bytes.data() + stream->position, count});
         stream->position += count;
         return static_cast<int32_t>(count);
-    } catch (...) {
-        NoteStreamException(*ClientOf(instance));
-        return -1;
-    }
+    });
 }
 
 MOXSTATUS _KXSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,

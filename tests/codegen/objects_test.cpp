@@ -113,6 +113,29 @@ TEST_F(Objects, OfRelatedClassesAreConvertedByTheHost) {
     EXPECT_EQ(takeCalls(), "convert");
 }
 
+TEST_F(Objects, OfClassesThatOnlyOneProcedureNamesAreKnownToTheLoader) {
+    // A procedure's code is read for class numbers only if it emitted an instruction that names one. Measure alone
+    // does, between Count and Main, and -O shortens the addition that follows its conversion. The module loads, and
+    // the host converts, only if its class list has both classes.
+    constexpr const char* kSource = R"(
+        Function Count(n As Integer) As Integer
+            Count = n + 1
+        End Function
+        Function Measure() As Integer
+            Dim f As New Feet, m As Metres, n As Integer
+            Set m = f
+            n = n + 1
+            Measure = n - (m Is Nothing)
+        End Function
+        Sub Main
+            Print Count(Measure())
+        End Sub)";
+    for (const char* options : {"", "-O"}) {
+        EXPECT_EQ(run(kSource, options), " 2 \n") << options;
+        EXPECT_EQ(takeCalls(), "convert") << options;
+    }
+}
+
 TEST_F(Objects, HaveTheirOverloadsChosenByTheArguments) {
     EXPECT_EQ(runMain(R"(
         Dim c As New Crate

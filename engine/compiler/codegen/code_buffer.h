@@ -107,7 +107,7 @@ private:
         std::array<uint8_t, kOpcodeCount> attributes{};
         const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
         for (size_t number = 0; number < kOpcodeCount; ++number) {
-            if ((table[number].kinds & OperandKindBit(OperandKind::Class)) != 0) attributes[number] |= kNamesClass;
+            if (NamesClass(table[number].kinds)) attributes[number] |= kNamesClass;
         }
         for (const Op opcode : {Op::PUSHA_LOC_W, Op::STORE2, Op::STORE4, Op::ADD_I, Op::PUSHI_1})
             attributes[static_cast<size_t>(opcode)] |= kInPattern;

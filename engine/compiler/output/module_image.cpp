@@ -9,7 +9,6 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/buffered_file.h"
 #include "engine/core/modules/instruction.h"
-#include "engine/core/modules/opcode_descriptions.h"
 #include "engine/core/modules/path_search.h"
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/symbols/signatures.h"
@@ -212,45 +211,17 @@ void ModuleImage::markClass(uint16_t number) {
     if (moxClassSymbol* symbol = ClassByNumber(instance_, number)) symbol->MarkReferenced();
 }
 
-namespace {
-
-constexpr uint8_t kNamesClass = 0x80;
-
-/// By opcode: its length, 0 for a variable one, and kNamesClass where an operand is a class number. One read for each
-/// instruction is all that the walk below needs.
-constexpr std::array<uint8_t, kOpcodeCount> kClassWalk = [] {
-    std::array<uint8_t, kOpcodeCount> steps{};
-    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
-    for (size_t number = 0; number < kOpcodeCount; ++number) {
-        const OpcodeInfo& info = table[number];
-        const bool namesClass = (info.kinds & OperandKindBit(OperandKind::Class)) != 0;
-        steps[number] =
-            static_cast<uint8_t>((info.length == kVariableLength ? 0 : info.length) | (namesClass ? kNamesClass : 0));
-    }
-    return steps;
-}();
-
-}  // namespace
-
 /// The loader can only translate the class numbers that the class list names, so none in the code may be missed.
 void ModuleImage::markClassesUsedBy(std::span<const uint8_t> code) {
-    const size_t size = code.size();
-    for (size_t offset = 0; offset + kOpcodeSize <= size;) {
-        const size_t number = Load<uint16_t>(&code[offset]);
-        if (number >= kOpcodeCount) return;
-        const uint8_t step = kClassWalk[number];
-        size_t length = step & ~kNamesClass;
-        if (length == 0) length = VariableInstructionLength(code, offset);
-        if (length == 0 || offset + length > size) return;
-        if ((step & kNamesClass) != 0) [[unlikely]] {
-            const OpcodeInfo& info = OpcodeTable[number];
-            for (size_t i = 0; i < info.operandCount; ++i) {
-                if (info.operands[i].kind == OperandKind::Class)
-                    markClass(static_cast<uint16_t>(ReadOperand(&code[offset], info.operands[i])));
-            }
+    ForEachOpcode(code, [&](Op op, size_t offset) {
+        if (!NamesClass(OpcodeKindsTable[static_cast<size_t>(op)])) [[likely]]
+            return;
+        const OpcodeInfo& info = InfoOf(op);
+        for (const Operand& operand : std::span{info.operands}.first(info.operandCount)) {
+            if (operand.kind == OperandKind::Class)
+                markClass(static_cast<uint16_t>(ReadOperand(&code[offset], operand)));
         }
-        offset += length;
-    }
+    });
 }
 
 }  // namespace kx::compiler

@@ -72,15 +72,19 @@ inline std::optional<uint16_t> DisplacementTarget(OperandKind kind, int32_t disp
 /// The length that ON_GOTO or MAKE_LOCKLIST claims to have; 0 if that is impossible.
 size_t VariableInstructionLength(Code code, size_t offset);
 
-/// The whole length of the instruction at `offset`; 0 if its opcode is unknown, its length word
-/// is impossible or it runs past the end of the code.
-inline size_t InstructionLength(Code code, size_t offset) {
-    if (offset + kOpcodeSize > code.size()) return 0;
-    const auto number = static_cast<size_t>(OpcodeAt(code, offset));
+/// The whole length of the instruction at `offset`, whose opcode word has been read as `number`; 0 if that is no
+/// opcode, its length word is impossible or it runs past the end of the code.
+inline size_t InstructionLength(Code code, size_t offset, size_t number) {
     if (number >= kOpcodeCount) return 0;
     const size_t fixed = OpcodeLengthTable[number];
     const size_t length = fixed != kVariableLength ? fixed : VariableInstructionLength(code, offset);
     return offset + length <= code.size() ? length : 0;
+}
+
+/// The same where the opcode is still to be read; 0 also if there is no room for one.
+inline size_t InstructionLength(Code code, size_t offset) {
+    if (offset + kOpcodeSize > code.size()) return 0;
+    return InstructionLength(code, offset, static_cast<size_t>(OpcodeAt(code, offset)));
 }
 
 /// The instruction at `offset`; nothing where InstructionLength is 0.
@@ -91,8 +95,13 @@ std::optional<Instruction> DecodeInstruction(Code code, size_t offset);
 template <class Visit>
 size_t ForEachOpcode(Code code, Visit visit) {
     size_t offset = 0;
-    for (size_t length; (length = InstructionLength(code, offset)) != 0; offset += length)
-        visit(OpcodeAt(code, offset), offset);
+    while (offset + kOpcodeSize <= code.size()) {
+        const Op op = OpcodeAt(code, offset);
+        const size_t length = InstructionLength(code, offset, static_cast<size_t>(op));
+        if (length == 0) break;
+        visit(op, offset);
+        offset += length;
+    }
     return offset;
 }
 

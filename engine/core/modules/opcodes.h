@@ -129,6 +129,12 @@ constexpr uint32_t OperandKindBit(OperandKind kind) {
     return uint32_t{1} << static_cast<unsigned>(kind);
 }
 
+/// Whether operands of these kinds (an opcode's OperandKindBits) include a class number. The module's class list must
+/// name every class that its code names, or the loader cannot map it.
+constexpr bool NamesClass(uint32_t kinds) {
+    return (kinds & OperandKindBit(OperandKind::Class)) != 0;
+}
+
 /// What an instruction takes from the evaluation stack and puts on it. Values are counted in 4-byte slots, an 8-byte
 /// number as two, and in variants, whose size there depends on what they hold. In opcodes.def it is written
 /// "taken>given", a letter for each value: s a slot, d an 8-byte number, v a variant. "+nx" among the values taken
