@@ -237,6 +237,36 @@ TEST_F(Reports, EachFloatingPointUnitGetsItsOwnFlagsBack) {
     std::feclearexcept(FE_ALL_EXCEPT);
     _mm_setcsr(_mm_getcsr() & ~0x3Fu);
 }
+
+TEST_F(Reports, EachFloatingPointUnitGetsItsOwnControlWordBack) {
+    const auto x87Control = [] {
+        uint16_t control = 0;
+        __asm__ volatile("fnstcw %0" : "=m"(control));
+        return control;
+    };
+    const auto setX87Control = [](uint16_t control) { __asm__ volatile("fldcw %0" : : "m"(control)); };
+    define(
+        "SseControl", {MOX_TYPE_LONG}, +[] { return static_cast<int32_t>(_mm_getcsr() & ~0x3Fu); });
+    // A denormal product, which the host's flush to zero would make 0.
+    build(InMain("d# = 1E-300: d# = d# * 1E-10\nNote CStr(d# > 0) & \" \" & CStr(SseControl())"));
+    const uint16_t x87Before = x87Control();
+    const uint32_t sseBefore = _mm_getcsr();
+    // Double precision on the x87 unit; on the SSE unit rounding down, flushing to zero and denormals read as zero.
+    const uint16_t hostX87 = static_cast<uint16_t>((x87Before & ~0x0300) | 0x0200);
+    const uint32_t hostSse = (sseBefore & ~0x3Fu) | 0x2000 | 0x8000 | 0x0040;
+    setX87Control(hostX87);
+    _mm_setcsr(hostSse);
+    const MOXSTATUS status = MOXRUN(thread(), kModuleFile, "");
+    const uint16_t x87After = x87Control();
+    const uint32_t sseAfter = _mm_getcsr() & ~0x3Fu;
+    setX87Control(x87Before);
+    _mm_setcsr(sseBefore);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(x87After, hostX87);
+    EXPECT_EQ(sseAfter, hostSse);
+    // The host's routine runs under the host's settings, and the script under the engine's.
+    EXPECT_EQ(trace, "-1 " + std::to_string(hostSse));
+}
 #endif
 
 TEST_F(Reports, AFaultThatTheHostPassesOnIsNotTheScripts) {

@@ -43,7 +43,7 @@ void ProcedureAssembler::emit(Op opcode, const std::vector<AssembledOperand>& op
         put(kNoLock, count % 2);
     } else {
         const OpcodeInfo& info = InfoOf(opcode);
-        if (count != info.operandCount) throw std::logic_error{"wrong operands for " + std::string{info.mnemonic}};
+        if (count != info.operandCount) throw std::logic_error{"wrong operands for " + std::string{OpcodeName(opcode)}};
         for (size_t i = 0; i < count; ++i) put(operands[i], info.operands[i].width);
     }
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "engine/core/modules/module_layout.h"
 
@@ -78,8 +81,16 @@ template <bool kIsMasked>
     return crc;
 }
 
+/// Asked of the processor itself: __builtin_cpu_supports would bring in a constructor that surveys every feature of
+/// the processor in each process that loads the library, whether it reads a module or not. Out of line, since cpuid
+/// takes registers that the sum would otherwise not have to save.
+[[gnu::noinline]] bool HasCrcInstruction() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSE4_2) != 0;
+}
+
 uint32_t Crc(uint32_t crc, std::span<const uint8_t> bytes, uint8_t mask) {
-    static const bool hasInstruction = __builtin_cpu_supports("sse4.2");
+    static const bool hasInstruction = HasCrcInstruction();
     if (!hasInstruction) return Crc32cBySoftware(crc, bytes, mask);
     return mask != 0 ? HardwareCrc<true>(crc, bytes, mask) : HardwareCrc<false>(crc, bytes, mask);
 }

@@ -9,8 +9,7 @@ namespace kx {
 constexpr std::array<OpcodeInfo, kOpcodeCount> DescribeOpcodes() {
     using namespace operand;
     return {
-#define OPCODE(name, number, effect, ...) OpcodeInfo{#name, effect, {__VA_ARGS__}},
-#define OPCODE_AS(name, mnemonic, number, effect, ...) OpcodeInfo{mnemonic, effect, {__VA_ARGS__}},
+#define OPCODE(name, number, effect, ...) OpcodeInfo{effect, {__VA_ARGS__}},
 #include "engine/core/modules/opcodes.def"
     };
 }

@@ -52,6 +52,44 @@ constexpr std::array<uint32_t, kOpcodeCount> FillOpcodeKinds() {
     return kinds;
 }
 
+constexpr std::array<std::string_view, kOpcodeCount> Mnemonics() {
+    return {
+#define OPCODE(name, ...) #name,
+#define OPCODE_AS(name, mnemonic, ...) mnemonic,
+#include "engine/core/modules/opcodes.def"
+    };
+}
+
+constexpr size_t MnemonicBytes() {
+    size_t bytes = 0;
+    for (std::string_view mnemonic : Mnemonics()) bytes += mnemonic.size() + 1;
+    return bytes;
+}
+
+/// Every mnemonic, each ended by a NUL, and where each begins. It holds no pointer, so that nothing in it is
+/// relocated when the library is loaded: a pointer in each row of the opcode table would have the dynamic loader pass
+/// over the whole table before main.
+struct MnemonicPool {
+    std::array<char, MnemonicBytes()> text{};
+    std::array<uint16_t, kOpcodeCount + 1> starts{};
+};
+static_assert(MnemonicBytes() <= UINT16_MAX);
+
+constexpr MnemonicPool PoolMnemonics() {
+    MnemonicPool pool;
+    size_t at = 0;
+    size_t number = 0;
+    for (std::string_view mnemonic : Mnemonics()) {
+        pool.starts[number++] = static_cast<uint16_t>(at);
+        for (char letter : mnemonic) pool.text[at++] = letter;
+        pool.text[at++] = '\0';
+    }
+    pool.starts[number] = static_cast<uint16_t>(at);
+    return pool;
+}
+
+constinit const MnemonicPool kMnemonicPool = PoolMnemonics();
+
 }  // namespace
 
 constinit const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable = DescribeOpcodes();
@@ -59,7 +97,10 @@ constinit const std::array<uint8_t, kOpcodeCount> OpcodeLengthTable = FillOpcode
 constinit const std::array<uint32_t, kOpcodeCount> OpcodeKindsTable = FillOpcodeKinds();
 
 std::string_view OpcodeName(Op op) {
-    return static_cast<size_t>(op) < kOpcodeCount ? InfoOf(op).mnemonic : "Illegal OpCode";
+    const size_t number = static_cast<size_t>(op);
+    if (number >= kOpcodeCount) return "Illegal OpCode";
+    const size_t start = kMnemonicPool.starts[number];
+    return {&kMnemonicPool.text[start], kMnemonicPool.starts[number + 1] - start - 1};
 }
 
 }  // namespace kx

@@ -194,16 +194,16 @@ struct StackEffect {
     }
 };
 
-struct OpcodeInfo {
-    std::string_view mnemonic;
+/// The mnemonic is not here but behind OpcodeName: a table without pointers needs no relocation when the library loads.
+/// A row takes a power of two in bytes, so that finding one is a shift.
+struct alignas(64) OpcodeInfo {
     uint8_t length = kOpcodeSize;  ///< of the whole instruction, or kVariableLength
     uint8_t operandCount = 0;
     uint32_t kinds = 0;  ///< the OperandKindBit of each operand
     std::array<Operand, kMaxOperands> operands{};
     StackEffect stack;
 
-    constexpr OpcodeInfo(std::string_view name, std::string_view effect, std::initializer_list<Operand> list)
-        : mnemonic(name), stack(effect) {
+    constexpr OpcodeInfo(std::string_view effect, std::initializer_list<Operand> list) : stack(effect) {
         size_t position = kOpcodeSize;
         for (Operand each : list) {
             if (each.kind == OperandKind::None) continue;
@@ -217,6 +217,8 @@ struct OpcodeInfo {
         }
     }
 };
+
+static_assert(sizeof(OpcodeInfo) == 64);
 
 /// Indexed by opcode number.
 extern const std::array<OpcodeInfo, kOpcodeCount> OpcodeTable;

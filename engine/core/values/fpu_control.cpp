@@ -44,6 +44,32 @@ void SetRaisedFlags(const RaisedFlags& flags) noexcept {
     control = (control & ~kSseFlags) | flags.sse;
     __asm__ volatile("ldmxcsr %0" : : "m"(control));
 }
+
+// The control words are read and written here rather than through <cfenv>: the engine switches them around every
+// run, compile and computing export, and the first call of each library routine would cost more to bind than the
+// whole switch.
+
+/// Round to nearest, the x87 unit at full precision, every exception masked, nothing flushed to zero.
+constexpr FpuMode kEngineMode{0x037F, 0x1F80};
+
+FpuMode GetMode() noexcept {
+    uint16_t x87 = 0;
+    uint32_t sse = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(x87));
+    __asm__ volatile("stmxcsr %0" : "=m"(sse));
+    return {x87, sse & ~kSseFlags};
+}
+
+/// Leaves the status flags of both units as they are, and a control word that holds already unwritten.
+void SetMode(const FpuMode& mode) noexcept {
+    uint16_t x87 = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(x87));
+    if (x87 != mode.x87) __asm__ volatile("fldcw %0" : : "m"(mode.x87));
+    uint32_t control = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(control));
+    const uint32_t wanted = (control & kSseFlags) | (mode.sse & ~kSseFlags);
+    if (control != wanted) __asm__ volatile("ldmxcsr %0" : : "m"(wanted));
+}
 #else
 RaisedFlags GetRaisedFlags() noexcept {
     RaisedFlags flags;
@@ -53,6 +79,16 @@ RaisedFlags GetRaisedFlags() noexcept {
 
 void SetRaisedFlags(const RaisedFlags& flags) noexcept {
     fesetexceptflag(&flags.all, FE_ALL_EXCEPT);
+}
+
+FpuMode GetMode() noexcept {
+    FpuMode mode;
+    fegetmode(&mode.all);
+    return mode;
+}
+
+void SetMode(const FpuMode& mode) noexcept {
+    fesetmode(&mode.all);
 }
 #endif
 
@@ -64,12 +100,16 @@ Error ErrorOfFault(int subCode) {
 }  // namespace
 
 void SetEngineFpuControl() noexcept {
+#if defined(__x86_64__)
+    SetMode(kEngineMode);
+#else
     fesetmode(FE_DFL_MODE);
+#endif
 }
 
 void SaveFpuControl(FpuRecord& record, bool install) noexcept {
     FpuSettings& settings = record.saved.emplace();
-    fegetmode(&settings.mode);
+    settings.mode = GetMode();
     settings.raised = GetRaisedFlags();
     if (install) SetEngineFpuControl();
 }
@@ -78,7 +118,7 @@ void RestoreFpuControl(const FpuRecord& record) noexcept {
     if (!record.saved) return;
     // The flags go back first: one that a script's arithmetic raised would go off in the host once its trap is back.
     SetRaisedFlags(record.saved->raised);
-    fesetmode(&record.saved->mode);
+    SetMode(record.saved->mode);
 }
 
 FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept {

@@ -21,8 +21,18 @@ struct RaisedFlags {
 #endif
 };
 
+/// The control words: rounding, precision, which exceptions trap, and on the SSE unit flushing to zero.
+struct FpuMode {
+#if defined(__x86_64__)
+    uint16_t x87;
+    uint32_t sse;  ///< MXCSR without its status flags
+#else
+    femode_t all;
+#endif
+};
+
 struct FpuSettings {
-    femode_t mode;
+    FpuMode mode;
     RaisedFlags raised;
 };
 
