@@ -38,6 +38,18 @@ protected:
         VirtualDisplay::click(window, x * value("WIDTH=") / 200, y * value("HEIGHT=") / 100);
     }
 
+    /// Presses the first button of a dialog titled "Busy", and the second while the script waits in Busy; then lets it
+    /// go on.
+    void clickSecondWhileBusy() {
+        const std::string window = display.waitForWindow("Busy");
+        clickUnits(window, 30, 10);
+        ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
+        clickUnits(window, 30, 46);
+        // Time for the click to reach the script while it still waits.
+        usleep(300'000);
+        folder.write("done", "");
+    }
+
     ScratchFolder folder;
     VirtualDisplay display;
     std::optional<BackgroundProgram> script;
@@ -102,74 +114,61 @@ End Sub)");
               " 7 abc|x 1  1  0  1 one|two\n");
 }
 
-TEST_F(DisplayTest, AClickWhileTheDialogFunctionRunsIsTakenOnceItReturns) {
-    start(R"(
-Function Events(control As String, action As Integer, value As Long) As Integer
-    If action = 5 Then Exit Function
-    Print action & ":" & control
-    If action <> 2 Or control <> "slow" Then Exit Function
+/// A dialog of two buttons, with its function between the two halves: the function waits in Busy until the test lets it
+/// go on.
+const std::string kWaitsWhenBusy = R"(
+Sub Busy
     Open "busy" For Output As 1: Close 1
-    Do While Dir$("clicked") = "": Loop
-    Events = 1
-End Function
+    Do While Dir$("done") = "": Loop
+End Sub
+)";
+const std::string kTwoButtons = R"(
 Sub Main
     Begin Dialog Form 200, 100, "Busy", .Events
-        PushButton 4, 4, 60, 14, "Slow", .slow
-        PushButton 4, 40, 60, 14, "Fast", .fast
+        PushButton 4, 4, 60, 14, "First", .first
+        PushButton 4, 40, 60, 14, "Second", .second
         CancelButton 4, 76, 60, 14
     End Dialog
     Dim d As Form
     Print Dialog(d)
-End Sub)");
-    const std::string window = display.waitForWindow("Busy");
-    clickUnits(window, 30, 10);
-    ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
-    clickUnits(window, 30, 46);
-    // Time for the click to reach the script while its dialog function still runs.
-    usleep(300'000);
-    folder.write("clicked", "");
-    EXPECT_EQ(finish(), "1:slow\n2:slow\n4:fast\n2:fast\n 2 \n");
+End Sub)";
+
+TEST_F(DisplayTest, AClickWhileTheDialogFunctionRunsIsTakenOnceItReturns) {
+    start(kWaitsWhenBusy + R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 5 Then Exit Function
+    Print action & ":" & control
+    If action = 2 And control = "first" Then Busy: Events = 1
+End Function)" +
+          kTwoButtons);
+    clickSecondWhileBusy();
+    EXPECT_EQ(finish(), "1:first\n2:first\n4:second\n2:second\n 2 \n");
 }
 
 TEST_F(DisplayTest, AClickOnADialogBehindTheOneItsFunctionOpensIsLost) {
-    start(R"(
+    start(kWaitsWhenBusy + R"(
 Function Inner(control As String, action As Integer, value As Long) As Integer
-    If action <> 1 Then Exit Function
-    Open "busy" For Output As 1: Close 1
-    Do While Dir$("shown") = "": Loop
+    If action = 1 Then Busy
 End Function
 Function Events(control As String, action As Integer, value As Long) As Integer
     If action = 5 Then Exit Function
     Print action & ":" & control
-    If action <> 2 Or control <> "open" Then Exit Function
+    If action <> 2 Or control <> "first" Then Exit Function
     Begin Dialog Nested 100, 40, "Inner", .Inner
         CancelButton 4, 4, 60, 14
     End Dialog
     Dim n As Nested
     Print Dialog(n)
     Events = 1
-End Function
-Sub Main
-    Begin Dialog Form 200, 100, "Outer", .Events
-        PushButton 4, 4, 60, 14, "Open", .open
-        PushButton 4, 40, 60, 14, "Other", .other
-        CancelButton 4, 76, 60, 14
-    End Dialog
-    Dim d As Form
-    Print Dialog(d)
-End Sub)");
-    const std::string window = display.waitForWindow("Outer");
-    clickUnits(window, 30, 10);
-    ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
-    // Before the inner dialog is on the screen, so that nothing but the engine stands between the click and the outer.
-    clickUnits(window, 30, 46);
-    usleep(300'000);
-    folder.write("shown", "");
+End Function)" +
+          kTwoButtons);
+    // The inner dialog is not on the screen yet, so nothing but the engine stands between the click and the outer one.
+    clickSecondWhileBusy();
     display.waitForWindow("Inner");
     display.press("Escape");
-    display.waitForWindow("Outer");
+    display.waitForWindow("Busy");
     display.press("Escape");
-    EXPECT_EQ(finish(), "1:open\n2:open\n 0 \n2:Cancel\n 0 \n");
+    EXPECT_EQ(finish(), "1:first\n2:first\n 0 \n2:Cancel\n 0 \n");
 }
 
 TEST_F(DisplayTest, CancelComesFromEscapeTheCloseButtonAndDestruction) {
