@@ -11,8 +11,7 @@ namespace kx {
 
 namespace {
 
-/// Stores the converted value in the Empty variant `result`, which stays Empty on failure, except that a Null which
-/// only Empty refuses stays a Null.
+/// Stores the converted value in the Empty variant `result`, which stays Empty on failure.
 Error Convert(MOXCONTEXT& context, Variant& result, const Variant& source, VarType target) {
     Variant value = Dereferenced(source);
     if (value.is(target)) return _MOXVARIANTCOPY(context, result, value);
@@ -21,10 +20,7 @@ Error Convert(MOXCONTEXT& context, Variant& result, const Variant& source, VarTy
         result = Variant::ofType(target);
         return Error::None;
     }
-    if (value.is(VarType::Null)) {
-        result = value;
-        return Error::InvalidUseOfNull;
-    }
+    if (value.is(VarType::Null)) return Error::InvalidUseOfNull;
     if (value.is(VarType::Object)) {
         ScopedVariant defaultValue{context};
         if (!GetDefaultValue(context, source, defaultValue)) return Error::TypeMismatch;
@@ -100,9 +96,10 @@ Error _MOXVARIANTCHANGETYPE(MOXCONTEXT& context, Variant& destination, const Var
     Variant result{};
     const Error status = Convert(context, result, source, target);
     if (Failed(status)) {
-        // What a failed copy took hold of goes; a Null is kept.
-        if (!result.is(VarType::Null)) _MOXVARIANTCLEAR(context, result);
+        _MOXVARIANTCLEAR(context, result);
         if (inPlace) return status;
+        // A Null that the target refuses stays a Null; only Empty refuses it with another error, and leaves Empty.
+        if (status == Error::InvalidUseOfNull) result.setType(VarType::Null);
     }
     ReplaceVariant(context, destination, result);
     return status;
