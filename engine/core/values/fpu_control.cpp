@@ -19,75 +19,60 @@ FpErrorRoutine errorRoutine = nullptr;
 constexpr uint32_t kSseFlags = 0x3F;
 constexpr uint16_t kX87Flags = 0xFF;
 
-RaisedFlags GetRaisedFlags() noexcept {
-    uint16_t status = 0;
-    uint32_t control = 0;
-    __asm__ volatile("fnstsw %0" : "=m"(status));
-    __asm__ volatile("stmxcsr %0" : "=m"(control));
-    return {static_cast<uint16_t>(status & kX87Flags), control & kSseFlags};
-}
-
-void SetRaisedFlags(const RaisedFlags& flags) noexcept {
-    // The x87 status word can only be written with the rest of the unit's environment: control, status, tags and the
-    // last instruction, in 28 bytes.
-    struct {
-        uint16_t control, unused1, status, unused2;
-        uint32_t rest[5];
-    } environment;
-    static_assert(sizeof environment == 28);
-    __asm__ volatile("fnstenv %0" : "=m"(environment));
-    environment.status = static_cast<uint16_t>((environment.status & ~kX87Flags) | flags.x87);
-    __asm__ volatile("fldenv %0" : : "m"(environment));
-
-    uint32_t control = 0;
-    __asm__ volatile("stmxcsr %0" : "=m"(control));
-    control = (control & ~kSseFlags) | flags.sse;
-    __asm__ volatile("ldmxcsr %0" : : "m"(control));
-}
-
-// The control words are read and written here rather than through <cfenv>: the engine switches them around every
-// run, compile and computing export, and the first call of each library routine would cost more to bind than the
-// whole switch.
+// The units are read and written here rather than through <cfenv>: the engine switches them around every run,
+// compile, computing export and call of the runtime, and the first call of each library routine would cost more to bind
+// than the whole switch. Each register is read once, and written only where it differs.
 
 /// Round to nearest, the x87 unit at full precision, every exception masked, nothing flushed to zero.
 constexpr FpuMode kEngineMode{0x037F, 0x1F80};
 
-FpuMode GetMode() noexcept {
-    uint16_t x87 = 0;
+FpuSettings GetSettings() noexcept {
+    uint16_t x87Control = 0, x87Status = 0;
     uint32_t sse = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(x87));
+    __asm__ volatile("fnstcw %0" : "=m"(x87Control));
+    __asm__ volatile("fnstsw %0" : "=m"(x87Status));
     __asm__ volatile("stmxcsr %0" : "=m"(sse));
-    return {x87, sse & ~kSseFlags};
+    return {{x87Control, sse & ~kSseFlags}, {static_cast<uint16_t>(x87Status & kX87Flags), sse & kSseFlags}};
 }
 
-/// Leaves the status flags of both units as they are, and a control word that holds already unwritten.
-void SetMode(const FpuMode& mode) noexcept {
+/// The control words, with the status flags of both units as they are, or as `flags` has them.
+void SetMode(const FpuMode& mode, const RaisedFlags* flags = nullptr) noexcept {
+    uint16_t status = 0;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    // The x87 flags go back before its control word: one that a script's arithmetic raised would go off in the host
+    // once its trap is back. Its status word can only be written with the rest of the unit's environment: control,
+    // status, tags and the last instruction, in 28 bytes.
+    if (flags && (status & kX87Flags) != flags->x87) {
+        struct {
+            uint16_t control, unused1, status, unused2;
+            uint32_t rest[5];
+        } environment;
+        static_assert(sizeof environment == 28);
+        __asm__ volatile("fnstenv %0" : "=m"(environment));
+        environment.status = static_cast<uint16_t>((environment.status & ~kX87Flags) | flags->x87);
+        __asm__ volatile("fldenv %0" : : "m"(environment));
+    }
     uint16_t x87 = 0;
     __asm__ volatile("fnstcw %0" : "=m"(x87));
     if (x87 != mode.x87) __asm__ volatile("fldcw %0" : : "m"(mode.x87));
+
+    // One write sets the SSE unit's flags and control together.
     uint32_t control = 0;
     __asm__ volatile("stmxcsr %0" : "=m"(control));
-    const uint32_t wanted = (control & kSseFlags) | (mode.sse & ~kSseFlags);
+    const uint32_t wanted = (flags ? flags->sse : control & kSseFlags) | (mode.sse & ~kSseFlags);
     if (control != wanted) __asm__ volatile("ldmxcsr %0" : : "m"(wanted));
 }
 #else
-RaisedFlags GetRaisedFlags() noexcept {
-    RaisedFlags flags;
-    fegetexceptflag(&flags.all, FE_ALL_EXCEPT);
-    return flags;
+FpuSettings GetSettings() noexcept {
+    FpuSettings settings;
+    fegetmode(&settings.mode.all);
+    fegetexceptflag(&settings.raised.all, FE_ALL_EXCEPT);
+    return settings;
 }
 
-void SetRaisedFlags(const RaisedFlags& flags) noexcept {
-    fesetexceptflag(&flags.all, FE_ALL_EXCEPT);
-}
-
-FpuMode GetMode() noexcept {
-    FpuMode mode;
-    fegetmode(&mode.all);
-    return mode;
-}
-
-void SetMode(const FpuMode& mode) noexcept {
+void SetMode(const FpuMode& mode, const RaisedFlags* flags = nullptr) noexcept {
+    // The flags go back first: one that a script's arithmetic raised would go off in the host once its trap is back.
+    if (flags) fesetexceptflag(&flags->all, FE_ALL_EXCEPT);
     fesetmode(&mode.all);
 }
 #endif
@@ -108,17 +93,12 @@ void SetEngineFpuControl() noexcept {
 }
 
 void SaveFpuControl(FpuRecord& record, bool install) noexcept {
-    FpuSettings& settings = record.saved.emplace();
-    settings.mode = GetMode();
-    settings.raised = GetRaisedFlags();
+    record.saved = GetSettings();
     if (install) SetEngineFpuControl();
 }
 
 void RestoreFpuControl(const FpuRecord& record) noexcept {
-    if (!record.saved) return;
-    // The flags go back first: one that a script's arithmetic raised would go off in the host once its trap is back.
-    SetRaisedFlags(record.saved->raised);
-    SetMode(record.saved->mode);
+    if (record.saved) SetMode(record.saved->mode, &record.saved->raised);
 }
 
 FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept {
