@@ -60,8 +60,11 @@ int Run(HKXCLIENT client, const char* file, char** arguments) {
         return kCannotStart;
     }
     const bool succeeded = KXRUNSTORAGE(client, script, commandLine);
-    if (succeeded) ReportStop(client, file);
-    if (!succeeded) ReportScriptError(client, file, NULL);
+    if (succeeded) {
+        ReportStop(client, file);
+    } else {
+        ReportScriptError(client, file, NULL);
+    }
     free(commandLine);
     KXSTORAGERELEASE(script);
     return succeeded ? kSuccess : kRunFailed;
