@@ -157,5 +157,15 @@ TEST_F(SystemTest, ErrorAsksTheHostForTextsThatTheEngineLacks) {
     EXPECT_EQ(runMain(R"(Print Error$(31000); "|"; Error$(31001); "|"; Error$(6))"), "host 31000||Overflow\n");
 }
 
+TEST_F(SystemTest, ErrorTakesTheResourceRoutinesTextWithItsPlaceholdersEmpty) {
+    MOXSETERRORTEXTCALLBACK(instance(), [](MOXSTATUS code, char* buffer, int16_t size) {
+        return static_cast<int16_t>(std::snprintf(buffer, size, "host %d", code));
+    });
+    MOXSETRESOURCEROUTINE(instance(), [](HMOX, int16_t number, char* buffer, int16_t size) -> int16_t {
+        return static_cast<int16_t>(number == 187 ? std::snprintf(buffer, size, "no %%s %%d.") : 0);
+    });
+    EXPECT_EQ(runMain(R"(Print Error$(-1016); "|"; Error$(6))"), "no  .|host 6\n");
+}
+
 }  // namespace
 }  // namespace kx::test
