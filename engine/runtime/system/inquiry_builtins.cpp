@@ -51,12 +51,11 @@ std::string errorText(moxThread& thread, int16_t number) {
     if (Failed(error) && error == thread.error.code && !thread.error.text.empty()) return thread.error.text.c_str();
 
     Instance& instance = thread.owner();
-    std::string text = TextWithoutArguments(EngineText(TextIdOf(error)));
-    if (instance.texts.resourceRoutine()) {
-        text = TextWithoutArguments(AskHost(thread, [&](char* buffer, int16_t size) {
-            return CallResourceRoutine(instance, TextIdOf(error), buffer, size);
-        }));
-    }
+    const auto fromResources = [&](char* buffer, int16_t size) {
+        return CallResourceRoutine(instance, TextIdOf(error), buffer, size);
+    };
+    std::string text = TextWithoutArguments(
+        instance.texts.resourceRoutine() ? AskHost(thread, fromResources) : std::string{EngineText(TextIdOf(error))});
     if (!text.empty() || !instance.hooks.errorText) return text;
     return AskHost(thread, [&](char* buffer, int16_t size) { return instance.hooks.errorText(number, buffer, size); });
 }
