@@ -177,12 +177,17 @@ TEST(Verifier, AcceptsAProcedureWithoutCodeUnlessItIsCalled) {
     }
 }
 
-TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
-    // A builtin of one argument and no result, whose frame is that argument and the context.
-    const auto builtin = std::ranges::find_if(BuiltinCatalogue(), [](const BuiltinEntry& entry) {
+/// A builtin of one argument and no result, whose frame is that argument and the context; null if there is none.
+const BuiltinEntry* BuiltinOfOneArgument() {
+    const auto found = std::ranges::find_if(BuiltinCatalogue(), [](const BuiltinEntry& entry) {
         return entry.frameBytes == 8 && TypeHandle::fromBits(entry.resultType).is(TypeCode::NoValue);
     });
-    ASSERT_NE(builtin, BuiltinCatalogue().end());
+    return found == BuiltinCatalogue().end() ? nullptr : &*found;
+}
+
+TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
+    const BuiltinEntry* builtin = BuiltinOfOneArgument();
+    ASSERT_NE(builtin, nullptr);
     const std::pair<std::function<void(ProcedureAssembler&)>, const char*> cases[] = {
         {[](auto& body) { body.op(Op::PUSHI_1).op(Op::STORE_LOC4, 0); }, ""},
         {[](auto& body) { body.op(Op::PUSHI_1).op(Op::PUSHI_2).op(Op::ADD_L).op(Op::POP); }, ""},
@@ -226,11 +231,8 @@ TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
 }
 
 TEST(Verifier, CallsEachBuiltinWithTheContextOnTop) {
-    // A builtin of one argument and no result, whose frame is that argument and the context.
-    const auto builtin = std::ranges::find_if(BuiltinCatalogue(), [](const BuiltinEntry& entry) {
-        return entry.frameBytes == 8 && TypeHandle::fromBits(entry.resultType).is(TypeCode::NoValue);
-    });
-    ASSERT_NE(builtin, BuiltinCatalogue().end());
+    const BuiltinEntry* builtin = BuiltinOfOneArgument();
+    ASSERT_NE(builtin, nullptr);
     const int id = builtin->id;
     const std::pair<std::function<void(ProcedureAssembler&)>, const char*> cases[] = {
         {[&](auto& body) { body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::BUILTIN_W, id); }, ""},
