@@ -301,6 +301,16 @@ TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
     }
 }
 
+/// Adds Globals like the sample module's first, each of a type and a size of its own.
+void AddGlobals(ModuleContents& module, std::initializer_list<std::pair<TypeHandle, uint16_t>> kinds) {
+    const GlobalVarEntry shared = module.globals[0];
+    for (const auto& [type, size] : kinds) {
+        module.globals.push_back(shared);
+        module.globals.back().type = type;
+        module.globals.back().size = size;
+    }
+}
+
 TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {
     // An array at descriptor 8 and a String at 16 in the frame; Globals 1 to 3 are a String, an object and a Double.
     const auto access = [](Op op, int operand) {
@@ -309,14 +319,7 @@ TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {
             body.local("a", items, 8, storage_flag::kArray).local("s", TypeCode::String, 16, storage_flag::kText);
             body.op(op, operand);
         });
-        const GlobalVarEntry shared = module.globals[0];
-        for (const auto& [type, size] : {std::pair<TypeHandle, uint16_t>{TypeCode::String, 8},
-                                         {{TypeCode::ClassObject, kWidget}, 6},
-                                         {TypeCode::Double, 8}}) {
-            module.globals.push_back(shared);
-            module.globals.back().type = type;
-            module.globals.back().size = size;
-        }
+        AddGlobals(module, {{TypeCode::String, 8}, {{TypeCode::ClassObject, kWidget}, 6}, {TypeCode::Double, 8}});
         return module;
     };
     const struct {
@@ -356,12 +359,7 @@ TEST(Verifier, KeepsEachStaticAndGlobalAccessToTheEntryItNames) {
             body.emit(op, operands);
         });
         module.storageSize += 8;
-        for (const auto& [type, size] :
-             {std::pair<TypeHandle, uint16_t>{TypeCode::Long, 4}, {{TypeCode::Record, kRecord}, 10}}) {
-            module.globals.push_back(module.globals[0]);
-            module.globals.back().type = type;
-            module.globals.back().size = size;
-        }
+        AddGlobals(module, {{TypeCode::Long, 4}, {{TypeCode::Record, kRecord}, 10}});
         return module;
     };
     const struct {
