@@ -128,6 +128,12 @@ constexpr uint8_t AccessBit(const Operand& operand) {
     return operand.descriptor ? kDescriptorBit : ReachBit(operand.reach);
 }
 
+/// The bits of the accesses that code may make at the start of a value that is not a record or a fixed-length string:
+/// its address, or the value whole, or an object's pointer alone.
+constexpr uint8_t AccessesAtStart(TypeHandle type, size_t size) {
+    return ReachBit(0) | ReachBit(size) | (type.isObject() ? ReachBit(4) : 0);
+}
+
 /// By n: the bits of the reaches of at most n bytes.
 constexpr std::array<uint8_t, kWidestReach + 1> kReachesUpTo = [] {
     std::array<uint8_t, kWidestReach + 1> bits{};
@@ -459,7 +465,7 @@ private:
         if (HoldsAnything(global.type)) {
             return kReachesUpTo[std::min<size_t>(global.size, kWidestReach)];
         }
-        return ReachBit(0) | ReachBit(global.size) | (global.type.isObject() ? ReachBit(4) : 0);
+        return AccessesAtStart(global.type, global.size);
     }
 
     void checkCallTarget(const CallTargetEntry& target) const {
@@ -514,7 +520,7 @@ private:
             if (HoldsAnything(variable.type)) {
                 bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
             } else if (at == variable.offset) {
-                bits[at] = ReachBit(0) | ReachBit(variable.size) | (variable.type.isObject() ? ReachBit(4) : 0);
+                bits[at] = AccessesAtStart(variable.type, variable.size);
             } else {
                 bits[at] = 0;
             }
