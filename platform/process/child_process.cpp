@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <string_view>
 
 #include "platform/files/paths.h"
+#include "platform/messages/pump.h"
 
 namespace kx::platform {
 
@@ -26,13 +28,36 @@ bool Reap(const Descriptor& child, int milliseconds) {
     return true;
 }
 
-/// Takes over `child`, if there is one, and reaps all that were left to us and have ended.
-void ReapAbandoned(Descriptor child = {}) {
+/// A child that nobody looks at any more. Its pidfd becomes readable when it ends, and so wakes the pump and with it a
+/// host that only watches the pump's descriptor: it is reaped then, though the library may never run again.
+class AbandonedChild final : EventSource {
+public:
+    explicit AbandonedChild(Descriptor child) : child_(std::move(child)) { startServing(child_.get()); }
+    AbandonedChild(const AbandonedChild&) = delete;
+    AbandonedChild& operator=(const AbandonedChild&) = delete;
+    ~AbandonedChild() override { stopServing(); }
+
+    /// Takes over `child`, if there is one, and reaps all that have ended, for a process whose pump nobody serves.
+    static void Abandon(Descriptor child = {}) {
+        if (child) All().push_back(std::make_unique<AbandonedChild>(std::move(child)));
+        std::erase_if(All(), [](const auto& each) { return Reap(each->child_, 0); });
+    }
+
+private:
     // Never destroyed: a static ChildProcess may outlive any other static.
-    static auto& abandoned = *new std::vector<Descriptor>;
-    if (child) abandoned.push_back(std::move(child));
-    std::erase_if(abandoned, [](const Descriptor& each) { return Reap(each, 0); });
-}
+    static std::vector<std::unique_ptr<AbandonedChild>>& All() {
+        static auto& all = *new std::vector<std::unique_ptr<AbandonedChild>>;
+        return all;
+    }
+
+    /// Reaping is nobody's event, so it is no work to report.
+    bool dispatch() override {
+        if (Reap(child_, 0)) std::erase_if(All(), [this](const auto& each) { return each.get() == this; });
+        return false;
+    }
+
+    Descriptor child_;
+};
 
 bool IsProgram(const std::string& path) {
     struct stat status;
@@ -75,7 +100,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }  // namespace
 
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, int inherited) {
-    ReapAbandoned();
+    AbandonedChild::Abandon();
     std::optional<std::string> program = arguments.empty() ? std::nullopt : std::optional{arguments.front()};
     if (program && program->find('/') == std::string::npos) program = FindProgram(*program);
     if (!program) {
@@ -117,7 +142,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 ChildProcess::~ChildProcess() {
-    if (handle_) ReapAbandoned(std::move(handle_));
+    if (handle_) AbandonedChild::Abandon(std::move(handle_));
 }
 
 bool ChildProcess::hasEnded(int milliseconds) {
