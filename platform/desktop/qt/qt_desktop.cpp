@@ -1,5 +1,6 @@
 // The desktop over Qt Widgets. It joins a host's QApplication, or makes one that lasts as long as the process.
-// Making one without a display would abort the host, so the platform is chosen and checked here first.
+// Making one without a display would abort the host, so the platform is chosen and checked here first; one on which
+// nobody sees our windows counts as none.
 #include <fcntl.h>
 
 #include <QAbstractEventDispatcher>
@@ -152,17 +153,9 @@ bool HasPlatformPlugin(const QString& name) {
     return !plugins.entryList({"libq" + name + "*.so"}).empty();
 }
 
-bool HasWaylandDisplay() {
-    const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    return !display.isEmpty() && QDir{qEnvironmentVariable("XDG_RUNTIME_DIR")}.exists(display);
-}
-
-/// X11 comes before Wayland, where a window can neither place itself nor belong to another program's.
-const char* ChoosePlatform(bool hasX11Display) {
-    const char* platform = qgetenv("QT_QPA_PLATFORM") == "offscreen" ? "offscreen"
-                           : hasX11Display                           ? "xcb"
-                           : HasWaylandDisplay()                     ? "wayland"
-                                                                     : nullptr;
+/// What the toolkit calls the screen, if it can show windows there.
+const char* ToolkitPlatform(Screen screen) {
+    const char* platform = screen == Screen::X11 ? "xcb" : screen == Screen::Wayland ? "wayland" : nullptr;
     return platform && HasPlatformPlugin(platform) ? platform : nullptr;
 }
 
@@ -178,12 +171,12 @@ void MakeApplication(const char* platform) {
 
 }  // namespace
 
-extern "C" [[gnu::visibility("default")]] Desktop* KxOpenDesktop(WindowSystem* windowSystem) {
+extern "C" [[gnu::visibility("default")]] Desktop* KxOpenDesktop(WindowSystem* windowSystem, Screen screen) {
     if (const QCoreApplication* hosts = QCoreApplication::instance()) {
         const bool hasWidgets = qobject_cast<const QApplication*>(hosts) && hosts->thread() == QThread::currentThread();
         return hasWidgets ? new QtDesktop{windowSystem, false} : nullptr;
     }
-    const char* platform = ChoosePlatform(windowSystem != nullptr);
+    const char* platform = ToolkitPlatform(screen);
     if (!platform) return nullptr;
     MakeApplication(platform);
     return new QtDesktop{windowSystem, true};
