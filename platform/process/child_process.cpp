@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <memory>
 #include <string_view>
 
 #include "platform/files/paths.h"
@@ -28,35 +28,41 @@ bool Reap(const Descriptor& child, int milliseconds) {
     return true;
 }
 
-/// A child that nobody looks at any more. Its pidfd becomes readable when it ends, and so wakes the pump and with it a
-/// host that only watches the pump's descriptor: it is reaped then, though the library may never run again.
-class AbandonedChild final : EventSource {
+/// The children that nobody looks at any more. A pidfd becomes readable when its child ends, and so wakes the pump and
+/// with it a host that only watches the pump's descriptor: each is reaped then, though the library may never run again.
+/// They share one descriptor, so that a pump that goes round often pays one look for all of them, and none when there
+/// are none.
+class AbandonedChildren final : EventSource {
 public:
-    explicit AbandonedChild(Descriptor child) : child_(std::move(child)) { startServing(child_.get()); }
-    AbandonedChild(const AbandonedChild&) = delete;
-    AbandonedChild& operator=(const AbandonedChild&) = delete;
-    ~AbandonedChild() override { stopServing(); }
-
-    /// Takes over `child`, if there is one, and reaps all that have ended, for a process whose pump nobody serves.
-    static void Abandon(Descriptor child = {}) {
-        if (child) All().push_back(std::make_unique<AbandonedChild>(std::move(child)));
-        std::erase_if(All(), [](const auto& each) { return Reap(each->child_, 0); });
-    }
-
-private:
     // Never destroyed: a static ChildProcess may outlive any other static.
-    static std::vector<std::unique_ptr<AbandonedChild>>& All() {
-        static auto& all = *new std::vector<std::unique_ptr<AbandonedChild>>;
+    static AbandonedChildren& All() {
+        static auto& all = *new AbandonedChildren;
         return all;
     }
 
+    void take(Descriptor child) {
+        epoll_event ended{.events = EPOLLIN};
+        epoll_ctl(readiness_.get(), EPOLL_CTL_ADD, child.get(), &ended);
+        children_.push_back(std::move(child));
+        if (children_.size() == 1) startServing(readiness_.get());
+    }
+
+    /// Reaps those that have ended. Closing a pidfd takes it out of `readiness_`.
+    void sweep() {
+        std::erase_if(children_, [](const Descriptor& each) { return Reap(each, 0); });
+        if (children_.empty()) stopServing();
+    }
+
+private:
     /// Reaping is nobody's event, so it is no work to report.
     bool dispatch() override {
-        if (Reap(child_, 0)) std::erase_if(All(), [this](const auto& each) { return each.get() == this; });
+        epoll_event ended;
+        if (epoll_wait(readiness_.get(), &ended, 1, 0) > 0) sweep();
         return false;
     }
 
-    Descriptor child_;
+    Descriptor readiness_{epoll_create1(EPOLL_CLOEXEC)};
+    std::vector<Descriptor> children_;
 };
 
 bool IsProgram(const std::string& path) {
@@ -100,7 +106,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }  // namespace
 
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, int inherited) {
-    AbandonedChild::Abandon();
+    AbandonedChildren::All().sweep();
     std::optional<std::string> program = arguments.empty() ? std::nullopt : std::optional{arguments.front()};
     if (program && program->find('/') == std::string::npos) program = FindProgram(*program);
     if (!program) {
@@ -142,7 +148,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 ChildProcess::~ChildProcess() {
-    if (handle_) AbandonedChild::Abandon(std::move(handle_));
+    if (!handle_) return;
+    AbandonedChildren::All().take(std::move(handle_));
+    AbandonedChildren::All().sweep();
 }
 
 bool ChildProcess::hasEnded(int milliseconds) {
