@@ -47,9 +47,14 @@ public:
         if (children_.size() == 1) startServing(readiness_.get());
     }
 
-    /// Reaps those that have ended. Closing a pidfd takes it out of `readiness_`.
+    /// Reaps those that have ended.
     void sweep() {
-        std::erase_if(children_, [](const Descriptor& each) { return Reap(each, 0); });
+        std::erase_if(children_, [this](const Descriptor& each) {
+            if (!Reap(each, 0)) return false;
+            // Closing is not enough where a host has forked since, and holds a copy.
+            epoll_ctl(readiness_.get(), EPOLL_CTL_DEL, each.get(), nullptr);
+            return true;
+        });
         if (children_.empty()) stopServing();
     }
 
