@@ -18,7 +18,10 @@ bool ServeUntilReaped(const std::vector<pid_t>& children) {
     QEventLoop loop;
     QSocketNotifier work{KXDESCRIPTOR(), QSocketNotifier::Read};
     QObject::connect(&work, &QSocketNotifier::activated, [&] {
+        // The library's dialogs share this loop, and would bring us back here from inside KXDISPATCH.
+        work.setEnabled(false);
         KXDISPATCH(0);
+        work.setEnabled(true);
         if (allReaped()) loop.quit();
     });
     QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
