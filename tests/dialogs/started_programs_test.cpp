@@ -18,10 +18,7 @@ bool ServeUntilReaped(const std::vector<pid_t>& children) {
     QEventLoop loop;
     QSocketNotifier work{KXDESCRIPTOR(), QSocketNotifier::Read};
     QObject::connect(&work, &QSocketNotifier::activated, [&] {
-        // The library's dialogs share this loop, and would bring us back here from inside KXDISPATCH.
-        work.setEnabled(false);
         KXDISPATCH(0);
-        work.setEnabled(true);
         if (allReaped()) loop.quit();
     });
     QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
@@ -30,8 +27,10 @@ bool ServeUntilReaped(const std::vector<pid_t>& children) {
 }
 
 TEST_F(DialogTest, ProgramsThatScriptsStartAreReapedByTheHostsOwnLoop) {
-    ASSERT_EQ(compile(InMain("Shell \"sleep 0.2\"\nShell \"sleep 0.5\"")).summary(), "");
-    ASSERT_EQ(MOXRUN(thread(), kModuleFile, nullptr), 0);
+    // With a box shown first, the toolkit's loop is also the library's, and it goes round inside KXDISPATCH.
+    ASSERT_EQ(start(InMain("MsgBox \"first\"")), kSuspended);
+    ASSERT_EQ(command(MOX_ID_DEFAULT_BUTTON), 0);
+    ASSERT_EQ(start(InMain("Shell \"sleep 0.2\"\nShell \"sleep 0.5\"")), 0);
     const std::vector<pid_t> children = ChildProcesses();
     ASSERT_EQ(children.size(), 2u);
     EXPECT_TRUE(ServeUntilReaped(children));

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -108,8 +109,13 @@ public:
         const auto delivers = [](QtDialogView* view) { return view->deliverHeldInput(); };
         while (std::any_of(views_.all.begin(), views_.all.end(), delivers)) {
         }
-        // A host's notifier on the pump's own descriptor would lead straight back here.
-        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        // A host's notifier on the pump's own descriptor leads straight back here, for GLib's dispatcher serves
+        // notifiers whatever the flags say. The outer call is handling the events already, and the pump goes on to
+        // the sources after us, which are what keeps the descriptor readable.
+        if (!isDispatching_) {
+            const QScopedValueRollback dispatching{isDispatching_, true};
+            QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        }
         // In a host's application that would also delete what the host is still using; its own loop sees to ours.
         if (ownsApplication_) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return views_.reports != reportsBefore;
@@ -145,6 +151,7 @@ private:
 
     WindowSystem* windowSystem_;
     bool ownsApplication_;
+    bool isDispatching_ = false;
     OpenViews views_;
 };
 
