@@ -1,8 +1,10 @@
 // KXDG220E [HELP-FILE]: the dialog editor.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dialog_editor/ui/run.h"
+#include "platform/desktop/screen.h"
 
 namespace {
 
@@ -16,5 +18,11 @@ int main(int argc, char** argv) {
     // Answered on the terminal, before a display is needed.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout) < 0;
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return std::puts("KXDG220E " KX_VERSION) < 0;
+    // The toolkit would abort without a display, and a window that nobody sees would never be closed.
+    if (kx::platform::FindScreen() == kx::platform::Screen::None) {
+        std::fputs("KXDG220E: there is no display to show its window on\n", stderr);
+        std::fputs(kUsage, stderr);
+        return EXIT_FAILURE;
+    }
     return kx::dialog_editor::RunDialogEditor(argc, argv);
 }

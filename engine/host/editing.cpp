@@ -10,6 +10,7 @@
 #include "engine/core/instance/thread_list.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/editor_link.h"
+#include "platform/desktop/screen.h"
 #include "platform/files/paths.h"
 #include "platform/process/installation.h"
 
@@ -38,9 +39,13 @@ EditorRequest WithRunState(const ClientRecord& client, EditorRequest request) {
     return request;
 }
 
-std::string EditorProgram() {
+/// Nothing for our own editor when there is no display for its window, which nobody would see or close. Another
+/// program knows for itself what it needs.
+std::optional<std::string> EditorProgram() {
     const char* other = secure_getenv("KX_EDITOR");
-    return other && *other ? other : platform::ProgramPath("KXED220E");
+    if (other && *other) return other;
+    if (platform::FindScreen() == platform::Screen::None) return std::nullopt;
+    return platform::ProgramPath("KXED220E");
 }
 
 Error StartFailure() {
@@ -49,11 +54,13 @@ Error StartFailure() {
 }
 
 Error StartEditor(ClientRecord& client, const std::string& path) {
+    const std::optional<std::string> program = EditorProgram();
+    if (!program) return Error::NotOnThisSystem;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return StartFailure();
     platform::Descriptor ours{ends[0]}, theirs{ends[1]};
 
-    std::vector<std::string> arguments{EditorProgram(), "-!" + std::to_string(theirs.get())};
+    std::vector<std::string> arguments{*program, "-!" + std::to_string(theirs.get())};
     if (!path.empty()) arguments.push_back("-f" + path);
     auto process = platform::ChildProcess::Start(arguments, theirs.get());
     if (!process) return StartFailure();

@@ -29,6 +29,10 @@ void ServeEditor(uint16_t code, intptr_t argument) {
 
 int Edit(HKXCLIENT client, const char* file) {
     const MOXSTATUS failure = KXEDIT(client, file);
+    if (failure == KX_NO_DISPLAY) {
+        fputs("kxhost: there is no display to show the editor on\n", stderr);
+        return kCannotStart;
+    }
     if (failure != 0) {
         char text[128];
         KXGETERRORTEXT(client, failure, text, sizeof text);

@@ -19,12 +19,13 @@
 typedef struct KXCLIENT* HKXCLIENT;
 
 enum {
-    KX_BAD_ARGUMENT = -20002,   /**< 45534, read as unsigned. */
-    KX_NO_CLIENT = -20003,      /**< 45533 */
-    KX_NO_EDITOR = -20005,      /**< 45531 */
-    KX_NOT_COMPOUND = -20011,   /**< 45525: the file is no compound file, so it may be a text. */
-    KX_NOT_A_SCRIPT = -20012,   /**< 45524: it is a compound file of another class. */
-    KX_MALFORMED_TABLE = -20022 /**< 45514 */
+    KX_BAD_ARGUMENT = -20002,    /**< 45534, read as unsigned. */
+    KX_NO_CLIENT = -20003,       /**< 45533 */
+    KX_NO_EDITOR = -20005,       /**< 45531 */
+    KX_NOT_COMPOUND = -20011,    /**< 45525: the file is no compound file, so it may be a text. */
+    KX_NOT_A_SCRIPT = -20012,    /**< 45524: it is a compound file of another class. */
+    KX_MALFORMED_TABLE = -20022, /**< 45514 */
+    KX_NO_DISPLAY = 911          /**< KXEDIT with no display for the editor, as a box without one */
 };
 
 /** The room for a path in the records below. */
@@ -147,8 +148,10 @@ KX_API int16_t KXRUNSTATE(HKXCLIENT client, int16_t request) KX_NOEXCEPT;
  * waits for the editor it calls the client's pump; if the editor dies the wait ends, and a paused script goes on. */
 
 /** Starts the editor, with a file unless `path` is null, and does not wait for it. If it is there already it comes to
- *  the front and opens the file. 45529 when it is not installed; 45530 or 45528 when it cannot be started.
- *  The program is KXED220E of the library's own tree, unless the environment variable KX_EDITOR names another. */
+ *  the front and opens the file. 45529 when it is not installed; 45530 or 45528 when it cannot be started;
+ *  KX_NO_DISPLAY when there is no display that its window could be seen on, the same test that makes a message box
+ *  fail (QT_QPA_PLATFORM=offscreen or minimal counts as none). The program is KXED220E of the library's own tree,
+ *  unless the environment variable KX_EDITOR names another, which is started whatever the display. */
 KX_API MOXSTATUS KXEDIT(HKXCLIENT client, const char* path) KX_NOEXCEPT;
 
 /** The editor's main window; 0 when there is no editor, or it has not yet announced itself. */

@@ -68,7 +68,7 @@ Desktop* OpenDesktop() {
     if (!source) {
         const TrapsMasked masked;
         const auto open = reinterpret_cast<OpenDesktopFunction*>(LoadBackEnd("desktop", "KxOpenDesktop"));
-        Desktop* desktop = open ? open(OpenWindowSystem()) : nullptr;
+        Desktop* desktop = open ? open(OpenWindowSystem(), FindScreen()) : nullptr;
         if (!desktop) return nullptr;
         source = new DesktopSource{*desktop};
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/desktop/dialog_view.h"
+#include "platform/desktop/screen.h"
 
 namespace kx::platform {
 
@@ -52,8 +53,10 @@ protected:
     ~Desktop() = default;
 };
 
-/// The back end's export "KxOpenDesktop". `windowSystem` is null without an X11 display.
-using OpenDesktopFunction = Desktop*(WindowSystem* windowSystem);
+/// The back end's export "KxOpenDesktop". `windowSystem` is null without an X11 display. A host's own application is
+/// joined whatever it shows on, since the host sees and can work our windows there; an application of our own is
+/// made only on a `screen`.
+using OpenDesktopFunction = Desktop*(WindowSystem* windowSystem, Screen screen);
 
 /// The desktop, opened on first use; null without a display or the back end.
 Desktop* OpenDesktop();

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "platform/files/paths.h"
+#include "platform/messages/pump.h"
 
 namespace kx::platform {
 
@@ -26,13 +28,47 @@ bool Reap(const Descriptor& child, int milliseconds) {
     return true;
 }
 
-/// Takes over `child`, if there is one, and reaps all that were left to us and have ended.
-void ReapAbandoned(Descriptor child = {}) {
+/// The children that nobody looks at any more. A pidfd becomes readable when its child ends, and so wakes the pump and
+/// with it a host that only watches the pump's descriptor: each is reaped then, though the library may never run again.
+/// They share one descriptor, so that a pump that goes round often pays one look for all of them, and none when there
+/// are none.
+class AbandonedChildren final : EventSource {
+public:
     // Never destroyed: a static ChildProcess may outlive any other static.
-    static auto& abandoned = *new std::vector<Descriptor>;
-    if (child) abandoned.push_back(std::move(child));
-    std::erase_if(abandoned, [](const Descriptor& each) { return Reap(each, 0); });
-}
+    static AbandonedChildren& All() {
+        static auto& all = *new AbandonedChildren;
+        return all;
+    }
+
+    void take(Descriptor child) {
+        epoll_event ended{.events = EPOLLIN};
+        epoll_ctl(readiness_.get(), EPOLL_CTL_ADD, child.get(), &ended);
+        children_.push_back(std::move(child));
+        if (children_.size() == 1) startServing(readiness_.get());
+    }
+
+    /// Reaps those that have ended.
+    void sweep() {
+        std::erase_if(children_, [this](const Descriptor& each) {
+            if (!Reap(each, 0)) return false;
+            // Closing is not enough where a host has forked since, and holds a copy.
+            epoll_ctl(readiness_.get(), EPOLL_CTL_DEL, each.get(), nullptr);
+            return true;
+        });
+        if (children_.empty()) stopServing();
+    }
+
+private:
+    /// Reaping is nobody's event, so it is no work to report.
+    bool dispatch() override {
+        epoll_event ended;
+        if (epoll_wait(readiness_.get(), &ended, 1, 0) > 0) sweep();
+        return false;
+    }
+
+    Descriptor readiness_{epoll_create1(EPOLL_CLOEXEC)};
+    std::vector<Descriptor> children_;
+};
 
 bool IsProgram(const std::string& path) {
     struct stat status;
@@ -75,7 +111,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }  // namespace
 
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, int inherited) {
-    ReapAbandoned();
+    AbandonedChildren::All().sweep();
     std::optional<std::string> program = arguments.empty() ? std::nullopt : std::optional{arguments.front()};
     if (program && program->find('/') == std::string::npos) program = FindProgram(*program);
     if (!program) {
@@ -117,7 +153,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 ChildProcess::~ChildProcess() {
-    if (handle_) ReapAbandoned(std::move(handle_));
+    if (!handle_) return;
+    AbandonedChildren::All().take(std::move(handle_));
+    AbandonedChildren::All().sweep();
 }
 
 bool ChildProcess::hasEnded(int milliseconds) {

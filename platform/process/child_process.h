@@ -1,5 +1,5 @@
 // Starting other programs: from an argument vector, never through a shell. A library may not own SIGCHLD, so we reap
-// our own children, and only those, when we next look at them.
+// our own children, and only those: one that is let go is reaped by the pump once it has ended.
 #pragma once
 
 #include <optional>
@@ -20,7 +20,8 @@ public:
     ChildProcess(ChildProcess&&) noexcept = default;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
 
-    /// Lets the child run on. It is reaped by a later `Start` or destruction, once it has ended.
+    /// Lets the child run on. Once it has ended, it is reaped by the next dispatch of the pump, which its end wakes, or
+    /// by a later `Start`.
     ~ChildProcess();
 
     int id() const { return id_; }

@@ -1,5 +1,6 @@
 // The link between a host and an editor in a second process: windowless_editor, acting out a plan.
 #include <kx/editor.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -553,6 +554,23 @@ TEST_F(LinkTest, TheHostMayEndItsClientOnHearingThatTheEditorHasClosed) {
     startEditor("await => request 6\nannounce 0\n");
     KXSHUTDOWNEDITOR(client);
     EXPECT_TRUE(hasClosed);
+}
+
+TEST_F(LinkTest, TheEditorIsReapedOnceItEndsThoughTheLibraryIsNotCalledAgain) {
+    constexpr const char* kPlan = "announce 7\nawait => request 6\nannounce 0\n";
+    startEditor(kPlan);
+    serveUntilAnnounced();
+    const std::vector<pid_t> editor = ChildProcesses();
+    ASSERT_EQ(editor.size(), 1u);
+    restartAs("");
+    // As a host's own loop would: the descriptor alone says when there is work.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+    while (IsUnreaped(editor[0]) && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{KXDESCRIPTOR(), POLLIN, 0};
+        if (poll(&readable, 1, 1000) > 0) KXDISPATCH(0);
+    }
+    EXPECT_FALSE(IsUnreaped(editor[0]));
+    EXPECT_EQ(folder.read("transcript"), kPlan);
 }
 
 TEST_F(LinkTest, KxhostServesTheEditorUntilItCloses) {

@@ -1,9 +1,15 @@
 #include <gmock/gmock.h>
 #include <kx/self_test.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "tests/support/client_fixture.h"
+#include "tests/support/program.h"
 
 namespace kx::test {
 namespace {
@@ -113,6 +119,36 @@ TEST_F(Running, EveryCodeHasAText) {
         EXPECT_EQ(KXGETERRORTEXT(client, code, text, sizeof text), static_cast<int>(std::strlen(expected)));
         EXPECT_STREQ(text, expected);
     }
+}
+
+TEST_F(Running, StartedProgramsAreReapedWhenTheyEndAndLeaveTheDescriptorQuiet) {
+    EXPECT_EQ(runText(Main("Shell \"sleep 0.2\"\nShell \"sleep 60\"")), "");
+    const std::vector<pid_t> started = ChildProcesses();
+    ASSERT_EQ(started.size(), 2u);
+    // A host of its own forks, and its copy of what the library watches must not keep the library busy.
+    const pid_t forked = fork();
+    if (forked == 0) {
+        pause();
+        _exit(0);
+    }
+    const auto unreaped = [&] { return std::count_if(started.begin(), started.end(), IsUnreaped); };
+    const auto serveWhile = [&](long count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+        pollfd readable{KXDESCRIPTOR(), POLLIN, 0};
+        while (unreaped() > count && std::chrono::steady_clock::now() < deadline) {
+            if (poll(&readable, 1, 1000) > 0) KXDISPATCH(0);
+        }
+        return poll(&readable, 1, 0);
+    };
+    EXPECT_EQ(serveWhile(1), 0);
+    EXPECT_EQ(unreaped(), 1);
+    for (const pid_t each : started) {
+        if (IsUnreaped(each)) kill(each, SIGKILL);
+    }
+    EXPECT_EQ(serveWhile(0), 0);
+    EXPECT_EQ(unreaped(), 0);
+    kill(forked, SIGKILL);
+    EXPECT_EQ(waitpid(forked, nullptr, 0), forked);
 }
 
 TEST(SelfTest, CompilesAndRunsAFile) {

@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/files/descriptor.h"
 #include "platform/files/whole_file.h"
 #include "tests/support/locations.h"
@@ -55,6 +59,29 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, std::string_
 ProgramResult RunWithKxhost(std::string_view source, std::string_view input) {
     EXPECT_FALSE(platform::ReplaceFile("test.kxs", source));
     return RunProgram({BuiltPath("bin/kxhost"), "run", "test.kxs"}, input);
+}
+
+std::vector<pid_t> ChildProcesses() {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator{"/proc"}) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != name.npos) continue;
+        // The name in parentheses may hold blanks and parentheses of its own.
+        std::string status;
+        std::getline(std::ifstream{entry.path() / "stat"}, status);
+        const size_t nameEnd = status.rfind(')');
+        if (nameEnd == status.npos) continue;
+        char state = 0;
+        pid_t parent = 0;
+        if (std::sscanf(status.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+bool IsUnreaped(pid_t child) {
+    siginfo_t ignored{};
+    return waitid(P_PID, static_cast<id_t>(child), &ignored, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
 }  // namespace kx::test

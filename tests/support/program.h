@@ -1,6 +1,8 @@
 // Runs another program to its end and collects what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +20,10 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, std::string_
 
 /// Runs `source` with `kxhost run`, from a file "test.kxs" in the current directory.
 ProgramResult RunWithKxhost(std::string_view source, std::string_view input = {});
+
+/// The processes that this one has started and not yet reaped, running or ended.
+std::vector<pid_t> ChildProcesses();
+/// Whether `child` is still to be reaped by this process.
+bool IsUnreaped(pid_t child);
 
 }  // namespace kx::test

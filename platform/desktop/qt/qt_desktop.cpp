@@ -1,5 +1,6 @@
 // The desktop over Qt Widgets. It joins a host's QApplication, or makes one that lasts as long as the process.
-// Making one without a display would abort the host, so the platform is chosen and checked here first.
+// Making one without a display would abort the host, so the platform is chosen and checked here first; one on which
+// nobody sees our windows counts as none.
 #include <fcntl.h>
 
 #include <QAbstractEventDispatcher>
@@ -10,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -107,8 +109,13 @@ public:
         const auto delivers = [](QtDialogView* view) { return view->deliverHeldInput(); };
         while (std::any_of(views_.all.begin(), views_.all.end(), delivers)) {
         }
-        // A host's notifier on the pump's own descriptor would lead straight back here.
-        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        // A host's notifier on the pump's own descriptor leads straight back here, for GLib's dispatcher serves
+        // notifiers whatever the flags say. The outer call is handling the events already, and the pump goes on to
+        // the sources after us, which are what keeps the descriptor readable.
+        if (!isDispatching_) {
+            const QScopedValueRollback dispatching{isDispatching_, true};
+            QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        }
         // In a host's application that would also delete what the host is still using; its own loop sees to ours.
         if (ownsApplication_) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return views_.reports != reportsBefore;
@@ -144,6 +151,7 @@ private:
 
     WindowSystem* windowSystem_;
     bool ownsApplication_;
+    bool isDispatching_ = false;
     OpenViews views_;
 };
 
@@ -152,17 +160,9 @@ bool HasPlatformPlugin(const QString& name) {
     return !plugins.entryList({"libq" + name + "*.so"}).empty();
 }
 
-bool HasWaylandDisplay() {
-    const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    return !display.isEmpty() && QDir{qEnvironmentVariable("XDG_RUNTIME_DIR")}.exists(display);
-}
-
-/// X11 comes before Wayland, where a window can neither place itself nor belong to another program's.
-const char* ChoosePlatform(bool hasX11Display) {
-    const char* platform = qgetenv("QT_QPA_PLATFORM") == "offscreen" ? "offscreen"
-                           : hasX11Display                           ? "xcb"
-                           : HasWaylandDisplay()                     ? "wayland"
-                                                                     : nullptr;
+/// What the toolkit calls the screen, if it can show windows there.
+const char* ToolkitPlatform(Screen screen) {
+    const char* platform = screen == Screen::X11 ? "xcb" : screen == Screen::Wayland ? "wayland" : nullptr;
     return platform && HasPlatformPlugin(platform) ? platform : nullptr;
 }
 
@@ -178,12 +178,12 @@ void MakeApplication(const char* platform) {
 
 }  // namespace
 
-extern "C" [[gnu::visibility("default")]] Desktop* KxOpenDesktop(WindowSystem* windowSystem) {
+extern "C" [[gnu::visibility("default")]] Desktop* KxOpenDesktop(WindowSystem* windowSystem, Screen screen) {
     if (const QCoreApplication* hosts = QCoreApplication::instance()) {
         const bool hasWidgets = qobject_cast<const QApplication*>(hosts) && hosts->thread() == QThread::currentThread();
         return hasWidgets ? new QtDesktop{windowSystem, false} : nullptr;
     }
-    const char* platform = ChoosePlatform(windowSystem != nullptr);
+    const char* platform = ToolkitPlatform(screen);
     if (!platform) return nullptr;
     MakeApplication(platform);
     return new QtDesktop{windowSystem, true};

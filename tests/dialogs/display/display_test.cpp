@@ -418,5 +418,77 @@ failed:
               printed);
 }
 
+/// `arguments` under `env`, with no display but what `settings` name.
+ProgramResult RunWithout(std::vector<std::string> settings, const std::vector<std::string>& arguments) {
+    settings.insert(settings.begin(), {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "KX_EDITOR"});
+    settings.insert(settings.end(), arguments.begin(), arguments.end());
+    return RunProgram(settings);
+}
+
+TEST(NoDisplay, APlatformThatShowsNothingIsNoneForWhatWaitsForAUser) {
+    const ScratchFolder folder;
+    folder.write("test.kxs", InMain(R"(
+    Begin Dialog Form 100, 40
+        OKButton 4, 4, 40, 14
+    End Dialog
+    Dim d As Form
+    On Error Resume Next
+    Dialog d
+    Print Err
+    MsgBox "a"
+    Print Err
+    a = InputBox("a")
+    Print Err)"));
+    const std::string kEach911 = " 911 \n 911 \n 911 \n";
+    const std::string kxhost = BuiltPath("bin/kxhost");
+    // The polling host has a loop of its own, and no toolkit of its own.
+    const std::vector<std::string> hosts[] = {{kxhost, "run", "test.kxs"},
+                                              {BuiltPath("tests/polling_host"), "0", "test.kxs"}};
+    for (const std::string platform : {"offscreen", "minimal", "offscreen:fontconfig"}) {
+        for (const auto& host : hosts) {
+            const ProgramResult result = RunWithout({"QT_QPA_PLATFORM=" + platform}, host);
+            EXPECT_EQ(result.output, kEach911) << platform << ' ' << host[0] << result.errors;
+        }
+    }
+    // Nor does a display help, when the toolkit is told to draw where nobody sees.
+    const VirtualDisplay display;
+    EXPECT_EQ(RunProgram({"env", "QT_QPA_PLATFORM=offscreen", kxhost, "run", "test.kxs"}).output, kEach911);
+}
+
+TEST(NoDisplay, TheEditorsSaySoInsteadOfStarting) {
+    const ScratchFolder folder;
+    const std::string editor = BuiltPath("bin/KXED220E");
+    const std::string dialogEditor = BuiltPath("bin/KXDG220E");
+    const std::string kxhost = BuiltPath("bin/kxhost");
+    const std::string kNone = "there is no display to show its window on\n";
+    const struct {
+        std::vector<std::string> settings, arguments;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {{}, {editor, "--bogus"}, 1, "KXED220E: " + kNone + "usage: KXED220E"},
+        {{}, {editor, "-!5"}, 1, "KXED220E: " + kNone},
+        {{"QT_QPA_PLATFORM=offscreen"}, {editor}, 1, "KXED220E: " + kNone + "usage: KXED220E"},
+        {{"DISPLAY=unix:59999", "QT_QPA_PLATFORM=xcb"}, {editor, "-!5"}, 1, "KXED220E: " + kNone},
+        {{}, {dialogEditor, "--bogus"}, 1, "KXDG220E: " + kNone + "usage: KXDG220E"},
+        {{"DISPLAY=unix:59999"}, {dialogEditor}, 1, "KXDG220E: " + kNone + "usage: KXDG220E"},
+        {{}, {kxhost, "edit"}, 2, "kxhost: there is no display to show the editor on\n"},
+        {{"QT_QPA_PLATFORM=offscreen"},
+         {kxhost, "edit", "a.kxs"},
+         2,
+         "kxhost: there is no display to show the editor on\n"},
+        {{"DISPLAY=unix:59999"}, {kxhost, "edit"}, 2, "kxhost: there is no display to show the editor on\n"},
+    };
+    for (const auto& each : cases) {
+        const ProgramResult result = RunWithout(each.settings, each.arguments);
+        EXPECT_EQ(result.status, each.status) << each.arguments[0] << ' ' << result.errors;
+        EXPECT_TRUE(result.errors.starts_with(each.errors)) << result.errors;
+        EXPECT_EQ(result.output, "");
+    }
+    // The terminal's answers need no display either.
+    EXPECT_EQ(RunWithout({}, {editor, "--help"}).status, 0);
+    EXPECT_EQ(RunWithout({}, {dialogEditor, "--version"}).status, 0);
+}
+
 }  // namespace
 }  // namespace kx::test
