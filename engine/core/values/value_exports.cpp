@@ -28,6 +28,21 @@ const Variant& VariantAt(const MOX_TAGVARIANT* variant) {
 
 constexpr MOXSTATUS kNullArgument = ToStatus(Error::InvalidProcedureCall);
 
+/// A host may hold a byte copy of a String variant whose text has been freed since, through another copy or by a
+/// script that assigned to it: that text is no longer the variant's, which counts as an empty String and so frees and
+/// reads nothing.
+void ForgetFreedText(Variant& variant) {
+    if (variant.is(VarType::String) && variant.value.string != nullptr && !IsLiveScriptString(variant.value.string)) {
+        variant.value.string = nullptr;
+    }
+}
+
+Variant WithoutFreedText(const Variant& variant) {
+    Variant checked = variant;
+    ForgetFreedText(checked);
+    return checked;
+}
+
 }  // namespace
 
 MOXSTATUS MOXVARIANTINIT(MOX_TAGVARIANT* variant) noexcept {
@@ -42,6 +57,7 @@ MOXSTATUS MOXVARIANTCLEAR(MOX_TAGVARIANT* variant) noexcept {
 
 MOXSTATUS MOXVARIANTCLEAREX(HMOX instance, MOX_TAGVARIANT* variant) noexcept {
     if (variant == nullptr) return kNullArgument;
+    ForgetFreedText(VariantAt(variant));
     return ExportStatus([&] { return _MOXVARIANTCLEAR(ContextOf(instance), VariantAt(variant)); });
 }
 
@@ -51,8 +67,9 @@ MOXSTATUS MOXVARIANTCOPY(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* sour
 
 MOXSTATUS MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) noexcept {
     if (destination == nullptr || source == nullptr) return kNullArgument;
-    return ExportStatus(
-        [&] { return _MOXVARIANTCOPY(ContextOf(instance), VariantAt(destination), VariantAt(source)); });
+    const Variant checkedSource = WithoutFreedText(VariantAt(source));
+    ForgetFreedText(VariantAt(destination));
+    return ExportStatus([&] { return _MOXVARIANTCOPY(ContextOf(instance), VariantAt(destination), checkedSource); });
 }
 
 MOXSTATUS MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t flags,
@@ -63,10 +80,13 @@ MOXSTATUS MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT
 MOXSTATUS MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t,
                                  uint16_t type) noexcept {
     if (destination == nullptr || source == nullptr) return kNullArgument;
+    ForgetFreedText(VariantAt(destination));
+    // Converted in place, the source is the destination and has just been checked.
+    const Variant checkedSource = WithoutFreedText(VariantAt(source));
+    const Variant& from = destination == source ? VariantAt(destination) : checkedSource;
     const EngineFpuScope fpu;
-    return ExportStatus([&] {
-        return _MOXVARIANTCHANGETYPE(ContextOf(instance), VariantAt(destination), VariantAt(source), VarType{type});
-    });
+    return ExportStatus(
+        [&] { return _MOXVARIANTCHANGETYPE(ContextOf(instance), VariantAt(destination), from, VarType{type}); });
 }
 
 StringDescr MOXCREATESTRINGDESCR(HMOXTHREAD handle, const char* text, uint16_t length) noexcept {
@@ -88,6 +108,7 @@ namespace {
 void ForgetFreedText(StringDescr& descriptor) {
     const char* text = CharsOf(descriptor);
     if (descriptor.flags == kDescrOwned && HeapOf(text) != nullptr && !IsBlockInUse(text)) descriptor = {};
+    if (descriptor.flags == kDescrScriptString && text != nullptr && !IsLiveScriptString(text)) descriptor = {};
 }
 
 }  // namespace
