@@ -28,21 +28,6 @@ const Variant& VariantAt(const MOX_TAGVARIANT* variant) {
 
 constexpr MOXSTATUS kNullArgument = ToStatus(Error::InvalidProcedureCall);
 
-/// A host may hold a byte copy of a String variant whose text has been freed since, through another copy or by a
-/// script that assigned to it: that text is no longer the variant's, which counts as an empty String and so frees and
-/// reads nothing.
-void ForgetFreedText(Variant& variant) {
-    if (variant.is(VarType::String) && variant.value.string != nullptr && !IsLiveScriptString(variant.value.string)) {
-        variant.value.string = nullptr;
-    }
-}
-
-Variant WithoutFreedText(const Variant& variant) {
-    Variant checked = variant;
-    ForgetFreedText(checked);
-    return checked;
-}
-
 }  // namespace
 
 MOXSTATUS MOXVARIANTINIT(MOX_TAGVARIANT* variant) noexcept {
@@ -67,7 +52,8 @@ MOXSTATUS MOXVARIANTCOPY(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* sour
 
 MOXSTATUS MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) noexcept {
     if (destination == nullptr || source == nullptr) return kNullArgument;
-    const Variant checkedSource = WithoutFreedText(VariantAt(source));
+    Variant checkedSource = VariantAt(source);
+    ForgetFreedText(checkedSource);
     ForgetFreedText(VariantAt(destination));
     return ExportStatus([&] { return _MOXVARIANTCOPY(ContextOf(instance), VariantAt(destination), checkedSource); });
 }
@@ -82,7 +68,8 @@ MOXSTATUS MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination, con
     if (destination == nullptr || source == nullptr) return kNullArgument;
     ForgetFreedText(VariantAt(destination));
     // Converted in place, the source is the destination and has just been checked.
-    const Variant checkedSource = WithoutFreedText(VariantAt(source));
+    Variant checkedSource = VariantAt(source);
+    ForgetFreedText(checkedSource);
     const Variant& from = destination == source ? VariantAt(destination) : checkedSource;
     const EngineFpuScope fpu;
     return ExportStatus(
@@ -100,18 +87,6 @@ StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) noexcept {
     return length <= kMaxDescrLength ? MOXCREATESTRINGDESCR(thread, text, static_cast<uint16_t>(length))
                                      : StringDescr{};
 }
-
-namespace {
-
-/// A host may hold a copy of a descriptor whose text the engine has freed since, as when a script replaced it: that
-/// text is no longer the descriptor's, and is neither freed nor written over again.
-void ForgetFreedText(StringDescr& descriptor) {
-    const char* text = CharsOf(descriptor);
-    if (descriptor.flags == kDescrOwned && HeapOf(text) != nullptr && !IsBlockInUse(text)) descriptor = {};
-    if (descriptor.flags == kDescrScriptString && text != nullptr && !IsLiveScriptString(text)) descriptor = {};
-}
-
-}  // namespace
 
 MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text, uint16_t length) noexcept {
     if (length == 0) return MOXFREEDESCR(descriptor);
