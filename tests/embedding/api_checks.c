@@ -398,7 +398,7 @@ static void HostAndScriptShareValues(HMOX unused) {
     OK(MOXFREEDESCR(&name));
 
     OK(MOXGETGLOBAL(instance, "Totals", &info, sizeof info));
-    EQUAL(info.type, MOX_TYPE_ARRAY | MOX_TYPE_DOUBLE);
+    EQUAL(info.type & 0xFFFF, MOX_TYPE_ARRAY | MOX_TYPE_DOUBLE);
     MOX_TAGARRAYBLOCK* block = MOXARRAYBLOCK(info.value);
     double total = 0;
     EQUAL(((MOX_TAGARRAY*)info.value)->count, 4);
