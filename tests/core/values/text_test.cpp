@@ -218,21 +218,26 @@ TEST_F(Texts, AHostThatFreesAScriptStringTwiceFreesItOnce) {
          },
          "Empty"},
     };
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        const size_t live = LiveBlockCount();
-        MOX_TAGVARIANT left{};
-        each.freeTwice(MOXALLOCSTRING("aaaaa"), left);
-        EXPECT_EQ(Shown(static_cast<Variant&>(left)), each.left);
-        MOXVARIANTCLEAR(&left);
-        EXPECT_EQ(LiveBlockCount(), live);
+    // Strings of every size class and one on a page of its own.
+    for (const uint16_t length : {0, 5, 3000, 65535}) {
+        const std::string a(length, 'a'), b(length, 'b'), c(length, 'c');
+        for (const auto& each : cases) {
+            SCOPED_TRACE(std::string{each.name} + ", length " + std::to_string(length));
+            const size_t live = LiveBlockCount();
+            MOX_TAGVARIANT left{};
+            each.freeTwice(MOXALLOCSTRINGLEN(a.data(), length), left);
+            EXPECT_EQ(Shown(static_cast<Variant&>(left)), each.left);
+            MOXVARIANTCLEAR(&left);
+            EXPECT_EQ(LiveBlockCount(), live);
 
-        MOXSTRING first = MOXALLOCSTRING("bbbbb");
-        MOXSTRING second = MOXALLOCSTRING("ccccc");
-        EXPECT_NE(first, second);
-        EXPECT_STREQ(first, "bbbbb");
-        MOXFREESTRING(first);
-        MOXFREESTRING(second);
+            MOXSTRING first = MOXALLOCSTRINGLEN(b.data(), length);
+            MOXSTRING second = MOXALLOCSTRINGLEN(c.data(), length);
+            EXPECT_NE(first, second);
+            EXPECT_EQ(ScriptStringView(first), b);
+            MOXFREESTRING(first);
+            MOXFREESTRING(second);
+            EXPECT_EQ(LiveBlockCount(), live);
+        }
     }
 
     // Addresses where no string starts are no strings to free.
