@@ -104,7 +104,7 @@ enum {
 };
 
 /** Frees the string or releases the object of a VARIANT, and leaves VT_EMPTY. A string that is free already is left
- *  alone, as by MOXFREESTRING. */
+ *  alone, as MOXFREESTRING leaves it. */
 KX_API void KXCLEARVARIANT(VARIANT* variant) KX_NOEXCEPT;
 
 /** Frees a string, as MOXFREESTRING does. */

@@ -59,8 +59,8 @@ KX_API MOXSTRING MOXALLOCSTRINGLEN(const char* text, uint16_t length) KX_NOEXCEP
 /** A new string from a NUL-terminated text. NULL for NULL, beyond 65,535 bytes, and when memory is exhausted. */
 KX_API MOXSTRING MOXALLOCSTRING(const char* text) KX_NOEXCEPT;
 
-/** Frees a string. NULL, a string that is free already and an address where no string starts are ignored, so freeing
- *  twice frees once. */
+/** Frees a string. NULL, a string that is free already and an address where no string starts are ignored, so a second
+ *  free does no harm as long as the string's memory has not been handed out again. */
 KX_API void MOXFREESTRING(MOXSTRING string) KX_NOEXCEPT;
 
 /** The length in bytes; 0 for NULL. */
@@ -108,7 +108,8 @@ typedef struct MOX_TAGVARIANT {
 
 /* The calls without EX use the current instance to count references. An object converts to no other type here.
  * A String whose text is free already, in a copy of a variant that was cleared since or that a script replaced, counts
- * as an empty String in the calls below: none of them frees or reads that text again. */
+ * as an empty String in the calls below, which neither free nor read that text again, as long as its memory has not
+ * been handed out again. Such a copy is best forgotten. */
 
 /** Makes a variant Empty without looking at what it held. Returns 0. */
 KX_API MOXSTATUS MOXVARIANTINIT(MOX_TAGVARIANT* variant) KX_NOEXCEPT;
