@@ -377,6 +377,7 @@ static void HostAndScriptShareValues(HMOX unused) {
     TEXT(text.value.string, "replaced");
     TEXT(MOXDESCRTEXT(&name), "also replaced");
     /* "ours" went when the script replaced it: freeing it again, through a copy or itself, does nothing. */
+    EQUAL(ours != result.value.string && ours != text.value.string, 1);
     OK(MOXVARIANTCLEAR(&stale));
     MOXFREESTRING(ours);
     MOXSTRING first = MOXALLOCSTRING("first"), second = MOXALLOCSTRING("second");
