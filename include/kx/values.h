@@ -161,8 +161,8 @@ KX_API StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) KX_NOEX
 KX_API MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD thread, StringDescr* descriptor, const char* text,
                                    uint16_t length) KX_NOEXCEPT;
 
-/** Frees what a descriptor owns and leaves it empty; a text that is already free is left alone. Returns 0. Free a
- * String argument or result with it; the String in a Variant is freed with MOXVARIANTCLEAR. */
+/** Frees what a descriptor owns and leaves it empty; a text that is already free is left alone. Returns 0.
+ *  This frees a String argument or result; MOXVARIANTCLEAR frees the String in a Variant. */
 KX_API MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) KX_NOEXCEPT;
 
 /* ---- Arrays ---- */
