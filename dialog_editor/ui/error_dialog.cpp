@@ -48,6 +48,12 @@ std::string CDlgErrorDlg::text() const {
     return platform::LinesFromQString(code_->toPlainText());
 }
 
+void CDlgErrorDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The first error was selected before the text had a size to scroll in.
+    code_->ensureCursorVisible();
+}
+
 void CDlgErrorDlg::showError(int index) {
     const int count = static_cast<int>(errors_.size());
     index_ = index < -1 ? count - 1 : index > count ? 0 : index;

@@ -18,6 +18,9 @@ public:
 
     std::string text() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showError(int index);
 

@@ -103,10 +103,11 @@ enum {
     VT_BYREF = 0x4000
 };
 
-/** Frees the string or releases the object of a VARIANT, and leaves VT_EMPTY. */
+/** Frees the string or releases the object of a VARIANT, and leaves VT_EMPTY. A string that is free already is left
+ *  alone, as MOXFREESTRING leaves it. */
 KX_API void KXCLEARVARIANT(VARIANT* variant) KX_NOEXCEPT;
 
-/** Frees a string. */
+/** Frees a string, as MOXFREESTRING does. */
 KX_API void FREEOLE2BSTR(BSTR string) KX_NOEXCEPT;
 
 /* ---- Interfaces ---- */

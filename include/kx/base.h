@@ -5,6 +5,9 @@
  *    own work; once a script opens a window or a dialog, the desktop back end's toolkit may run threads of its own.
  *  - Text is bytes in Windows-1252. A path may also be UTF-8.
  *  - Text and tables that the host passes in are copied, unless a declaration says otherwise.
+ *  - An object that the host passes in is lent for the call, unless a declaration says that a reference is taken over:
+ *    the engine takes a reference of its own (_addRef) for what it keeps. What the engine hands back (a result, or an
+ *    argument that a script has replaced) is the host's to free or release.
  *  - No call lets a C++ exception out, and no callback may throw one.
  *
  * The library exports the names that the headers declare, and nothing else. Most begin with MOX, KX, _KX or __KX; these

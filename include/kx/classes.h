@@ -6,6 +6,8 @@
  * What is registered between compiles is permanent. During a compile, what the initialisation callback registers
  * lasts for that compile only; so does what a name resolver registers, if MOX_INSTANCE_LOCAL_RESOLVERS is set.
  *
+ * A member's arguments and result are handed over as a procedure's are (<kx/registration.h>).
+ *
  * A call that returns a MOXTYPE fails with 15 in the low half and the status in the high half.
  */
 #ifndef KX_CLASSES_H

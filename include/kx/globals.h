@@ -40,6 +40,10 @@ enum {
 /** Creates a Global, or assigns to the one of that name. The value is copied. `value` points at an int16_t, int32_t,
  *  float, double or currency, a StringDescr, a fixed-length string's characters, a MOX_TAGVARIANT, or an object's
  *  pointer, whose one reference the Global takes over.
+ *  So the host still frees its StringDescr and clears its MOX_TAGVARIANT, whose object the Global took a reference of
+ *  its own to; but it gives up the reference of an object's pointer, which the Global releases when it is freed or
+ *  replaced, or the instance ends. Assigning the object that the Global holds already changes nothing, and that
+ *  reference stays the host's, as it does when the call fails.
  *
  *  904 when the Global exists with another type, -1043 for a type not listed (Date too), 7 when the Globals would
  *  pass 65,535 bytes. For a registered data type nothing is created, and the result is 0. */
@@ -50,7 +54,14 @@ KX_API MOXSTATUS MOXCREATEGLOBAL(HMOX instance, const char* name, MOXTYPE type, 
                                  int16_t constant) KX_NOEXCEPT;
 
 /** Describes a Global: name, type and the address of its value, which is valid until the Global is freed.
- *  -1046 unless `size` is sizeof(VarInfo); -1045 when there is no such Global. */
+ *  -1046 unless `size` is sizeof(VarInfo); -1045 when there is no such Global.
+ *  The value is stored as the type says (a StringDescr, a MOX_TAGVARIANT, an object's pointer, ...) and stays the
+ *  Global's. For an array the low half of the type has MOX_TYPE_ARRAY, and MOX_TYPE_DYNAMIC_ARRAY if it is dynamic
+ *  (so a Double array is 0x4083 or 0x4483 there), and the high half is the declaring module's own number for the
+ *  array, which the host has no use for. The value is then the MOX_TAGARRAY, whose elements MOXARRAYBLOCK and
+ *  MOXARRAYELEMENTS reach, or MOXGETARRAYELEMENT by their subscripts.
+ *  A compile leaves out what a module declares and never uses: such a Global exists only once a script that uses it
+ *  has been loaded, or the host has created it. */
 KX_API MOXSTATUS MOXGETGLOBAL(HMOX instance, const char* name, VarInfo* info, int16_t size) KX_NOEXCEPT;
 
 /** Releases a Global's value and forgets it. -1045 when there is none; 1, and nothing is done, while a loaded module

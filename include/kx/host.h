@@ -50,8 +50,11 @@ typedef int16_t (*KXPUMPPROC)(HKXCLIENT client, intptr_t data);
 KX_API MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t reserved, KXSTATEMENTPROC onStatement, MOXUSERIOPROC console,
                             KXPUMPPROC pump, HKXCLIENT* client) KX_NOEXCEPT;
 
-/** Ends a client, and its editor unless `keepEditor` is set. Inside a run, or a call that is being served for the
- *  editor, it gives -1104 and the client stays. */
+/** Ends a client, and its editor unless `keepEditor` is set: MOXTERMINATE ends its instance, which releases the
+ *  objects and frees the strings that its Globals hold.
+ *  Inside a run, or a call that is being served for the editor, it gives -1104 and the client stays. From a routine
+ *  that a script calls, the run is also asked to halt: KXRUN then ends, and MOXCALLPROC returns MOX_HALTED, without
+ *  running another statement. Call KXTERMINATE again once the run has returned. */
 KX_API MOXSTATUS KXTERMINATE(HKXCLIENT client, int16_t keepEditor) KX_NOEXCEPT;
 
 /** The host's own value, which its callbacks and messages are given. To read it, `client` may be null. */
@@ -94,7 +97,10 @@ enum {
 };
 
 /** Compiles a script file into itself, keeping its modification time. A name without an extension gets ".KXS". The
- *  first error ends the compile and removes this host's module. If writing fails, the file is as it was. */
+ *  first error ends the compile and removes this host's module. If writing fails, the file is as it was.
+ *  A text file is only checked, unless `options` has KX_COMPILE_CONVERT: then it becomes a script file with this
+ *  host's module. That is how a host makes a script file of a script that uses its own names, since only the host
+ *  that registered them can compile it. */
 KX_API int16_t KXCOMPILE(HKXCLIENT client, const char* path, uint32_t options) KX_NOEXCEPT;
 
 /** Compiles a storage of the script class into itself. Committing it is the host's business. */
@@ -235,12 +241,22 @@ KX_API MOXSTATUS KXREGISTERPROCS(HKXCLIENT client, const KXPROCENTRY* table, int
 
 /** `flags` is the scope, MOX_SCOPE_GLOBAL or MOX_SCOPE_MODULE, as for MOXREGISTERVAR (else -2477). Registering a
  *  global variable again stores its new value, and still returns -2110. `value` may be null. MOXGETGLOBAL reads a
- *  Global back. */
+ *  Global back.
+ *  A global variable gets `*value` as MOXCREATEGLOBALEX stores it, except that a String's value is a NUL-terminated
+ *  text: a text or a Variant is copied and stays the host's, and an object's pointer hands its one reference over to
+ *  the Global, as for KXCREATEDEFAULTOBJECT. */
 KX_API MOXSTATUS KXREGISTERVAR(HKXCLIENT client, const char* name, MOXTYPE type, uint16_t flags,
                                const void* value) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERVARS(HKXCLIENT client, const KXVALUEENTRY* table, int16_t* count) KX_NOEXCEPT;
 
-/** Gives scripts an object under a global name. `object` points to the object's pointer. */
+/** Gives scripts an object under a global name: a Global of the class `type`, as by KXREGISTERVAR. `object` points to
+ *  the object's pointer, WHOSE ONE REFERENCE THE GLOBAL TAKES OVER: the engine calls no _addRef for it, and releases
+ *  it (_decRef) when the Global is freed or replaced, at the latest in KXTERMINATE. So a host that goes on using the
+ *  object takes a reference of its own first, and releases that when it is done; and the object of a class without
+ *  _decRef must live until KXTERMINATE. Giving the Global the object that it holds already changes nothing, and then
+ *  the reference stays the host's, as it does when the call fails.
+ *  KX_BAD_ARGUMENT for an empty name or a null `object`; -2110 when the name was registered before, and the object
+ *  has been stored all the same. */
 KX_API MOXSTATUS KXCREATEDEFAULTOBJECT(HKXCLIENT client, const char* name, MOXTYPE type,
                                        const void* object) KX_NOEXCEPT;
 

@@ -9,6 +9,11 @@
  * 7 (out of memory), -2200 (a name of more than 40 characters) or -2493 (something lasting that would use a type which
  * belongs to one compile). A call that fails registers nothing. One that returns a type then gives MOX_TYPE_FAILURE
  * with the error in the high half.
+ *
+ * What a routine returns is the engine's from then on: a String result's descriptor with the text that it owns
+ * (MOXCREATESZDESCR; lent text is copied), a Variant result with its string or object, and an object result with one
+ * reference, which the engine releases after the statement (a variable that keeps the object takes its own). The
+ * arguments stay the engine's: a routine that keeps a text copies it, and one that keeps an object calls its _addRef.
  */
 #ifndef KX_REGISTRATION_H
 #define KX_REGISTRATION_H

@@ -70,15 +70,21 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  * `arguments[0]` points to room for the result and is ignored for a Sub; `arguments[n]` points to parameter n.
  * Each is the value as its type stores it: int16_t, int32_t, float, double (also for Date), int64_t for Currency,
  * StringDescr, MOX_TAGVARIANT, a record's bytes, an array descriptor, or a `void*` for an object. A String or Variant
- * result must start out valid (zeroed will do); the host frees it, and releases an object result.
+ * result must start out valid (zeroed will do), and what it holds is freed first; afterwards the host frees it
+ * (MOXFREEDESCR, MOXVARIANTCLEAR), and releases an object result.
  *
  * The values may lie anywhere, but must stay there until the run has ended or been halted. What the script has
- * changed is in them whenever this call or MOXRESUMETHREAD returns. When the script assigns to a String, the engine
- * frees the text that the descriptor held, which may be the one the host passed: so once the run has ended, the host
- * frees what each descriptor holds then (MOXFREEDESCR), and nothing that it held before.
+ * changed is in them whenever this call or MOXRESUMETHREAD returns. When the script assigns to a String or a Variant,
+ * the engine frees the text, or releases the object, that it held, which may be the one the host passed: so once the
+ * run has ended, the host frees what each String and Variant holds then (MOXFREEDESCR, MOXVARIANTCLEAR), and nothing
+ * that it held before. A copy that the host kept of the old value holds freed text, which is best forgotten:
+ * MOXFREEDESCR, MOXFREESTRING and the MOXVARIANT calls take it for an empty String, and free nothing twice, as long as
+ * its memory has not been handed out again.
+ * An object argument is lent for the call, and stays the host's: a script cannot Set a parameter.
  *
  * No statement callback of a client (KXINITIATE) is called here; to bound a procedure that may loop, install one with
- * MOXSETCALLBACK for the time of the call, and answer MOX_HALTED.
+ * MOXSETCALLBACK for the time of the call, and answer MOX_HALTED. MOXTERMINATE or KXTERMINATE, called by a routine of
+ * the host during the call, gives -1104 and halts the run: this call then returns MOX_HALTED.
  */
 KX_API MOXSTATUS MOXCALLPROC(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure,
                              void* const* arguments) KX_NOEXCEPT;

@@ -59,7 +59,8 @@ KX_API MOXSTRING MOXALLOCSTRINGLEN(const char* text, uint16_t length) KX_NOEXCEP
 /** A new string from a NUL-terminated text. NULL for NULL, beyond 65,535 bytes, and when memory is exhausted. */
 KX_API MOXSTRING MOXALLOCSTRING(const char* text) KX_NOEXCEPT;
 
-/** Frees a string. NULL is ignored. */
+/** Frees a string. NULL, a string that is free already and an address where no string starts are ignored, so a second
+ *  free does no harm as long as the string's memory has not been handed out again. */
 KX_API void MOXFREESTRING(MOXSTRING string) KX_NOEXCEPT;
 
 /** The length in bytes; 0 for NULL. */
@@ -105,7 +106,10 @@ typedef struct MOX_TAGVARIANT {
 } MOX_TAGVARIANT;
 #pragma pack(pop)
 
-/* The calls without EX use the current instance to count references. An object converts to no other type here. */
+/* The calls without EX use the current instance to count references. An object converts to no other type here.
+ * A String whose text is free already, in a copy of a variant that was cleared since or that a script replaced, counts
+ * as an empty String in the calls below, which neither free nor read that text again, as long as its memory has not
+ * been handed out again. Such a copy is best forgotten. */
 
 /** Makes a variant Empty without looking at what it held. Returns 0. */
 KX_API MOXSTATUS MOXVARIANTINIT(MOX_TAGVARIANT* variant) KX_NOEXCEPT;
@@ -157,7 +161,8 @@ KX_API StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) KX_NOEX
 KX_API MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD thread, StringDescr* descriptor, const char* text,
                                    uint16_t length) KX_NOEXCEPT;
 
-/** Frees what a descriptor owns and leaves it empty; a text that is already free is left alone. Returns 0. */
+/** Frees what a descriptor owns and leaves it empty; a text that is already free is left alone. Returns 0.
+ *  This frees a String argument or result; MOXVARIANTCLEAR frees the String in a Variant. */
 KX_API MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) KX_NOEXCEPT;
 
 /* ---- Arrays ---- */

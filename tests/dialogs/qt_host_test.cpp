@@ -138,10 +138,18 @@ TEST_F(DialogTest, AHostThatRunsNoScriptShowsTheInputBoxAndItsTimersGoOn) {
         Press(box, Qt::Key_Return);
     });
     user.start(1);
-    StringDescr answer{};
+    // What the answer held is freed, unless it is a copy of a text that is free already.
+    HMOXTHREAD thread = nullptr;
+    ASSERT_EQ(MOXCREATETHREAD(instance(), &thread), 0);
+    StringDescr answer = MOXCREATESZDESCR(thread, "freed");
+    StringDescr copy = answer;
+    MOXFREEDESCR(&copy);
     MOXINPUTBOXB(instance(), &answer, nullptr, nullptr, nullptr, nullptr, nullptr, MOX_INPUTBOX_HIDDEN);
+    StringDescr first = MOXCREATESZDESCR(thread, "first"), second = MOXCREATESZDESCR(thread, "other");
     EXPECT_STREQ(MOXDESCRTEXT(&answer), "caf\xC3\xA9");
-    MOXFREEDESCR(&answer);
+    EXPECT_STREQ(MOXDESCRTEXT(&first), "first");
+    for (StringDescr* each : {&answer, &first, &second}) MOXFREEDESCR(each);
+    MOXKILLTHREAD(thread);
 }
 
 TEST_F(DialogTest, KeysTypedAheadMeetTheDialogAsItsFunctionLeavesIt) {

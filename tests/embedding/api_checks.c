@@ -3,9 +3,12 @@
 
 #include <kx/context.h>
 #include <kx/file_system.h>
+#include <kx/host.h>
 #include <kx/thread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "tests/embedding/shapes/shapes.h"
 
@@ -292,14 +295,146 @@ static void GlobalsOwnWhatTheyHold(HMOX instance) {
     EQUAL(ShapesAlive(), 1);
 }
 
+/* A client whose script gets a default object and a procedure's Variant, replaces the host's arguments, fills a Global
+ * array and has the client ended under it; the host frees what it holds at each step, and a stale copy too. */
+
+static HKXCLIENT sharingClient;
+static MOXSTATUS terminatedInside;
+
+static MOX_TAGVARIANT Greeting(void) {
+    MOX_TAGVARIANT greeting;
+    MOXVARIANTINIT(&greeting);
+    greeting.type = MOX_VT_STRING;
+    greeting.value.string = MOXALLOCSTRING(" hello");
+    return greeting;
+}
+
+static void Quit(void) {
+    terminatedInside = KXTERMINATE(sharingClient, 0);
+}
+
+static MOXSTATUS GoOn(HKXCLIENT client, intptr_t data, MOXSTATUS code) {
+    (void)client, (void)data;
+    return code;
+}
+
+static const char kSharing[] =
+    "Global Totals(3) As Double, After As Long\n"
+    "Function Rename(v As Variant, s As String) As Variant\n"
+    "    Todo.Size = 7\n"
+    "    v = \"replaced\"\n"
+    "    s = \"also replaced\"\n"
+    "    Totals(2) = 1.5\n"
+    "    Rename = Todo.Size & Greeting()\n"
+    "End Function\n"
+    "Sub Leave\n"
+    "    Quit\n"
+    "    After = 1\n"
+    "End Sub\n";
+
+static void HostAndScriptShareValues(HMOX unused) {
+    char folder[4096], source[4200], binary[4200];
+    HMOXMODULE module;
+    HMOXTHREAD thread;
+    int16_t rename, leave;
+    VarInfo info;
+    (void)unused;
+    snprintf(folder, sizeof folder, "%s/kx-sharing-XXXXXX", getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    EQUAL(mkdtemp(folder) != NULL, 1);
+    snprintf(source, sizeof source, "%s/sharing.kxs", folder);
+    snprintf(binary, sizeof binary, "%s/sharing.mxe", folder);
+    FILE* file = fopen(source, "w");
+    fputs(kSharing, file);
+    fclose(file);
+
+    OK(KXINITIATE(KXCREATEWINDOW(DEFKXMPROC, "Sharing", 0), 0, GoOn, NULL, NULL, &sharingClient));
+    HMOX instance = _KXGETHMOX(sharingClient);
+    const MOXTYPE variantResult[] = {MOX_TYPE_VARIANT}, noResult[] = {MOX_TYPE_NO_VALUE};
+    OK(ShapesRegister(instance, 0));
+    OK(KXREGISTERPROC(sharingClient, MOX_PROC_ADDRESS, "Greeting", 0, variantResult, MOX_PROC_ROUTINE(Greeting), 0));
+    OK(KXREGISTERPROC(sharingClient, MOX_PROC_ADDRESS, "Quit", 0, noResult, MOX_PROC_ROUTINE(Quit), 0));
+    void* todo = ShapesCreate(1);
+    OK(KXCREATEDEFAULTOBJECT(sharingClient, "Todo", MOXGETCLASS(instance, "Shape"), &todo));
+    /* Our one reference is the Global's now, and goes with the client. */
+    todo = NULL;
+
+    OK(MOXCOMPILE(instance, source, binary, NULL, NULL, NULL, NULL));
+    OK(MOXLOAD(instance, binary, &module));
+    OK(MOXFINDPROC(instance, module, "Rename", &rename));
+    OK(MOXFINDPROC(instance, module, "Leave", &leave));
+    OK(MOXCREATETHREAD(instance, &thread));
+
+    MOX_TAGVARIANT result, text;
+    MOXVARIANTINIT(&result);
+    MOXVARIANTINIT(&text);
+    text.type = MOX_VT_STRING;
+    MOXSTRING ours = text.value.string = MOXALLOCSTRING("ours");
+    MOX_TAGVARIANT stale = text;
+    StringDescr name = MOXCREATESZDESCR(thread, "mine");
+    void* arguments[] = {&result, &text, &name};
+    OK(MOXCALLPROC(thread, module, rename, arguments));
+    TEXT(result.value.string, "7 hello");
+    TEXT(text.value.string, "replaced");
+    TEXT(MOXDESCRTEXT(&name), "also replaced");
+    /* "ours" went when the script replaced it: freeing it again, through a copy or itself, does nothing. */
+    EQUAL(ours != result.value.string && ours != text.value.string, 1);
+    OK(MOXVARIANTCLEAR(&stale));
+    MOXFREESTRING(ours);
+    MOXSTRING first = MOXALLOCSTRING("first"), second = MOXALLOCSTRING("second");
+    TEXT(first, "first");
+    MOXFREESTRING(first);
+    MOXFREESTRING(second);
+    OK(MOXVARIANTCLEAR(&text));
+    stale = result;
+    OK(MOXVARIANTCLEAR(&result));
+    /* A call frees what its result held before, but not what a copy held that has been cleared. */
+    arguments[0] = &stale;
+    OK(MOXCALLPROC(thread, module, rename, arguments));
+    first = MOXALLOCSTRING("first"), second = MOXALLOCSTRING("second");
+    TEXT(first, "first");
+    MOXFREESTRING(first);
+    MOXFREESTRING(second);
+    OK(MOXVARIANTCLEAR(&stale));
+    OK(MOXVARIANTCLEAR(&text));
+    OK(MOXFREEDESCR(&name));
+
+    OK(MOXGETGLOBAL(instance, "Totals", &info, sizeof info));
+    EQUAL(info.type & 0xFFFF, MOX_TYPE_ARRAY | MOX_TYPE_DOUBLE);
+    MOX_TAGARRAYBLOCK* block = MOXARRAYBLOCK(info.value);
+    double total = 0;
+    EQUAL(((MOX_TAGARRAY*)info.value)->count, 4);
+    EQUAL(block->dimensionCount, 1);
+    memcpy(&total, (double*)MOXARRAYELEMENTS(block) + 2, sizeof total);
+    EQUAL(total == 1.5, 1);
+
+    void* none[] = {NULL};
+    EQUAL(MOXCALLPROC(thread, module, leave, none), MOX_HALTED);
+    EQUAL(terminatedInside, -1104);
+    OK(MOXGETGLOBAL(instance, "After", &info, sizeof info));
+    EQUAL(*(int32_t*)info.value, 0);
+    EQUAL(ShapesAlive(), 1);
+    OK(KXTERMINATE(sharingClient, 0));
+    EQUAL(ShapesAlive(), 0);
+
+    unlink(source);
+    unlink(binary);
+    rmdir(folder);
+}
+
 #define CHECK(function) \
     { #function, function }
 
 const ApiCheck kApiChecks[] = {
-    CHECK(Instances),    CHECK(Paths),
-    CHECK(Console),      CHECK(Callbacks),
-    CHECK(Conventions),  CHECK(ResourceRoutine),
-    CHECK(ResourceFile), CHECK(FindingAndRemovingNames),
-    CHECK(GlobalValues), CHECK(GlobalsOwnWhatTheyHold),
+    CHECK(Instances),
+    CHECK(Paths),
+    CHECK(Console),
+    CHECK(Callbacks),
+    CHECK(Conventions),
+    CHECK(ResourceRoutine),
+    CHECK(ResourceFile),
+    CHECK(FindingAndRemovingNames),
+    CHECK(GlobalValues),
+    CHECK(GlobalsOwnWhatTheyHold),
+    CHECK(HostAndScriptShareValues),
 };
 const size_t kApiCheckCount = sizeof kApiChecks / sizeof kApiChecks[0];

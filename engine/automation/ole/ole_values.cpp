@@ -95,10 +95,10 @@ void OleStringToDescriptor(Context& context, StringDescr& destination, BSTR text
 void KXCLEARVARIANT(VARIANT* variant) noexcept {
     if (variant == nullptr) return;
     const VARIANT old = std::exchange(*variant, VARIANT{});
-    if (old.type == VT_BSTR) kx::FreeScriptString(old.value.string);
+    if (old.type == VT_BSTR) kx::FreeHostScriptString(old.value.string);
     if (old.type == VT_DISPATCH || old.type == VT_UNKNOWN) kx::automation::ReleaseReference(old.value.object);
 }
 
 void FREEOLE2BSTR(BSTR string) noexcept {
-    kx::FreeScriptString(string);
+    kx::FreeHostScriptString(string);
 }

@@ -49,8 +49,17 @@ HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcProt
         resultSize_ = SizeOf(module, resultType);
         resultSize_ > interpreter::kSlotSize ? machine.push<uint64_t>(0) : machine.push<uint32_t>(0);
     } else if (hasResult) {
-        if (resultType.is(TypeCode::String)) FreeStringDescr(*static_cast<StringDescr*>(result_));
-        if (resultType.is(TypeCode::Variant)) _MOXVARIANTCLEAR(thread, *static_cast<Variant*>(result_));
+        // What the host left in the result may be a copy of a value that has been freed since.
+        if (resultType.is(TypeCode::String)) {
+            auto& text = *static_cast<StringDescr*>(result_);
+            ForgetFreedText(text);
+            FreeStringDescr(text);
+        }
+        if (resultType.is(TypeCode::Variant)) {
+            auto& variant = *static_cast<Variant*>(result_);
+            ForgetFreedText(variant);
+            _MOXVARIANTCLEAR(thread, variant);
+        }
         if (resultType.isObject()) Store<void*>(result_, nullptr);
         pushAddressOf(thread, module, resultType, result_);
     }

@@ -3,6 +3,8 @@
 
 #include <kx/values.h>
 
+#include "platform/memory/poison.h"
+
 namespace kx {
 
 Error ConcatScriptStrings(char*& result, std::string_view left, std::string_view right) noexcept {
@@ -12,6 +14,20 @@ Error ConcatScriptStrings(char*& result, std::string_view left, std::string_view
     left.copy(result, left.size());
     right.copy(result + left.size(), right.size());
     return Error::None;
+}
+
+// A live block that holds something else may be shorter than a length prefix, so its bytes are read one by one.
+KX_READS_POISON bool IsLiveScriptString(const char* string) noexcept {
+    if (string == nullptr) return false;
+    const char* block = string - kScriptStringPrefix;
+    if (HeapOf(block) != &ProcessHeap() || !IsBlockInUse(block)) return false;
+    // The length and the terminator are the string's own, so a block that holds something else rarely passes.
+    uint32_t length = 0;
+    for (size_t byte = 0; byte < kScriptStringPrefix; ++byte) {
+        length |= uint32_t{static_cast<uint8_t>(block[byte])} << (8 * byte);
+    }
+    return length <= kMaxScriptStringLength && kScriptStringPrefix + length + 1 <= heap::PageOf(block).capacity() &&
+           string[length] == '\0';
 }
 
 }  // namespace kx
@@ -28,7 +44,7 @@ MOXSTRING MOXALLOCSTRING(const char* text) noexcept {
 }
 
 void MOXFREESTRING(MOXSTRING string) noexcept {
-    kx::FreeScriptString(string);
+    kx::FreeHostScriptString(string);
 }
 
 uint16_t MOXSTRINGLEN(const char* string) noexcept {

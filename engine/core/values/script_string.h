@@ -48,6 +48,17 @@ inline void FreeScriptString(char* string) noexcept {
     if (string != nullptr) FreeBlock(string - kScriptStringPrefix);
 }
 
+/// Whether a script string starts at `string` and is still allocated: false for null, for a string that has been
+/// freed, and for an address that is no string's. It looks through the block's page, so the host's calls ask it before
+/// they free or read a string that the host hands them; the engine frees only what it holds and need not ask.
+[[nodiscard]] bool IsLiveScriptString(const char* string) noexcept;
+
+/// Frees a string that a host hands over. One that is already free, or no string at all, is left alone, so that a
+/// second free never puts a block on its free list twice.
+inline void FreeHostScriptString(char* string) noexcept {
+    if (IsLiveScriptString(string)) FreeScriptString(string);
+}
+
 /// Gives a string another text, which may be part of its own, if its block has room. False for a null string.
 inline bool OverwriteScriptString(char* string, std::string_view text) noexcept {
     if (string == nullptr) return false;

@@ -76,6 +76,12 @@ void FreeFlaggedDescr(StringDescr& descr) noexcept {
     }
 }
 
+void ForgetFreedText(StringDescr& descr) noexcept {
+    const char* text = CharsOf(descr);
+    if (descr.flags == kDescrOwned && HeapOf(text) != nullptr && !IsBlockInUse(text)) descr = {};
+    if (descr.flags == kDescrScriptString && text != nullptr && !IsLiveScriptString(text)) descr = {};
+}
+
 Error SetStringDescr(moxHeapObject& heap, StringDescr& descr, std::string_view text) noexcept {
     if (text.empty()) {
         FreeStringDescr(descr);

@@ -58,6 +58,10 @@ inline void FreeStringDescr(StringDescr& descr) noexcept {
     descr = {};
 }
 
+/// A host may hold a copy of a descriptor whose text has been freed since, as when a script replaced it: that text is
+/// no longer the descriptor's, which becomes empty, so that the host's calls neither free nor write over it again.
+void ForgetFreedText(StringDescr& descr) noexcept;
+
 /// Gives the descriptor a copy of `text`, which may be (part of) its own. Fails with 14 for a text that is too long
 /// and with 7, and the descriptor is then as it was.
 [[nodiscard]] Error SetStringDescr(moxHeapObject& heap, StringDescr& descr, std::string_view text) noexcept;

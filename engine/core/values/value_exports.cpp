@@ -42,6 +42,7 @@ MOXSTATUS MOXVARIANTCLEAR(MOX_TAGVARIANT* variant) noexcept {
 
 MOXSTATUS MOXVARIANTCLEAREX(HMOX instance, MOX_TAGVARIANT* variant) noexcept {
     if (variant == nullptr) return kNullArgument;
+    ForgetFreedText(VariantAt(variant));
     return ExportStatus([&] { return _MOXVARIANTCLEAR(ContextOf(instance), VariantAt(variant)); });
 }
 
@@ -51,8 +52,10 @@ MOXSTATUS MOXVARIANTCOPY(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* sour
 
 MOXSTATUS MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) noexcept {
     if (destination == nullptr || source == nullptr) return kNullArgument;
-    return ExportStatus(
-        [&] { return _MOXVARIANTCOPY(ContextOf(instance), VariantAt(destination), VariantAt(source)); });
+    Variant checkedSource = VariantAt(source);
+    ForgetFreedText(checkedSource);
+    ForgetFreedText(VariantAt(destination));
+    return ExportStatus([&] { return _MOXVARIANTCOPY(ContextOf(instance), VariantAt(destination), checkedSource); });
 }
 
 MOXSTATUS MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t flags,
@@ -63,10 +66,14 @@ MOXSTATUS MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT
 MOXSTATUS MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t,
                                  uint16_t type) noexcept {
     if (destination == nullptr || source == nullptr) return kNullArgument;
+    ForgetFreedText(VariantAt(destination));
+    // Converted in place, the source is the destination and has just been checked.
+    Variant checkedSource = VariantAt(source);
+    ForgetFreedText(checkedSource);
+    const Variant& from = destination == source ? VariantAt(destination) : checkedSource;
     const EngineFpuScope fpu;
-    return ExportStatus([&] {
-        return _MOXVARIANTCHANGETYPE(ContextOf(instance), VariantAt(destination), VariantAt(source), VarType{type});
-    });
+    return ExportStatus(
+        [&] { return _MOXVARIANTCHANGETYPE(ContextOf(instance), VariantAt(destination), from, VarType{type}); });
 }
 
 StringDescr MOXCREATESTRINGDESCR(HMOXTHREAD handle, const char* text, uint16_t length) noexcept {
@@ -80,17 +87,6 @@ StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) noexcept {
     return length <= kMaxDescrLength ? MOXCREATESTRINGDESCR(thread, text, static_cast<uint16_t>(length))
                                      : StringDescr{};
 }
-
-namespace {
-
-/// A host may hold a copy of a descriptor whose text the engine has freed since, as when a script replaced it: that
-/// text is no longer the descriptor's, and is neither freed nor written over again.
-void ForgetFreedText(StringDescr& descriptor) {
-    const char* text = CharsOf(descriptor);
-    if (descriptor.flags == kDescrOwned && HeapOf(text) != nullptr && !IsBlockInUse(text)) descriptor = {};
-}
-
-}  // namespace
 
 MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text, uint16_t length) noexcept {
     if (length == 0) return MOXFREEDESCR(descriptor);

@@ -66,6 +66,12 @@ Error SetVariantText(MOXCONTEXT& context, Variant& destination, std::string_view
     return ReplaceVariant(context, destination, Variant::ofString(string));
 }
 
+void ForgetFreedText(Variant& variant) noexcept {
+    if (variant.is(VarType::String) && variant.value.string != nullptr && !IsLiveScriptString(variant.value.string)) {
+        variant.value.string = nullptr;
+    }
+}
+
 Variant Dereferenced(const Variant& variant) {
     if (!variant.isByReference()) return variant;
     const void* cell = variant.value.reference;

@@ -100,6 +100,11 @@ inline Error ReplaceVariant(MOXCONTEXT& context, Variant& destination, const Var
     return _MOXVARIANTCLEAR(context, old);
 }
 
+/// A host may hold a byte copy of a String variant whose text has been freed since, through another copy or by a
+/// script that assigned to it: that text is no longer the variant's, which becomes an empty String, so that the host's
+/// calls neither free nor read it again. The engine's own variants never need this.
+void ForgetFreedText(Variant& variant) noexcept;
+
 /// Makes `destination` a String with a copy of `text`. Fails with 14 or 7, leaving the destination as it was.
 [[nodiscard]] Error SetVariantText(MOXCONTEXT& context, Variant& destination, std::string_view text);
 

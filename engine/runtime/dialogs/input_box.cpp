@@ -132,6 +132,8 @@ StringDescr MOXINPUTBOXCTX(MOX_HCONTEXT handle, const StringDescr* prompt, const
 void MOXINPUTBOXB(HMOX instance, StringDescr* result, const StringDescr* prompt, const StringDescr* title,
                   const StringDescr* defaultText, const int16_t* x, const int16_t* y, uint16_t flags) noexcept {
     if (!result) return;
+    // A copy of a text that is free already is asked about before the new text may take its block.
+    ForgetFreedText(*result);
     // The old text goes last: it may be the default.
     StringDescr old = std::exchange(*result, MOXINPUTBOX(instance, prompt, title, defaultText, x, y, flags));
     FreeStringDescr(old);

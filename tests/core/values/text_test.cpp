@@ -1,7 +1,10 @@
 // Strings and their descriptors, comparison and Like, numbers as text, and messages.
+#include <kx/automation.h>
+#include <kx/memory.h>
 #include <kx/thread.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/values/string_descriptor.h"
 #include "engine/core/values/text_routines.h"
@@ -145,6 +148,110 @@ TEST_F(Texts, HostsSetDescriptorsWithoutTouchingLentText) {
     EXPECT_EQ(MOXSETSTRINGDESCR(thread, &lent, nullptr, 0), 0);
     MOXFREEDESCR(&owner);
     MOXKILLTHREAD(thread);
+}
+
+// Each way a host frees a script string, done twice over: through the string itself, or a byte copy of what held it.
+TEST_F(Texts, AHostThatFreesAScriptStringTwiceFreesItOnce) {
+    const auto asVariant = [](MOXSTRING string) {
+        MOX_TAGVARIANT variant{};
+        variant.type = MOX_VT_STRING;
+        variant.value.string = string;
+        return variant;
+    };
+    const MOX_TAGVARIANT five = Variant::ofInteger(5);
+    const struct {
+        const char* name;
+        std::function<void(MOXSTRING, MOX_TAGVARIANT&)> freeTwice;  // Leaves what it made in the variant.
+        const char* left;
+    } cases[] = {
+        {"MOXFREESTRING", [](MOXSTRING s, auto&) { MOXFREESTRING(s), MOXFREESTRING(s); }, "Empty"},
+        {"FREEOLE2BSTR", [](MOXSTRING s, auto&) { FREEOLE2BSTR(s), FREEOLE2BSTR(s); }, "Empty"},
+        {"MOXVARIANTCLEAR",
+         [&](MOXSTRING s, MOX_TAGVARIANT& copy) {
+             MOX_TAGVARIANT held = copy = asVariant(s);
+             MOXVARIANTCLEAR(&held);
+             EXPECT_EQ(MOXVARIANTCLEAREX(&instance, &copy), 0);
+         },
+         "Empty"},
+        {"KXCLEARVARIANT",
+         [&](MOXSTRING s, MOX_TAGVARIANT& copy) {
+             MOX_TAGVARIANT held = copy = asVariant(s);
+             KXCLEARVARIANT(&held);
+             KXCLEARVARIANT(&copy);
+         },
+         "Empty"},
+        {"MOXVARIANTCOPY over the copy",
+         [&](MOXSTRING s, MOX_TAGVARIANT& copy) {
+             MOXFREESTRING(s);
+             copy = asVariant(s);
+             EXPECT_EQ(MOXVARIANTCOPYEX(&instance, &copy, &five), 0);
+         },
+         "I 5"},
+        {"MOXVARIANTCHANGETYPE into the copy",
+         [&](MOXSTRING s, MOX_TAGVARIANT& copy) {
+             MOXFREESTRING(s);
+             copy = asVariant(s);
+             EXPECT_EQ(MOXVARIANTCHANGETYPEEX(&instance, &copy, &five, 0, MOX_VT_STRING), 0);
+         },
+         "S 5"},
+        {"MOXVARIANTCHANGETYPE of the copy in place",
+         [&](MOXSTRING s, MOX_TAGVARIANT& copy) {
+             MOXFREESTRING(s);
+             copy = asVariant(s);
+             EXPECT_EQ(MOXVARIANTCHANGETYPEEX(&instance, &copy, &copy, 0, MOX_VT_LONG), 0);
+         },
+         "L 0"},
+        {"MOXVARIANTCOPY from the copy",  // reads nothing of what is freed
+         [&](MOXSTRING s, MOX_TAGVARIANT& copy) {
+             MOXFREESTRING(s);
+             const MOX_TAGVARIANT stale = asVariant(s);
+             EXPECT_EQ(MOXVARIANTCOPYEX(&instance, &copy, &stale), 0);
+         },
+         "S "},
+        {"MOXFREEDESCR",
+         [](MOXSTRING s, auto&) {
+             StringDescr held{kDescrScriptString, MOXSTRINGLEN(s), SlotOf(s)};
+             StringDescr copy = held;
+             MOXFREEDESCR(&held);
+             MOXFREEDESCR(&copy);
+             EXPECT_EQ(copy.text, 0u);
+         },
+         "Empty"},
+    };
+    // Strings of every size class and one on a page of its own.
+    for (const uint16_t length : {0, 5, 3000, 65535}) {
+        const std::string a(length, 'a'), b(length, 'b'), c(length, 'c');
+        for (const auto& each : cases) {
+            SCOPED_TRACE(std::string{each.name} + ", length " + std::to_string(length));
+            const size_t live = LiveBlockCount();
+            MOX_TAGVARIANT left{};
+            each.freeTwice(MOXALLOCSTRINGLEN(a.data(), length), left);
+            EXPECT_EQ(Shown(static_cast<Variant&>(left)), each.left);
+            MOXVARIANTCLEAR(&left);
+            EXPECT_EQ(LiveBlockCount(), live);
+
+            MOXSTRING first = MOXALLOCSTRINGLEN(b.data(), length);
+            MOXSTRING second = MOXALLOCSTRINGLEN(c.data(), length);
+            EXPECT_NE(first, second);
+            EXPECT_EQ(ScriptStringView(first), b);
+            MOXFREESTRING(first);
+            MOXFREESTRING(second);
+            EXPECT_EQ(LiveBlockCount(), live);
+        }
+    }
+
+    // Addresses where no string starts are no strings to free.
+    MOXSTRING kept = MOXALLOCSTRING("kept");
+    void* block = MOXALLOCMEM(&instance.heap, 16);
+    static char own[] = "\4\0\0\0host";
+    const size_t live = LiveBlockCount();
+    for (char* stranger : {kept + 1, static_cast<char*>(block) + kScriptStringPrefix, own + kScriptStringPrefix}) {
+        MOXFREESTRING(stranger);
+    }
+    EXPECT_EQ(LiveBlockCount(), live);
+    EXPECT_STREQ(kept, "kept");
+    MOXFREESTRING(kept);
+    MOXFREEMEM(block);
 }
 
 TEST_F(Texts, DoublesAreWrittenShortly) {

@@ -222,6 +222,23 @@ TEST_F(DialogError, WalksThroughTheErrorsAndRetriesTheCorrectedText) {
     EXPECT_EQ(Selection(document()), "a b");
 }
 
+TEST_F(DialogError, OpensScrolledToTheLineOfTheError) {
+    QString text = "Begin Dialog D 90, 90\n";
+    for (int line = 2; line < 27; ++line) text += QString{"Text 1,%1,30,8,\"Line %1\"\n"}.arg(line);
+    text += "Txt 1,2,3,4,5,.b\nText 1,28,30,8,\"Line 28\"\nEnd Dialog\n";
+    QApplication::clipboard()->setText(text);
+    answer("replace", QMessageBox::Yes);
+    inDialog("Dialog Error", [&](QDialog& dialog) {
+        auto& code = Field<QPlainTextEdit>(dialog, "&Code:");
+        EXPECT_EQ(code.textCursor().selectedText(), "Txt 1,2,3,4,5,.b");
+        EXPECT_EQ(code.textCursor().blockNumber(), 26);
+        EXPECT_TRUE(code.viewport()->rect().contains(code.cursorRect()))
+            << "line 27 is out of sight at " << code.cursorRect().y();
+        Button(dialog, "Cancel").click();
+    });
+    give(Command::Paste);
+}
+
 TEST(Help, LeadsToTheKeywordsAnchor) {
     const test::ScratchFolder folder;
     const std::string page = folder.write("own.html", "");
