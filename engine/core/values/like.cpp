@@ -24,21 +24,22 @@ constexpr Step kInvalid{LikeResult::InvalidPattern};
 
 /// Matches one text against one pattern. In binary mode a character is a byte. In text mode each side is read as
 /// LCase reads it, so that a character of UTF-8 is matched whole.
+template <CompareMode kMode>
 class Matcher {
 public:
-    Matcher(std::string_view text, std::string_view pattern, CompareMode mode)
-        : mode_(mode), text_(text), pattern_(pattern) {}
+    Matcher(std::string_view text, std::string_view pattern) : text_(text), pattern_(pattern) {}
 
     LikeResult match(std::string_view text, std::string_view pattern);
 
 private:
     TextCharacter textFront(std::string_view text) {
-        return mode_ == CompareMode::Text ? text_.front(text) : TextCharacter{static_cast<unsigned char>(text[0]), 1};
+        if constexpr (kMode == CompareMode::Text) return text_.front(text);
+        return {static_cast<unsigned char>(text[0]), 1};
     }
 
     TextCharacter patternFront(std::string_view pattern) {
-        return mode_ == CompareMode::Text ? pattern_.front(pattern)
-                                          : TextCharacter{static_cast<unsigned char>(pattern[0]), 1};
+        if constexpr (kMode == CompareMode::Text) return pattern_.front(pattern);
+        return {static_cast<unsigned char>(pattern[0]), 1};
     }
 
     /// A character beyond ASCII on either side. A ligature on either side also matches two letters on the other.
@@ -62,14 +63,9 @@ private:
     }
 
     Step matchLiteral(std::string_view text, std::string_view pattern) {
-        const bool isAscii = static_cast<signed char>(text[0] | pattern[0]) >= 0;
-        if (mode_ == CompareMode::Binary || isAscii) {
-            const bool same = mode_ == CompareMode::Binary
-                                  ? text[0] == pattern[0]
-                                  : platform::ToLower(text[0]) == platform::ToLower(pattern[0]);
-            return same ? Step{LikeResult::Match} : kMismatch;
-        }
-        return matchCharacterIgnoringCase(text, pattern);
+        if constexpr (kMode == CompareMode::Binary) return text[0] == pattern[0] ? Step{LikeResult::Match} : kMismatch;
+        if (static_cast<signed char>(text[0] | pattern[0]) < 0) return matchCharacterIgnoringCase(text, pattern);
+        return platform::ToLower(text[0]) == platform::ToLower(pattern[0]) ? Step{LikeResult::Match} : kMismatch;
     }
 
     /// A character of the code page compares as a signed byte, so that characters 128 to 255 lie below all others; a
@@ -118,12 +114,12 @@ private:
         }
     }
 
-    CompareMode mode_;
     CharacterReader text_;
     CharacterReader pattern_;
 };
 
-LikeResult Matcher::match(std::string_view text, std::string_view pattern) {
+template <CompareMode kMode>
+LikeResult Matcher<kMode>::match(std::string_view text, std::string_view pattern) {
     // Both empty until there has been a "*".
     std::string_view patternAfterStar;
     std::string_view textAfterStar;
@@ -177,7 +173,8 @@ Error LikeMatchVariants(MOXCONTEXT& context, int16_t& truth, const Variant& left
 }  // namespace
 
 LikeResult LikeMatch(std::string_view text, std::string_view pattern, CompareMode mode) {
-    return Matcher{text, pattern, mode}.match(text, pattern);
+    if (mode == CompareMode::Text) return Matcher<CompareMode::Text>{text, pattern}.match(text, pattern);
+    return Matcher<CompareMode::Binary>{text, pattern}.match(text, pattern);
 }
 
 Error LikeMatchBinary(MOXCONTEXT& context, int16_t& truth, const Variant& text, const Variant& pattern) {

@@ -27,7 +27,8 @@ int CompareBytes(std::string_view left, std::string_view right) {
     return difference < 0 ? -1 : 1;
 }
 
-int CompareByDictionary(std::string_view left, std::string_view right) {
+// Kept out of line, so that the binary comparison around it stays as small.
+[[gnu::noinline]] int CompareByDictionary(std::string_view left, std::string_view right) {
     size_t leftEnd = left.find('\0');
     size_t rightEnd = right.find('\0');
     if (leftEnd == left.npos && rightEnd == right.npos) return platform::CompareText(left, right);
