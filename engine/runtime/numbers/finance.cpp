@@ -9,7 +9,7 @@ namespace kx::runtime {
 namespace {
 
 /// The engine computes with a 64-bit mantissa, and rounds to a Double only at the end, so that a payment whose
-/// pieces cancel comes out whole: the principal of 1000 at 10% over one period is 1000, not 999.999999999999.
+/// pieces cancel comes out whole: the principal of a loan of 1000 at 10% over one period is 1000 exactly.
 using Extended = long double;
 
 /// What money grows by at `rate` over `periods`: error 5 where that is undefined. Beyond the range of a Double it is
