@@ -106,7 +106,7 @@ int Compile(HKXCLIENT client, const char* file, const char* output) {
     } else if (!to || !fits || !WriteNewFile(copy, bytes, length, 0)) {
         ReportSystemError(output);
     } else if (!KXCOMPILE(client, copy, KX_COMPILE_CONVERT)) {
-        ReportScriptError(client, file, copy);
+        ReportCompileError(client, file, copy, output);
     } else if (rename(copy, target) != 0) {
         ReportSystemError(output);
     } else {

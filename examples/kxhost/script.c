@@ -7,18 +7,37 @@
 
 #include "console.h"
 
-enum { kOutOfMemory = 7, kFileNotFound = 53, kDiskFull = 61, kFileAccess = 75, kNotOnThisSystem = 911 };
+enum {
+    kOutOfMemory = 7,
+    kFileNotFound = 53,
+    kDiskFull = 61,
+    kFileAccess = 75,
+    kNotOnThisSystem = 911,
+    kCannotWriteOutput = -2245,
+    kConversionFailed = -20017
+};
 
 static bool IsSet(const char* variable) {
     const char* value = getenv(variable);
     return value && value[0];
 }
 
+/* An error that lies in no line of the file, such as one in writing it, has no line number. */
 static void Report(const char* file, unsigned line, MOXSTATUS code, const char* text) {
     fflush(stdout);
-    fprintf(stderr, "%s:%u: error %d: ", file, line, code);
+    if (line != 0) {
+        fprintf(stderr, "%s:%u: error %d: ", file, line, code);
+    } else {
+        fprintf(stderr, "%s: error %d: ", file, code);
+    }
     WriteScriptText(stderr, text, strcspn(text, "\r\n"));
     fputc('\n', stderr);
+}
+
+static void ReportStatus(const char* file, MOXSTATUS status) {
+    char text[128];
+    MOXGETPLAINERRORTEXT(status, text, sizeof text);
+    Report(file, 0, status, text);
 }
 
 void ReportSystemError(const char* file) {
@@ -27,21 +46,37 @@ void ReportSystemError(const char* file) {
                            : error == ENOSPC ? kDiskFull
                            : error == ENOMEM ? kOutOfMemory
                                              : kFileAccess;
-    Report(file, 0, code, strerror(error));
+    /* A full disk is told in the engine's words, as when the engine fills it. */
+    if (code == kDiskFull) {
+        ReportStatus(file, code);
+    } else {
+        Report(file, 0, code, strerror(error));
+    }
+}
+
+static void ReportError(HKXCLIENT client, const ErrorRecord* error, const char* file, const char* alias) {
+    /* The error may lie in an include file, or in another script that this one called. */
+    char other[KX_PATH_SIZE] = "";
+    const bool isElsewhere = error->module[0] && !(alias && strncmp(error->module, alias, KX_PATH_SIZE - 1) == 0);
+    if (isElsewhere && error->procedure[0]) _KXGETFULLPATHNAME(client, error->module, other);
+    Report(other[0] ? other : isElsewhere ? error->module : file, error->line, error->code, error->text);
+    /* Windows, dialogs and message boxes give that error when they have nowhere to appear. */
+    if (error->code == kNotOnThisSystem && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
+        fputs("kxhost: there is no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
 }
 
 void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {
     ErrorRecord error;
     KXGETERRORINFO(client, &error);
+    ReportError(client, &error, file, alias);
+}
 
-    /* The error may lie in an include file, or in another script that this one called. */
-    char other[KX_PATH_SIZE] = "";
-    const bool isElsewhere = error.module[0] && !(alias && strncmp(error.module, alias, KX_PATH_SIZE - 1) == 0);
-    if (isElsewhere && error.procedure[0]) _KXGETFULLPATHNAME(client, error.module, other);
-    Report(other[0] ? other : isElsewhere ? error.module : file, error.line, error.code, error.text);
-    /* Windows, dialogs and message boxes give that error when they have nowhere to appear. */
-    if (error.code == kNotOnThisSystem && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
-        fputs("kxhost: there is no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
+void ReportCompileError(HKXCLIENT client, const char* file, const char* copy, const char* output) {
+    ErrorRecord error;
+    KXGETERRORINFO(client, &error);
+    const bool isInWriting = error.line == 0 && (error.code == kDiskFull || error.code == kCannotWriteOutput ||
+                                                 error.code == kConversionFailed);
+    ReportError(client, &error, isInWriting ? output : file, copy);
 }
 
 static bool hasStopped;
@@ -94,12 +129,6 @@ char* FolderOf(const char* file) {
     char* folder = copy ? realpath(dirname(copy), NULL) : NULL;
     free(copy);
     return folder;
-}
-
-static void ReportStatus(const char* file, MOXSTATUS status) {
-    char text[128];
-    MOXGETPLAINERRORTEXT(status, text, sizeof text);
-    Report(file, 0, status, text);
 }
 
 static HKXSTORAGE LoadText(const char* file) {

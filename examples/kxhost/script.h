@@ -14,10 +14,14 @@ char* ReadWholeFile(const char* file, size_t* length);
 /** The full path of the folder that holds a file, to be freed; null on failure. */
 char* FolderOf(const char* file);
 
-/** Each writes "FILE:LINE: error CODE: TEXT" to stderr: for errno, and for the client's last error. `alias` (may be
- *  null) is another name that the engine knows `file` by. */
+/** Each writes "FILE:LINE: error CODE: TEXT" to stderr, or "FILE: error CODE: TEXT" for an error in no line: for errno,
+ *  and for the client's last error. `alias` (may be null) is another name that the engine knows `file` by. */
 void ReportSystemError(const char* file);
 void ReportScriptError(HKXCLIENT client, const char* file, const char* alias);
+
+/** The same for the last compile of `copy`, a copy of `file` that is to become `output`: a failure to write the
+ *  compiled script names `output`. */
+void ReportCompileError(HKXCLIENT client, const char* file, const char* copy, const char* output);
 
 /** A Stop statement ends a run that no editor watches. The first notes where, while the script is still loaded; the
  *  second writes "FILE:LINE: stopped by Stop" to stderr, if the last run ended so. */

@@ -125,8 +125,8 @@ KX_API MOXSTATUS MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination, co
 
 /** Replaces the value of `destination`, which must be initialised and may be `source`, by `source` converted to `type`.
  *  The flags are ignored. Fails with 13 (type mismatch), 94 (Null), 6 (overflow), 7, or -2496 (an infinity or a NaN to
- *  Integer, Long or Currency). A variant converted in place is then unchanged; another destination is Empty, or Null
- *  if the source is. */
+ *  Integer, Long or Currency). A variant converted in place is then unchanged. Another destination is Empty, but for
+ *  a Null source that `type` refuses with 94, which leaves it Null; Empty refuses Null with 13, and leaves Empty. */
 KX_API MOXSTATUS MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t flags,
                                       uint16_t type) KX_NOEXCEPT;
 KX_API MOXSTATUS MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source,

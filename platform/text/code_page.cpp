@@ -1,15 +1,11 @@
 #include "platform/text/code_page.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/text/utf8.h"
 
 namespace kx::platform {
 
-namespace {
-
-/// The plain lower-case letters that a letter sorts as.
 std::string_view PlainLetters(char letter) {
     static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz";
     static constexpr std::string_view kFromE0 = "aaaaaa?ceeeeiiiidnooooo?ouuuuyty";
@@ -26,35 +22,7 @@ std::string_view PlainLetters(char letter) {
     }
 }
 
-/// Reads a text as a sequence of sort weights, one for each plain letter.
-class Weights {
-public:
-    struct Weight {
-        int primary;  ///< 0 at the end of the text.
-        int accent;
-    };
-
-    explicit Weights(std::string_view text) : rest_(text) {}
-
-    Weight next() {
-        if (secondLetter_) return {kLetters + std::exchange(secondLetter_, '\0'), 0};
-        if (rest_.empty()) return {0, 0};
-        const char c = rest_.front();
-        rest_.remove_prefix(1);
-        if (!IsLetter(c)) return {(IsDigit(c) ? kDigits : kPunctuation) + static_cast<unsigned char>(c), 0};
-
-        const std::string_view plain = PlainLetters(c);
-        if (plain.size() == 2) secondLetter_ = plain[1];
-        const bool isAccented = plain.size() == 1 && !IsAsciiLetter(c);
-        return {kLetters + plain[0], isAccented ? static_cast<unsigned char>(ToLower(c)) : 0};
-    }
-
-private:
-    static constexpr int kPunctuation = 0x100, kDigits = 0x200, kLetters = 0x300;
-
-    std::string_view rest_;
-    char secondLetter_ = '\0';
-};
+namespace {
 
 /// Bytes 0x80 to 0xFF of code page 437.
 constexpr std::u16string_view kOemHighHalf =
@@ -97,17 +65,6 @@ std::string ToOem(std::string_view text) {
 
 std::string FromOem(std::string_view text) {
     return Mapped(text, FromOemCharacter);
-}
-
-int CompareText(std::string_view a, std::string_view b) {
-    Weights left{a}, right{b};
-    int firstAccentDifference = 0;
-    for (;;) {
-        const auto x = left.next(), y = right.next();
-        if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
-        if (x.primary == 0) return firstAccentDifference;
-        if (firstAccentDifference == 0 && x.accent != y.accent) firstAccentDifference = x.accent < y.accent ? -1 : 1;
-    }
 }
 
 }  // namespace kx::platform

@@ -1,4 +1,4 @@
-// Script text is bytes in Windows-1252. These are its character classes, cases and order, from our own tables:
+// Script text is bytes in Windows-1252. These are its character classes and cases, from our own tables:
 // case mapping enters stored signatures, so it must never depend on the locale.
 #pragma once
 
@@ -58,9 +58,8 @@ constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-/// Dictionary order, as -1, 0 or 1: punctuation, then digits, then letters. Case is ignored, accents only break ties,
-/// and the ligatures and the sharp s count as "ae", "oe" and "ss".
-int CompareText(std::string_view a, std::string_view b);
+/// The plain lower-case letters that a letter sorts as: one, or two for a ligature, the sharp s and the thorn.
+std::string_view PlainLetters(char letter);
 
 /// Script text in code page 437, and back. A character that the other side lacks becomes its plain letter or '_'.
 std::string ToOem(std::string_view text);

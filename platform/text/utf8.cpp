@@ -12,7 +12,8 @@ constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 
                                         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-/// Takes one character off the front of `text`; nothing when it is ill-formed.
+}  // namespace
+
 std::optional<char32_t> TakeCharacter(std::string_view& text) {
     const auto lead = static_cast<unsigned char>(text.front());
     const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
@@ -29,6 +30,8 @@ std::optional<char32_t> TakeCharacter(std::string_view& text) {
     text.remove_prefix(length);
     return character;
 }
+
+namespace {
 
 void AppendUtf8(std::string& text, char16_t character) {
     if (character < 0x80) {

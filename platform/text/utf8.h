@@ -17,6 +17,10 @@ std::optional<char> FromUnicode(char32_t character);
 
 bool IsWellFormedUtf8(std::string_view text);
 
+/// Takes one character off the front of `text`, which is not empty; nothing, and `text` as it was, when it is
+/// ill-formed.
+std::optional<char32_t> TakeCharacter(std::string_view& text);
+
 /// Script text going out. Text that is already well-formed UTF-8 passes unchanged, so that scripts and data saved by
 /// other programs print, show and name files properly.
 std::string ToUtf8(std::string_view text);

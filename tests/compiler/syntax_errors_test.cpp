@@ -236,6 +236,25 @@ TEST_F(SyntaxErrors, InTokens) {
     });
 }
 
+// A character of UTF-8 is named whole, though its first byte may be a letter of the code page; in a line that is not
+// UTF-8 each byte is a character.
+TEST_F(SyntaxErrors, UnknownCharactersAreNamedAsWritten) {
+    const struct {
+        std::string statement, character;
+    } cases[] = {
+        {"café = 1", "é"},      {"☕", "☕"},
+        {"a = 1 €", "€"},       {"[a😀b] = 1", "😀"},
+        {"a = 1 \xA9", "\xA9"}, {"caf\xC3\xA9 \xFF = 1", "\xA9"},
+        {"a = 1 ?", "?"},
+    };
+    for (const auto& [statement, character] : cases) {
+        const CompileOutcome outcome = compile(InMain(statement));
+        ASSERT_FALSE(outcome.messages.empty()) << statement;
+        EXPECT_EQ(outcome.messages[0].code, 63445) << statement;
+        EXPECT_EQ(outcome.messages[0].text, "Unknown character '" + character + "'") << statement;
+    }
+}
+
 TEST_F(SyntaxErrors, InMetacommands) {
     std::string saves;
     for (int i = 0; i < 33; ++i) saves += "'$CSTRINGS SAVE\n";

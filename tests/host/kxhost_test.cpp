@@ -47,7 +47,7 @@ TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
         {"stops.kxs", 0, "stops.kxs:3: stopped by Stop\n"},
         {"calls_stop.kxs", 0, folder.path("stops.kxs") + ":3: stopped by Stop\n"},
         {"runs_stop.kxs", 1, "runs_stop.kxs:3: error 11: Division by zero\n"},  // qzRunScript's script ends alone
-        {"none.kxs", 2, "none.kxs:0: error 53: No such file or directory\n"}};
+        {"none.kxs", 2, "none.kxs: error 53: No such file or directory\n"}};
     for (const auto& [file, status, message] : cases) {
         const ProgramResult result = kxhost({"run", file});
         EXPECT_EQ(result.status, status) << file;
@@ -75,6 +75,31 @@ TEST_F(Kxhost, CompilesListsAndRunsWithoutChangingItsInput) {
     EXPECT_THAT(kxhost({"compile", "src/a.kxs", "-o", "src/out.kxs"}).errors, testing::StartsWith("src/a.kxs:2: "));
     EXPECT_EQ(folder.read("src/out.kxs"), compiled);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator{"src"}, {}), 3);
+}
+
+// However far the compile gets before the disk is full, the one message names the output, and nothing is left behind.
+// The disk is a small file system in a mount namespace of the test's own.
+TEST_F(Kxhost, ACompileOnAFullDiskNamesTheOutput) {
+    if (RunProgram({"unshare", "-rm", "true"}).status != 0) GTEST_SKIP() << "no namespace to mount a small disk in";
+    folder.write("a.kxs", "Sub Main\nPrint \"hi\"\nEnd Sub\n");
+    std::filesystem::create_directory("disk");
+    constexpr int kDiskKilobytes = 256;
+    int failures = 0;
+    bool hasCompiled = false;
+    for (int free = 0; !hasCompiled && free <= 64; free += 4) {
+        const std::string commands =
+            "mount -t tmpfs -o size=" + std::to_string(kDiskKilobytes) + "k tmpfs disk || exit; head -c " +
+            std::to_string((kDiskKilobytes - free) * 1024) +
+            " /dev/zero >disk/filler; \"$0\" compile a.kxs -o disk/out.kxs; echo $?; ls -A disk";
+        const ProgramResult result = RunProgram({"unshare", "-rm", "sh", "-c", commands, BuiltPath("bin/kxhost")});
+        hasCompiled = result.output == "0\nfiller\nout.kxs\n";
+        if (hasCompiled) break;
+        ++failures;
+        EXPECT_EQ(result.output, "2\nfiller\n") << free;
+        EXPECT_EQ(result.errors, "disk/out.kxs: error 61: Disk full\n") << free;
+    }
+    EXPECT_TRUE(hasCompiled);
+    EXPECT_GE(failures, 2);  // the copy of the source, and then the compiled script, did not fit
 }
 
 TEST_F(Kxhost, CtrlCStopsTheScriptAndKeepsWhatItWrote) {

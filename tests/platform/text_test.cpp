@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/code_page.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf8.h"
 
 namespace kx::platform {

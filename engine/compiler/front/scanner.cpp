@@ -10,6 +10,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/services.h"
 #include "engine/core/symbols/builtin_catalogue.h"
+#include "platform/text/utf8.h"
 
 namespace kx::compiler {
 
@@ -26,6 +27,26 @@ namespace {
 constexpr size_t kMaxNameLength = 40;
 /// Of anything but a string literal; comments count too.
 constexpr ptrdiff_t kMaxTokenLength = 1023;
+
+/// The character of the source at `at` as it was written: in a line of UTF-8, the whole character that the byte at `at`
+/// is a part of, else that byte alone, as the code page has it.
+std::string_view WrittenCharacter(const char* at) {
+    const auto isContinuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+    if (static_cast<signed char>(*at) >= 0) return {at, 1};
+
+    // Every text starts with an LF and ends with kEndOfText.
+    const char* lineStart = at;
+    while (lineStart[-1] != '\n') --lineStart;
+    const char* lineEnd = at;
+    while (*lineEnd != '\n' && *lineEnd != kEndOfText) ++lineEnd;
+    if (!platform::IsWellFormedUtf8({lineStart, lineEnd})) return {at, 1};
+
+    const char* start = at;
+    while (isContinuation(*start)) --start;
+    std::string_view character{start, lineEnd};
+    platform::TakeCharacter(character);
+    return {start, character.data()};
+}
 
 constexpr Token TokenOf(char character) {
     return static_cast<Token>(character);
@@ -291,7 +312,9 @@ void moxScanner::skipComment() {
 }
 
 void moxScanner::skipUnknownCharacter() {
-    parser_.diagnostics.reportFirst(Error::UnknownCharacter, std::string_view{cursor_++, 1});
+    const std::string_view character = WrittenCharacter(cursor_);
+    parser_.diagnostics.reportFirst(Error::UnknownCharacter, character);
+    cursor_ = character.data() + character.size();
 }
 
 /// From a blank on. Most runs of blanks end in something other than "_", and take a single step.
@@ -350,7 +373,7 @@ std::string_view moxScanner::checkName(std::string_view word) {
         // A NUL, which brackets let in, would cut the name short wherever the module stores it.
         const bool isPlain = character != '\0' && static_cast<unsigned char>(character) < 0x80;
         if (isPlain || platform::IsLetterOrDigit(character)) continue;
-        parser_.diagnostics.report(Error::UnknownCharacter, std::string_view{&character, 1});
+        parser_.diagnostics.report(Error::UnknownCharacter, WrittenCharacter(&character));
         break;
     }
     if (word.size() > kMaxNameLength) {

@@ -3,11 +3,14 @@
 #include "engine/core/values/arithmetic.h"
 #include "engine/core/values/string_compare.h"
 #include "engine/core/values/variant.h"
-#include "platform/text/code_page.h"
+#include "platform/text/collation.h"
 
 namespace kx {
 
 namespace {
+
+using platform::CharacterReader;
+using platform::TextCharacter;
 
 /// The outcome of one pattern element, and how much of each side it used.
 struct Step {
@@ -17,64 +20,130 @@ struct Step {
 };
 
 constexpr Step kMismatch{LikeResult::Mismatch};
-constexpr Step kOneCharacter{LikeResult::Match};
 constexpr Step kInvalid{LikeResult::InvalidPattern};
 
-/// In text mode a ligature on either side also matches two letters on the other.
-Step LikeCharMatchText(std::string_view text, std::string_view pattern) {
-    const auto isAscii = [](char character) { return static_cast<signed char>(character) >= 0; };
-    if (platform::ToLower(text[0]) == platform::ToLower(pattern[0])) return kOneCharacter;
-    if (isAscii(text[0]) && isAscii(pattern[0])) return kMismatch;
+/// Matches one text against one pattern. In binary mode a character is a byte. In text mode each side is read as
+/// LCase reads it, so that a character of UTF-8 is matched whole.
+template <CompareMode kMode>
+class Matcher {
+public:
+    Matcher(std::string_view text, std::string_view pattern) : text_(text), pattern_(pattern) {}
 
-    for (const Step& step : {kOneCharacter, Step{LikeResult::Match, 2, 1}, Step{LikeResult::Match, 1, 2}}) {
-        if (step.textLength > text.size() || step.patternLength > pattern.size()) continue;
-        if (platform::CompareText(text.substr(0, step.textLength), pattern.substr(0, step.patternLength)) == 0)
-            return step;
+    LikeResult match(std::string_view text, std::string_view pattern);
+
+private:
+    TextCharacter textFront(std::string_view text) {
+        if constexpr (kMode == CompareMode::Text) return text_.front(text);
+        return {static_cast<unsigned char>(text[0]), 1};
     }
-    return kMismatch;
-}
 
-Step MatchLiteral(std::string_view text, std::string_view pattern, CompareMode mode) {
-    if (text[0] == pattern[0]) return kOneCharacter;
-    return mode == CompareMode::Text ? LikeCharMatchText(text, pattern) : kMismatch;
-}
+    TextCharacter patternFront(std::string_view pattern) {
+        if constexpr (kMode == CompareMode::Text) return pattern_.front(pattern);
+        return {static_cast<unsigned char>(pattern[0]), 1};
+    }
 
-/// Characters 128 to 255 lie below all others, and case counts in both modes.
-bool IsInRange(signed char character, signed char lowest, signed char highest) {
-    return character >= lowest && character <= highest;
-}
+    /// A character beyond ASCII on either side. A ligature on either side also matches two letters on the other.
+    Step matchCharacterIgnoringCase(std::string_view text, std::string_view pattern) {
+        const TextCharacter x = text_.front(text), y = pattern_.front(pattern);
+        if (x.folded() == y.folded()) return {LikeResult::Match, x.length, y.length};
 
-/// `pattern` starts with the "[".
-Step MatchList(std::string_view text, std::string_view pattern, CompareMode mode) {
-    const bool inverted = pattern.starts_with("[!");
-    const size_t first = inverted ? 2 : 1;
-    const size_t close = pattern.find(']', first);
-    if (close == pattern.npos) return kInvalid;
+        const auto secondLength = [](CharacterReader& reader, std::string_view rest, size_t first) -> size_t {
+            return first < rest.size() ? first + reader.front(rest.substr(first)).length : 0;
+        };
+        const size_t textTwo = secondLength(text_, text, x.length);
+        const size_t patternTwo = secondLength(pattern_, pattern, y.length);
+        for (const auto& [textLength, patternLength] :
+             {std::pair{textTwo, y.length}, std::pair{x.length, patternTwo}}) {
+            if (textLength == 0 || patternLength == 0) continue;
+            const int order = platform::CompareText(text.substr(0, textLength), text_.reading(),
+                                                    pattern.substr(0, patternLength), pattern_.reading());
+            if (order == 0) return {LikeResult::Match, textLength, patternLength};
+        }
+        return kMismatch;
+    }
 
-    Step item = kMismatch;
-    std::string_view items = pattern.substr(first, close - first);
-    while (!items.empty() && item.result == LikeResult::Mismatch) {
-        if (items.size() >= 2 && items[1] == '-') {
-            if (items.size() == 2) return kInvalid;
-            if (IsInRange(text[0], items[0], items[2])) item = kOneCharacter;
-            items.remove_prefix(3);
-        } else {
-            item = MatchLiteral(text, items, mode);
-            items.remove_prefix(1);
+    Step matchLiteral(std::string_view text, std::string_view pattern) {
+        if constexpr (kMode == CompareMode::Binary) return text[0] == pattern[0] ? Step{LikeResult::Match} : kMismatch;
+        if (static_cast<signed char>(text[0] | pattern[0]) < 0) return matchCharacterIgnoringCase(text, pattern);
+        return platform::ToLower(text[0]) == platform::ToLower(pattern[0]) ? Step{LikeResult::Match} : kMismatch;
+    }
+
+    /// A character of the code page compares as a signed byte, so that characters 128 to 255 lie below all others; a
+    /// character that it lacks lies above them all. Case counts in both modes.
+    static int64_t RangeValue(TextCharacter character) {
+        if (character.value >= TextCharacter::kBeyondCodePage) return character.value;
+        return static_cast<signed char>(character.value);
+    }
+
+    /// `pattern` starts with the "[".
+    Step matchList(std::string_view text, std::string_view pattern) {
+        const bool inverted = pattern.starts_with("[!");
+        const size_t first = inverted ? 2 : 1;
+        const size_t close = pattern.find(']', first);
+        if (close == pattern.npos) return kInvalid;
+
+        const TextCharacter character = textFront(text);
+        Step item = kMismatch;
+        std::string_view items = pattern.substr(first, close - first);
+        while (!items.empty() && item.result == LikeResult::Mismatch) {
+            const TextCharacter lowest = patternFront(items);
+            if (items.size() > lowest.length && items[lowest.length] == '-') {
+                std::string_view upper = items.substr(lowest.length + 1);
+                if (upper.empty()) return kInvalid;
+                const TextCharacter highest = patternFront(upper);
+                const int64_t value = RangeValue(character);
+                if (value >= RangeValue(lowest) && value <= RangeValue(highest))
+                    item = {LikeResult::Match, character.length};
+                items = upper.substr(highest.length);
+            } else {
+                item = matchLiteral(text, items);
+                items.remove_prefix(lowest.length);
+            }
+        }
+        if ((item.result == LikeResult::Match) == inverted) return kMismatch;
+        return {LikeResult::Match, inverted ? character.length : item.textLength, close + 1};
+    }
+
+    /// Neither side is empty, and the pattern does not start with "*".
+    Step matchElement(std::string_view text, std::string_view pattern) {
+        switch (pattern[0]) {
+            case '?': return {LikeResult::Match, textFront(text).length};
+            case '#': return platform::IsDigit(text[0]) ? Step{LikeResult::Match} : kMismatch;
+            case '[': return matchList(text, pattern);
+            default: return matchLiteral(text, pattern);
         }
     }
-    if ((item.result == LikeResult::Match) == inverted) return kMismatch;
-    return {LikeResult::Match, item.textLength, close + 1};
-}
 
-/// Neither side is empty, and the pattern does not start with "*".
-Step MatchElement(std::string_view text, std::string_view pattern, CompareMode mode) {
-    switch (pattern[0]) {
-        case '?': return kOneCharacter;
-        case '#': return platform::IsDigit(text[0]) ? kOneCharacter : kMismatch;
-        case '[': return MatchList(text, pattern, mode);
-        default: return MatchLiteral(text, pattern, mode);
+    CharacterReader text_;
+    CharacterReader pattern_;
+};
+
+template <CompareMode kMode>
+LikeResult Matcher<kMode>::match(std::string_view text, std::string_view pattern) {
+    // Both empty until there has been a "*".
+    std::string_view patternAfterStar;
+    std::string_view textAfterStar;
+    while (!text.empty()) {
+        if (pattern.starts_with('*')) {
+            pattern.remove_prefix(1);
+            if (pattern.empty()) return LikeResult::Match;
+            patternAfterStar = pattern;
+            textAfterStar = text;
+            continue;
+        }
+        const Step step = pattern.empty() ? kMismatch : matchElement(text, pattern);
+        if (step.result == LikeResult::Match) {
+            text.remove_prefix(step.textLength);
+            pattern.remove_prefix(step.patternLength);
+        } else if (step.result == LikeResult::InvalidPattern || patternAfterStar.empty()) {
+            return step.result;
+        } else {
+            textAfterStar.remove_prefix(textFront(textAfterStar).length);
+            text = textAfterStar;
+            pattern = patternAfterStar;
+        }
     }
+    return pattern.find_first_not_of('*') == pattern.npos ? LikeResult::Match : LikeResult::Mismatch;
 }
 
 /// The operand's own text if it is a String, else that of a conversion kept in `converted`.
@@ -104,30 +173,8 @@ Error LikeMatchVariants(MOXCONTEXT& context, int16_t& truth, const Variant& left
 }  // namespace
 
 LikeResult LikeMatch(std::string_view text, std::string_view pattern, CompareMode mode) {
-    // Both empty until there has been a "*".
-    std::string_view patternAfterStar;
-    std::string_view textAfterStar;
-    while (!text.empty()) {
-        if (pattern.starts_with('*')) {
-            pattern.remove_prefix(1);
-            if (pattern.empty()) return LikeResult::Match;
-            patternAfterStar = pattern;
-            textAfterStar = text;
-            continue;
-        }
-        const Step step = pattern.empty() ? kMismatch : MatchElement(text, pattern, mode);
-        if (step.result == LikeResult::Match) {
-            text.remove_prefix(step.textLength);
-            pattern.remove_prefix(step.patternLength);
-        } else if (step.result == LikeResult::InvalidPattern || patternAfterStar.empty()) {
-            return step.result;
-        } else {
-            textAfterStar.remove_prefix(1);
-            text = textAfterStar;
-            pattern = patternAfterStar;
-        }
-    }
-    return pattern.find_first_not_of('*') == pattern.npos ? LikeResult::Match : LikeResult::Mismatch;
+    if (mode == CompareMode::Text) return Matcher<CompareMode::Text>{text, pattern}.match(text, pattern);
+    return Matcher<CompareMode::Binary>{text, pattern}.match(text, pattern);
 }
 
 Error LikeMatchBinary(MOXCONTEXT& context, int16_t& truth, const Variant& text, const Variant& pattern) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text/code_page.h"
+#include "platform/text/collation.h"
 
 namespace kx {
 
@@ -27,18 +27,28 @@ int CompareBytes(std::string_view left, std::string_view right) {
     return difference < 0 ? -1 : 1;
 }
 
-int CompareByDictionary(std::string_view left, std::string_view right) {
+// Kept out of line, so that the binary comparison around it stays as small.
+[[gnu::noinline]] int CompareByDictionary(std::string_view left, std::string_view right) {
+    size_t leftEnd = left.find('\0');
+    size_t rightEnd = right.find('\0');
+    if (leftEnd == left.npos && rightEnd == right.npos) return platform::CompareText(left, right);
+
+    // Each piece is read as its whole text is, as LCase and UCase read it.
+    const platform::TextReading leftReading = platform::ReadingOf(left);
+    const platform::TextReading rightReading = platform::ReadingOf(right);
     const int difference = LengthDifference(left, right);
     // A ligature equals two letters, so equal pieces need not be equally long.
     for (;;) {
-        const size_t leftEnd = left.find('\0');
-        const size_t rightEnd = right.find('\0');
-        if (const int order = platform::CompareText(left.substr(0, leftEnd), right.substr(0, rightEnd))) return order;
+        const int order =
+            platform::CompareText(left.substr(0, leftEnd), leftReading, right.substr(0, rightEnd), rightReading);
+        if (order != 0) return order;
         if (leftEnd == left.npos && rightEnd == right.npos) return 0;
         if (leftEnd == left.npos || rightEnd == right.npos) return difference;
         left.remove_prefix(leftEnd + 1);
         right.remove_prefix(rightEnd + 1);
         if (left.empty() != right.empty()) return difference;
+        leftEnd = left.find('\0');
+        rightEnd = right.find('\0');
     }
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/desktop/desktop.h"
-#include "platform/text/code_page.h"
+#include "platform/text/collation.h"
 
 namespace kx::runtime {
 namespace {
@@ -66,7 +66,7 @@ void ControlValues::setText(const DialogItem& item, std::string_view text) {
     if (item.isChoiceList()) {
         const std::vector<std::string>& entries = list(item);
         const auto found = std::find_if(entries.begin(), entries.end(), [&](std::string_view entry) {
-            return platform::EqualsIgnoringCase(entry.substr(0, text.size()), text);
+            return platform::StartsWithIgnoringCase(entry, text);
         });
         if (found != entries.end()) select(item, static_cast<int>(found - entries.begin()));
         return;

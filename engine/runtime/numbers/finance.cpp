@@ -8,70 +8,78 @@
 namespace kx::runtime {
 namespace {
 
-/// What money grows by at `rate` over `periods`: error 5 where that is undefined, infinite where it overflows.
-double FinancePower(Context& context, double rate, double periods) {
-    const double growth = std::pow(1 + rate, periods);
+/// The engine computes with a 64-bit mantissa, and rounds to a Double only at the end, so that a payment whose
+/// pieces cancel comes out whole: the principal of a loan of 1000 at 10% over one period is 1000 exactly.
+using Extended = long double;
+
+/// What money grows by at `rate` over `periods`: error 5 where that is undefined. Beyond the range of a Double it is
+/// infinite, or nothing, as the degenerate cases of the callers expect.
+Extended FinancePower(Context& context, Extended rate, Extended periods) {
+    const Extended growth = std::pow(1 + rate, periods);
     if (std::isnan(growth) || (1 + rate == 0 && periods < 0)) context.raise(Error::InvalidProcedureCall);
-    return growth;
+    const auto inRange = static_cast<double>(growth);
+    return std::isinf(inRange) || inRange == 0 ? inRange : growth;
 }
 
-double Quotient(Context& context, double dividend, double divisor) {
+Extended Quotient(Context& context, Extended dividend, Extended divisor) {
     if (divisor == 0) context.raise(dividend == 0 ? Error::Overflow : Error::DivisionByZero);
     return dividend / divisor;
 }
 
-double Finite(Context& context, double result) {
-    if (!std::isfinite(result)) context.raise(Error::Overflow);
-    return result;
+/// A result as a Double: error 6 where it has none.
+double Finite(Context& context, Extended result) {
+    const auto rounded = static_cast<double>(result);
+    if (!std::isfinite(rounded)) context.raise(Error::Overflow);
+    return rounded;
 }
 
 /// What a payment gains by being made at the beginning of its period.
-double TimingFactor(double rate, double due) {
+Extended TimingFactor(Extended rate, Extended due) {
     return due != 0 ? 1 + rate : 1;
 }
 
 struct Annuity {
-    double rate;
-    double periods;
-    double present;
-    double future;
-    double due;
+    Extended rate;
+    Extended periods;
+    Extended present;
+    Extended future;
+    Extended due;
 };
 
 /// Whether the payment has a value when the rate leaves nothing of the money. IPmt takes it as a division by zero.
 enum class TotalLoss { Allowed, Divides };
 
-double PaymentOf(Context& context, const Annuity& annuity, TotalLoss totalLoss) {
+Extended PaymentOf(Context& context, const Annuity& annuity, TotalLoss totalLoss) {
     const auto [rate, periods, present, future, due] = annuity;
     if (rate == 0) return (-future - present) / periods;
 
-    const double growth = FinancePower(context, rate, periods);
+    const Extended growth = FinancePower(context, rate, periods);
     if (std::isinf(growth)) return Quotient(context, -present * rate, TimingFactor(rate, due));
     if (growth == 0 && totalLoss == TotalLoss::Allowed)
         return Quotient(context, future * rate, TimingFactor(rate, due));
 
-    const double lastGrowth = due != 0 ? FinancePower(context, rate, periods - 1) : growth;
+    const Extended lastGrowth = due != 0 ? FinancePower(context, rate, periods - 1) : growth;
     return Quotient(context, Quotient(context, -future, growth) - present, growth - 1) * lastGrowth * rate;
 }
 
 struct PaymentShares {
-    double interest;
-    double principal;
+    Extended interest;
+    Extended principal;
 };
 
-PaymentShares SharesOf(Context& context, const Annuity& annuity, double period, TotalLoss totalLoss) {
+PaymentShares SharesOf(Context& context, const Annuity& annuity, Extended period, TotalLoss totalLoss) {
     // Nothing can stop a builtin, so only this many periods are gone through one by one.
-    constexpr double kLongestSchedule = 100'000;
+    constexpr Extended kLongestSchedule = 100'000;
     if (!(period >= 1 && period <= annuity.periods)) context.raise(Error::InvalidProcedureCall);
-    const double payment = PaymentOf(context, annuity, totalLoss);
+    const Extended payment = PaymentOf(context, annuity, totalLoss);
 
-    double balance = -annuity.present;
-    double interest = annuity.due != 0 ? 0 : balance * annuity.rate;
-    for (double next = 2; next <= std::min(period, kLongestSchedule); ++next) {
+    Extended balance = -annuity.present;
+    Extended interest = annuity.due != 0 ? 0 : balance * annuity.rate;
+    for (Extended next = 2; next <= std::min(period, kLongestSchedule); ++next) {
         balance = Finite(context, balance - (payment - interest));
         interest = balance * annuity.rate;
     }
-    const double repaid = payment - interest;
+    const Extended repaid = payment - interest;
     if (period > kLongestSchedule && repaid != 0) {
         // The repayment grows by the rate from each period to the next; one of nothing stays nothing, however far.
         interest = payment - repaid * std::pow(1 + annuity.rate, std::floor(period) - kLongestSchedule);
@@ -80,21 +88,21 @@ PaymentShares SharesOf(Context& context, const Annuity& annuity, double period, 
 }
 
 struct Tangent {
-    double value;
-    double slope;
+    Extended value;
+    Extended slope;
 };
 
 struct NewtonLimits {
-    double smallestStep;   ///< the search is over when a step is no larger
-    double smallestSlope;  ///< and has failed when the slope is no larger
+    Extended smallestStep;   ///< the search is over when a step is no larger
+    Extended smallestSlope;  ///< and has failed when the slope is no larger
 };
 
 /// The root near `guess`. `tangentAt` may move the point it is given off a pole.
-double FindRoot(Context& context, double guess, NewtonLimits limits, auto tangentAt) {
+double FindRoot(Context& context, Extended guess, NewtonLimits limits, auto tangentAt) {
     constexpr int kMostSteps = 21;
-    constexpr double kGoodEnoughStep = 1e-7;
+    constexpr Extended kGoodEnoughStep = 1e-7;
 
-    double step = 2 * limits.smallestStep;
+    Extended step = 2 * limits.smallestStep;
     int steps = 0;
     for (; std::fabs(step) > limits.smallestStep && steps < kMostSteps; ++steps) {
         const Tangent tangent = tangentAt(guess);
@@ -102,10 +110,11 @@ double FindRoot(Context& context, double guess, NewtonLimits limits, auto tangen
         step = tangent.value / tangent.slope;
         guess -= step;
     }
-    if ((steps == kMostSteps && std::fabs(step) > kGoodEnoughStep) || !std::isfinite(guess)) {
+    const auto root = static_cast<double>(guess);
+    if ((steps == kMostSteps && std::fabs(step) > kGoodEnoughStep) || !std::isfinite(root)) {
         context.raise(Error::InvalidProcedureCall);
     }
-    return guess;
+    return root;
 }
 
 class CashFlows {
@@ -116,10 +125,10 @@ public:
     }
 
     int count() const { return block_->bounds().front().extent() - 1; }
-    double ofPeriod(int period) const { return Load<double>(block_->element(period - 1)); }
+    Extended ofPeriod(int period) const { return Load<double>(block_->element(period - 1)); }
 
     /// Their value now, and its slope over the rate.
-    Tangent discounted(double rate) const {
+    Tangent discounted(Extended rate) const {
         Tangent sum{0, 0};
         for (int period = 1; period <= count(); ++period) {
             sum.value += ofPeriod(period) * std::pow(1 + rate, -period);
@@ -136,18 +145,18 @@ private:
 
 double futureValue(Context& context, double rate, double periods, double payment, double present, double due) {
     if (rate == -1) return 0;
-    if (rate == 0) return Finite(context, -payment * periods - present);
+    if (rate == 0) return Finite(context, -Extended{payment} * periods - present);
 
-    const double growth = FinancePower(context, rate, periods);
+    const Extended growth = FinancePower(context, rate, periods);
     if (std::isinf(growth)) context.raise(Error::InvalidProcedureCall);
     return Finite(context, -payment * TimingFactor(rate, due) * (growth - 1) / rate - present * growth);
 }
 
 double presentValue(Context& context, double rate, double periods, double payment, double future, double due) {
-    if (rate == 0) return Finite(context, -payment * periods - future);
+    if (rate == 0) return Finite(context, -Extended{payment} * periods - future);
 
     // A growth that overflows discounts to 0, which makes this the value of a perpetuity.
-    const double growth = FinancePower(context, rate, periods);
+    const Extended growth = FinancePower(context, rate, periods);
     return Finite(context,
                   (1 - Quotient(context, 1, growth)) * TimingFactor(rate, due) * -payment / rate - future / growth);
 }
@@ -169,16 +178,16 @@ double principalPayment(Context& context, double rate, double period, double per
 
 double interestRate(Context& context, double periods, double payment, double present, double future, double due,
                     double guess) {
-    constexpr double kInPlaceOfZero = 0.01;
+    constexpr Extended kInPlaceOfZero = 0.01;
     if (periods == 0 || (present == 0 && future == 0)) context.raise(Error::InvalidProcedureCall);
 
-    return FindRoot(context, guess, {.smallestStep = 2e-17, .smallestSlope = 1e-5}, [=](double& rate) {
+    return FindRoot(context, guess, {.smallestStep = 2e-17, .smallestSlope = 1e-5}, [=](Extended& rate) {
         if (rate == 0) rate = kInPlaceOfZero;
-        const double growth = std::pow(1 + rate, periods);
-        const double growthSlope = periods * std::pow(1 + rate, periods - 1);
+        const Extended growth = std::pow(1 + rate, periods);
+        const Extended growthSlope = periods * std::pow(1 + rate, periods - 1);
         // The balance at the end is future + present * growth + perpetuity * (growth - 1).
-        const double perpetuity = payment * TimingFactor(rate, due) / rate;
-        const double perpetuitySlope = -payment / (rate * rate);
+        const Extended perpetuity = payment * TimingFactor(rate, due) / rate;
+        const Extended perpetuitySlope = -payment / (rate * rate);
         return Tangent{future + present * growth + perpetuity * (growth - 1),
                        (present + perpetuity) * growthSlope + perpetuitySlope * (growth - 1)};
     });
@@ -188,18 +197,18 @@ double netPresentValue(Context& context, double rate, const ArrayDescr& flows) {
     const CashFlows cash(context, flows);
     if (cash.count() == 0) return 0;
 
-    const double growth = FinancePower(context, rate, cash.count());
+    const Extended growth = FinancePower(context, rate, cash.count());
     if (growth == 0) context.raise(Error::InvalidProcedureCall);
     return Finite(context, std::isinf(growth) ? cash.ofPeriod(1) / (1 + rate) : cash.discounted(rate).value);
 }
 
 double internalRateOfReturn(Context& context, const ArrayDescr& flows, double guess) {
     const CashFlows cash(context, flows);
-    const double growth = FinancePower(context, guess, cash.count());
+    const Extended growth = FinancePower(context, guess, cash.count());
     if (cash.count() == 0 || growth == 0 || std::isinf(growth)) context.raise(Error::InvalidProcedureCall);
 
     return FindRoot(context, guess, {.smallestStep = 1e-5, .smallestSlope = 1e-29},
-                    [&cash](double rate) { return cash.discounted(rate); });
+                    [&cash](Extended rate) { return cash.discounted(rate); });
 }
 
 }  // namespace kx::runtime

@@ -5,6 +5,7 @@
 #include "engine/core/instance/library.h"
 #include "engine/core/values/string_compare.h"
 #include "engine/runtime/text/scanning.h"
+#include "platform/text/collation.h"
 
 namespace kx::runtime {
 namespace {
@@ -22,15 +23,9 @@ size_t CheckedStart(Context& context, int16_t start) {
     return start - 1;
 }
 
-size_t FindIgnoringCase(std::string_view searched, std::string_view sought, size_t from) {
-    const auto found = std::search(searched.begin() + from, searched.end(), sought.begin(), sought.end(),
-                                   [](char a, char b) { return ToLower(a) == ToLower(b); });
-    return found == searched.end() ? kNotFound : found - searched.begin();
-}
-
 int32_t PositionOf(std::string_view searched, std::string_view sought, size_t from, bool ignoreCase) {
     if (from >= searched.size()) return 0;
-    const size_t offset = ignoreCase ? FindIgnoringCase(searched, sought, from) : searched.find(sought, from);
+    const size_t offset = ignoreCase ? platform::FindIgnoringCase(searched, sought, from) : searched.find(sought, from);
     return offset == kNotFound ? 0 : static_cast<int32_t>(offset + 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/values/string_descriptor.h"
 #include "engine/core/values/text_routines.h"
+#include "platform/text/utf8.h"
 #include "tests/core/values/value_fixture.h"
 
 namespace kx::test {
@@ -34,6 +35,10 @@ TEST_F(Texts, Comparison) {
         {"a", "a\0bc"sv, -3, -3},
         {"a\0"sv, "a\0bc"sv, -2, -2},
         {"a\0"sv, "a\0"sv, 0, 0},
+        {"Ê", "ê", -1, 0},
+        {"Ê", "Ú", -1, -1},
+        {"é\0Č"sv, "É\0č"sv, 1, -1},
+        {"é\0\xE9"sv, "É\0É"sv, 1, -1},  // each piece is read as its whole text is
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(std::string{each.left} + " / " + std::string{each.right});
@@ -81,6 +86,20 @@ TEST_F(Texts, Like) {
         {"a", "[!", InvalidPattern},
         {"a", "[a-]", InvalidPattern},
         {"ab", "x[", Mismatch},
+        {"Ê", "Ú", Mismatch},
+        {"xÚy", "*Ê*", Mismatch},
+        {"aÉb", "A?B", Mismatch, Match},
+        {"a😀b", "a?b", Mismatch, Match},
+        {"café", "*[É]", Mismatch, Match},
+        {"café", "*[!É]", Match, Mismatch},
+        {"caf\xE9", "CAFÉ", Mismatch, Match},
+        {"Č", "[A-Z]", Mismatch},
+        {"Č", "[À-ÿ]", Mismatch},
+        {"é", "[À-ÿ]", Mismatch, Match},
+        {"Ĝ", "[Č-Ş]", Mismatch, Match},
+        {"Ĝ", "[Č-", InvalidPattern},
+        {"STRAßE", "strasse", Mismatch, Match},
+        {"Œuvre", "OEUVRE", Mismatch, Match},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(LikeMatch(each.text, each.pattern, CompareMode::Binary), each.binary)
@@ -94,6 +113,33 @@ TEST_F(Texts, Like) {
     EXPECT_EQ(truth, -1);
     EXPECT_EQ(LikeMatchText(context, truth, value("Object"), value("S *")), Error::TypeMismatch);
     EXPECT_EQ(LikeMatchText(context, truth, value("S a"), value("S [")), Error::InvalidPattern);
+}
+
+// Each pair of characters of the code page, as its bytes and in UTF-8: text comparison and Like find them alike exactly
+// when LCase does, and Like takes a character of UTF-8 whole.
+TEST_F(Texts, EveryPairOfCodePageCharactersIgnoringCase) {
+    const auto lowered = [](std::string_view text) {
+        std::string result(text.size(), '\0');
+        platform::ToLowerCase(text, result.data());
+        return result;
+    };
+    for (int x = 1; x < 256; ++x) {
+        for (int y = 1; y < 256; ++y) {
+            const std::string bytes[] = {std::string(1, static_cast<char>(x)), std::string(1, static_cast<char>(y))};
+            const std::string utf8[] = {platform::ToUtf8(bytes[0]), platform::ToUtf8(bytes[1])};
+            const bool alike = lowered(bytes[0]) == lowered(bytes[1]);
+            ASSERT_EQ(alike, lowered(utf8[0]) == lowered(utf8[1]));
+            SCOPED_TRACE(testing::Message() << std::hex << x << " " << y);
+            for (const auto& [text, pattern] :
+                 {std::pair{bytes[0], bytes[1]}, std::pair{utf8[0], utf8[1]}, std::pair{utf8[0], bytes[1]}}) {
+                ASSERT_EQ(CompareStringsText(text, pattern) == 0, alike);
+                if (std::string_view{"?*#["}.find(static_cast<char>(y)) != std::string_view::npos) continue;
+                const LikeResult expected = alike ? LikeResult::Match : LikeResult::Mismatch;
+                ASSERT_EQ(LikeMatch("<" + text + ">", "<" + pattern + ">", CompareMode::Text), expected);
+                ASSERT_EQ(LikeMatch("<" + text + text + ">", "<*" + pattern + "?>", CompareMode::Text), expected);
+            }
+        }
+    }
 }
 
 TEST_F(Texts, DescriptorsMayBeAssignedAndJoinedToThemselves) {

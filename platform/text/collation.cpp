@@ -1,0 +1,120 @@
+#include "platform/text/collation.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/text/utf8.h"
+
+namespace kx::platform {
+
+namespace {
+
+/// Reads a text as a sequence of sort weights, one for each plain letter.
+class Weights {
+public:
+    struct Weight {
+        int primary;  ///< 0 at the end of the text.
+        int accent;
+    };
+
+    explicit Weights(std::string_view text) : rest_(text), reader_(text) {}
+    Weights(std::string_view text, TextReading reading) : rest_(text), reader_(text, reading) {}
+
+    Weight next() {
+        if (secondLetter_) return {kLetters + std::exchange(secondLetter_, '\0'), 0};
+        if (rest_.empty()) return {0, 0};
+        const TextCharacter character = reader_.front(rest_);
+        rest_.remove_prefix(character.length);
+        if (character.value >= TextCharacter::kBeyondCodePage)
+            return {kBeyondCodePage + static_cast<int>(character.value), 0};
+
+        const char c = static_cast<char>(character.value);
+        if (!IsLetter(c)) return {(IsDigit(c) ? kDigits : kPunctuation) + static_cast<unsigned char>(c), 0};
+
+        const std::string_view plain = PlainLetters(c);
+        if (plain.size() == 2) secondLetter_ = plain[1];
+        const bool isAccented = plain.size() == 1 && !IsAsciiLetter(c);
+        return {kLetters + plain[0], isAccented ? static_cast<unsigned char>(ToLower(c)) : 0};
+    }
+
+private:
+    static constexpr int kPunctuation = 0x100, kDigits = 0x200, kLetters = 0x300, kBeyondCodePage = 0x400;
+
+    std::string_view rest_;
+    CharacterReader reader_;
+    char secondLetter_ = '\0';
+};
+
+int Compare(Weights left, Weights right) {
+    int firstAccentDifference = 0;
+    for (;;) {
+        const auto x = left.next(), y = right.next();
+        if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
+        if (x.primary == 0) return firstAccentDifference;
+        if (firstAccentDifference == 0 && x.accent != y.accent) firstAccentDifference = x.accent < y.accent ? -1 : 1;
+    }
+}
+
+/// The length of the start that two texts share, ignoring case, in ASCII. Its weights are the same on both sides, and
+/// without accents, so that the rest decides; and what follows it is read as the whole text is.
+size_t CommonAsciiStart(std::string_view a, std::string_view b) {
+    const size_t shorter = std::min(a.size(), b.size());
+    size_t at = 0;
+    while (at < shorter && static_cast<signed char>(a[at] | b[at]) >= 0 && ToLower(a[at]) == ToLower(b[at])) ++at;
+    return at;
+}
+
+}  // namespace
+
+TextReading CharacterReader::reading() {
+    if (!reading_) reading_ = ReadingOf(text_);
+    return *reading_;
+}
+
+TextCharacter CharacterReader::frontBeyondAscii(std::string_view rest) {
+    const auto byte = static_cast<unsigned char>(rest.front());
+    if (reading() == TextReading::Bytes) return {byte, 1};
+
+    std::string_view after = rest;
+    const auto character = TakeCharacter(after);
+    if (!character) return {byte, 1};  // a part of the text that was cut inside a character
+    const auto length = static_cast<size_t>(after.data() - rest.data());
+    if (const auto inCodePage = FromUnicode(*character)) return {static_cast<unsigned char>(*inCodePage), length};
+    return {TextCharacter::kBeyondCodePage + *character, length};
+}
+
+TextReading ReadingOf(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return IsWellFormedUtf8(text.substr(i)) ? TextReading::Utf8 : TextReading::Bytes;
+    }
+    return TextReading::Bytes;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+    const size_t common = CommonAsciiStart(a, b);
+    return Compare(Weights{a.substr(common)}, Weights{b.substr(common)});
+}
+
+int CompareText(std::string_view a, TextReading aReading, std::string_view b, TextReading bReading) {
+    const size_t common = CommonAsciiStart(a, b);
+    return Compare(Weights{a.substr(common), aReading}, Weights{b.substr(common), bReading});
+}
+
+size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from) {
+    if (sought.empty()) return from;
+    CharacterReader textReader{text};
+    CharacterReader soughtReader{sought};
+    for (size_t at = from; at < text.size(); ++at) {
+        if (textReader.startsCharacter(at) && MatchIgnoringCase(text.substr(at), textReader, sought, soughtReader))
+            return at;
+    }
+    return text.npos;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    CharacterReader textReader{text}, prefixReader{prefix};
+    return MatchIgnoringCase(text, textReader, prefix, prefixReader).has_value();
+}
+
+}  // namespace kx::platform

@@ -1,0 +1,93 @@
+// Case-blind comparison of script text: its dictionary order, and the equality of its characters. A text is read as
+// LCase and UCase read it: as UTF-8 characters when it is well-formed UTF-8 beyond ASCII, else byte by byte in the code
+// page. A character that the code page has compares as its byte does, and any other by its code point, after them all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/text/code_page.h"
+
+namespace kx::platform {
+
+enum class TextReading : uint8_t { Bytes, Utf8 };
+
+/// A character of script text as case-blind comparison sees it.
+struct TextCharacter {
+    /// Characters that the code page lacks count from here on, by their code points.
+    static constexpr char32_t kBeyondCodePage = 0x100;
+
+    char32_t value;  ///< A byte of the code page, or kBeyondCodePage + the code point of any other character.
+    size_t length;   ///< Its bytes in the text.
+
+    /// Equal for two characters that differ at most in case.
+    char32_t folded() const {
+        return value < kBeyondCodePage ? static_cast<unsigned char>(ToLower(static_cast<char>(value))) : value;
+    }
+};
+
+/// Reads one text character by character. How to read it is settled at the first byte beyond ASCII that is asked for,
+/// so that ASCII text costs no more than bytes.
+class CharacterReader {
+public:
+    explicit CharacterReader(std::string_view text) : text_(text) {}
+    CharacterReader(std::string_view text, TextReading reading) : text_(text), reading_(reading) {}
+
+    /// The character at the front of `rest`, a non-empty part of the text that starts at a character.
+    TextCharacter front(std::string_view rest) {
+        const auto byte = static_cast<unsigned char>(rest.front());
+        if (byte < 0x80) return {byte, 1};
+        return frontBeyondAscii(rest);
+    }
+
+    /// Whether the byte at `at` starts a character, and does not continue one.
+    bool startsCharacter(size_t at) {
+        return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80 || reading() == TextReading::Bytes;
+    }
+
+    TextReading reading();
+
+private:
+    TextCharacter frontBeyondAscii(std::string_view rest);
+
+    std::string_view text_;
+    std::optional<TextReading> reading_;
+};
+
+/// Utf8 for text that is well-formed UTF-8 with a byte beyond ASCII.
+TextReading ReadingOf(std::string_view text);
+
+/// Dictionary order, as -1, 0 or 1: punctuation, then digits, then letters, then the characters that the code page
+/// lacks. Case is ignored, accents only break ties, and the ligatures and the sharp s count as "ae", "oe" and "ss".
+int CompareText(std::string_view a, std::string_view b);
+
+/// The same for parts of texts, each read as its whole text is.
+int CompareText(std::string_view a, TextReading aReading, std::string_view b, TextReading bReading);
+
+/// The length of the start of `rest` that equals all of `sought`, character for character, ignoring case; nothing when
+/// it has no such start. `rest` is a part of the text of `restReader` that starts at a character, and `sought` is the
+/// text of `soughtReader`.
+inline std::optional<size_t> MatchIgnoringCase(std::string_view rest, CharacterReader& restReader,
+                                               std::string_view sought, CharacterReader& soughtReader) {
+    size_t matched = 0;
+    while (!sought.empty()) {
+        if (matched == rest.size()) return std::nullopt;
+        const TextCharacter wanted = soughtReader.front(sought);
+        const TextCharacter found = restReader.front(rest.substr(matched));
+        if (wanted.folded() != found.folded()) return std::nullopt;
+        sought.remove_prefix(wanted.length);
+        matched += found.length;
+    }
+    return matched;
+}
+
+/// The offset of the first part of `text` from `from` on that equals `sought` ignoring case, or npos. No match starts
+/// or ends inside a character; an empty `sought` is found at `from`.
+size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from);
+
+/// Whether `text` starts with `prefix`, ignoring case.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+}  // namespace kx::platform
