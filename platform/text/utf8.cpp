@@ -1,6 +1,7 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx::platform {
 
@@ -57,10 +58,29 @@ std::optional<std::string> Decode(std::string_view text, std::optional<char> rep
     return result;
 }
 
+/// The length of the UTF-8 sequence at the front of `text` when it is well-formed and its character is one that the
+/// code page lacks; else 0. Such a sequence keeps its meaning amid bytes of the code page.
+size_t ForeignCharacterLength(std::string_view text) {
+    if (static_cast<unsigned char>(text.front()) < 0xC2) return 0;
+    std::string_view rest = text;
+    const std::optional<char32_t> character = TakeCharacter(rest);
+    return character && !FromUnicode(*character) ? text.size() - rest.size() : 0;
+}
+
 template <char (*kChange)(char)>
 void ChangeCaseOfUtf8(std::string_view text, char* out) {
     if (!IsWellFormedUtf8(text)) {
-        for (const char c : text) *out++ = kChange(c);
+        // Bytes of the code page, among which a character that it lacks stays UTF-8, and has no case to change.
+        while (!text.empty()) {
+            const size_t length = ForeignCharacterLength(text);
+            if (length != 0) {
+                out = std::copy_n(text.data(), length, out);
+                text.remove_prefix(length);
+            } else {
+                *out++ = kChange(text.front());
+                text.remove_prefix(1);
+            }
+        }
         return;
     }
     while (!text.empty()) {
@@ -105,17 +125,54 @@ std::optional<char> FromUnicode(char32_t character) {
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
+    // Sources are long and mostly ASCII: pass over it eight bytes at a time.
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    while (text.size() >= sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, text.data(), sizeof word);
+        if ((word & kHighBits) != 0) break;
+        text.remove_prefix(sizeof word);
+    }
     while (!text.empty()) {
         if (!TakeCharacter(text)) return false;
     }
     return true;
 }
 
+ScriptEncoding EncodingOfSource(std::string_view source) {
+    return IsWellFormedUtf8(source) ? ScriptEncoding::Utf8 : ScriptEncoding::Windows1252;
+}
+
 std::string ToUtf8(std::string_view text) {
     if (IsWellFormedUtf8(text)) return std::string{text};
     std::string result;
-    for (const char c : text) AppendUtf8(result, ToUnicode(c));
+    result.reserve(text.size() * 2);
+    while (!text.empty()) {
+        if (const size_t length = ForeignCharacterLength(text)) {
+            result.append(text.substr(0, length));
+            text.remove_prefix(length);
+        } else {
+            AppendUtf8(result, ToUnicode(text.front()));
+            text.remove_prefix(1);
+        }
+    }
     return result;
+}
+
+std::string FromUtf8ByCharacter(std::string_view text) {
+    if (!IsWellFormedUtf8(text)) return std::string{text};
+    std::string result;
+    result.reserve(text.size());
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::string_view start = rest;
+        const std::optional<char> byte = FromUnicode(*TakeCharacter(rest));
+        if (byte) {
+            result += *byte;
+        } else {
+            result.append(start.substr(0, start.size() - rest.size()));
+        }
+    }
+    return ToUtf8(result) == text ? result : std::string{text};
 }
 
 std::optional<std::string> TryFromUtf8(std::string_view text) {
