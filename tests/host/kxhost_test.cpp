@@ -23,11 +23,16 @@ protected:
 };
 
 TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
-    for (const std::string accent : {"é", "\xE9"}) {
-        folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + accent +
-                                  "\";\nPrint Len(s$) & s$ & Len(Command$) & (Command$ = \"€ b\")\nEnd Sub");
+    // What the user types, and the command line, are spelt as the script is.
+    struct Case {
+        std::string_view accent, euro, output;
+    };
+    for (const auto& [accent, euro, output] : {Case{"é", "€", "é2ü5-10\n"}, Case{"\xE9", "\x80", "é1ü3-1-1\n"}}) {
+        folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + std::string{accent} +
+                                  "\";\nPrint Len(s$) & s$ & Len(Command$) & (Command$ = \"" + std::string{euro} +
+                                  " b\") & (s$ = Chr$(252))\nEnd Sub");
         const ProgramResult result = kxhost({"run", "a.kxs", "€", "b"}, "ü\n");
-        EXPECT_THAT(result.output, testing::EndsWith("é2ü5-1\n")) << result.errors;
+        EXPECT_THAT(result.output, testing::EndsWith(output)) << result.errors;
     }
 }
 
