@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kx::platform {
 
 namespace {
@@ -56,6 +60,31 @@ std::optional<std::string> Decode(std::string_view text, std::optional<char> rep
         result += byte ? *byte : *replacement;
     }
     return result;
+}
+
+/// How many bytes at the front of `text` are surely ASCII: all of a run of it, but for up to 7 bytes at its end.
+/// Sources are long and mostly ASCII, and are passed over a block at a time.
+size_t AsciiRunLength(std::string_view text) {
+    const char* const start = text.data();
+    const char* next = start;
+    const char* const end = start + text.size();
+#if defined(__SSE2__)
+    constexpr size_t kBlock = 4 * sizeof(__m128i);
+    for (; static_cast<size_t>(end - next) >= kBlock; next += kBlock) {
+        const auto load = [&](size_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + offset));
+        };
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    for (; static_cast<size_t>(end - next) >= sizeof(uint64_t); next += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if ((word & kHighBits) != 0) break;
+    }
+    return static_cast<size_t>(next - start);
 }
 
 /// The length of the UTF-8 sequence at the front of `text` when it is well-formed and its character is one that the
@@ -125,14 +154,7 @@ std::optional<char> FromUnicode(char32_t character) {
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
-    // Sources are long and mostly ASCII: pass over it eight bytes at a time.
-    constexpr uint64_t kHighBits = 0x8080808080808080;
-    while (text.size() >= sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, text.data(), sizeof word);
-        if ((word & kHighBits) != 0) break;
-        text.remove_prefix(sizeof word);
-    }
+    text.remove_prefix(AsciiRunLength(text));
     while (!text.empty()) {
         if (!TakeCharacter(text)) return false;
     }
