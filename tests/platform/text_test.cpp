@@ -55,6 +55,15 @@ TEST(Utf8, ASourceIsInWindows1252OnlyWhenItIsNotUtf8) {
          }) {
         EXPECT_EQ(EncodingOfSource(source), encoding) << source;
     }
+    // At every place of texts long and short, an accent decides it.
+    for (size_t length = 1; length < 200; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = '\xE9';
+            ASSERT_EQ(EncodingOfSource(text), ScriptEncoding::Windows1252) << length << " " << at;
+            ASSERT_EQ(EncodingOfSource(text.replace(at, 1, "é")), ScriptEncoding::Utf8) << length << " " << at;
+        }
+    }
 }
 
 TEST(Utf8, AWindows1252ModuleGetsEachCharacterInTheCodePageWhereItCan) {
