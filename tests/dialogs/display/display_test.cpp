@@ -355,12 +355,11 @@ Sub Main
     Print Clipboard.GetText() = ")" +
               arrow + R"("; InputBox("", "Asked") = ")" + arrow + R"("
 End Sub)");
+        // Pasted rather than typed: typing a character that the keyboard lacks changes its map, which races the keys.
         display.waitForWindow("Typed");
-        display.type("é→");
-        display.press("Return");
+        display.press("ctrl+v Return");
         display.waitForWindow("Asked");
-        display.type("é→");
-        display.press("Return");
+        display.press("ctrl+v Return");
         EXPECT_EQ(finish(), "-1 -1 -1 -1 -1 \n") << arrow;
     }
 }
