@@ -140,7 +140,7 @@ std::string curDir(Context& context, std::string_view drive) {
     const char letter = drive.empty() ? platform::CurrentDrive() : drive.front();
     const auto folder = platform::CurrentDirectory(letter);
     if (!folder) context.raise(Error::DeviceUnavailable);
-    return IncomingText(context, platform::ToScriptPath(*folder, letter));
+    return platform::ToScriptPath(*folder, letter, RunningEncoding(context.thread()));
 }
 
 void mkDir(Context& context, std::string_view name) {
