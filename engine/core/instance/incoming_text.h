@@ -1,6 +1,5 @@
 // Text that reaches a script from outside it: the command line, the environment, the console, file names, windows,
-// the clipboard, the bus, DDE and SQL. It enters spelt as the literals of the code that takes it, so that it equals
-// them.
+// the clipboard, the bus and DDE. It enters spelt as the literals of the code that takes it, so that it equals them.
 #pragma once
 
 #include <string>
