@@ -133,7 +133,9 @@ public:
     /// With CR LF between the lines.
     std::string text() const;
     bool LEM_FILE(FileOperation operation, const std::string& path = {});
-    /// The bytes to store or search for, given what the user typed or pasted. A text in UTF-8 stays in UTF-8.
+    /// The bytes to store or search for, given what the user typed or pasted. A text in UTF-8 stays in UTF-8; in
+    /// another, each character is stored in Windows-1252 where the code page has it, and in UTF-8 where it has not, as
+    /// text from outside enters a script in Windows-1252, so that the two are equal.
     std::string spell(std::string_view utf8) const;
 
     // For find and replace.

@@ -43,7 +43,7 @@ std::string Ledit::spell(std::string_view utf8) const {
     if (IsAscii(utf8)) return std::string{utf8};
     const std::string whole = text();
     const bool isInUtf8 = !IsAscii(whole) && platform::IsWellFormedUtf8(whole);
-    return isInUtf8 ? std::string{utf8} : platform::FromUtf8Losslessly(utf8);
+    return isInUtf8 ? std::string{utf8} : platform::FromUtf8ByCharacter(utf8);
 }
 
 bool Ledit::appendWithinLimit(std::string& line, std::string_view text) const {

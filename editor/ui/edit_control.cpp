@@ -168,7 +168,7 @@ void EditControl::keyPressEvent(QKeyEvent* event) try {
 }
 
 void EditControl::type(const QString& text) {
-    // Spelt as a whole, so that one word is not stored in two encodings.
+    // Spelt as a whole, so that a word is stored as it would be pasted.
     const std::string bytes = edit_.spell(text.toStdString());
     for (int at = 0; at < LengthOf(bytes);) {
         const std::string_view character = CharacterAt(bytes, at);

@@ -1,5 +1,5 @@
 /* The scripts' console on a terminal: Print goes to stdout and Input reads stdin, both as UTF-8. What the user types
- * reaches the script as it was typed, so that it equals the same text in a UTF-8 source. */
+ * goes to the engine as it was typed, and the engine spells it as the running script's literals are. */
 #ifndef KXHOST_CONSOLE_H
 #define KXHOST_CONSOLE_H
 
@@ -9,7 +9,8 @@
 /** The user I/O routine for KXINITIATE. */
 int16_t Console(const StringDescr* text, StringDescr* reply);
 
-/** Writes script text as UTF-8, with "\n" for a line end. Text that is UTF-8 already stays as it is. */
+/** Writes script text as UTF-8, with "\n" for a line end. Text that is UTF-8 already stays as it is, and so does a
+ *  UTF-8 character that Windows-1252 lacks amid text in Windows-1252. */
 void WriteScriptText(FILE* stream, const char* text, size_t length);
 
 #endif

@@ -45,9 +45,9 @@ bool MatchesPart(std::string_view text, std::string_view pattern) {
     return pattern.find_first_not_of("*?", at) == pattern.npos;
 }
 
-/// A name as it is matched and ordered: in the code page, where it can spell it.
+/// A name or a pattern as it is matched and ordered: each character in the code page, where it has it.
 std::string Spelt(std::string_view name) {
-    return TryFromUtf8(name).value_or(std::string{name});
+    return FromUtf8ByCharacter(name);
 }
 
 bool ComesBefore(std::string_view a, std::string_view b) {
@@ -79,7 +79,7 @@ DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes) :
     if (HasWildcards(FileNameOf(pattern))) {
         const bool isRoot =
             folder.text == "/" || folder.text == DriveRoot(HasDrive(pattern) ? pattern[0] : CurrentDrive());
-        list(folder.text, FromUtf8Losslessly(ToUtf8(FileNameOf(pattern))), isRoot);
+        list(folder.text, Spelt(ToUtf8(FileNameOf(pattern))), isRoot);
     } else if (const NativePath path = ResolvePath(pattern)) {
         const std::string name = path.text.substr(path.text.rfind('/') + 1);
         names_.push_back({name, Spelt(name), path.text});

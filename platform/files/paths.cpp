@@ -142,7 +142,7 @@ NativePath ResolveFullPath(std::string_view written) {
     return {full.empty() ? "/" : full};
 }
 
-std::string ToScriptPath(std::string_view native, char drive) {
+std::string ToScriptPath(std::string_view native, char drive, ScriptEncoding encoding) {
     drive = ToUpper(drive);
     const std::string root = DriveRoot(drive).value_or("/");
     if (root != "/" && (native == root || native.starts_with(root + '/'))) {
@@ -152,7 +152,9 @@ std::string ToScriptPath(std::string_view native, char drive) {
     }
 
     std::string path{drive, ':'};
-    ForEachComponent(native, "/", [&](std::string_view component) { path.append(1, '\\').append(component); });
+    ForEachComponent(native, "/", [&](std::string_view component) {
+        path.append(1, '\\').append(IncomingText(component, encoding));
+    });
     return path.size() == 2 ? path + '\\' : path;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/utf8.h"
+
 namespace kx::platform {
 
 enum class PathError {
@@ -50,8 +52,9 @@ NativePath ResolvePath(std::string_view written);
 /// As `ResolvePath`, but from the root and without "." and ".." components.
 NativePath ResolveFullPath(std::string_view written);
 
-/// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Its names stay as they are spelt.
-std::string ToScriptPath(std::string_view native, char drive = 'C');
+/// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Each name is spelt as text from
+/// outside is in `encoding`: a path goes out a name at a time, so each comes in on its own.
+std::string ToScriptPath(std::string_view native, char drive = 'C', ScriptEncoding encoding = ScriptEncoding::Utf8);
 
 /// The native folder of a drive letter, in either case; nothing for a drive that does not exist.
 std::optional<std::string> DriveRoot(char drive);

@@ -1,6 +1,11 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kx::platform {
 
@@ -60,10 +65,54 @@ std::optional<std::string> Decode(std::string_view text, std::optional<char> rep
     return result;
 }
 
+/// How many bytes at the front of `text` are surely ASCII: all of a run of it, but for up to 7 bytes at its end.
+/// Sources are long and mostly ASCII, and are passed over a block at a time.
+size_t AsciiRunLength(std::string_view text) {
+    const char* const start = text.data();
+    const char* next = start;
+    const char* const end = start + text.size();
+#if defined(__SSE2__)
+    constexpr size_t kBlock = 4 * sizeof(__m128i);
+    for (; static_cast<size_t>(end - next) >= kBlock; next += kBlock) {
+        const auto load = [&](size_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + offset));
+        };
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    for (; static_cast<size_t>(end - next) >= sizeof(uint64_t); next += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if ((word & kHighBits) != 0) break;
+    }
+    return static_cast<size_t>(next - start);
+}
+
+/// The length of the UTF-8 sequence at the front of `text` when it is well-formed and its character is one that the
+/// code page lacks; else 0. Such a sequence keeps its meaning amid bytes of the code page.
+size_t ForeignCharacterLength(std::string_view text) {
+    if (static_cast<unsigned char>(text.front()) < 0xC2) return 0;
+    std::string_view rest = text;
+    const std::optional<char32_t> character = TakeCharacter(rest);
+    return character && !FromUnicode(*character) ? text.size() - rest.size() : 0;
+}
+
 template <char (*kChange)(char)>
 void ChangeCaseOfUtf8(std::string_view text, char* out) {
     if (!IsWellFormedUtf8(text)) {
-        for (const char c : text) *out++ = kChange(c);
+        // Bytes of the code page, among which a character that it lacks stays UTF-8, and has no case to change.
+        while (!text.empty()) {
+            const size_t length = ForeignCharacterLength(text);
+            if (length != 0) {
+                out = std::copy_n(text.data(), length, out);
+                text.remove_prefix(length);
+            } else {
+                *out++ = kChange(text.front());
+                text.remove_prefix(1);
+            }
+        }
         return;
     }
     while (!text.empty()) {
@@ -108,17 +157,47 @@ std::optional<char> FromUnicode(char32_t character) {
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
+    text.remove_prefix(AsciiRunLength(text));
     while (!text.empty()) {
         if (!TakeCharacter(text)) return false;
     }
     return true;
 }
 
+ScriptEncoding EncodingOfSource(std::string_view source) {
+    return IsWellFormedUtf8(source) ? ScriptEncoding::Utf8 : ScriptEncoding::Windows1252;
+}
+
 std::string ToUtf8(std::string_view text) {
     if (IsWellFormedUtf8(text)) return std::string{text};
     std::string result;
-    for (const char c : text) AppendUtf8(result, ToUnicode(c));
+    result.reserve(text.size() * 2);
+    while (!text.empty()) {
+        if (const size_t length = ForeignCharacterLength(text)) {
+            result.append(text.substr(0, length));
+            text.remove_prefix(length);
+        } else {
+            AppendUtf8(result, ToUnicode(text.front()));
+            text.remove_prefix(1);
+        }
+    }
     return result;
+}
+
+std::string FromUtf8ByCharacter(std::string_view text) {
+    if (!IsWellFormedUtf8(text)) return std::string{text};
+    std::string result;
+    result.reserve(text.size());
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::string_view start = rest;
+        const std::optional<char> byte = FromUnicode(*TakeCharacter(rest));
+        if (byte) {
+            result += *byte;
+        } else {
+            result.append(start.substr(0, start.size() - rest.size()));
+        }
+    }
+    return ToUtf8(result) == text ? result : std::string{text};
 }
 
 std::optional<std::string> TryFromUtf8(std::string_view text) {

@@ -1,6 +1,7 @@
 // Script text beside UTF-8: the edges where it meets the rest of the system, and the case of UTF-8 within it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,16 +22,38 @@ bool IsWellFormedUtf8(std::string_view text);
 /// ill-formed.
 std::optional<char32_t> TakeCharacter(std::string_view& text);
 
+/// What the literals of a module stand for, and so how text from outside must enter it to equal them.
+enum class ScriptEncoding : uint8_t {
+    Utf8,         ///< Incoming text keeps its bytes.
+    Windows1252,  ///< Incoming text takes the code page where it can (FromUtf8ByCharacter).
+};
+
+/// A source with bytes beyond ASCII that are not well-formed UTF-8 is in Windows-1252; every other is UTF-8.
+ScriptEncoding EncodingOfSource(std::string_view source);
+
 /// Script text going out. Text that is already well-formed UTF-8 passes unchanged, so that scripts and data saved by
-/// other programs print, show and name files properly.
+/// other programs print, show and name files properly. In other text each byte is a character of the code page, but
+/// for a well-formed UTF-8 sequence of a character that the code page lacks, which stays as it is: the script editor
+/// stores such a character so amid text in the code page.
 std::string ToUtf8(std::string_view text);
+
+/// UTF-8 coming in to a module in Windows-1252: each character in the code page where the code page has it, and as
+/// UTF-8 where it has not, as the script editor stores what is typed. Going out again, the result is `text`: where it
+/// would not be (ill-formed text, or code-page bytes that would read as other UTF-8), `text` stays as it is.
+std::string FromUtf8ByCharacter(std::string_view text);
+
+/// Text from outside as a module in `encoding` spells it, so that it equals the same literal.
+inline std::string IncomingText(std::string_view text, ScriptEncoding encoding) {
+    return encoding == ScriptEncoding::Windows1252 ? FromUtf8ByCharacter(text) : std::string{text};
+}
 
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);
 
 /// Script text in lower or upper case, from its first byte beyond ASCII on, into `out`, which has room for as many
 /// bytes. Text that is well-formed UTF-8 is changed character by character, so that it stays so and keeps its length: a
-/// character that the code page has takes its case from the code page, any other stays as it is.
+/// character that the code page has takes its case from the code page, any other stays as it is. Other text changes
+/// byte by byte in the code page, and a character amid it that the code page lacks stays as it is (see ToUtf8).
 void LowerCaseBeyondAscii(std::string_view text, char* out);
 void UpperCaseBeyondAscii(std::string_view text, char* out);
 

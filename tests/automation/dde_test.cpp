@@ -39,6 +39,20 @@ TEST_F(Dde, ReportsEachExchangeWithoutRaising) {
               "caf\xC3\xA9/0\n4007/4001\n5/4009\n8000/0\n/4009\nab/0\n32767/0\n0/0\n0/400E\n/400E\n");
 }
 
+TEST_F(Dde, GivesDataAsTheScriptSpellsIt) {
+    // The arrow, which the code page lacks, is UTF-8 amid Windows-1252, as the script editor stores it.
+    for (const auto& [arrow, expected] : {std::pair{"é→", "-1  5  0 \n"}, {"\xE9\xE2\x86\x92", "-1  4 -1 \n"}}) {
+        EXPECT_EQ(runMain(std::string{R"(c = DDEInitiate("SAMPLE notes", "Notes")
+                         DDEPoke c, "a", ")"} +
+                          arrow + R"("
+                         s = DDERequest(c, "a")
+                         Print s = ")" +
+                          arrow + R"("; Len(s); Left$(s, 1) = Chr$(233))"),
+                  expected)
+            << arrow;
+    }
+}
+
 TEST_F(Dde, DropsALateReply) {
     // The server answers in turn, so the second request waits for the first, and on a crowded machine for too long.
     EXPECT_EQ(runMain(R"(c = DDEInitiate("Sample Notes", "Notes")

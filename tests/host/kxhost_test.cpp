@@ -23,12 +23,68 @@ protected:
 };
 
 TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
-    for (const std::string accent : {"é", "\xE9"}) {
-        folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + accent +
-                                  "\";\nPrint Len(s$) & s$ & Len(Command$) & (Command$ = \"€ b\")\nEnd Sub");
+    // What the user types, and the command line, are spelt as the script is; and what it prints shows as it was
+    // written, an arrow that Windows-1252 lacks among the rest.
+    struct Case {
+        std::string_view accent, euro, output;
+    };
+    for (const auto& [accent, euro, output] :
+         {Case{"é→", "€", "é→2ü5-10\n"}, Case{"\xE9\xE2\x86\x92", "\x80", "é→1ü3-1-1\n"}}) {
+        folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + std::string{accent} +
+                                  "\";\nPrint Len(s$) & s$ & Len(Command$) & (Command$ = \"" + std::string{euro} +
+                                  " b\") & (s$ = Chr$(252))\nEnd Sub");
         const ProgramResult result = kxhost({"run", "a.kxs", "€", "b"}, "ü\n");
-        EXPECT_THAT(result.output, testing::EndsWith("é2ü5-1\n")) << result.errors;
+        EXPECT_THAT(result.output, testing::EndsWith(output)) << result.errors;
     }
+}
+
+TEST_F(Kxhost, TextFromOutsideEqualsTheLiteralsOfEitherEncoding) {
+    // The Windows-1252 script is as the script editor stores what is typed: the arrow, which the code page lacks, is
+    // UTF-8 amid it.
+    struct Encoding {
+        std::string_view name, e, cafe, deja, arrow;
+    };
+    const Encoding encodings[] = {{"UTF-8", "é", "café", "déjà", "é→"},
+                                  {"Windows-1252", "\xE9", "caf\xE9", "d\xE9j\xE0", "\xE9\xE2\x86\x92"}};
+    const std::string_view script = R"(Sub Main
+    Dim i As Integer, entry As String, typed As String, both As String
+    Line Input typed
+    MkDir "{deja}": ChDir "{deja}"
+    Open "{cafe}.txt" For Output As 1: Close 1
+    Open "{arrow}.txt" For Output As 1: Print #1, "x": Close 1
+    Do
+        i = i + 1: entry = Environ$(i)
+    Loop Until Left$(entry, 6) = "DRINK=" Or entry = ""
+    both = "{cafe} {arrow}"
+    Print Command$ = both; Len(Command$) = Len(both); Environ$("drink") = both; Mid$(entry, 7) = both; typed = both
+    Print Dir$("caf*.txt") = "{cafe}.txt"; Dir$("*{arrow}*.*") = "{arrow}.txt"; Dir$("?→.*") = "{arrow}.txt"
+    Print Right$(CurDir$, Len("{deja}")) = "{deja}"; Len(CurDir$) - Len(Left$(CurDir$, InStr(CurDir$, "{deja}") - 1))
+    Print FileLen(Dir$("*{arrow}.*")); FileLen(CurDir$ + "\" + Dir$("{cafe}.*")); Dir$("{e}*.txt") = "{arrow}.txt"
+End Sub
+)";
+    setenv("DRINK", "café é→", 1);
+    for (const Encoding& encoding : encodings) {
+        std::string source{script};
+        for (const auto& [placeholder, text] :
+             {std::pair{std::string_view{"{e}"}, encoding.e}, std::pair{std::string_view{"{cafe}"}, encoding.cafe},
+              std::pair{std::string_view{"{deja}"}, encoding.deja},
+              std::pair{std::string_view{"{arrow}"}, encoding.arrow}}) {
+            for (size_t at = source.find(placeholder); at != source.npos; at = source.find(placeholder, at)) {
+                source.replace(at, placeholder.size(), text);
+            }
+        }
+        std::filesystem::remove_all(folder.path("déjà"));
+        folder.write("t.kxs", source);
+        ASSERT_EQ(kxhost({"compile", "t.kxs", "-o", "t.bin"}).errors, "") << encoding.name;
+        for (const std::string_view file : {"t.kxs", "t.bin"}) {
+            std::filesystem::remove_all(folder.path("déjà"));
+            const ProgramResult result = kxhost({"run", std::string{file}, "café", "é→"}, "café é→\n");
+            EXPECT_EQ(result.output,
+                      "-1 -1 -1 -1 -1 \n-1 -1 -1 \n-1  " + std::to_string(encoding.deja.size()) + " \n 3  0 -1 \n")
+                << encoding.name << " " << file << result.errors;
+        }
+    }
+    unsetenv("DRINK");
 }
 
 TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {

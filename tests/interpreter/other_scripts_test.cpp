@@ -55,6 +55,30 @@ TEST_F(OtherScripts, AreBoundAgainAfterAnUnloadAndShareGlobals) {
     EXPECT_FALSE(isLoaded("lib"));
 }
 
+TEST_F(OtherScripts, TakeTextFromOutsideAsTheirOwnLiteralsAreSpelt) {
+    // The comment gives each script its encoding. The command line has 9 characters, and 11 bytes in UTF-8.
+    struct Case {
+        std::string_view mainEncoding, libraryEncoding, trace;
+    };
+    for (const auto& [mainEncoding, libraryEncoding, expected] :
+         {Case{"\xE9", "é", "9/11 11"}, Case{"é", "\xE9", "11/9 9"}, Case{"é", "é", "11/11 11"}}) {
+        build("' " + std::string{libraryEncoding} +
+                  "\nFunction Took() As String\nTook = Command$\nEnd Function\n"
+                  "Sub Show\nNote CStr(Len(Command$))\nEnd Sub\n",
+              "lib.kxs");
+        build("' " + std::string{mainEncoding} + "\nDeclare Function Took BasicLib \"lib\" () As String\n" +
+              InMain("Note Len(Command$) & \"/\" & Len(Took())"));
+        trace.clear();
+        EXPECT_EQ(MOXRUN(thread(), kModuleFile, "café é→"), 0);
+        // A host's call runs the code of the module that it calls.
+        const HMOXMODULE library = load("lib.kxs");
+        EXPECT_EQ(MOXSETCOMMANDLINE(thread(), "café é→"), 0);
+        EXPECT_EQ(call(library, "Show"), 0);
+        EXPECT_EQ(MOXUNLOAD(instance(), library), 0);
+        EXPECT_EQ(trace, expected) << mainEncoding << libraryEncoding;
+    }
+}
+
 TEST_F(OtherScripts, RunByNameGetACommandLineAndStartAfresh) {
     build(
         "Dim runs As Integer\n" + InMain("runs = runs + 1\nNote Command$ & runs\nIf Command$ = \"fail\" Then Error 77"),

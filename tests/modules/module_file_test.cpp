@@ -118,6 +118,26 @@ TEST(ModuleFile, DecodesToWhatWasEncoded) {
     EXPECT_EQ(decoded.types[sample::kRecord].members.flags, storage_flag::kText);
 }
 
+TEST(ModuleFile, KeepsItsOptionsInTheLastWordOfItsHeader) {
+    // A module written before the encoding was kept has its bit clear, and takes text from outside as it comes.
+    using platform::ScriptEncoding;
+    const std::tuple<bool, ScriptEncoding, int> cases[] = {{false, ScriptEncoding::Utf8, 0},
+                                                           {true, ScriptEncoding::Utf8, 1},
+                                                           {false, ScriptEncoding::Windows1252, 2},
+                                                           {true, ScriptEncoding::Windows1252, 3}};
+    for (const auto& [compareText, encoding, word] : cases) {
+        ModuleContents module = SampleModule();
+        module.compareText = compareText;
+        module.encoding = encoding;
+        const std::string file = ModuleAssembler::Encoded(module);
+        EXPECT_EQ(file.substr(66, 2), Words({word})) << word;
+        ModuleContents decoded;
+        ASSERT_EQ(Decode(file, decoded), Error::None);
+        EXPECT_EQ(decoded.compareText, compareText) << word;
+        EXPECT_EQ(decoded.encoding, encoding) << word;
+    }
+}
+
 TEST(ModuleFile, IsReadAsItIsDecodedHoweverItIsDamaged) {
     // Reading puts the code straight into the procedures where the file is laid out as the encoder lays it out, and
     // must not find anything else than decoding the whole file does.

@@ -50,6 +50,19 @@ TEST(Paths, OnlyTheLastComponentHasAnExtension) {
     EXPECT_EQ(FileNameOf("C:x.kxs"), "x.kxs");
 }
 
+TEST(Paths, AScriptPathNamesTheSameFoldersAgain) {
+    // "Ã©" alone in Windows-1252 would go out as "é", so that name keeps its UTF-8 while its neighbour takes the code
+    // page.
+    const test::ScratchFolder folder;
+    const std::string native = folder.path("é/Ã©/é→");
+    std::filesystem::create_directories(native);
+    const std::string spelt = ToScriptPath(native, 'C', ScriptEncoding::Windows1252);
+    EXPECT_TRUE(spelt.ends_with("\\\xE9\\Ã©\\\xE9\xE2\x86\x92")) << spelt;
+    EXPECT_EQ(ResolvePath(spelt).text, native);
+    EXPECT_EQ(ToScriptPath(native, 'C', ScriptEncoding::Utf8), ToScriptPath(native));
+    EXPECT_TRUE(ToScriptPath(native).ends_with("\\é\\Ã©\\é→"));
+}
+
 TEST(Paths, EachDriveKeepsItsOwnDirectory) {
     const test::ScratchFolder folder;
     folder.write("disk/sub/file", "");

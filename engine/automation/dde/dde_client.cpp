@@ -13,6 +13,7 @@
 #include "engine/automation/dde/conversation.h"
 #include "engine/automation/ole/interfaces.h"
 #include "engine/automation/ole/ole_errors.h"
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/string_descriptor.h"
 
@@ -212,7 +213,8 @@ StringDescr DDEREQUEST(MOX_HCONTEXT handle, int16_t channel, const char* item) n
         const auto request = [&](moxDdeChannel& open) { return open.request(TextOrEmpty(item), context.thread()); };
         const std::string data = client.transact(channel, request).data;
         if (data.size() > kMaxDataSize) return;
-        const Error error = SetStringDescr(context.heap(), result, data.c_str());
+        const std::string text = IncomingText(context, data.c_str());
+        const Error error = SetStringDescr(context.heap(), result, text.c_str());
         if (Failed(error)) throw RaisedError{error};
     });
     return result;

@@ -7,6 +7,7 @@
 #include "engine/automation/ole/guid_text.h"
 #include "engine/automation/ole/remote_values.h"
 #include "engine/automation/ole/waiting.h"
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/values/script_string.h"
 #include "platform/bus/session_bus.h"
@@ -68,7 +69,7 @@ BusReply CallServer(SessionBus& bus, const BusCall& call, int milliseconds = Ses
 
 /// The message of an exception is its source, a line feed and its description; or the description alone.
 void FillInException(EXCEPINFO& exception, std::string_view message) {
-    const std::string text{message.substr(0, kMaxScriptStringLength)};
+    const std::string text = IncomingText(CurrentThread(), message).substr(0, kMaxScriptStringLength);
     const size_t lineEnd = text.find('\n');
     if (lineEnd != text.npos) exception.source = MakeScriptString(text.substr(0, lineEnd));
     exception.description = MakeScriptString(text.substr(lineEnd == text.npos ? 0 : lineEnd + 1));

@@ -4,6 +4,8 @@
 #include <deque>
 #include <limits>
 
+#include "engine/core/instance/incoming_text.h"
+#include "engine/core/instance/thread.h"
 #include "engine/core/values/arithmetic.h"
 #include "engine/core/values/context.h"
 #include "engine/core/values/variant.h"
@@ -88,7 +90,7 @@ HRESULT Decode(const RemoteServer& server, const BusValue& pair, Variant& varian
     if (type != VT_BSTR) return DecodeNumber(type, value, variant);
 
     if (value.type != Type::Text) return DISP_E_BADVARTYPE;
-    variant = Variant::ofString(MakeScriptString(value.text));
+    variant = Variant::ofString(MakeScriptString(IncomingText(CurrentThread(), value.text)));
     return variant.value.string ? HRESULT{S_OK} : STG_E_INSUFFICIENTMEMORY;
 }
 

@@ -29,6 +29,7 @@ public:
     /// The last token as it was written; empty for the end of a line.
     std::string_view tokenText() const;
     int sourceLine() const { return input_.sourceLine(); }
+    platform::ScriptEncoding sourceEncoding() const { return input_.encoding(); }
 
     /// While this is on, every word but End is a name.
     void SetMemberNameMode(bool on) { memberNameMode_ = on; }

@@ -104,6 +104,9 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     if (file.hasFailed()) parser_.diagnostics.fatal(Error::PathFileAccess, name);
 
     NormaliseLineEnds(text);
+    if (platform::EncodingOfSource(text) == platform::ScriptEncoding::Windows1252) {
+        encoding_ = platform::ScriptEncoding::Windows1252;
+    }
     text += kEndOfText;
     cursor = text.data() + 1;
     parser_.diagnostics.place = {std::string{name}, 1};

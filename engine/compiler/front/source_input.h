@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/values/errors.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 class BufferedFile;
@@ -37,6 +38,9 @@ public:
     /// The current line of the source, which in an include file is the line that included it.
     int sourceLine() const;
 
+    /// Windows-1252 once the source or an include file is (platform::EncodingOfSource).
+    platform::ScriptEncoding encoding() const { return encoding_; }
+
     /// The next character. An LF stands before the first of each file.
     const char* cursor = nullptr;
 
@@ -54,6 +58,7 @@ private:
     moxParser& parser_;
     std::forward_list<std::string> texts_;
     std::vector<IncludeRecord> includes_;
+    platform::ScriptEncoding encoding_ = platform::ScriptEncoding::Utf8;
 };
 
 }  // namespace kx::compiler

@@ -14,6 +14,12 @@ namespace {
 
 using namespace module_file;
 
+uint16_t Options(const ModuleContents& contents) {
+    const bool isInWindows1252 = contents.encoding == platform::ScriptEncoding::Windows1252;
+    return (contents.compareText ? module_option::kCompareText : 0) |
+           (isInWindows1252 ? module_option::kWindows1252 : 0);
+}
+
 /// Offsets and counts are cut to their stored width here; a region in which that loses anything is refused by its size.
 uint16_t Word(size_t value) {
     return static_cast<uint16_t>(value);
@@ -301,7 +307,7 @@ Error EncodeModule(const ModuleContents& contents, EncodedModule& file) {
     ModuleFileHeader header{.storageSize = contents.storageSize,
                             .descriptorCount = contents.descriptorCount,
                             .classNumber = contents.fileClassNumber,
-                            .compareText = contents.compareText};
+                            .options = Options(contents)};
     Region image = BaseTables(contents, header);
     const Region load = LoadData(contents);
     const Region shared = SharedData(contents);

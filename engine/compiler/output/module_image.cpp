@@ -63,8 +63,9 @@ void ModuleImage::CreateModuleImage(std::string_view outputName, uint16_t classN
     markClass(classNumber);
 }
 
-void ModuleImage::WriteModuleImage(bool compareText) {
+void ModuleImage::WriteModuleImage(bool compareText, platform::ScriptEncoding encoding) {
     contents_.compareText = compareText;
+    contents_.encoding = encoding;
     contents_.constants = constants_.bytes();
     contents_.storageSize = static_cast<uint16_t>(plainDataSize_ + contents_.descriptorCount * kDescriptorSlotSize);
 

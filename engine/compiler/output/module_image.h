@@ -35,7 +35,7 @@ public:
     void CreateModuleImage(std::string_view outputName, uint16_t classNumber);
     /// Lays the module out and writes it. Called once, after a compile without errors.
     /// A failure is fatal and leaves an older file of that name as it was.
-    void WriteModuleImage(bool compareText);
+    void WriteModuleImage(bool compareText, platform::ScriptEncoding encoding);
 
     /// The offset of these bytes in the constant data.
     uint16_t AllocConstantSpace(std::span<const uint8_t> bytes);

@@ -197,7 +197,10 @@ public:
         contents_.storageSize = header_.storageSize;
         contents_.descriptorCount = header_.descriptorCount;
         contents_.fileClassNumber = header_.classNumber;
-        contents_.compareText = header_.compareText != 0;
+        contents_.compareText = (header_.options & module_option::kCompareText) != 0;
+        contents_.encoding = (header_.options & module_option::kWindows1252) != 0
+                                 ? platform::ScriptEncoding::Windows1252
+                                 : platform::ScriptEncoding::Utf8;
         Require(header_.constantsSize == 0 || header_.constantsOffset >= sizeof header_);
         contents_.constants = Cursor{base_, header_.constantsOffset}.read<uint8_t>(header_.constantsSize);
 

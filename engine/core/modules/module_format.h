@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/values/type_handle.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 
@@ -203,6 +204,8 @@ struct ModuleContents {
     uint16_t descriptorCount = 0;  ///< slots in the descriptor area
     uint16_t fileClassNumber = 0;  ///< the class an object module implements, else 0
     bool compareText = false;      ///< Option Compare Text
+    /// That of its source: how text from outside enters its code (platform::IncomingText).
+    platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8;
 
     std::vector<uint8_t> constants;
     std::vector<ProcTableEntry> procedures;

@@ -25,6 +25,13 @@ constexpr size_t Aligned(size_t size) {
     return (size + kAlignment - 1) & ~(kAlignment - 1);
 }
 
+/// The bits of ModuleFileHeader::options. Modules written before a bit was given have it clear, so its clear state is
+/// what they do: such a module takes text from outside with its bytes as they are, as a UTF-8 module does.
+namespace module_option {
+inline constexpr uint16_t kCompareText = 0x0001;  ///< Option Compare Text
+inline constexpr uint16_t kWindows1252 = 0x0002;  ///< The source was in Windows-1252.
+}  // namespace module_option
+
 /// Word offsets lie in the base part, and all count from the start of the file; 0 means that the part is absent.
 struct ModuleFileHeader {
     uint8_t formatMark = kFormatMark;
@@ -55,7 +62,7 @@ struct ModuleFileHeader {
     uint16_t classListSize = 0;
     uint16_t externalListSize = 0;
     uint16_t classNumber = 0;
-    uint16_t compareText = 0;
+    uint16_t options = 0;  ///< module_option
 };
 static_assert(sizeof(ModuleFileHeader) == 68);
 

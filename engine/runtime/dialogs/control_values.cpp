@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/instance/incoming_text.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/collation.h"
 
@@ -17,8 +18,8 @@ constexpr uint16_t kPictureMustExist = 0x10;
 
 }  // namespace
 
-ControlValues::ControlValues(const DialogDescription& description, platform::DialogView& view)
-    : description_(description), view_(view) {
+ControlValues::ControlValues(const DialogDescription& description, platform::DialogView& view, const Context& context)
+    : description_(description), view_(view), context_(context) {
     for (const DialogItem& item : description.items) states_.push_back({.caption = item.text});
 }
 
@@ -55,7 +56,7 @@ Error ControlValues::ReadBackDialogValues(moxHeapObject& heap, DialogRecord reco
 }
 
 std::string ControlValues::text(const DialogItem& item) const {
-    if (item.isEditable()) return view_.text(item.id);
+    if (item.isEditable()) return typedText(item);
     if (!item.isChoiceList()) return stateOf(item).caption;
     const auto index = static_cast<size_t>(view_.selection(item.id));
     return index < list(item).size() ? list(item)[index] : std::string{};
@@ -77,9 +78,13 @@ void ControlValues::setText(const DialogItem& item, std::string_view text) {
 }
 
 std::optional<std::string> ControlValues::takeChangedText(const DialogItem& item) {
-    std::string now = view_.text(item.id);
+    std::string now = typedText(item);
     if (std::exchange(stateOf(item).reportedText, now) == now) return std::nullopt;
     return now;
+}
+
+std::string ControlValues::typedText(const DialogItem& item) const {
+    return IncomingText(context_, view_.text(item.id));
 }
 
 void ControlValues::setList(const DialogItem& item, std::vector<std::string> list) {

@@ -2,6 +2,7 @@
 // function, and read back. It keeps what the view cannot give back exactly as the script wrote it.
 #pragma once
 
+#include "engine/core/values/context.h"
 #include "engine/runtime/dialogs/dialog_record.h"
 #include "platform/desktop/dialog_view.h"
 
@@ -9,7 +10,8 @@ namespace kx::runtime {
 
 class ControlValues {
 public:
-    ControlValues(const DialogDescription& description, platform::DialogView& view);
+    /// Text that the user typed enters as the code running on `context` spells it (incoming_text.h).
+    ControlValues(const DialogDescription& description, platform::DialogView& view, const Context& context);
 
     void InitDialogControls(DialogRecord record);
     [[nodiscard]] Error ReadBackDialogValues(moxHeapObject& heap, DialogRecord record) const;
@@ -48,8 +50,12 @@ private:
     State& stateOf(const DialogItem& item) { return states_[description_.indexOf(item)]; }
     const State& stateOf(const DialogItem& item) const { return states_[description_.indexOf(item)]; }
 
+    /// What the user typed into a text box.
+    std::string typedText(const DialogItem& item) const;
+
     const DialogDescription& description_;
     platform::DialogView& view_;
+    const Context& context_;
     std::vector<State> states_;
 };
 

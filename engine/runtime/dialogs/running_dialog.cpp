@@ -96,7 +96,7 @@ HMOXDIALOG RunningDialog::createWindow(const void* dialogTemplate, uintptr_t own
     baseUnits_ = desktop->baseUnits(layout.font);
     procedure_ = procedure;
     view_ = desktop->createDialog(layout, *this);
-    values_.emplace(*description_, *view_);
+    values_.emplace(*description_, *view_, *this);
 
     for (const DialogTemplate::Picture& picture : contents.pictures) {
         if (picture.item >= description_->items.size()) continue;

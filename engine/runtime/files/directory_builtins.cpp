@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/thread.h"
 #include "engine/runtime/files/file_channel.h"
 #include "engine/runtime/files/file_names.h"
@@ -116,7 +117,7 @@ std::string dirFirst(moxThread& thread, std::string_view pattern, int16_t attrib
 std::string dirNext(moxThread& thread) {
     auto& search = DirStateOf(thread).search;
     if (!search) thread.raise(Error::InvalidProcedureCall);
-    if (auto entry = search->next()) return std::move(entry->name);
+    if (auto entry = search->next()) return IncomingText(thread, entry->name);
     search.reset();
     return {};
 }
@@ -139,7 +140,7 @@ std::string curDir(Context& context, std::string_view drive) {
     const char letter = drive.empty() ? platform::CurrentDrive() : drive.front();
     const auto folder = platform::CurrentDirectory(letter);
     if (!folder) context.raise(Error::DeviceUnavailable);
-    return platform::ToScriptPath(*folder, letter);
+    return platform::ToScriptPath(*folder, letter, RunningEncoding(context.thread()));
 }
 
 void mkDir(Context& context, std::string_view name) {

@@ -4,8 +4,10 @@
 #include <kx/globals.h>
 #include <kx/registration.h>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
+#include "engine/core/instance/thread.h"
 #include "engine/core/values/fpu_control.h"
 #include "engine/core/values/string_descriptor.h"
 #include "platform/desktop/desktop.h"
@@ -55,8 +57,8 @@ StringDescr GetText(Clipboard* self, int16_t format) {
     return WithDesktop<StringDescr>(self, [&](platform::Desktop& desktop) {
         std::string text = IsText(format) ? desktop.clipboardText().value_or("") : "";
         text.resize(std::min(text.find('\0'), text.size()));
-        return MakeStringDescr(self->instance.heap,
-                               format == kOemText ? platform::ToOem(platform::FromUtf8(text)) : text);
+        return MakeStringDescr(self->instance.heap, format == kOemText ? platform::ToOem(platform::FromUtf8(text))
+                                                                       : IncomingText(CurrentThread(), text));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "engine/runtime/system/console.h"
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -54,7 +55,7 @@ std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view tex
 
     ScopedDescr reply;
     const Error answer = CallUserIoRoutine(thread, line, (request & user_io::kInput) != 0 ? &reply : nullptr);
-    if (answer != Error::Suspended) return std::string(TextOf(reply));
+    if (answer != Error::Suspended) return IncomingText(thread, TextOf(reply));
     if ((request & user_io::kCannotWait) == 0) thread.requestSuspension();
     return {};
 }

@@ -1,6 +1,7 @@
 #include "engine/runtime/system/inquiry_builtins.h"
 
 #include "engine/core/instance/error_texts.h"
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -96,8 +97,8 @@ int16_t uBound(Context& context, const ArrayDescr& array, int16_t dimension) {
     return BoundsOf(context, array, dimension).upper;
 }
 
-std::string_view command(moxThread& thread) {
-    return thread.commandLine;
+std::string command(moxThread& thread) {
+    return IncomingText(thread, thread.commandLine);
 }
 
 std::string_view moxOs() {

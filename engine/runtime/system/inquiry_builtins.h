@@ -32,7 +32,7 @@ int16_t lBound(Context& context, const ArrayDescr& array, int16_t dimension);
 int16_t uBound(Context& context, const ArrayDescr& array, int16_t dimension);
 
 /// The text that the run was started with.
-std::string_view command(moxThread& thread);
+std::string command(moxThread& thread);
 std::string_view moxOs();
 
 }  // namespace kx::runtime

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -131,18 +132,18 @@ int16_t shell(Context& context, const Variant& command, const Variant& windowSty
 std::string environByNumber(Context& context, int16_t number) {
     if (number < 0) context.raise(Error::InvalidProcedureCall);
     for (char** entry = environ; entry && *entry && **entry != '\0' && **entry != '='; ++entry) {
-        if (--number <= 0) return *entry;
+        if (--number <= 0) return IncomingText(context, *entry);
     }
     return {};
 }
 
 std::string environByName(Context& context, std::string_view name) {
     if (name.empty()) context.raise(Error::InvalidProcedureCall);
-    if (const auto value = FindVariable(name)) return *value;
+    if (const auto value = FindVariable(name)) return IncomingText(context, *value);
     // Scripts count on these two: without them, Environ("TEMP") & "\file" would lie in the root.
     if (!EqualsIgnoringCase(name, "TEMP") && !EqualsIgnoringCase(name, "TMP")) return {};
     const std::string folder = FindVariable("TMPDIR").value_or("");
-    return folder.empty() ? "/tmp" : folder;
+    return folder.empty() ? "/tmp" : IncomingText(context, folder);
 }
 
 std::string environByVariant(Context& context, const Variant& nameOrNumber) {

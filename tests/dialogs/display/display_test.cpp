@@ -335,6 +335,35 @@ TEST_F(DisplayTest, TextAndPicturesCrossTheClipboard) {
     EXPECT_EQ(finish(), "-1  130 \n 1  0  0 \n 0  1 \n 195  1  0 \n");
 }
 
+TEST_F(DisplayTest, TextFromWindowsAndTheClipboardIsSpeltAsTheScriptIs) {
+    // In Windows-1252 the arrow, which the code page lacks, is UTF-8 amid the text, as the script editor stores it.
+    for (const std::string arrow : {"é→", "\xE9\xE2\x86\x92"}) {
+        display.setClipboard("é→");
+        start("' " + arrow + R"(
+Sub Main
+    Begin Dialog Form 200, 60, "Typed"
+        TextBox 4, 4, 100, 12, .entry
+        TextBox 4, 20, 100, 12, .kept
+        OKButton 120, 4, 40, 14
+    End Dialog
+    Dim d As Form
+    d.kept = ")" +
+              arrow + R"("
+    Dialog d
+    Print d.entry = ")" +
+              arrow + R"("; Len(d.entry) = Len(")" + arrow + R"("); d.kept = ")" + arrow + R"(";
+    Print Clipboard.GetText() = ")" +
+              arrow + R"("; InputBox("", "Asked") = ")" + arrow + R"("
+End Sub)");
+        // Pasted rather than typed: typing a character that the keyboard lacks changes its map, which races the keys.
+        display.waitForWindow("Typed");
+        display.press("ctrl+v Return");
+        display.waitForWindow("Asked");
+        display.press("ctrl+v Return");
+        EXPECT_EQ(finish(), "-1 -1 -1 -1 -1 \n") << arrow;
+    }
+}
+
 TEST_F(DisplayTest, AClipboardManagerGetsTheTextAtTheEnd) {
     BackgroundProgram manager{{BuiltPath("tests/other_program")}};
     ASSERT_TRUE(manager.waitForOutput("ready"));

@@ -124,7 +124,7 @@ void ProcedureActions::endDeclare(TypeHandle asType) {
 void ProcedureActions::endScript() {
     CheckDeclaredProcedures(parser_);
     if (parser_.diagnostics.errorCount() == 0) {
-        parser_.image.WriteModuleImage(parser_.options.compare == OptionCompare::Text);
+        parser_.image.WriteModuleImage(parser_.options.compare == OptionCompare::Text, scanner_.sourceEncoding());
     }
 }
 
