@@ -1,11 +1,13 @@
 // A dialog keeps the user's input from its owner whatever toolkit made the owner's window. Here the owner is a bare X
-// window of the test's own, which counts the clicks and keys that reach it, and the host is another program: one
-// without a toolkit that resumes its script from its own loop, and a Qt program that runs its script inside its loop.
+// window of the test's own, or a GTK program's, which count the clicks and keys that reach them. The host is another
+// program: one without a toolkit that resumes its script from its own loop, or a Qt program that runs its script inside
+// its loop.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "tests/support/locations.h"
 #include "tests/support/program.h"
@@ -26,14 +28,21 @@ std::ostream& operator<<(std::ostream& stream, const Heard& heard) {
     return stream << heard.clicks << " clicks, " << heard.keys << " keys";
 }
 
-/// The host's window, which the test makes on a connection of its own and which hears its own clicks and keys.
-class BareWindow {
+/// The host's window, which the test makes on a connection of its own, or a GTK program makes, and what has reached it.
+class HostWindow {
 public:
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 400;
 
-    BareWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+    explicit HostWindow(bool isGtk) : connection_(xcb_connect(nullptr, nullptr)) {
         EXPECT_EQ(xcb_connection_has_error(connection_), 0);
+        if (isGtk) {
+            toolkit_.emplace(
+                std::vector<std::string>{"/usr/bin/python3", SourcePath("tests/dialogs/gtk_owner/owner.py")});
+            EXPECT_TRUE(toolkit_->waitForOutput("\n")) << toolkit_->errors();
+            window_ = static_cast<xcb_window_t>(std::strtoul(toolkit_->output().c_str(), nullptr, 10));
+            return;
+        }
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
         const uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS;
@@ -43,18 +52,28 @@ public:
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             sizeof kTitle - 1, kTitle);
         xcb_map_window(connection_, window_);
-        xcb_flush(connection_);
+        sync();
     }
-    ~BareWindow() { xcb_disconnect(connection_); }
-    BareWindow(const BareWindow&) = delete;
-    BareWindow& operator=(const BareWindow&) = delete;
+    ~HostWindow() { xcb_disconnect(connection_); }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
 
     std::string id() const { return std::to_string(window_); }
+    std::string log() const { return toolkit_ ? toolkit_->output() : ""; }
 
     /// All that has reached it so far.
     Heard heard() {
+        if (toolkit_) {
+            std::istringstream lines{toolkit_->output()};
+            Heard heard;
+            for (std::string line; std::getline(lines, line);) {
+                heard.clicks += line == "click";
+                heard.keys += line == "key";
+            }
+            return heard;
+        }
         // The reply comes after every event that the server had sent us before it.
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        sync();
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             const uint8_t type = event->response_type & 0x7F;
             heard_.clicks += type == XCB_BUTTON_PRESS;
@@ -67,17 +86,21 @@ public:
     /// As a program may do at any time; returns once the server has done it.
     void takeKeyboard() {
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        sync();
     }
 
     void destroy() {
+        if (toolkit_) return toolkit_.reset();
         xcb_destroy_window(connection_, window_);
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        sync();
     }
 
 private:
+    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
     xcb_connection_t* connection_;
     xcb_window_t window_ = XCB_NONE;
+    std::optional<BackgroundProgram> toolkit_;
     Heard heard_;
 };
 
@@ -90,13 +113,18 @@ const std::string kWaitsForTheTest = R"(
     Open "closed" For Output As 1: Close 1
     Do While Dir$("done") = "": Loop)";
 
-class ForeignOwnerTest : public testing::TestWithParam<const char*> {
+struct Setting {
+    const char* host;
+    bool isGtkOwner;
+};
+
+class ForeignOwnerTest : public testing::TestWithParam<Setting> {
 protected:
     ForeignOwnerTest() { VirtualDisplay::xdotool({"windowmove", "--sync", owner.id(), "100", "100"}); }
 
     /// Runs the scripts in turn, halting each that fails.
     void start(const std::string& source, const std::string& then = {}) {
-        std::vector<std::string> arguments{BuiltPath(GetParam()), owner.id(), folder.write("test.kxs", source)};
+        std::vector<std::string> arguments{BuiltPath(GetParam().host), owner.id(), folder.write("test.kxs", source)};
         if (!then.empty()) arguments.push_back(folder.write("then.kxs", then));
         host.emplace(arguments);
     }
@@ -105,8 +133,8 @@ protected:
     /// meanwhile; then checks that `dialog` has the keyboard, as it must at once when the owner gets it.
     void tryOwner(const std::string& dialog) {
         VirtualDisplay::waitForWindow(dialog);
-        const int right = BareWindow::kWidth - 10;
-        const int bottom = BareWindow::kHeight - 10;
+        const int right = HostWindow::kWidth - 10;
+        const int bottom = HostWindow::kHeight - 10;
         const struct {
             int x, y;
             const char* button;
@@ -132,7 +160,7 @@ protected:
         VirtualDisplay::press("k");
         // Each device delivers in order, so what was held back would have come before these.
         EXPECT_TRUE(WaitUntil([&] { return owner.heard().clicks >= 1 && owner.heard().keys >= 1; }));
-        EXPECT_EQ(owner.heard(), (Heard{1, 1}));
+        EXPECT_EQ(owner.heard(), (Heard{1, 1})) << owner.log();
         folder.write("done", "");
     }
 
@@ -144,7 +172,7 @@ protected:
 
     ScratchFolder folder;
     VirtualDisplay display;
-    BareWindow owner;
+    HostWindow owner{GetParam().isGtkOwner};
     std::optional<BackgroundProgram> host;
 };
 
@@ -213,9 +241,13 @@ TEST_P(ForeignOwnerTest, AnOwnerThatGoesWhileItsBoxIsUpHarmsNeitherTheBoxNorTheH
     EXPECT_EQ(finish(), " 7  6 \n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ForeignOwnerTest, testing::Values("tests/polling_host", "tests/qt_loop_host"),
-                         [](const testing::TestParamInfo<const char*>& host) {
-                             return std::string{host.param}.ends_with("qt_loop_host") ? "QtLoop" : "NoToolkit";
+INSTANTIATE_TEST_SUITE_P(Hosts, ForeignOwnerTest,
+                         testing::Values(Setting{"tests/polling_host", false}, Setting{"tests/qt_loop_host", false},
+                                         Setting{"tests/polling_host", true}, Setting{"tests/qt_loop_host", true}),
+                         [](const testing::TestParamInfo<Setting>& setting) {
+                             const std::string host = setting.param.host;
+                             return std::string{host.ends_with("qt_loop_host") ? "QtLoop" : "NoToolkit"} +
+                                    (setting.param.isGtkOwner ? "OverGtk" : "OverBareWindow");
                          });
 
 }  // namespace
