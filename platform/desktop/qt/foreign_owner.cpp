@@ -71,8 +71,9 @@ public:
         return true;
     }
 
+    /// Also for one that was never added, or whose owner has gone.
     void remove(const ForeignOwnerShield& shield, xcb_connection_t* connection) {
-        std::erase(shields_, &shield);
+        if (std::erase(shields_, &shield) == 0) return;
         if (shields_.empty() && qApp) qApp->removeNativeEventFilter(this);
         const xcb_window_t owner = shield.owner();
         const auto watch = watches_.find(owner);
@@ -225,7 +226,7 @@ ForeignOwnerShield::ForeignOwnerShield(uint32_t owner, std::function<QWidget*()>
 
 ForeignOwnerShield::~ForeignOwnerShield() {
     xcb_connection_t* const connection = Connection();
-    if (owner_) Shields::all().remove(*this, connection);
+    Shields::all().remove(*this, connection);
     if (!connection || !window_) return;
     Forget(connection, xcb_destroy_window_checked(connection, window_));
     xcb_flush(connection);
