@@ -6,8 +6,8 @@
 
 namespace kx::platform {
 
-OwnerWindow::OwnerWindow(uintptr_t id, WindowSystem* windowSystem, QWidget& dialog)
-    : id_(id), windowSystem_(windowSystem), dialog_(&dialog) {
+OwnerWindow::OwnerWindow(uintptr_t id, WindowSystem* windowSystem, QWidget& dialog, std::function<QWidget*()> front)
+    : id_(id), windowSystem_(windowSystem), dialog_(&dialog), front_(std::move(front)) {
     if (const QWidget* found = id ? QWidget::find(id) : nullptr) widget_ = found->window();
 }
 
@@ -31,11 +31,31 @@ void OwnerWindow::adoptDialog() {
         foreign_.reset(QWindow::fromWinId(id_));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->windowHandle()->setTransientParent(foreign_.get());
+        shield_ = std::make_unique<ForeignOwnerShield>(static_cast<uint32_t>(id_), front_);
+        updateShield();
     }
 }
 
+void OwnerWindow::setUsable(bool usable) {
+    isUsable_ = usable;
+    updateShield();
+}
+
+void OwnerWindow::setDialogShown(bool shown) {
+    isDialogShown_ = shown;
+    updateShield();
+}
+
+void OwnerWindow::updateShield() {
+    if (shield_) shield_->setUp(isDialogShown_ && !isUsable_);
+}
+
 void OwnerWindow::activate() {
-    if (widget_) widget_->activateWindow();
+    if (widget_) {
+        widget_->activateWindow();
+    } else if (foreign_ && windowSystem_) {
+        windowSystem_->activate(static_cast<DesktopWindow>(id_));
+    }
 }
 
 bool OwnerWindow::eventFilter(QObject*, QEvent* event) {

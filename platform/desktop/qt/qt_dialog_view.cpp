@@ -56,7 +56,7 @@ QtDialogView::QtDialogView(const DialogLayout& layout, DialogListener& listener,
       window_(MakeWindow(layout)),
       windowId_(window_->winId()),
       controls_(*window_, layout, *this),
-      owner_(layout.ownerWindow, windowSystem, *window_),
+      owner_(layout.ownerWindow, windowSystem, *window_, [this] { return frontWindow(); }),
       ownerDialog_(static_cast<QtDialogView*>(layout.ownerDialog)),
       hearsServerFocus_(QGuiApplication::platformName() == "xcb") {
     // A dialog that is still being set up is not on the screen, and nothing can stay in front of it.
@@ -229,18 +229,30 @@ void QtDialogView::show() {
     focusArrival_.setRemainingTime(kFocusArrivalMilliseconds);
     window_->show();
     window_->activateWindow();
+    owner_.setDialogShown(true);
 }
 
 void QtDialogView::dismiss() {
     isQuiet_ = true;
     heldInput_.clear();
     focusArrival_.setRemainingTime(0);
+    owner_.setDialogShown(false);
     if (!window_ || !window_->isVisible()) return;
     const bool hadKeyboard = window_->isActiveWindow();
     window_->hide();
     views_.focusReturn.setRemainingTime(kFocusReturnMilliseconds);
     if (!hadKeyboard) return;
     ownerDialog_ && ownerDialog_->window_ ? ownerDialog_->window_->activateWindow() : owner_.activate();
+}
+
+QWidget* QtDialogView::frontWindow() const {
+    for (auto view = views_.all.rbegin(); view != views_.all.rend(); ++view) {
+        if (!(*view)->window_ || !(*view)->window_->isVisible()) continue;
+        for (const QtDialogView* link = *view; link; link = link->ownerDialog_) {
+            if (link == this) return (*view)->window_;
+        }
+    }
+    return nullptr;
 }
 
 void QtDialogView::setOwnerUsable(bool usable) {

@@ -72,6 +72,8 @@ private:
     bool nativeEventFilter(const QByteArray& kind, void* message, qintptr*) override;
     bool holdsBack(const QEvent& input);
     bool handleKey(const QKeyEvent& key);
+    /// This dialog, or the newest on the screen of those that stay in front of it.
+    QWidget* frontWindow() const;
 
     DialogListener& listener_;
     OpenViews& views_;
