@@ -232,13 +232,14 @@ End Sub
 /// What api_host writes when nothing fails: each call with its result, and what the scripts print.
 constexpr const char* kApiHostOutput =
     "MOXINITIATEEX 0\nMOXSETUSERIOCALLBACK 0\nMOXCREATETHREAD 0\nMOXCOMPILE 0\nMOXLOAD 0\nMOXUNLOAD 0\n"
-    "ABC a b 12.50\nMOXRUN 0\nABC fail 12.50\nMOXRUN-error -1003\nMOXGETERRORINFO 0\nerror-code 11\n"
+    "ABC a b 12.50\nMOXRUN 0\nABC fail 12.50\nMOXRUN-error -1003\nMOXGETERRORINFO 0\nerror-code 11\nMOXTHREADHALT 0\n"
     "MOXGETPLAINERRORTEXT |File '' not found|\nMOXGETERRORTEXT 0\nMOXTERMINATE 0\n"
     "KXCREATEWINDOW 1\nKXINITIATE 0\nKXCOMPILE 1\nerror-code 0\nABC c d 12.50\nKXRUN 1\nerror-code 0\n"
     "ABC fail 12.50\nKXRUN-error 0\nerror-code 11\nKXGETERRORTEXT |File '' not found|\nKXTERMINATE 0\n"
     "KXDESTROYWINDOW 1\n";
 
 constexpr int kOutOfMemory = 7;
+constexpr int kCodecDamaged = -20016;
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -250,7 +251,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 /// Checks what api_host wrote when some of its allocations failed. Each call gives what it gives with memory enough,
 /// or 7; a call that says only yes or no leaves 7 as the error of a no; a text is whole or empty; a script line is
 /// one of the script's; and a compile reports no error but 7.
-void CheckApiHostOutput(const std::string& output) {
+void CheckApiHostOutput(const std::string& output, const std::string& lastRefused) {
     std::map<std::string, std::set<std::string>> expected;
     std::set<std::string> scriptLines;
     for (const std::string& line : LinesOf(kApiHostOutput)) {
@@ -263,6 +264,8 @@ void CheckApiHostOutput(const std::string& output) {
     }
     static const std::set<std::string> kSaysYesOrNo = {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXCOMPILE", "KXRUN",
                                                        "KXRUN-error"};
+    // A run that meets the lack of memory in the script stops on error 7, as on any other error.
+    static const std::string kStoppedOnError = "-1003";
     bool errorMustBeOutOfMemory = false;
     for (const std::string& line : LinesOf(output)) {
         SCOPED_TRACE(line);
@@ -276,12 +279,19 @@ void CheckApiHostOutput(const std::string& output) {
         }
         ASSERT_TRUE(expected.contains(call));
         if (call == "error-code" && std::exchange(errorMustBeOutOfMemory, false)) {
-            EXPECT_EQ(result, std::to_string(kOutOfMemory));
+            // libgsf takes a name that GLib could not convert for a damaged file.
+            if (result != std::to_string(kCodecDamaged) || !AbortsByDesign(lastRefused)) {
+                EXPECT_EQ(result, std::to_string(kOutOfMemory));
+            }
         } else if (result.starts_with('|')) {
-            EXPECT_TRUE(expected[call].contains(result) || result == "||");
+            // Without the memory for the instance's text, the host library gives its general one.
+            EXPECT_TRUE(expected[call].contains(result) || result == "||" ||
+                        (call == "KXGETERRORTEXT" && result.ends_with("Description not available|")));
         } else if (kSaysYesOrNo.contains(call)) {
             EXPECT_TRUE(result == "0" || result == "1");
             errorMustBeOutOfMemory = result == "0" && !expected[call].contains("0");
+        } else if (call.starts_with("MOXRUN") && result == kStoppedOnError) {
+            errorMustBeOutOfMemory = !expected[call].contains(result);
         } else {
             EXPECT_TRUE(expected[call].contains(result) || result == std::to_string(kOutOfMemory));
         }
@@ -340,7 +350,7 @@ TEST_P(ApiHostAllocationFaults, EveryCallReportsSevenAndNothingIsLeftBehind) {
             EXPECT_TRUE(AbortsByDesign(outcome.lastRefused)) << "signal " << outcome.signal;
         } else {
             EXPECT_EQ(outcome.status, 0);
-            CheckApiHostOutput(outcome.output);
+            CheckApiHostOutput(outcome.output, outcome.lastRefused);
         }
         if (!outcome.timedOut && !EndedByDesign(outcome)) checkFiles();
     }

@@ -65,6 +65,16 @@ void ErrorTexts(const char* plainCall, const char* lastCall) {
     Note(lastCall, number);
 }
 
+/// Runs the module's Main; a run that stopped on an error is described, and halted so that the thread is idle again.
+void Run(HMOXTHREAD thread, const char* call, const char* commandLine) {
+    const MOXSTATUS status = MOXRUN(thread, "script.mox", commandLine);
+    Note(call, status);
+    if (status != MOX_UNTRAPPED) return;
+    ErrorInfo error{};
+    if (Succeeds("MOXGETERRORINFO", MOXGETERRORINFO(thread, &error, sizeof error))) Note("error-code", error.code);
+    Note("MOXTHREADHALT", MOXTHREADHALT(thread));
+}
+
 void ThroughTheEngine() {
     HMOX instance = nullptr;
     const MOXSTATUS started = MOXINITIATEEX(&instance, 0, 2);
@@ -79,11 +89,9 @@ void ThroughTheEngine() {
         HMOXMODULE module = 0;
         if (Succeeds("MOXLOAD", MOXLOAD(instance, "script.mox", &module)))
             Note("MOXUNLOAD", MOXUNLOAD(instance, module));
-        Note("MOXRUN", MOXRUN(thread, "script.mox", "a b"));
+        Run(thread, "MOXRUN", "a b");
         // A run that ends on an error of its own goes through the unwinder.
-        Note("MOXRUN-error", MOXRUN(thread, "script.mox", "fail"));
-        ErrorInfo error{};
-        if (Succeeds("MOXGETERRORINFO", MOXGETERRORINFO(thread, &error, sizeof error))) Note("error-code", error.code);
+        Run(thread, "MOXRUN-error", "fail");
     }
     ErrorTexts("MOXGETPLAINERRORTEXT", "MOXGETERRORTEXT");
     Note("MOXTERMINATE", MOXTERMINATE(instance));
