@@ -293,7 +293,9 @@ void CheckApiHostOutput(const std::string& output, const std::string& lastRefuse
         } else if (call.starts_with("MOXRUN") && result == kStoppedOnError) {
             errorMustBeOutOfMemory = !expected[call].contains(result);
         } else {
-            EXPECT_TRUE(expected[call].contains(result) || result == std::to_string(kOutOfMemory));
+            const bool isCodecs =
+                call == "error-code" && result == std::to_string(kCodecDamaged) && AbortsByDesign(lastRefused);
+            EXPECT_TRUE(expected[call].contains(result) || result == std::to_string(kOutOfMemory) || isCodecs);
         }
     }
 }
