@@ -284,7 +284,10 @@ void ReleaseModuleHold(Instance& instance, ModuleHandle handle) {
 }
 
 void FreeAllModules(Instance& instance) {
-    ModuleTable& table = instance.state<ModuleTable>();
+    // Ending an instance must need no memory: one that never loaded a module has no table to make.
+    ModuleTable* const found = instance.findState<ModuleTable>();
+    if (found == nullptr) return;
+    ModuleTable& table = *found;
     // A module's variables may hold other modules, and the sweep after their release would tell the host.
     const bool wasSweeping = std::exchange(table.sweeping, true);
     for (size_t slot = 0; slot < ModuleTable::kCapacity; ++slot) {
