@@ -42,7 +42,7 @@ End Sub
 constexpr const char* kOutput = "ABC a b 12.50\n";
 
 /// Far beyond what a run takes, which is a fraction of a second; a child still running then is stuck.
-constexpr int kTimeLimitMilliseconds = 10'000;
+constexpr int kTimeLimitMilliseconds = 3'000;
 
 struct Outcome {
     pid_t process = 0;
@@ -77,6 +77,11 @@ Outcome RunFailing(const ScratchFolder& folder, const char* program, Fault fault
     for (int number = 0; number < 3; ++number)
         posix_spawn_file_actions_adddup2(&actions, streams[number].get(), number);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    // A group of its own, so that a program stuck in a child of its own is stopped whole.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     arguments.insert(arguments.begin(), BuiltPath(program));
     std::vector<char*> argv;
@@ -94,8 +99,9 @@ Outcome RunFailing(const ScratchFolder& folder, const char* program, Fault fault
     envp.push_back(nullptr);
 
     pid_t child = 0;
-    const int failure = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int failure = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     EXPECT_EQ(failure, 0);
     if (failure != 0) return {};
 
@@ -104,7 +110,7 @@ Outcome RunFailing(const ScratchFolder& folder, const char* program, Fault fault
     pollfd ended{.fd = watch.get(), .events = POLLIN, .revents = 0};
     if (poll(&ended, 1, kTimeLimitMilliseconds) == 0) {
         outcome.timedOut = true;
-        kill(child, SIGKILL);
+        kill(-child, SIGKILL);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -167,28 +173,31 @@ bool CheckPoint(const Outcome& outcome, std::string_view expectedOutput) {
     return true;
 }
 
-class LibcAllocationFaults : public testing::Test {
+/// kxhost failing once, or from the nth allocation on.
+class LibcAllocationFaults : public testing::TestWithParam<bool> {
 protected:
     LibcAllocationFaults() { folder.write("script.kxs", kScript); }
 
     const ScratchFolder folder;
 };
 
-TEST_F(LibcAllocationFaults, Running) {
+TEST_P(LibcAllocationFaults, Running) {
     size_t nth = 1;
     for (; !testing::Test::HasFailure(); ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
-        if (!CheckPoint(RunFailing(folder, "bin/kxhost", {nth}, {"run", "script.kxs", "a", "b"}), kOutput)) break;
+        const Outcome outcome = RunFailing(folder, "bin/kxhost", {nth, GetParam()}, {"run", "script.kxs", "a", "b"});
+        if (!CheckPoint(outcome, kOutput)) break;
     }
     EXPECT_GT(nth, 500u);
 }
 
-TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
+TEST_P(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
     size_t nth = 1;
     for (; !testing::Test::HasFailure(); ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         folder.write("out.kxs", "old");
-        const Outcome outcome = RunFailing(folder, "bin/kxhost", {nth}, {"compile", "script.kxs", "-o", "out.kxs"});
+        const Outcome outcome =
+            RunFailing(folder, "bin/kxhost", {nth, GetParam()}, {"compile", "script.kxs", "-o", "out.kxs"});
         if (!CheckPoint(outcome, "")) break;
         const std::string written = folder.read("out.kxs");
         if (outcome.status == 0 && outcome.signal == 0 && !outcome.timedOut) {
@@ -196,9 +205,10 @@ TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
         } else {
             EXPECT_EQ(written, "old");
         }
-        // The copy that is compiled beside the output goes, unless the process was ended before it could remove it.
+        // The copy that is compiled beside the output goes, even when the codec's libraries end the compile; only a
+        // process that was stopped for hanging cannot remove it.
         const std::string copy = ".kxhost-" + std::to_string(outcome.process) + ".kxs";
-        if (outcome.timedOut || EndedByDesign(outcome)) {
+        if (outcome.timedOut) {
             std::remove(folder.path(copy).c_str());
         } else {
             EXPECT_FALSE(folder.has(copy));
@@ -207,9 +217,13 @@ TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
     EXPECT_GT(nth, 500u);
 }
 
+INSTANTIATE_TEST_SUITE_P(, LibcAllocationFaults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
+
 // The shared empty descriptor is made on first use; a host that meets that with no memory must be told so, and keep its
 // string. Without the preloaded allocator refusing, string_host has nothing to show, and says so by exit 2.
-TEST_F(LibcAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
+TEST(StringHostAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
+    const ScratchFolder folder;
     const Outcome outcome = RunFailing(folder, "tests/string_host", {}, {});
     EXPECT_EQ(outcome.signal, 0) << outcome.errors;
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
