@@ -191,13 +191,28 @@ TEST_P(LibcAllocationFaults, Running) {
     EXPECT_GT(nth, 500u);
 }
 
-TEST_P(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
-    size_t nth = 1;
-    for (; !testing::Test::HasFailure(); ++nth) {
+INSTANTIATE_TEST_SUITE_P(, LibcAllocationFaults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
+
+/// A compile loads the codec, whose libraries take most of the time: its points are dealt out to shards that run at
+/// once.
+class CompilingAllocationFaults : public testing::TestWithParam<std::tuple<bool, int>> {
+protected:
+    static constexpr int kShards = 3;
+
+    CompilingAllocationFaults() { folder.write("script.kxs", kScript); }
+
+    const ScratchFolder folder;
+};
+
+TEST_P(CompilingAllocationFaults, KeepsTheOldFileUnlessItSucceeds) {
+    const auto [onward, shard] = GetParam();
+    size_t nth = 1 + shard;
+    for (; !testing::Test::HasFailure(); nth += kShards) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         folder.write("out.kxs", "old");
         const Outcome outcome =
-            RunFailing(folder, "bin/kxhost", {nth, GetParam()}, {"compile", "script.kxs", "-o", "out.kxs"});
+            RunFailing(folder, "bin/kxhost", {nth, onward}, {"compile", "script.kxs", "-o", "out.kxs"});
         if (!CheckPoint(outcome, "")) break;
         const std::string written = folder.read("out.kxs");
         if (outcome.status == 0 && outcome.signal == 0 && !outcome.timedOut) {
@@ -217,8 +232,11 @@ TEST_P(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
     EXPECT_GT(nth, 500u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LibcAllocationFaults, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
+INSTANTIATE_TEST_SUITE_P(, CompilingAllocationFaults, testing::Combine(testing::Bool(), testing::Range(0, 3)),
+                         [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string{std::get<0>(info.param) ? "FromThenOn" : "Once"} + "Shard" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // The shared empty descriptor is made on first use; a host that meets that with no memory must be told so, and keep its
 // string. Without the preloaded allocator refusing, string_host has nothing to show, and says so by exit 2.
