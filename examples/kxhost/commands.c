@@ -3,9 +3,11 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -87,6 +89,41 @@ static bool MayReplace(const char* output, const char* file) {
            !(stat(file, &source) == 0 && source.st_dev == old.st_dev && source.st_ino == old.st_ino);
 }
 
+/* Compiles the copy in a child process, so that the copy goes whatever becomes of the compile: the codec's libraries
+ * end a process that they cannot get memory for, and so may the dynamic loader that loads them. A child that was ended
+ * so ends this process the same way, once the copy is gone. */
+static bool CompileCopy(HKXCLIENT client, const char* file, const char* copy, const char* target, const char* output) {
+    fflush(stdout), fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        bool isCompiled = KXCOMPILE(client, copy, KX_COMPILE_CONVERT);
+        if (!isCompiled) {
+            ReportCompileError(client, file, copy, output);
+        } else if (rename(copy, target) != 0) {
+            ReportSystemError(output);
+            isCompiled = false;
+        }
+        fflush(stdout), fflush(stderr);
+        _exit(isCompiled ? kSuccess : kCannotStart);
+    }
+    int status = 0;
+    if (child < 0) {
+        ReportSystemError(file);
+    } else {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    unlink(copy);
+    if (child < 0) return false;
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != kSuccess && WEXITSTATUS(status) != kCannotStart)
+        _exit(WEXITSTATUS(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == kSuccess;
+}
+
 /* KXCOMPILE turns a file into a script file in place, so it is given a copy, which then takes the output's name. */
 int Compile(HKXCLIENT client, const char* file, const char* output) {
     if (!MayReplace(output, file)) {
@@ -105,11 +142,7 @@ int Compile(HKXCLIENT client, const char* file, const char* output) {
         ReportSystemError(file);
     } else if (!to || !fits || !WriteNewFile(copy, bytes, length, 0)) {
         ReportSystemError(output);
-    } else if (!KXCOMPILE(client, copy, KX_COMPILE_CONVERT)) {
-        ReportCompileError(client, file, copy, output);
-    } else if (rename(copy, target) != 0) {
-        ReportSystemError(output);
-    } else {
+    } else if (CompileCopy(client, file, copy, target, output)) {
         status = kSuccess;
     }
     if (to) unlink(copy);

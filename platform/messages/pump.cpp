@@ -36,12 +36,15 @@ EventSource::~EventSource() {
 void EventSource::startServing(int descriptor) {
     stopServing();
     ThePump().sources.push_back(this);
+    isServing_ = true;
     descriptor_ = descriptor;
     epoll_event readable{.events = EPOLLIN};
     if (descriptor_ >= 0) epoll_ctl(PumpDescriptor(), EPOLL_CTL_ADD, descriptor_, &readable);
 }
 
 void EventSource::stopServing() {
+    // A source that never served must not make the pump, which takes memory: this runs in destructors.
+    if (!std::exchange(isServing_, false)) return;
     std::erase(ThePump().sources, this);
     if (descriptor_ >= 0) epoll_ctl(PumpDescriptor(), EPOLL_CTL_DEL, std::exchange(descriptor_, -1), nullptr);
 }

@@ -29,6 +29,7 @@ protected:
     void stopServing();
 
 private:
+    bool isServing_ = false;
     int descriptor_ = -1;
 };
 

@@ -51,8 +51,8 @@ Error SourceInput::OpenSourceFile(const char* path) {
     }
     BufferedFile file{parser_.instance};
     if (!file.open(found.c_str())) {
-        diagnostics.report(Error::FileNotFound, name);
-        return Error::BadFileName;
+        diagnostics.report(file.openFailure(Error::FileNotFound), name);
+        return file.openFailure(Error::BadFileName);
     }
     enter(file, name);
     return Error::None;
@@ -69,6 +69,7 @@ void SourceInput::OpenIncludeFile(std::string_view name) {
     }
     BufferedFile file{parser_.instance};
     if (!file.open(found.c_str())) {
+        if (file.openFailure(Error::None) == Error::OutOfMemory) throw std::bad_alloc{};
         diagnostics.report(Error::CannotOpenInclude, found);
         throw RaisedError{Error::FileSystem};
     }

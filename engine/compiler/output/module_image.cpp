@@ -75,7 +75,7 @@ void ModuleImage::WriteModuleImage(bool compareText, platform::ScriptEncoding en
 
     BufferedFile file{instance_};
     if (!file.create(outputName_.c_str(), 0, static_cast<uint32_t>(module.size))) {
-        diagnostics_.fatal(Error::CannotCreateOutput);
+        diagnostics_.fatal(file.openFailure(Error::CannotCreateOutput));
     }
     size_t written = 0;
     for (const auto piece : module.pieces) written += file.write(piece.data(), piece.size());

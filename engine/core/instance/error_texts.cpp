@@ -60,8 +60,13 @@ std::string TextWithoutArguments(std::string_view format) {
 using namespace kx;
 
 int16_t MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) noexcept {
-    return static_cast<int16_t>(
-        CopyTextBounded(buffer, size, TextWithoutArguments(EngineText(TextIdOf(ToError(number))))));
+    if (buffer == nullptr || size <= 0) return 0;
+    // Without the memory to format it, there is no text.
+    buffer[0] = '\0';
+    return ExportValue(int16_t{0}, [&] {
+        return static_cast<int16_t>(
+            CopyTextBounded(buffer, size, TextWithoutArguments(EngineText(TextIdOf(ToError(number))))));
+    });
 }
 
 int16_t MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t size) noexcept {

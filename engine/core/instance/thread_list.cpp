@@ -20,7 +20,9 @@ void Remove(moxThread& thread) {
 }
 
 moxThread* NewestActiveThread(Instance& instance) {
-    const auto& threads = instance.state<ThreadList>().threads;
+    const ThreadList* const list = instance.findState<ThreadList>();
+    if (list == nullptr) return nullptr;
+    const auto& threads = list->threads;
     const auto found = std::find_if(threads.rbegin(), threads.rend(),
                                     [](const auto& thread) { return thread->state != ThreadState::Idle; });
     return found != threads.rend() ? found->get() : nullptr;
@@ -77,7 +79,9 @@ Error StopThreads(Instance& instance) {
 }
 
 void DestroyThreads(Instance& instance) {
-    const auto& threads = instance.state<ThreadList>().threads;
+    const ThreadList* const list = instance.findState<ThreadList>();
+    if (list == nullptr) return;
+    const auto& threads = list->threads;
     while (!threads.empty()) Remove(*threads.back());
 }
 

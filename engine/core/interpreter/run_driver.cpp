@@ -104,23 +104,36 @@ void Dispatch(moxThread& thread) {
 /// Calls `begin` and runs on from there, handling errors.
 template <class Begin>
 Error RunPcode(moxThread& thread, Begin begin) {
-    thread.machine.outcome = Error::None;
+    Machine& machine = thread.machine;
+    machine.outcome = Error::None;
     std::optional<RaisedError> error;
     for (;;) {
+        // Where the handling of an error began. Handling that fails on the same error without leaving a frame or
+        // entering its handler would fail so for ever (memory that stays short, a host that raises it again), so
+        // that error stops the run instead of being offered to the handlers and the host once more.
+        const std::byte* const handlingIn = error ? machine.registers.frame : nullptr;
+        const bool handlingInHandler = error && machine.frame().has(CallFrame::kInHandler);
+        const Error handling = error ? error->code : Error::None;
+        bool isHandling = error.has_value();
         try {
             if (!error) {
                 begin();
             } else if (const Error status = HandleRunError(thread, *error); Failed(status)) {
                 return status;
             }
+            isHandling = false;
             Dispatch(thread);
-            return thread.machine.outcome;
+            return machine.outcome;
         } catch (const RaisedError& raised) {
             error = raised;
         } catch (...) {
             error = RaisedError{CurrentExceptionAsError()};
         }
-        if (!thread.machine.hasFrame()) return Error::None;
+        if (!machine.hasFrame()) return Error::None;
+        if (isHandling && handlingIn == machine.registers.frame && handling == error->code &&
+            handlingInHandler == machine.frame().has(CallFrame::kInHandler)) {
+            error->isTrappable = false;
+        }
     }
 }
 

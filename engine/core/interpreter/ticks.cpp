@@ -124,12 +124,13 @@ Error CallStatementCallback(moxThread& thread, Error reason) {
     if (instance.control.haltRequested || thread.haltRequested) return Error::Halted;
     if (reason == Error::DialogEnded) return reason;
 
-    const StatementCallback& callback = instance.state<StatementCallback>();
+    // Found, not made: an instance that never set a callback has none, and reporting an error must not need memory.
+    const StatementCallback* const found = instance.findState<StatementCallback>();
+    if (found == nullptr || found->routine == nullptr) return reason;
+    const StatementCallback& callback = *found;
     ThreadDialog* const dialog = thread.servedDialog;
     const bool isTimedTick = reason == Error::None && !callback.countsStatements();
-    if (callback.routine == nullptr || (dialog && isTimedTick && !instance.has(MOX_INSTANCE_TICKS_IN_DIALOGS))) {
-        return reason;
-    }
+    if (dialog && isTimedTick && !instance.has(MOX_INSTANCE_TICKS_IN_DIALOGS)) return reason;
 
     if (dialog) dialog->beginStatementCallback();
     const Error answer = AskHost(thread, callback, reason);

@@ -3,6 +3,7 @@
 #include "engine/core/modules/buffered_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <utility>
 
@@ -31,11 +32,13 @@ BufferedFile::~BufferedFile() {
 
 bool BufferedFile::open(const char* path, uint16_t mode) {
     close();
+    errno = 0;
     return adopt(fileSystem_.open(path, mode));
 }
 
 bool BufferedFile::create(const char* path, uint16_t attribute, uint32_t expectedSize) {
     close();
+    errno = 0;
     return adopt(fileSystem_.create(path, attribute, expectedSize));
 }
 
@@ -43,6 +46,7 @@ bool BufferedFile::adopt(HMOXFILE handle) {
     handle_ = handle;
     mode_ = Mode::Idle;
     atEnd_ = failed_ = lostData_ = false;
+    lackedMemory_ = !isOpen() && errno == ENOMEM;
     filled_ = consumed_ = 0;
     return isOpen();
 }

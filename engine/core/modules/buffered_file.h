@@ -28,7 +28,8 @@ public:
     BufferedFile& operator=(const BufferedFile&) = delete;
     ~BufferedFile();
 
-    /// False on failure. A file that was open is closed first.
+    /// False on failure. A file that was open is closed first. A hook that fails for want of memory says so by errno
+    /// ENOMEM, and then openFailure gives 7.
     [[nodiscard]] bool open(const char* path, uint16_t mode = MOX_OPEN_READ | MOX_SHARE_DENY_WRITE);
     [[nodiscard]] bool create(const char* path, uint16_t attribute = 0, uint32_t expectedSize = 0);
 
@@ -46,6 +47,9 @@ public:
     bool atEnd() const { return atEnd_; }
     bool hasFailed() const { return failed_; }
 
+    /// Why the last open or create failed: 7 for a lack of memory, else `otherwise`.
+    Error openFailure(Error otherwise) const { return lackedMemory_ ? Error::OutOfMemory : otherwise; }
+
 private:
     enum class Mode : uint8_t { Idle, Reading, Writing };
 
@@ -62,6 +66,7 @@ private:
     bool atEnd_ = false;
     bool failed_ = false;
     bool lostData_ = false;
+    bool lackedMemory_ = false;
     size_t filled_ = 0;    ///< Bytes in the buffer: read ahead, or waiting to be written.
     size_t consumed_ = 0;  ///< Of those read ahead, how many have been delivered.
     std::array<std::byte, kBufferSize> buffer_;

@@ -95,6 +95,17 @@ uint32_t PackDateTime(time_t time) {
     return date << 16 | local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2;
 }
 
+/// The boundary of the hooks that give a handle, which has no room for a reason: a lack of memory is told by errno.
+template <class Body>
+HMOXFILE OpenedFile(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        if (CurrentExceptionAsError() == Error::OutOfMemory) errno = ENOMEM;
+        return MOX_NO_FILE;
+    }
+}
+
 }  // namespace
 
 MOXSTATUS MOXSEARCHPATH(uint16_t flags, const char* directories, const char* name, int16_t extensionCount,
@@ -114,11 +125,11 @@ MOXSTATUS MOXSEARCHPATH(uint16_t flags, const char* directories, const char* nam
 }
 
 HMOXFILE MOXOPENFILE(const char* path, uint16_t mode) noexcept {
-    return ExportValue(MOX_NO_FILE, [&] { return path != nullptr ? Open(path, mode) : MOX_NO_FILE; });
+    return OpenedFile([&] { return path != nullptr ? Open(path, mode) : MOX_NO_FILE; });
 }
 
 HMOXFILE MOXCREATFILE(const char* path, uint16_t attribute, uint32_t) noexcept {
-    return ExportValue(MOX_NO_FILE, [&] { return path != nullptr ? Create(path, attribute) : MOX_NO_FILE; });
+    return OpenedFile([&] { return path != nullptr ? Create(path, attribute) : MOX_NO_FILE; });
 }
 
 MOXSTATUS MOXCLOSEFILE(HMOXFILE handle) noexcept {

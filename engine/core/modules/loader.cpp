@@ -45,7 +45,9 @@ Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
     const char* const extensions[] = {extension.c_str()};
     const std::string directories = instance.paths.binary;
     const uint16_t flags = MOX_SEARCH_CURRENT_DIRECTORY | (directories.empty() ? 0 : MOX_SEARCH_LIST);
-    if (!Failed(instance.state<FileSystem>().find(flags, directories, path, extensions, found))) return Error::None;
+    const Error error = instance.state<FileSystem>().find(flags, directories, path, extensions, found);
+    if (!Failed(error)) return Error::None;
+    if (error == Error::OutOfMemory) return error;
     return FormatInstanceError(instance, Error::FileNotFound, {PathInMessage(path)});
 }
 
@@ -53,7 +55,7 @@ Error ReadContents(Instance& instance, const char* path, ModuleContents& content
     std::string found;
     if (const Error error = FindModuleFile(instance, path, found); Failed(error)) return error;
     BufferedFile file{instance};
-    if (!file.open(found.c_str())) return Error::FileSystem;
+    if (!file.open(found.c_str())) return file.openFailure(Error::FileSystem);
     const auto read = [&](uint8_t* destination, size_t count) { return file.read(destination, count); };
     if (const Error error = ReadModule(read, contents); Failed(error)) return error;
     return VerifyModule(contents) ? Error::BadModule : Error::None;
@@ -282,7 +284,10 @@ void ReleaseModuleHold(Instance& instance, ModuleHandle handle) {
 }
 
 void FreeAllModules(Instance& instance) {
-    ModuleTable& table = instance.state<ModuleTable>();
+    // Ending an instance must need no memory: one that never loaded a module has no table to make.
+    ModuleTable* const found = instance.findState<ModuleTable>();
+    if (found == nullptr) return;
+    ModuleTable& table = *found;
     // A module's variables may hold other modules, and the sweep after their release would tell the host.
     const bool wasSweeping = std::exchange(table.sweeping, true);
     for (size_t slot = 0; slot < ModuleTable::kCapacity; ++slot) {

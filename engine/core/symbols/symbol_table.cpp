@@ -144,7 +144,12 @@ uint16_t moxSymbolIndex::add(moxProcSymbol& symbol, bool permanent) {
         symbols_.push_back(nullptr);
     }
     const uint16_t number = free_.back();
-    if (!permanent) pending_.push_back(number);
+    if (!permanent) {
+        // releasePending runs in destructors, so the room to give the numbers back is taken now.
+        const size_t room = free_.size() + pending_.size() + 1;
+        if (free_.capacity() < room) free_.reserve(std::max(room, 2 * free_.capacity()));
+        pending_.push_back(number);
+    }
     free_.pop_back();
     symbols_[number] = &symbol;
     return number;

@@ -144,7 +144,8 @@ Error RegisterClipboardObject(Instance& instance) {
 
 void HandOverClipboard(Instance& instance) {
     platform::Desktop* const desktop = platform::OpenedDesktop();
-    if (!desktop || Library().liveInstances != std::vector{&instance}) return;
+    const std::vector<Instance*>& live = Library().liveInstances;
+    if (!desktop || live.size() != 1 || live.front() != &instance) return;
     const EngineFpuScope fpu;
     desktop->handOverClipboard();
 }

@@ -54,41 +54,29 @@ bool WriteStorage(GsfOutfile* storage, const StorageTree& tree) {
     return gsf_output_close(GSF_OUTPUT(storage)) && isWritten;
 }
 
-/// libgsf reports some damage only by a warning, and goes on with part of the file. This notes and swallows those.
-class WarningWatch {
+/// libgsf reports some damage only by a warning, and goes on with part of the file. The codec notes and swallows
+/// those. Its handlers are set once, when it is made: setting a handler takes GLib's message lock and allocates under
+/// it, and GLib, refused that memory, logs its end under the same lock and so never ends.
+class GsfCodec final : public CompoundFileCodec {
 public:
-    WarningWatch() {
+    GsfCodec() {
         const auto note = [](const char*, GLogLevelFlags, const char*, void* seen) {
             *static_cast<bool*>(seen) = true;
         };
         const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
-        for (size_t i = 0; i < std::size(kDomains); ++i)
-            handlers_[i] = g_log_set_handler(kDomains[i], levels, note, &seen_);
-    }
-    ~WarningWatch() {
-        for (size_t i = 0; i < std::size(kDomains); ++i) g_log_remove_handler(kDomains[i], handlers_[i]);
+        for (const char* domain : {"libgsf", "libgsf:msole"}) g_log_set_handler(domain, levels, note, &sawWarning_);
     }
 
-    bool sawWarning() const { return seen_; }
-
-private:
-    static constexpr const char* kDomains[] = {"libgsf", "libgsf:msole"};
-
-    guint handlers_[std::size(kDomains)];
-    bool seen_ = false;
-};
-
-class GsfCodec final : public CompoundFileCodec {
-public:
     std::optional<StorageTree> decode(std::string_view bytes) const override {
         if (!HasSafeDirectory(bytes)) return std::nullopt;
-        WarningWatch watch;
+        sawWarning_ = false;
         const Owned<GsfInput> input{
             gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), FALSE)};
+        if (!input) return std::nullopt;
         const Owned<GsfInfile> root{gsf_infile_msole_new(input.get(), nullptr)};
         StorageTree tree;
         size_t budget = bytes.size();
-        if (!root || !ReadStorage(root.get(), tree, budget, 0) || watch.sawWarning()) return std::nullopt;
+        if (!root || !ReadStorage(root.get(), tree, budget, 0) || sawWarning_) return std::nullopt;
         return tree;
     }
 
@@ -102,6 +90,9 @@ public:
         if (!HasSafeDirectory(file)) return std::nullopt;
         return std::string{file};
     }
+
+private:
+    mutable bool sawWarning_ = false;  ///< Whether libgsf has warned since the decode began.
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Fails each allocation that kxhost makes through the C library in turn, its own, the engine's and the codec's,
-// while it runs or compiles a small script. The failure ends the run with error 7, or is got over; it never kills the
-// host, hangs it or harms the file that a compile replaces.
+// Fails each allocation that a host makes through the C library in turn, its own, the engine's and the codec's: once,
+// and from there on, as when memory is really short. kxhost runs or compiles a small script; api_host goes through the
+// engine calls and the host calls itself. The failure ends the call with error 7, or is got over; it never kills the
+// host, hangs it, leaves a file behind or harms the file that a compile replaces.
 //
 // GLib, under the compound-file codec, ends the process when it runs out of memory, and the dynamic loader does so
-// when it is refused memory late in loading the codec: those points may end by a signal or exit 127. Three in GLib's
+// when it is refused memory late in loading the codec: those points may end by a signal or exit 127. A few in GLib's
 // own start-up never end at all, as its slice allocator waits on a lock that it holds itself.
 #include <gmock/gmock.h>
 #include <poll.h>
@@ -15,7 +16,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +42,7 @@ End Sub
 constexpr const char* kOutput = "ABC a b 12.50\n";
 
 /// Far beyond what a run takes, which is a fraction of a second; a child still running then is stuck.
-constexpr int kTimeLimitMilliseconds = 10'000;
+constexpr int kTimeLimitMilliseconds = 3'000;
 
 struct Outcome {
     pid_t process = 0;
@@ -46,7 +51,14 @@ struct Outcome {
     int status = 0;
     std::string output;
     std::string errors;
-    std::string failedFor;  ///< The object whose allocation failed; empty when the run made fewer allocations.
+    std::string failedFor;    ///< The object whose allocation failed; empty when the run made fewer allocations.
+    std::string lastRefused;  ///< The object that was refused last, leaving out the C library's own requests.
+};
+
+/// Which allocations fail: the nth alone, or the nth and every one after it.
+struct Fault {
+    size_t nth = 0;
+    bool onward = false;
 };
 
 std::string Contents(const platform::Descriptor& file) {
@@ -54,8 +66,9 @@ std::string Contents(const platform::Descriptor& file) {
     return file.readToEnd().value_or("");
 }
 
-/// Runs the built `program` in `folder` with the failing allocator preloaded, and its `nth` allocation failing.
-Outcome RunFailing(const ScratchFolder& folder, const char* program, size_t nth, std::vector<std::string> arguments) {
+/// Runs the built `program` in `folder` with the failing allocator preloaded, and its allocations failing as `fault`
+/// says.
+Outcome RunFailing(const ScratchFolder& folder, const char* program, Fault fault, std::vector<std::string> arguments) {
     const platform::Descriptor streams[] = {platform::Descriptor{memfd_create("in", MFD_CLOEXEC)},
                                             platform::Descriptor{memfd_create("out", MFD_CLOEXEC)},
                                             platform::Descriptor{memfd_create("errors", MFD_CLOEXEC)}};
@@ -64,25 +77,31 @@ Outcome RunFailing(const ScratchFolder& folder, const char* program, size_t nth,
     for (int number = 0; number < 3; ++number)
         posix_spawn_file_actions_adddup2(&actions, streams[number].get(), number);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    // A group of its own, so that a program stuck in a child of its own is stopped whole.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     arguments.insert(arguments.begin(), BuiltPath(program));
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<std::string> settings = {"LD_PRELOAD=" + BuiltPath("tests/kx_failing_malloc.so"),
-                                         "KX_FAILING_ALLOCATION=" + std::to_string(nth)};
+                                         "KX_FAILING_ALLOCATION=" + std::to_string(fault.nth)};
+    if (fault.onward) settings.emplace_back("KX_FAILING_ONWARD=1");
     for (char** setting = environ; *setting; ++setting) {
         const std::string_view name{*setting};
-        if (!name.starts_with("LD_PRELOAD=") && !name.starts_with("KX_FAILING_ALLOCATION="))
-            settings.emplace_back(name);
+        if (!name.starts_with("LD_PRELOAD=") && !name.starts_with("KX_FAILING_")) settings.emplace_back(name);
     }
     std::vector<char*> envp;
     for (std::string& setting : settings) envp.push_back(setting.data());
     envp.push_back(nullptr);
 
     pid_t child = 0;
-    const int failure = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int failure = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     EXPECT_EQ(failure, 0);
     if (failure != 0) return {};
 
@@ -91,7 +110,7 @@ Outcome RunFailing(const ScratchFolder& folder, const char* program, size_t nth,
     pollfd ended{.fd = watch.get(), .events = POLLIN, .revents = 0};
     if (poll(&ended, 1, kTimeLimitMilliseconds) == 0) {
         outcome.timedOut = true;
-        kill(child, SIGKILL);
+        kill(-child, SIGKILL);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -100,13 +119,23 @@ Outcome RunFailing(const ScratchFolder& folder, const char* program, size_t nth,
     outcome.output = Contents(streams[1]);
     outcome.errors = Contents(streams[2]);
 
+    // The notes of the allocator are taken out of what the program wrote. The C library asks for memory for its
+    // callers (GLib's printf, for one), so the last refusal that is not its own says whose handling ended the process.
     static const std::regex kNote{"failing allocation ([0-9]+) for ([^\n]*)\n"};
-    std::smatch note;
-    if (std::regex_search(outcome.errors, note, kNote)) {
-        EXPECT_EQ(note[1].str(), std::to_string(nth));
-        outcome.failedFor = note[2].str();
-        outcome.errors = note.prefix().str() + note.suffix().str();
+    std::string errors;
+    std::string_view rest = outcome.errors;
+    std::match_results<std::string_view::const_iterator> note;
+    for (; std::regex_search(rest.begin(), rest.end(), note, kNote);
+         rest.remove_prefix(note.position() + note.length())) {
+        if (outcome.failedFor.empty()) {
+            EXPECT_EQ(note[1].str(), std::to_string(fault.nth));
+            outcome.failedFor = note[2].str();
+        }
+        if (outcome.lastRefused.empty() || note[2].str().find("/libc.so") == std::string::npos)
+            outcome.lastRefused = note[2].str();
+        errors += note.prefix().str();
     }
+    outcome.errors = errors + std::string{rest};
     return outcome;
 }
 
@@ -128,11 +157,12 @@ bool EndedByDesign(const Outcome& outcome) {
 /// Checks how one point ended. Gives whether it failed at all.
 bool CheckPoint(const Outcome& outcome, std::string_view expectedOutput) {
     if (outcome.failedFor.empty()) return false;
-    SCOPED_TRACE("failed for " + outcome.failedFor + "; errors: " + outcome.errors);
+    SCOPED_TRACE("failed for " + outcome.failedFor + ", last for " + outcome.lastRefused +
+                 "; errors: " + outcome.errors);
     if (outcome.timedOut) {
-        EXPECT_THAT(outcome.failedFor, testing::HasSubstr("/libglib-2.0.so"));
+        EXPECT_THAT(outcome.lastRefused, testing::HasSubstr("/libglib-2.0.so"));
     } else if (EndedByDesign(outcome)) {
-        EXPECT_TRUE(AbortsByDesign(outcome.failedFor)) << "signal " << outcome.signal;
+        EXPECT_TRUE(AbortsByDesign(outcome.lastRefused)) << "signal " << outcome.signal;
     } else if (outcome.status == 0) {
         EXPECT_EQ(outcome.output, expectedOutput);
     } else {
@@ -143,28 +173,46 @@ bool CheckPoint(const Outcome& outcome, std::string_view expectedOutput) {
     return true;
 }
 
-class LibcAllocationFaults : public testing::Test {
+/// kxhost failing once, or from the nth allocation on.
+class LibcAllocationFaults : public testing::TestWithParam<bool> {
 protected:
     LibcAllocationFaults() { folder.write("script.kxs", kScript); }
 
     const ScratchFolder folder;
 };
 
-TEST_F(LibcAllocationFaults, Running) {
+TEST_P(LibcAllocationFaults, Running) {
     size_t nth = 1;
     for (; !testing::Test::HasFailure(); ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
-        if (!CheckPoint(RunFailing(folder, "bin/kxhost", nth, {"run", "script.kxs", "a", "b"}), kOutput)) break;
+        const Outcome outcome = RunFailing(folder, "bin/kxhost", {nth, GetParam()}, {"run", "script.kxs", "a", "b"});
+        if (!CheckPoint(outcome, kOutput)) break;
     }
     EXPECT_GT(nth, 500u);
 }
 
-TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
-    size_t nth = 1;
-    for (; !testing::Test::HasFailure(); ++nth) {
+INSTANTIATE_TEST_SUITE_P(, LibcAllocationFaults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
+
+/// A compile loads the codec, whose libraries take most of the time: its points are dealt out to shards that run at
+/// once.
+class CompilingAllocationFaults : public testing::TestWithParam<std::tuple<bool, int>> {
+protected:
+    static constexpr int kShards = 3;
+
+    CompilingAllocationFaults() { folder.write("script.kxs", kScript); }
+
+    const ScratchFolder folder;
+};
+
+TEST_P(CompilingAllocationFaults, KeepsTheOldFileUnlessItSucceeds) {
+    const auto [onward, shard] = GetParam();
+    size_t nth = 1 + shard;
+    for (; !testing::Test::HasFailure(); nth += kShards) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         folder.write("out.kxs", "old");
-        const Outcome outcome = RunFailing(folder, "bin/kxhost", nth, {"compile", "script.kxs", "-o", "out.kxs"});
+        const Outcome outcome =
+            RunFailing(folder, "bin/kxhost", {nth, onward}, {"compile", "script.kxs", "-o", "out.kxs"});
         if (!CheckPoint(outcome, "")) break;
         const std::string written = folder.read("out.kxs");
         if (outcome.status == 0 && outcome.signal == 0 && !outcome.timedOut) {
@@ -172,9 +220,10 @@ TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
         } else {
             EXPECT_EQ(written, "old");
         }
-        // The copy that is compiled beside the output goes, unless the process was ended before it could remove it.
+        // The copy that is compiled beside the output goes, even when the codec's libraries end the compile; only a
+        // process that was stopped for hanging cannot remove it.
         const std::string copy = ".kxhost-" + std::to_string(outcome.process) + ".kxs";
-        if (outcome.timedOut || EndedByDesign(outcome)) {
+        if (outcome.timedOut) {
             std::remove(folder.path(copy).c_str());
         } else {
             EXPECT_FALSE(folder.has(copy));
@@ -183,10 +232,17 @@ TEST_F(LibcAllocationFaults, CompilingKeepsTheOldFileUnlessItSucceeds) {
     EXPECT_GT(nth, 500u);
 }
 
+INSTANTIATE_TEST_SUITE_P(, CompilingAllocationFaults, testing::Combine(testing::Bool(), testing::Range(0, 3)),
+                         [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string{std::get<0>(info.param) ? "FromThenOn" : "Once"} + "Shard" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
 // The shared empty descriptor is made on first use; a host that meets that with no memory must be told so, and keep its
 // string. Without the preloaded allocator refusing, string_host has nothing to show, and says so by exit 2.
-TEST_F(LibcAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
-    const Outcome outcome = RunFailing(folder, "tests/string_host", 0, {});
+TEST(StringHostAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
+    const ScratchFolder folder;
+    const Outcome outcome = RunFailing(folder, "tests/string_host", {}, {});
     EXPECT_EQ(outcome.signal, 0) << outcome.errors;
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.output,
@@ -194,6 +250,153 @@ TEST_F(LibcAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeM
               "allowing: 0 \"wxyz\" changed, 1 pages taken\n"
               "the shared empty descriptor was made\n");
 }
+
+constexpr const char* kApiScript = R"(Sub Main
+    Dim s As String, i As Integer
+    For i = 1 To 3
+        s = s & Chr$(64 + i)
+    Next
+    Print s; " "; Command$; " "; Format$(12.5, "0.00")
+    If Command$ = "fail" Then Error 11
+End Sub
+)";
+
+/// What api_host writes when nothing fails: each call with its result, and what the scripts print.
+constexpr const char* kApiHostOutput =
+    "MOXINITIATEEX 0\nMOXSETUSERIOCALLBACK 0\nMOXCREATETHREAD 0\nMOXCOMPILE 0\nMOXLOAD 0\nMOXUNLOAD 0\n"
+    "ABC a b 12.50\nMOXRUN 0\nABC fail 12.50\nMOXRUN-error -1003\nMOXGETERRORINFO 0\nerror-code 11\nMOXTHREADHALT 0\n"
+    "MOXGETPLAINERRORTEXT |File '' not found|\nMOXGETERRORTEXT 0\nMOXTERMINATE 0\n"
+    "KXCREATEWINDOW 1\nKXINITIATE 0\nKXCOMPILE 1\nerror-code 0\nABC c d 12.50\nKXRUN 1\nerror-code 0\n"
+    "ABC fail 12.50\nKXRUN-error 0\nerror-code 11\nKXGETERRORTEXT |File '' not found|\nKXTERMINATE 0\n"
+    "KXDESTROYWINDOW 1\n";
+
+constexpr int kOutOfMemory = 7;
+constexpr int kCodecDamaged = -20016;
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream{text};
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+/// Checks what api_host wrote when some of its allocations failed. Each call gives what it gives with memory enough,
+/// or 7; a call that says only yes or no leaves 7 as the error of a no; a text is whole or empty; a script line is
+/// one of the script's; and a compile reports no error but 7.
+void CheckApiHostOutput(const std::string& output, const std::string& lastRefused) {
+    std::map<std::string, std::set<std::string>> expected;
+    std::set<std::string> scriptLines;
+    for (const std::string& line : LinesOf(kApiHostOutput)) {
+        const size_t space = line.find(' ');
+        if (line.starts_with("ABC ")) {
+            scriptLines.insert(line);
+        } else {
+            expected[line.substr(0, space)].insert(line.substr(space + 1));
+        }
+    }
+    static const std::set<std::string> kSaysYesOrNo = {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXCOMPILE", "KXRUN",
+                                                       "KXRUN-error"};
+    // A run that meets the lack of memory in the script stops on error 7, as on any other error.
+    static const std::string kStoppedOnError = "-1003";
+    bool errorMustBeOutOfMemory = false;
+    for (const std::string& line : LinesOf(output)) {
+        SCOPED_TRACE(line);
+        if (scriptLines.contains(line)) continue;
+        const size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos);
+        const std::string call = line.substr(0, space), result = line.substr(space + 1);
+        if (call == "compile-error" || call == "compile-warning") {
+            EXPECT_EQ(result, std::to_string(kOutOfMemory));
+            continue;
+        }
+        ASSERT_TRUE(expected.contains(call));
+        if (call == "error-code" && std::exchange(errorMustBeOutOfMemory, false)) {
+            // libgsf takes a name that GLib could not convert for a damaged file.
+            if (result != std::to_string(kCodecDamaged) || !AbortsByDesign(lastRefused)) {
+                EXPECT_EQ(result, std::to_string(kOutOfMemory));
+            }
+        } else if (result.starts_with('|')) {
+            // Without the memory for the instance's text, the host library gives its general one.
+            EXPECT_TRUE(expected[call].contains(result) || result == "||" ||
+                        (call == "KXGETERRORTEXT" && result.ends_with("Description not available|")));
+        } else if (kSaysYesOrNo.contains(call)) {
+            EXPECT_TRUE(result == "0" || result == "1");
+            errorMustBeOutOfMemory = result == "0" && !expected[call].contains("0");
+        } else if (call.starts_with("MOXRUN") && result == kStoppedOnError) {
+            errorMustBeOutOfMemory = !expected[call].contains(result);
+        } else {
+            const bool isCodecs =
+                call == "error-code" && result == std::to_string(kCodecDamaged) && AbortsByDesign(lastRefused);
+            EXPECT_TRUE(expected[call].contains(result) || result == std::to_string(kOutOfMemory) || isCodecs);
+        }
+    }
+}
+
+/// api_host in a folder of its own, each point in its own process; the points are dealt out to shards that run at
+/// once.
+class ApiHostAllocationFaults : public testing::TestWithParam<std::tuple<bool, int>> {
+protected:
+    static constexpr int kShards = 4;
+
+    ApiHostAllocationFaults() {
+        folder.write("script.bas", kApiScript);
+        const Outcome made = RunFailing(folder, "bin/kxhost", {}, {"compile", "script.bas", "-o", "script.kxs"});
+        EXPECT_EQ(made.status, 0) << made.errors;
+        scriptFile = folder.read("script.kxs");
+    }
+
+    /// Runs one point from the files as they were made, and gives how it ended.
+    Outcome runAt(Fault fault) const {
+        folder.write("script.kxs", scriptFile);
+        std::filesystem::remove(folder.path("script.mox"));
+        return RunFailing(folder, "tests/api_host", fault, {});
+    }
+
+    /// Only the host's own files are left, and the script file is one still.
+    void checkFiles() const {
+        for (const auto& entry : std::filesystem::directory_iterator{folder.path()}) {
+            const std::string name = entry.path().filename();
+            EXPECT_TRUE(name == "script.bas" || name == "script.kxs" || name == "script.mox") << name << " is left";
+        }
+        EXPECT_THAT(folder.read("script.kxs"), testing::StartsWith("\xD0\xCF\x11\xE0"));
+    }
+
+    const ScratchFolder folder;
+    std::string scriptFile;
+};
+
+TEST_P(ApiHostAllocationFaults, EveryCallReportsSevenAndNothingIsLeftBehind) {
+    const auto [onward, shard] = GetParam();
+    const Outcome whole = runAt({});
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    ASSERT_EQ(whole.output, kApiHostOutput);
+
+    size_t nth = 1 + shard;
+    for (; !testing::Test::HasFailure(); nth += kShards) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        const Outcome outcome = runAt({nth, onward});
+        if (outcome.failedFor.empty()) break;
+        SCOPED_TRACE("failed for " + outcome.failedFor + ", last for " + outcome.lastRefused +
+                     "; errors: " + outcome.errors);
+        if (outcome.timedOut) {
+            EXPECT_THAT(outcome.lastRefused, testing::HasSubstr("/libglib-2.0.so"));
+        } else if (EndedByDesign(outcome)) {
+            EXPECT_TRUE(AbortsByDesign(outcome.lastRefused)) << "signal " << outcome.signal;
+        } else {
+            EXPECT_EQ(outcome.status, 0);
+            CheckApiHostOutput(outcome.output, outcome.lastRefused);
+        }
+        if (!outcome.timedOut && !EndedByDesign(outcome)) checkFiles();
+    }
+    EXPECT_GT(nth, 2000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ApiHostAllocationFaults,
+                         testing::Combine(testing::Values(false, true), testing::Range(0, 4)),
+                         [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string{std::get<0>(info.param) ? "FromThenOn" : "Once"} + "Shard" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace kx::test

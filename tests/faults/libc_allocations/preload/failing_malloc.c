@@ -4,6 +4,9 @@
  *
  *     failing allocation 123 for /usr/lib/x86_64-linux-gnu/libglib-2.0.so.0
  *
+ * With KX_FAILING_ONWARD set as well, the nth call and every one after it fail, as when memory is really short, and
+ * each is announced: the last line names the object that was refused last, before the process ended.
+ *
  * Calls made before this library's constructor has run are not counted.
  *
  * A program that wants to choose the moment finds kx_refuse_allocations with dlsym instead: while it is switched on,
@@ -23,6 +26,7 @@ extern void* __libc_memalign(size_t alignment, size_t size);
 
 static unsigned long calls;
 static unsigned long failing; /* 0 until the constructor has read it, and when nothing is to fail. */
+static int onward;
 static int refusing;
 
 /* Makes every allocation fail from now on, or none. */
@@ -33,6 +37,7 @@ void kx_refuse_allocations(int refuse) {
 __attribute__((constructor)) static void ReadFailingCall(void) {
     const char* nth = getenv("KX_FAILING_ALLOCATION");
     if (nth) failing = strtoul(nth, NULL, 10);
+    onward = getenv("KX_FAILING_ONWARD") != NULL;
 }
 
 static void WriteText(const char* text) {
@@ -46,7 +51,9 @@ static int FailsNow(const void* caller) {
         errno = ENOMEM;
         return 1;
     }
-    if (failing == 0 || ++calls != failing) return 0;
+    if (failing == 0) return 0;
+    ++calls;
+    if (onward ? calls < failing : calls != failing) return 0;
     char number[24];
     char* digit = number + sizeof number;
     *--digit = '\0';

@@ -1,0 +1,139 @@
+// api_host: a host of its own that goes through the engine calls and then the host calls, as a host that meets a
+// lack of memory anywhere would. Run it with the failing allocator preloaded, in a folder that holds script.bas and
+// the script file script.kxs made from it.
+//
+// It writes one line for each call, "name result", where the result is a status, or a text between bars; then what the
+// scripts print. A call that fails is not followed by those that need what it would have made. Its exit status is 0
+// unless a call gave something that it should never give (a handle with a failure, or none with success).
+#include <kx/engine.h>
+#include <kx/host.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+bool isConsistent = true;
+
+void Write(std::string_view text) {
+    // Straight to the descriptor, which needs no memory that may be refused.
+    while (!text.empty()) {
+        const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void Note(const char* call, long result) {
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "%s %ld\n", call, result);
+    if (length > 0) Write({line, static_cast<size_t>(length)});
+}
+
+void NoteText(const char* call, const char* text) {
+    Write(call);
+    Write(" |");
+    Write(text);
+    Write("|\n");
+}
+
+/// Notes a status and says whether it is success.
+bool Succeeds(const char* call, MOXSTATUS status) {
+    Note(call, status);
+    return status == 0;
+}
+
+int16_t Console(const StringDescr* text, StringDescr*) {
+    Write({MOXDESCRTEXT(text), text->length});
+    Write("\n");
+    return 0;
+}
+
+int16_t OnMessage(int16_t kind, MOXSTATUS code, int32_t, const char*, const char*) {
+    Note(kind == MOX_MESSAGE_ERROR ? "compile-error" : "compile-warning", code);
+    return 0;
+}
+
+void ErrorTexts(const char* plainCall, const char* lastCall) {
+    char text[128];
+    MOXGETPLAINERRORTEXT(53, text, sizeof text);
+    NoteText(plainCall, text);
+    int16_t number = 0;
+    MOXGETERRORTEXT(&number, text, sizeof text);
+    Note(lastCall, number);
+}
+
+/// Runs the module's Main; a run that stopped on an error is described, and halted so that the thread is idle again.
+void Run(HMOXTHREAD thread, const char* call, const char* commandLine) {
+    const MOXSTATUS status = MOXRUN(thread, "script.mox", commandLine);
+    Note(call, status);
+    if (status != MOX_UNTRAPPED) return;
+    ErrorInfo error{};
+    if (Succeeds("MOXGETERRORINFO", MOXGETERRORINFO(thread, &error, sizeof error))) Note("error-code", error.code);
+    Note("MOXTHREADHALT", MOXTHREADHALT(thread));
+}
+
+void ThroughTheEngine() {
+    HMOX instance = nullptr;
+    const MOXSTATUS started = MOXINITIATEEX(&instance, 0, 2);
+    Note("MOXINITIATEEX", started);
+    if ((started == 0) != (instance != nullptr)) isConsistent = false;
+    if (started != 0) return;
+
+    HMOXTHREAD thread = nullptr;
+    if (Succeeds("MOXSETUSERIOCALLBACK", MOXSETUSERIOCALLBACK(instance, Console)) &&
+        Succeeds("MOXCREATETHREAD", MOXCREATETHREAD(instance, &thread)) &&
+        Succeeds("MOXCOMPILE", MOXCOMPILE(instance, "script.bas", "script.mox", OnMessage, nullptr, "-O", nullptr))) {
+        HMOXMODULE module = 0;
+        if (Succeeds("MOXLOAD", MOXLOAD(instance, "script.mox", &module)))
+            Note("MOXUNLOAD", MOXUNLOAD(instance, module));
+        Run(thread, "MOXRUN", "a b");
+        // A run that ends on an error of its own goes through the unwinder.
+        Run(thread, "MOXRUN-error", "fail");
+    }
+    ErrorTexts("MOXGETPLAINERRORTEXT", "MOXGETERRORTEXT");
+    Note("MOXTERMINATE", MOXTERMINATE(instance));
+}
+
+intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t code, intptr_t argument) {
+    return DEFKXMPROC(window, message, code, argument);
+}
+
+MOXSTATUS OnStatement(HKXCLIENT, intptr_t, MOXSTATUS code) {
+    return code;
+}
+
+/// Notes what a compile or a run gave, and the error it left.
+void NoteOutcome(HKXCLIENT client, const char* call, int16_t succeeded) {
+    Note(call, succeeded);
+    ErrorRecord error{};
+    if (KXGETERRORINFO(client, &error) == 0) Note("error-code", error.code);
+}
+
+void ThroughTheHost() {
+    const HKXWINDOW window = KXCREATEWINDOW(WindowProcedure, "api_host", 0);
+    Note("KXCREATEWINDOW", window != 0);
+    if (!window) return;
+
+    HKXCLIENT client = nullptr;
+    if (Succeeds("KXINITIATE", KXINITIATE(window, 0, OnStatement, Console, nullptr, &client))) {
+        NoteOutcome(client, "KXCOMPILE", KXCOMPILE(client, "script.kxs", 0));
+        NoteOutcome(client, "KXRUN", KXRUN(client, "script.kxs", "c d", 0, 0));
+        NoteOutcome(client, "KXRUN-error", KXRUN(client, "script.kxs", "fail", 0, 0));
+        char text[128];
+        KXGETERRORTEXT(client, 53, text, sizeof text);
+        NoteText("KXGETERRORTEXT", text);
+        Note("KXTERMINATE", KXTERMINATE(client, 0));
+    }
+    Note("KXDESTROYWINDOW", KXDESTROYWINDOW(window));
+}
+
+}  // namespace
+
+int main() {
+    ThroughTheEngine();
+    ThroughTheHost();
+    return isConsistent ? 0 : 1;
+}
