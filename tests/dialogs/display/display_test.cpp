@@ -145,6 +145,37 @@ End Function)" +
     EXPECT_EQ(finish(), "1:first\n2:first\n4:second\n2:second\n 2 \n");
 }
 
+TEST_F(DisplayTest, ClicksOnOtherControlsWhileTheFunctionIsBusyEachReachTheirControl) {
+    start(kWaitsWhenBusy + R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 5 Then Exit Function
+    Print action & ":" & control
+    If action = 2 And control = "slow" Then Busy: Events = 1
+    If action = 4 And control = "words" Then Print "ticked"; DlgValue("tick")
+End Function
+Sub Main
+    Begin Dialog Form 200, 100, "Busy", .Events
+        PushButton 4, 4, 60, 14, "Slow", .slow
+        CheckBox 4, 40, 60, 14, "Tick", .tick
+        TextBox 100, 40, 60, 14, .words
+        CancelButton 4, 76, 60, 14
+    End Dialog
+    Dim d As Form
+    Print Dialog(d)
+End Sub)");
+    const std::string window = display.waitForWindow("Busy");
+    clickUnits(window, 30, 10);
+    ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
+    clickUnits(window, 20, 46);
+    usleep(300'000);
+    clickUnits(window, 130, 46);
+    usleep(300'000);
+    folder.write("done", "");
+    ASSERT_TRUE(WaitUntil([&] { return script->output().find("ticked") != std::string::npos; }));
+    display.press("Escape");
+    EXPECT_EQ(finish(), "1:slow\n2:slow\n4:tick\n2:tick\n4:words\nticked 1 \n2:Cancel\n 0 \n");
+}
+
 TEST_F(DisplayTest, AClickOnADialogBehindTheOneItsFunctionOpensIsLost) {
     start(kWaitsWhenBusy + R"(
 Function Inner(control As String, action As Integer, value As Long) As Integer
