@@ -47,6 +47,8 @@ public:
     virtual void sleep(int descriptor, int milliseconds) = 0;
     /// Something on the screen or the clipboard depends on `dispatch`, and no event loop of the host's stands in.
     virtual bool needsDispatching() = 0;
+    /// The toolkit's application is the host's, and so are most of the events that `dispatch` handles.
+    virtual bool belongsToHost() const = 0;
 
 protected:
     ~Desktop() = default;
@@ -60,5 +62,9 @@ Desktop* OpenDesktop();
 
 /// The desktop if it has been opened.
 Desktop* OpenedDesktop();
+
+/// Lets the pump reach the host's own toolkit, if it has one, before any dialog has needed the desktop: it joins a
+/// host's Qt application, or serves the GLib main loop that is running us. A host without either loads nothing.
+void JoinHostsToolkit();
 
 }  // namespace kx::platform

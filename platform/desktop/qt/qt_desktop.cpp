@@ -125,6 +125,8 @@ public:
         return ownsApplication_ && (!views_.all.empty() || QApplication::clipboard()->ownsClipboard());
     }
 
+    bool belongsToHost() const override { return !ownsApplication_; }
+
     bool isAlive() const override { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 private:

@@ -1,0 +1,16 @@
+// The toolkit of a host that runs an event loop of its own, as far as it can be seen without loading one: a Qt
+// application, or a GLib main loop (GTK's, or Qt's on its GLib dispatcher) that is running us.
+#pragma once
+
+namespace kx::platform {
+
+/// The process's Qt application, the host's or ours; null if it has none.
+const void* QtApplication();
+
+/// Whether a GLib main loop of this thread is running us, from one of its handlers.
+bool IsInGlibLoop();
+
+/// Runs the handlers of what is ready in GLib's default main context, without waiting. Nothing without GLib.
+void DispatchGlibContext();
+
+}  // namespace kx::platform

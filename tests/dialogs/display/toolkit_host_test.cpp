@@ -1,0 +1,70 @@
+// Scripts run by a host with a toolkit and an event loop of its own, on a display of their own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "tests/support/locations.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/virtual_display.h"
+
+namespace kx::test {
+namespace {
+
+/// The host's timer and a click first while the script calls DoEvents, before any box; then, after a box, while it
+/// loops without.
+const char* const kScript = R"(
+Sub Main
+    Dim ticks As Long, clicks As Long
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "first" For Output As 1: Close 1
+    Do: DoEvents: Loop While Dir$("go") = ""
+    Print "DoEvents:"; Sgn(HostTicks() - ticks); HostClicks() - clicks
+    MsgBox "Shown", 0, "Box"
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "second" For Output As 1: Close 1
+    Do: Loop While Dir$("go again") = ""
+    Print "No DoEvents:"; HostTicks() - ticks; HostClicks() - clicks
+End Sub
+)";
+
+class ToolkitHostTest : public testing::TestWithParam<const char*> {
+protected:
+    void click() {
+        if (std::string_view{GetParam()} == "qt") {
+            VirtualDisplay::click(VirtualDisplay::findWindow("Toolkit Host"), 100, 50);
+        } else {
+            const int pipe = open("clicks", O_WRONLY | O_NONBLOCK);
+            ASSERT_EQ(write(pipe, "x", 1), 1);
+            close(pipe);
+        }
+    }
+
+    /// Clicks once the script has written `ready`, and lets it go on once the click has had time to arrive.
+    void clickWhenReady(const std::string& ready, const std::string& go) {
+        ASSERT_TRUE(WaitUntil([&] { return folder.has(ready); }));
+        click();
+        usleep(300'000);
+        folder.write(go, "");
+    }
+
+    ScratchFolder folder;
+    VirtualDisplay display;
+};
+
+TEST_P(ToolkitHostTest, ItsEventsAreHandledInDoEventsAndBoxesAndNeverBetweenStatements) {
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), GetParam(), folder.write("test.kxs", kScript)}};
+    if (std::string_view{GetParam()} == "qt") VirtualDisplay::waitForWindow("Toolkit Host");
+    clickWhenReady("first", "go");
+    VirtualDisplay::waitForWindow("Box");
+    VirtualDisplay::press("Return");
+    clickWhenReady("second", "go again");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(),
+              "click while the script runs\nDoEvents: 1  1 \nNo DoEvents: 0  0 \nclick after it\nclicks 2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, ToolkitHostTest, testing::Values("qt", "glib", "pump"));
+
+}  // namespace
+}  // namespace kx::test

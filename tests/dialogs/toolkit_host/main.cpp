@@ -1,0 +1,157 @@
+// A host with an event loop and a toolkit of its own, which runs a script from one of its handlers:
+//
+//     toolkit_host qt SCRIPT     a Qt application, with a window "Toolkit Host" and its button "Click"
+//     toolkit_host glib SCRIPT   a GLib main loop, in the default context, that GLib programs share
+//     toolkit_host pump SCRIPT   a GLib main loop in a context of its own, which only its message pump reaches
+//
+// Its timer ticks every 20 ms. A click is a click on the button, or a byte written to the pipe "clicks" in the
+// current folder. Scripts read both counts through HostTicks and HostClicks; the host prints the clicks that it
+// handled while the script ran and after it.
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <kx/host.h>
+#include <kx/registration.h>
+#include <kx/window.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr int kTickMilliseconds = 20;
+
+int32_t ticks = 0;
+int32_t clicks = 0;
+bool isRunning = false;
+GMainContext* ownContext = nullptr;
+
+int32_t HostTicks() {
+    return ticks;
+}
+
+int32_t HostClicks() {
+    return clicks;
+}
+
+void Click() {
+    ++clicks;
+    std::printf("click %s\n", isRunning ? "while the script runs" : "after it");
+    std::fflush(stdout);
+}
+
+int16_t Console(const StringDescr* text, StringDescr*) {
+    std::printf("%s\n", MOXDESCRTEXT(text));
+    std::fflush(stdout);
+    return 0;
+}
+
+MOXSTATUS OnStatement(HKXCLIENT, intptr_t, MOXSTATUS code) {
+    return code;
+}
+
+int16_t OwnPump(HKXCLIENT, intptr_t) {
+    while (g_main_context_iteration(ownContext, false)) {
+    }
+    return 0;
+}
+
+/// Runs the script, and says whether it succeeded.
+bool RunScript(const char* script, KXPUMPPROC pump) {
+    HKXCLIENT client = nullptr;
+    if (KXINITIATE(KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", 0), 0, OnStatement, Console, pump, &client) != 0)
+        return false;
+    const MOXTYPE count[] = {MOX_TYPE_LONG};
+    KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostTicks", 0, count, MOX_PROC_ROUTINE(HostTicks), 0);
+    KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostClicks", 0, count, MOX_PROC_ROUTINE(HostClicks), 0);
+    isRunning = true;
+    const bool succeeded = KXRUN(client, script, "", 0, 0);
+    isRunning = false;
+    ErrorRecord error;
+    if (!succeeded && KXGETERRORINFO(client, &error) == 0)
+        std::fprintf(stderr, "line %u: %s\n", error.line, error.text);
+    KXTERMINATE(client, 0);
+    return succeeded;
+}
+
+/// What is left for the loop to handle once the script has ended.
+constexpr unsigned kAfterMilliseconds = 500;
+
+int RunQtHost(int count, char** arguments) {
+    QApplication application{count, arguments};
+    QPushButton button{"Click"};
+    button.setWindowTitle("Toolkit Host");
+    button.resize(200, 100);
+    QObject::connect(&button, &QPushButton::clicked, Click);
+    button.show();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [] { ++ticks; });
+    timer.start(kTickMilliseconds);
+    int status = 1;
+    QTimer::singleShot(0, [&] {
+        status = RunScript(arguments[2], nullptr) ? 0 : 1;
+        QTimer::singleShot(kAfterMilliseconds, &application, &QApplication::quit);
+    });
+    application.exec();
+    return status;
+}
+
+int RunGlibHost(const char* script, bool hasOwnContext) {
+    ownContext = hasOwnContext ? g_main_context_new() : nullptr;
+    GMainLoop* loop = g_main_loop_new(ownContext, false);
+
+    const auto attach = [](GSource* source, GSourceFunc handler, void* data) {
+        g_source_set_callback(source, handler, data, nullptr);
+        g_source_attach(source, ownContext);
+        g_source_unref(source);
+    };
+    attach(
+        g_timeout_source_new(kTickMilliseconds), [](void*) -> gboolean { return ++ticks, true; }, nullptr);
+    mkfifo("clicks", 0600);
+    // Open for writing too, so that the pipe never reads as closed when a writer has gone.
+    static int pipe = open("clicks", O_RDWR | O_NONBLOCK);
+    const GUnixFDSourceFunc readClicks = [](int, GIOCondition, void*) -> gboolean {
+        for (char byte; read(pipe, &byte, 1) == 1;) Click();
+        return true;
+    };
+    attach(g_unix_fd_source_new(pipe, G_IO_IN), G_SOURCE_FUNC(readClicks), nullptr);
+
+    struct Run {
+        const char* script;
+        bool hasOwnContext;
+        GMainLoop* loop;
+        int status = 1;
+    } run{script, hasOwnContext, loop};
+    attach(
+        g_idle_source_new(),
+        [](void* data) -> gboolean {
+            auto& run = *static_cast<Run*>(data);
+            run.status = RunScript(run.script, run.hasOwnContext ? OwnPump : nullptr) ? 0 : 1;
+            GSource* quit = g_timeout_source_new(kAfterMilliseconds);
+            g_source_set_callback(
+                quit, [](void* loop) -> gboolean { return g_main_loop_quit(static_cast<GMainLoop*>(loop)), false; },
+                run.loop, nullptr);
+            g_source_attach(quit, ownContext);
+            g_source_unref(quit);
+            return false;
+        },
+        &run);
+    g_main_loop_run(loop);
+    return run.status;
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
+    if (count != 3) return 2;
+    const std::string_view kind = arguments[1];
+    const int status = kind == "qt" ? RunQtHost(count, arguments) : RunGlibHost(arguments[2], kind == "pump");
+    std::printf("clicks %d\n", clicks);
+    return status;
+}
