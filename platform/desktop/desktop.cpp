@@ -111,12 +111,12 @@ void JoinHostsToolkit() {
     if (source) return;
     // An application without widgets cannot be joined, and is not asked again.
     static const void* refused = nullptr;
-    const void* application = QtApplication();
-    if (application && application != refused) {
+    const HostToolkit toolkit = FindHostsToolkit();
+    if (toolkit.qtApplication && toolkit.qtApplication != refused) {
         if (OpenDesktop()) return;
-        refused = application;
+        refused = toolkit.qtApplication;
     }
-    if (IsInGlibLoop()) {
+    if (toolkit.isInGlibLoop) {
         // Never destroyed: it stands aside once it is not needed.
         static const GlibLoopSource* const glib = new GlibLoopSource;
         (void)glib;

@@ -4,10 +4,14 @@
 
 namespace kx::platform {
 
-/// The process's Qt application, the host's or ours; null if it has none.
-const void* QtApplication();
+struct HostToolkit {
+    const void* qtApplication = nullptr;  ///< The process's Qt application, the host's or ours.
+    bool isInGlibLoop = false;            ///< A GLib main loop of this thread is running us, from one of its handlers.
+};
 
-/// Whether a GLib main loop of this thread is running us, from one of its handlers.
+/// What the process has of a toolkit. Nothing is loaded to find out.
+HostToolkit FindHostsToolkit();
+
 bool IsInGlibLoop();
 
 /// Runs the handlers of what is ready in GLib's default main context, without waiting. Nothing without GLib.
