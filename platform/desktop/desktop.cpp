@@ -59,6 +59,13 @@ private:
     // Our own application dispatches a GLib host's handlers too, when it runs on GLib's default context.
     bool servesHost() const override { return desktop_.isAlive() && (desktop_.belongsToHost() || IsInGlibLoop()); }
 
+    // A dialog function that shows its progress must be seen to.
+    bool dispatchOwn() override {
+        const TrapsMasked masked;
+        desktop_.repaintDialogs();
+        return false;
+    }
+
     Desktop& desktop_;
     Alarm alarm_;
 };

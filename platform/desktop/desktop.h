@@ -44,6 +44,8 @@ public:
 
     /// Handles the waiting events, and says whether a dialog had any.
     virtual bool dispatch() = 0;
+    /// Shows what has changed in the dialogs, and handles no event of anybody else's.
+    virtual void repaintDialogs() = 0;
     virtual void sleep(int descriptor, int milliseconds) = 0;
     /// Something on the screen or the clipboard depends on `dispatch`, and no event loop of the host's stands in.
     virtual bool needsDispatching() = 0;

@@ -53,7 +53,9 @@ bool Dispatch(bool includesHosts) {
     bool hadWork = false;
     // A copy, since a dispatch may add and remove sources.
     for (EventSource* source : std::vector{pump.sources}) {
-        if (pump.serves(source) && (includesHosts || !source->servesHost()) && source->dispatch()) hadWork = true;
+        if (!pump.serves(source)) continue;
+        const bool isOwn = includesHosts || !source->servesHost();
+        if (isOwn ? source->dispatch() : source->dispatchOwn()) hadWork = true;
     }
     return hadWork;
 }

@@ -27,6 +27,8 @@ public:
 
     /// Whether `dispatch` runs the host's own event handlers, as a toolkit's loop that the host shares with us does.
     virtual bool servesHost() const { return false; }
+    /// In place of `dispatch` for such a source while a script runs: handles what is ours alone.
+    virtual bool dispatchOwn() { return false; }
 
 protected:
     /// `descriptor` wakes the pump when it is readable; -1 for none. Stop serving before closing it.

@@ -114,6 +114,10 @@ public:
         return views_.reports != reportsBefore;
     }
 
+    void repaintDialogs() override {
+        for (QtDialogView* view : views_.all) view->repaint();
+    }
+
     void sleep(int descriptor, int milliseconds) override {
         // A copy, since Qt allows a descriptor only one notifier and the host may have that one.
         const Descriptor copy{fcntl(descriptor, F_DUPFD_CLOEXEC, 0)};

@@ -215,6 +215,11 @@ bool QtDialogView::deliverHeldInput() {
     return true;
 }
 
+void QtDialogView::repaint() {
+    // Changes ask for a paint by an event that they post to the window.
+    if (window_ && window_->isVisible()) QApplication::sendPostedEvents(window_, QEvent::UpdateRequest);
+}
+
 bool QtDialogView::handleKey(const QKeyEvent& key) {
     if (QApplication::activePopupWidget()) return false;
     const int focusId = focus();

@@ -33,6 +33,8 @@ public:
     /// Delivers one piece of the input that was held, if it may; false if it has not.
     bool deliverHeldInput();
     bool isAwaitingFocus() const { return !focusArrival_.hasExpired(); }
+    /// Paints what has changed since the last time, and handles nothing else.
+    void repaint();
 
     Size size() const override;
     Rect screenArea() const override;

@@ -66,5 +66,33 @@ TEST_P(ToolkitHostTest, ItsEventsAreHandledInDoEventsAndBoxesAndNeverBetweenStat
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, ToolkitHostTest, testing::Values("qt", "glib", "pump"));
 
+TEST(QtHost, ADialogIsRepaintedWhileItsFunctionLoops) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    const std::string script = folder.write("test.kxs", R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    Dim paints As Long, steps As Long, t As Single
+    If action <> 5 Then Exit Function
+    paints = DialogPaints(): t = Timer
+    Do While Timer < t + 1
+        steps = steps + 1: DlgText "status", "step " & steps
+    Loop
+    Print "repainted:"; Sgn(DialogPaints() - paints)
+    DlgEnd 0
+End Function
+Sub Main
+    Begin Dialog Form 200, 100, "Progress", .Events
+        Text 4, 30, 150, 12, "waiting", .status
+        CancelButton 4, 76, 60, 14
+    End Dialog
+    Dim d As Form
+    Print Dialog(d)
+End Sub
+)");
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
+}
+
 }  // namespace
 }  // namespace kx::test

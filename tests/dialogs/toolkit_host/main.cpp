@@ -5,12 +5,13 @@
 //     toolkit_host pump SCRIPT   a GLib main loop in a context of its own, which only its message pump reaches
 //
 // Its timer ticks every 20 ms. A click is a click on the button, or a byte written to the pipe "clicks" in the
-// current folder. Scripts read both counts through HostTicks and HostClicks; the host prints the clicks that it
-// handled while the script ran and after it.
+// current folder. Scripts read both counts through HostTicks and HostClicks, and the paints of the Qt windows that are
+// not the host's through DialogPaints; the host prints the clicks that it handled while the script ran and after it.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <kx/host.h>
+#include <kx/instance.h>
 #include <kx/registration.h>
 #include <kx/window.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@ constexpr int kTickMilliseconds = 20;
 
 int32_t ticks = 0;
 int32_t clicks = 0;
+int32_t dialogPaints = 0;
 bool isRunning = false;
 GMainContext* ownContext = nullptr;
 
@@ -39,6 +41,25 @@ int32_t HostTicks() {
 int32_t HostClicks() {
     return clicks;
 }
+
+int32_t DialogPaints() {
+    return dialogPaints;
+}
+
+/// Counts the paints of the windows that are not the host's.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(const QWidget& host) : host_(host) {}
+
+private:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        const auto* widget = qobject_cast<const QWidget*>(target);
+        if (event->type() == QEvent::Paint && widget && widget->window() != &host_) ++dialogPaints;
+        return false;
+    }
+
+    const QWidget& host_;
+};
 
 void Click() {
     ++clicks;
@@ -67,9 +88,13 @@ bool RunScript(const char* script, KXPUMPPROC pump) {
     HKXCLIENT client = nullptr;
     if (KXINITIATE(KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", 0), 0, OnStatement, Console, pump, &client) != 0)
         return false;
+    // So that a dialog function that loops can be stopped, as kxhost does.
+    const HMOX instance = _KXGETHMOX(client);
+    MOXSETINSTANCEFLAGS(instance, MOXGETINSTANCEFLAGS(instance) | MOX_INSTANCE_TICKS_IN_DIALOGS);
     const MOXTYPE count[] = {MOX_TYPE_LONG};
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostTicks", 0, count, MOX_PROC_ROUTINE(HostTicks), 0);
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostClicks", 0, count, MOX_PROC_ROUTINE(HostClicks), 0);
+    KXREGISTERPROC(client, MOX_PROC_ADDRESS, "DialogPaints", 0, count, MOX_PROC_ROUTINE(DialogPaints), 0);
     isRunning = true;
     const bool succeeded = KXRUN(client, script, "", 0, 0);
     isRunning = false;
@@ -90,6 +115,8 @@ int RunQtHost(int count, char** arguments) {
     button.resize(200, 100);
     QObject::connect(&button, &QPushButton::clicked, Click);
     button.show();
+    PaintCounter paints{button};
+    application.installEventFilter(&paints);
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [] { ++ticks; });
     timer.start(kTickMilliseconds);
