@@ -73,7 +73,7 @@ Error StartClient(Host host, MOXUSERIOPROC console, HKXCLIENT& handle) {
     if (host.pump != _KXDEFMESSAGEPUMP) host.pumpSource = std::make_unique<HostPump>(*client);
     client->host = std::move(host);
 
-    if (const MOXSTATUS status = MOXINITIATE(&client->instance, host.window)) return ToError(status);
+    if (const MOXSTATUS status = MOXINITIATE(&client->instance, client->host.window)) return ToError(status);
     if (!ConnectToEngine(*client, console)) {
         MOXTERMINATE(client->instance);
         return Error::ClientSetUpFailed;

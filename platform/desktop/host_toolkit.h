@@ -12,6 +12,7 @@ struct HostToolkit {
 /// What the process has of a toolkit. Nothing is loaded to find out.
 HostToolkit FindHostsToolkit();
 
+/// Its `isInGlibLoop` alone.
 bool IsInGlibLoop();
 
 /// Runs the handlers of what is ready in GLib's default main context, without waiting. Nothing without GLib.

@@ -44,9 +44,8 @@ QWidget* MakeWindow(const DialogLayout& layout) {
 
 /// A release is always kept: the widget that saw the press waits for it.
 bool IsLostWhileKeysAreHeld(QEvent::Type type) {
-    const bool isPointer = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
-                           type == QEvent::MouseMove || type == QEvent::Wheel;
-    return isPointer;
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+           type == QEvent::Wheel;
 }
 
 /// What an event says, copied now, and a way to make it again. A pointer event cannot simply be cloned: its point is
@@ -55,7 +54,7 @@ bool IsLostWhileKeysAreHeld(QEvent::Type type) {
 std::function<std::unique_ptr<QEvent>()> Remaker(const QEvent& input) {
     if (input.type() == QEvent::Wheel) {
         const auto& wheel = static_cast<const QWheelEvent&>(input);
-        return [=, device = wheel.pointingDevice(), time = wheel.timestamp(), position = wheel.position(),
+        return [device = wheel.pointingDevice(), time = wheel.timestamp(), position = wheel.position(),
                 global = wheel.globalPosition(), pixels = wheel.pixelDelta(), angle = wheel.angleDelta(),
                 buttons = wheel.buttons(), modifiers = wheel.modifiers(), phase = wheel.phase(),
                 inverted = wheel.inverted(), source = wheel.source()] {
@@ -67,7 +66,7 @@ std::function<std::unique_ptr<QEvent>()> Remaker(const QEvent& input) {
     }
     if (input.isPointerEvent()) {
         const auto& mouse = static_cast<const QMouseEvent&>(input);
-        return [=, type = mouse.type(), device = mouse.pointingDevice(), time = mouse.timestamp(),
+        return [type = mouse.type(), device = mouse.pointingDevice(), time = mouse.timestamp(),
                 position = mouse.position(), scene = mouse.scenePosition(), global = mouse.globalPosition(),
                 button = mouse.button(), buttons = mouse.buttons(), modifiers = mouse.modifiers(),
                 source = mouse.source()] {

@@ -173,6 +173,7 @@ End Sub)";
           std::pair{std::vector<std::string>{BuiltPath("tests/toolkit_host"), "qt"}, "clicks 0\n"}}) {
         std::filesystem::remove(folder.path("done"));
         std::filesystem::remove(folder.path("busy"));
+        folder.write("end", "");
         start(source, host);
         const std::string window = display.waitForWindow("Busy");
         clickUnits(window, 30, 10);

@@ -32,7 +32,8 @@ class ToolkitHostTest : public testing::TestWithParam<const char*> {
 protected:
     void click() {
         if (std::string_view{GetParam()} == "qt") {
-            VirtualDisplay::click(VirtualDisplay::findWindow("Toolkit Host"), 100, 50);
+            // Once a box has gone, and the window manager has seen it go.
+            VirtualDisplay::click(VirtualDisplay::waitForWindow("Toolkit Host"), 100, 50);
         } else {
             const int pipe = open("clicks", O_WRONLY | O_NONBLOCK);
             ASSERT_EQ(write(pipe, "x", 1), 1);
@@ -59,6 +60,8 @@ TEST_P(ToolkitHostTest, ItsEventsAreHandledInDoEventsAndBoxesAndNeverBetweenStat
     VirtualDisplay::waitForWindow("Box");
     VirtualDisplay::press("Return");
     clickWhenReady("second", "go again");
+    EXPECT_TRUE(host.waitForOutput("click after it"));
+    folder.write("end", "");
     EXPECT_EQ(host.wait(), 0) << host.errors();
     EXPECT_EQ(host.output(),
               "click while the script runs\nDoEvents: 1  1 \nNo DoEvents: 0  0 \nclick after it\nclicks 2\n");
@@ -89,6 +92,7 @@ Sub Main
     Print Dialog(d)
 End Sub
 )");
+    folder.write("end", "");
     BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
     EXPECT_EQ(host.wait(), 0) << host.errors();
     EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");

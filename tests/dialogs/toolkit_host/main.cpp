@@ -7,6 +7,7 @@
 // Its timer ticks every 20 ms. A click is a click on the button, or a byte written to the pipe "clicks" in the
 // current folder. Scripts read both counts through HostTicks and HostClicks, and the paints of the Qt windows that are
 // not the host's through DialogPaints; the host prints the clicks that it handled while the script ran and after it.
+// Once the script has ended, the host goes on until a file "end" appears in the current folder.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -32,6 +33,7 @@ int32_t ticks = 0;
 int32_t clicks = 0;
 int32_t dialogPaints = 0;
 bool isRunning = false;
+bool hasRun = false;
 GMainContext* ownContext = nullptr;
 
 int32_t HostTicks() {
@@ -98,6 +100,7 @@ bool RunScript(const char* script, KXPUMPPROC pump) {
     isRunning = true;
     const bool succeeded = KXRUN(client, script, "", 0, 0);
     isRunning = false;
+    hasRun = true;
     ErrorRecord error;
     if (!succeeded && KXGETERRORINFO(client, &error) == 0)
         std::fprintf(stderr, "line %u: %s\n", error.line, error.text);
@@ -105,8 +108,9 @@ bool RunScript(const char* script, KXPUMPPROC pump) {
     return succeeded;
 }
 
-/// What is left for the loop to handle once the script has ended.
-constexpr unsigned kAfterMilliseconds = 500;
+bool HasEnded() {
+    return hasRun && !isRunning && access("end", F_OK) == 0;
+}
 
 int RunQtHost(int count, char** arguments) {
     QApplication application{count, arguments};
@@ -118,13 +122,13 @@ int RunQtHost(int count, char** arguments) {
     PaintCounter paints{button};
     application.installEventFilter(&paints);
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        ++ticks;
+        if (HasEnded()) QApplication::quit();
+    });
     timer.start(kTickMilliseconds);
     int status = 1;
-    QTimer::singleShot(0, [&] {
-        status = RunScript(arguments[2], nullptr) ? 0 : 1;
-        QTimer::singleShot(kAfterMilliseconds, &application, &QApplication::quit);
-    });
+    QTimer::singleShot(0, [&] { status = RunScript(arguments[2], nullptr) ? 0 : 1; });
     application.exec();
     return status;
 }
@@ -138,8 +142,12 @@ int RunGlibHost(const char* script, bool hasOwnContext) {
         g_source_attach(source, ownContext);
         g_source_unref(source);
     };
-    attach(
-        g_timeout_source_new(kTickMilliseconds), [](void*) -> gboolean { return ++ticks, true; }, nullptr);
+    const GSourceFunc tick = [](void* loop) -> gboolean {
+        ++ticks;
+        if (HasEnded()) g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return true;
+    };
+    attach(g_timeout_source_new(kTickMilliseconds), tick, loop);
     mkfifo("clicks", 0600);
     // Open for writing too, so that the pipe never reads as closed when a writer has gone.
     static int pipe = open("clicks", O_RDWR | O_NONBLOCK);
@@ -152,20 +160,13 @@ int RunGlibHost(const char* script, bool hasOwnContext) {
     struct Run {
         const char* script;
         bool hasOwnContext;
-        GMainLoop* loop;
         int status = 1;
-    } run{script, hasOwnContext, loop};
+    } run{script, hasOwnContext};
     attach(
         g_idle_source_new(),
         [](void* data) -> gboolean {
             auto& run = *static_cast<Run*>(data);
             run.status = RunScript(run.script, run.hasOwnContext ? OwnPump : nullptr) ? 0 : 1;
-            GSource* quit = g_timeout_source_new(kAfterMilliseconds);
-            g_source_set_callback(
-                quit, [](void* loop) -> gboolean { return g_main_loop_quit(static_cast<GMainLoop*>(loop)), false; },
-                run.loop, nullptr);
-            g_source_attach(quit, ownContext);
-            g_source_unref(quit);
             return false;
         },
         &run);
