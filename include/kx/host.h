@@ -39,8 +39,8 @@ enum { KX_PATH_SIZE = 261 };
  *  error. A Stop passed on pauses a KXRUN that the editor watches, and ends any other run as a success. */
 typedef MOXSTATUS (*KXSTATEMENTPROC)(HKXCLIENT client, intptr_t data, MOXSTATUS code);
 
-/** Handles the host's waiting events and returns. Is called again and again while the library waits for the editor, in
- *  DoEvents, and in boxes and dialogs as they wait; never between two statements. */
+/** Handles the host's waiting events and returns. Is called in DoEvents, and again and again while the library waits:
+ *  for the editor, in boxes and dialogs, in KXDISPATCH. Never between two statements. */
 typedef int16_t (*KXPUMPPROC)(HKXCLIENT client, intptr_t data);
 
 /** Starts a client, with the constants TRUE and FALSE and the procedure qzRunScript. `console` and `pump` may be null;
