@@ -44,13 +44,36 @@ void RegisterTruthValues(ClientRecord& client) {
     KXREGISTERCONST(&client, "FALSE", MOX_TYPE_INTEGER, 0, &kFalse);
 }
 
-Error StartClient(const Host& host, MOXUSERIOPROC console, HKXCLIENT& handle) {
+/// The pump that a host gave, which handles the host's own events: so DoEvents and the waits run it, but nothing does
+/// between two statements.
+class HostPump final : public platform::EventSource {
+public:
+    explicit HostPump(ClientRecord& client) : client_(client) { startServing(-1); }
+
+private:
+    bool dispatch() override {
+        // A host's pump that pumps ours would lead straight back here. It may also end its client meanwhile.
+        static bool isPumping = false;
+        if (isPumping) return false;
+        isPumping = true;
+        client_.host.pump(&client_, client_.host.data);
+        isPumping = false;
+        return false;
+    }
+
+    bool servesHost() const override { return true; }
+
+    ClientRecord& client_;
+};
+
+Error StartClient(Host host, MOXUSERIOPROC console, HKXCLIENT& handle) {
     Clients& clients = TheClients();
     clients.live.reserve(clients.live.size() + 1);
     auto client = std::make_unique<ClientRecord>();
-    client->host = host;
+    if (host.pump != _KXDEFMESSAGEPUMP) host.pumpSource = std::make_unique<HostPump>(*client);
+    client->host = std::move(host);
 
-    if (const MOXSTATUS status = MOXINITIATE(&client->instance, host.window)) return ToError(status);
+    if (const MOXSTATUS status = MOXINITIATE(&client->instance, client->host.window)) return ToError(status);
     if (!ConnectToEngine(*client, console)) {
         MOXTERMINATE(client->instance);
         return Error::ClientSetUpFailed;

@@ -3,6 +3,7 @@
 
 #include <kx/host.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/core/values/error_sink.h"
@@ -10,6 +11,7 @@
 #include "engine/host/error_records.h"
 #include "engine/host/run_states.h"
 #include "engine/host/stream_hooks.h"
+#include "platform/messages/pump.h"
 
 /// What a client handle points to; always a ClientRecord.
 struct KXCLIENT {};
@@ -22,6 +24,8 @@ struct Host {
     intptr_t data = 0;
     KXSTATEMENTPROC onStatement = nullptr;
     KXPUMPPROC pump = nullptr;
+    /// Lets DoEvents and the waits run the pump that the host gave.
+    std::unique_ptr<platform::EventSource> pumpSource;
 
     /// The host's answers, kept once it has given them.
     std::string productName;

@@ -122,8 +122,10 @@ Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
     bool isAtBreakpoint = code == Error::Breakpoint;
     if (isAtBreakpoint) code = Error::None;
 
-    // A host that never pumps must still be reachable, or nobody could stop an endless loop.
-    platform::PumpMessages();
+    // A host that never pumps must still be reachable, or nobody could stop an endless loop. But the host's own
+    // events wait for DoEvents, or for the host to pump in its callback: a click must not start its handlers inside a
+    // statement of a script that does not ask for it.
+    platform::PumpOwnMessages();
     const HMOXTHREAD governed = client.runs.runningThread;
     const bool isGoverned = thread == governed || IsFrameInThreadChain(governed, thread);
     // If the editor has just gone, so has its breakpoint, and nobody would end the pause.

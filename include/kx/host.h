@@ -40,7 +40,8 @@ enum { KX_PATH_SIZE = 261 };
  *  error. A Stop passed on pauses a KXRUN that the editor watches, and ends any other run as a success. */
 typedef MOXSTATUS (*KXSTATEMENTPROC)(HKXCLIENT client, intptr_t data, MOXSTATUS code);
 
-/** Is called again and again while the library waits for the editor. Handles the host's waiting events and returns. */
+/** Handles the host's waiting events and returns. Is called in DoEvents, and again and again while the library waits:
+ *  for the editor, in boxes and dialogs, in KXDISPATCH. Never between two statements. */
 typedef int16_t (*KXPUMPPROC)(HKXCLIENT client, intptr_t data);
 
 /** Starts a client, with the constants TRUE and FALSE and the procedure qzRunScript. `console` and `pump` may be null;

@@ -2,6 +2,7 @@
 
 #include <cfenv>
 
+#include "platform/desktop/host_toolkit.h"
 #include "platform/desktop/window_system.h"
 #include "platform/messages/alarm.h"
 #include "platform/messages/pump.h"
@@ -55,12 +56,46 @@ private:
         return true;
     }
 
+    // Our own application dispatches a GLib host's handlers too, when it runs on GLib's default context.
+    bool servesHost() const override { return desktop_.isAlive() && (desktop_.belongsToHost() || IsInGlibLoop()); }
+
+    // A dialog function that shows its progress must be seen to.
+    bool dispatchOwn() override {
+        const TrapsMasked masked;
+        desktop_.repaintDialogs();
+        return false;
+    }
+
     Desktop& desktop_;
     Alarm alarm_;
 };
 
 /// Never destroyed, like the toolkit behind it.
 DesktopSource* source = nullptr;
+
+/// The GLib main loop of a host that is running us, until the desktop is opened: Qt serves it from then on.
+class GlibLoopSource final : EventSource {
+public:
+    GlibLoopSource() { startServing(-1); }
+
+private:
+    bool dispatch() override {
+        // A host's handler that pumps would lead straight back here.
+        if (OpenedDesktop() || isDispatching_ || !IsInGlibLoop()) return false;
+        isDispatching_ = true;
+        DispatchGlibContext();
+        isDispatching_ = false;
+        return false;
+    }
+
+    /// GLib's descriptors are not ours to watch, so a wait looks now and then.
+    int patienceMilliseconds() override { return !OpenedDesktop() && IsInGlibLoop() ? kLookMilliseconds : -1; }
+
+    bool servesHost() const override { return true; }
+
+    static constexpr int kLookMilliseconds = 20;
+    bool isDispatching_ = false;
+};
 
 }  // namespace
 
@@ -77,6 +112,22 @@ Desktop* OpenDesktop() {
 
 Desktop* OpenedDesktop() {
     return source && source->desktop().isAlive() ? &source->desktop() : nullptr;
+}
+
+void JoinHostsToolkit() {
+    if (source) return;
+    // An application without widgets cannot be joined, and is not asked again.
+    static const void* refused = nullptr;
+    const HostToolkit toolkit = FindHostsToolkit();
+    if (toolkit.qtApplication && toolkit.qtApplication != refused) {
+        if (OpenDesktop()) return;
+        refused = toolkit.qtApplication;
+    }
+    if (toolkit.isInGlibLoop) {
+        // Never destroyed: it stands aside once it is not needed.
+        static const GlibLoopSource* const glib = new GlibLoopSource;
+        (void)glib;
+    }
 }
 
 }  // namespace kx::platform

@@ -45,9 +45,13 @@ public:
 
     /// Handles the waiting events, and says whether a dialog had any.
     virtual bool dispatch() = 0;
+    /// Shows what has changed in the dialogs, and handles no event of anybody else's.
+    virtual void repaintDialogs() = 0;
     virtual void sleep(int descriptor, int milliseconds) = 0;
     /// Something on the screen or the clipboard depends on `dispatch`, and no event loop of the host's stands in.
     virtual bool needsDispatching() = 0;
+    /// The toolkit's application is the host's, and so are most of the events that `dispatch` handles.
+    virtual bool belongsToHost() const = 0;
 
 protected:
     ~Desktop() = default;
@@ -63,5 +67,9 @@ Desktop* OpenDesktop();
 
 /// The desktop if it has been opened.
 Desktop* OpenedDesktop();
+
+/// Lets the pump reach the host's own toolkit, if it has one, before any dialog has needed the desktop: it joins a
+/// host's Qt application, or serves the GLib main loop that is running us. A host without either loads nothing.
+void JoinHostsToolkit();
 
 }  // namespace kx::platform

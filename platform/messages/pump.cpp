@@ -49,14 +49,28 @@ void EventSource::stopServing() {
     if (descriptor_ >= 0) epoll_ctl(PumpDescriptor(), EPOLL_CTL_DEL, std::exchange(descriptor_, -1), nullptr);
 }
 
-bool PumpMessages() {
+namespace {
+
+bool Dispatch(bool includesHosts) {
     const Pump& pump = ThePump();
     bool hadWork = false;
     // A copy, since a dispatch may add and remove sources.
     for (EventSource* source : std::vector{pump.sources}) {
-        if (pump.serves(source) && source->dispatch()) hadWork = true;
+        if (!pump.serves(source)) continue;
+        const bool isOwn = includesHosts || !source->servesHost();
+        if (isOwn ? source->dispatch() : source->dispatchOwn()) hadWork = true;
     }
     return hadWork;
+}
+
+}  // namespace
+
+bool PumpMessages() {
+    return Dispatch(true);
+}
+
+bool PumpOwnMessages() {
+    return Dispatch(false);
 }
 
 void WaitForMessages(int milliseconds) {

@@ -1,5 +1,7 @@
 // The one message pump. Everything that waits (a dialog, a paused script, a call to another program) waits here, so
 // that host windows, the editor link, the desktop and the bus are all served meanwhile. A wait blocks; it never spins.
+// What a host's own toolkit would dispatch, its input above all, is handled only where the host may expect it: in
+// DoEvents and in the waits, never between two statements.
 #pragma once
 
 namespace kx::platform {
@@ -23,6 +25,11 @@ public:
     /// event, `descriptor` is readable or the time is up, and returns true.
     virtual bool sleep(int /*descriptor*/, int /*milliseconds*/) { return false; }
 
+    /// Whether `dispatch` runs the host's own event handlers, as a toolkit's loop that the host shares with us does.
+    virtual bool servesHost() const { return false; }
+    /// In place of `dispatch` for such a source while a script runs: handles what is ours alone.
+    virtual bool dispatchOwn() { return false; }
+
 protected:
     /// `descriptor` wakes the pump when it is readable; -1 for none. Stop serving before closing it.
     void startServing(int descriptor);
@@ -35,6 +42,9 @@ private:
 
 /// Dispatches every source once, without blocking, and says whether any had work.
 bool PumpMessages();
+
+/// The same for the sources that run none of the host's handlers: what may be served while a script runs.
+bool PumpOwnMessages();
 
 /// Dispatches what is ready; if nothing is, first sleeps until something is or `milliseconds` (-1: no limit) are up.
 /// It may return early, so call it in a loop that tests what is waited for.

@@ -12,6 +12,7 @@
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
 #include "engine/runtime/text/scanning.h"
+#include "platform/desktop/desktop.h"
 #include "platform/files/attributes.h"
 #include "platform/files/paths.h"
 #include "platform/messages/pump.h"
@@ -106,6 +107,8 @@ std::optional<std::string> FindVariable(std::string_view name) {
 
 bool DispatchWaitingMessages(moxThread& thread) {
     const RuntimeCall call(thread);
+    // The host's own toolkit has its events handled here, whether a dialog has needed one yet or not.
+    platform::JoinHostsToolkit();
     return platform::PumpMessages();
 }
 

@@ -121,6 +121,10 @@ public:
         return views_.reports != reportsBefore;
     }
 
+    void repaintDialogs() override {
+        for (QtDialogView* view : views_.all) view->repaint();
+    }
+
     void sleep(int descriptor, int milliseconds) override {
         // A copy, since Qt allows a descriptor only one notifier and the host may have that one.
         const Descriptor copy{fcntl(descriptor, F_DUPFD_CLOEXEC, 0)};
@@ -131,6 +135,8 @@ public:
     bool needsDispatching() override {
         return ownsApplication_ && (!views_.all.empty() || QApplication::clipboard()->ownsClipboard());
     }
+
+    bool belongsToHost() const override { return !ownsApplication_; }
 
     bool isAlive() const override { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 

@@ -43,8 +43,40 @@ QWidget* MakeWindow(const DialogLayout& layout) {
 }
 
 /// A release is always kept: the widget that saw the press waits for it.
-bool IsLostWhileKeysAreHeld(const QEvent& input) {
-    return input.isPointerEvent() && input.type() != QEvent::MouseButtonRelease;
+bool IsLostWhileKeysAreHeld(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+           type == QEvent::Wheel;
+}
+
+/// What an event says, copied now, and a way to make it again. A pointer event cannot simply be cloned: its point is
+/// shared with the device, which changes it in place with each later event. A press kept that way would be delivered
+/// where the last release was, and in its state, and the button under the press would never see its click.
+std::function<std::unique_ptr<QEvent>()> Remaker(const QEvent& input) {
+    if (input.type() == QEvent::Wheel) {
+        const auto& wheel = static_cast<const QWheelEvent&>(input);
+        return [device = wheel.pointingDevice(), time = wheel.timestamp(), position = wheel.position(),
+                global = wheel.globalPosition(), pixels = wheel.pixelDelta(), angle = wheel.angleDelta(),
+                buttons = wheel.buttons(), modifiers = wheel.modifiers(), phase = wheel.phase(),
+                inverted = wheel.inverted(), source = wheel.source()] {
+            auto event = std::make_unique<QWheelEvent>(position, global, pixels, angle, buttons, modifiers, phase,
+                                                       inverted, source, device);
+            event->setTimestamp(time);
+            return std::unique_ptr<QEvent>{std::move(event)};
+        };
+    }
+    if (input.isPointerEvent()) {
+        const auto& mouse = static_cast<const QMouseEvent&>(input);
+        return [type = mouse.type(), device = mouse.pointingDevice(), time = mouse.timestamp(),
+                position = mouse.position(), scene = mouse.scenePosition(), global = mouse.globalPosition(),
+                button = mouse.button(), buttons = mouse.buttons(), modifiers = mouse.modifiers(),
+                source = mouse.source()] {
+            auto event = std::make_unique<QMouseEvent>(type, position, scene, global, button, buttons, modifiers,
+                                                       source, device);
+            event->setTimestamp(time);
+            return std::unique_ptr<QEvent>{std::move(event)};
+        };
+    }
+    return [copy = std::shared_ptr<QEvent>{input.clone()}] { return std::unique_ptr<QEvent>{copy->clone()}; };
 }
 
 }  // namespace
@@ -160,26 +192,31 @@ bool QtDialogView::eventFilter(QObject*, QEvent* event) {
 void QtDialogView::setInputMode(InputMode mode) {
     inputMode_ = mode;
     if (mode != InputMode::HoldKeys) return;
-    std::erase_if(heldInput_, [](const std::unique_ptr<QEvent>& input) { return IsLostWhileKeysAreHeld(*input); });
+    std::erase_if(heldInput_, [](const HeldInput& input) { return IsLostWhileKeysAreHeld(input.type); });
 }
 
 bool QtDialogView::holdsBack(const QEvent& input) {
     if (&input == beingDelivered_ || (inputMode_ == InputMode::Accept && heldInput_.empty())) return false;
-    const bool isLost =
-        input.type() == QEvent::MouseMove || (inputMode_ == InputMode::HoldKeys && IsLostWhileKeysAreHeld(input));
-    if (!isLost && heldInput_.size() < kMostHeldEvents) heldInput_.emplace_back(input.clone());
+    const bool isLost = input.type() == QEvent::MouseMove ||
+                        (inputMode_ == InputMode::HoldKeys && IsLostWhileKeysAreHeld(input.type()));
+    if (!isLost && heldInput_.size() < kMostHeldEvents) heldInput_.push_back({input.type(), Remaker(input)});
     return true;
 }
 
 bool QtDialogView::deliverHeldInput() {
     if (heldInput_.empty() || inputMode_ != InputMode::Accept || !window_) return false;
-    const std::unique_ptr<QEvent> input = std::move(heldInput_.front());
+    const std::unique_ptr<QEvent> input = heldInput_.front().remake();
     heldInput_.pop_front();
     beingDelivered_ = input.get();
     const QPointer<QtDialogView> self{this};
     QApplication::sendEvent(window_->windowHandle(), input.get());
     if (self) beingDelivered_ = nullptr;
     return true;
+}
+
+void QtDialogView::repaint() {
+    // Changes ask for a paint by an event that they post to the window.
+    if (window_ && window_->isVisible()) QApplication::sendPostedEvents(window_, QEvent::UpdateRequest);
 }
 
 bool QtDialogView::handleKey(const QKeyEvent& key) {

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <deque>
+#include <functional>
 
 #include "platform/desktop/qt/dialog_controls.h"
 #include "platform/desktop/qt/owner_window.h"
@@ -32,6 +33,8 @@ public:
     /// Delivers one piece of the input that was held, if it may; false if it has not.
     bool deliverHeldInput();
     bool isAwaitingFocus() const { return !focusArrival_.hasExpired(); }
+    /// Paints what has changed since the last time, and handles nothing else.
+    void repaint();
 
     Size size() const override;
     Rect screenArea() const override;
@@ -83,8 +86,14 @@ private:
     OwnerWindow owner_;
     QPointer<QtDialogView> ownerDialog_;
 
+    /// Input that waits, and makes the event anew when it may be delivered.
+    struct HeldInput {
+        QEvent::Type type;
+        std::function<std::unique_ptr<QEvent>()> remake;
+    };
+
     InputMode inputMode_ = InputMode::Accept;
-    std::deque<std::unique_ptr<QEvent>> heldInput_;
+    std::deque<HeldInput> heldInput_;
     const QEvent* beingDelivered_ = nullptr;
     bool isQuiet_ = false;
     /// The X server tells us when the keyboard has really come, and only then may keys be sent to us.

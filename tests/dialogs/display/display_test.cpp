@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "tests/dialogs/bitmap_files.h"
 #include "tests/support/locations.h"
@@ -20,8 +21,10 @@ std::string InMain(const std::string& statements) {
 
 class DisplayTest : public testing::Test {
 protected:
-    void start(const std::string& source) {
-        script.emplace(std::vector<std::string>{BuiltPath("bin/kxhost"), "run", folder.write("test.kxs", source)});
+    /// Runs a script under kxhost, or under another host that takes the same arguments after its own.
+    void start(const std::string& source, std::vector<std::string> host = {BuiltPath("bin/kxhost"), "run"}) {
+        host.push_back(folder.write("test.kxs", source));
+        script.emplace(host);
     }
 
     std::string finish() {
@@ -143,6 +146,47 @@ End Function)" +
           kTwoButtons);
     clickSecondWhileBusy();
     EXPECT_EQ(finish(), "1:first\n2:first\n4:second\n2:second\n 2 \n");
+}
+
+TEST_F(DisplayTest, ClicksOnOtherControlsWhileTheFunctionIsBusyEachReachTheirControl) {
+    const std::string source = kWaitsWhenBusy + R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 5 Then Exit Function
+    Print action & ":" & control
+    If action = 2 And control = "slow" Then Busy: Events = 1
+    If action = 4 And control = "words" Then Print "ticked"; DlgValue("tick")
+End Function
+Sub Main
+    Begin Dialog Form 200, 100, "Busy", .Events
+        PushButton 4, 4, 60, 14, "Slow", .slow
+        CheckBox 4, 40, 60, 14, "Tick", .tick
+        TextBox 100, 40, 60, 14, .words
+        CancelButton 4, 76, 60, 14
+    End Dialog
+    Dim d As Form
+    Print Dialog(d)
+End Sub)";
+    // kxhost has no toolkit, so the engine keeps the clicks; a Qt host's application keeps them itself.
+    const std::string printed = "1:slow\n2:slow\n4:tick\n2:tick\n4:words\nticked 1 \n2:Cancel\n 0 \n";
+    for (const auto& [host, hostPrints] :
+         {std::pair{std::vector<std::string>{BuiltPath("bin/kxhost"), "run"}, ""},
+          std::pair{std::vector<std::string>{BuiltPath("tests/toolkit_host"), "qt"}, "clicks 0\n"}}) {
+        std::filesystem::remove(folder.path("done"));
+        std::filesystem::remove(folder.path("busy"));
+        folder.write("end", "");
+        start(source, host);
+        const std::string window = display.waitForWindow("Busy");
+        clickUnits(window, 30, 10);
+        ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
+        clickUnits(window, 20, 46);
+        usleep(300'000);
+        clickUnits(window, 130, 46);
+        usleep(300'000);
+        folder.write("done", "");
+        ASSERT_TRUE(WaitUntil([&] { return script->output().find("ticked") != std::string::npos; }));
+        display.press("Escape");
+        EXPECT_EQ(finish(), printed + hostPrints) << host[0];
+    }
 }
 
 TEST_F(DisplayTest, AClickOnADialogBehindTheOneItsFunctionOpensIsLost) {

@@ -1,0 +1,102 @@
+// Scripts run by a host with a toolkit and an event loop of its own, on a display of their own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "tests/support/locations.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/virtual_display.h"
+
+namespace kx::test {
+namespace {
+
+/// The host's timer and a click first while the script calls DoEvents, before any box; then, after a box, while it
+/// loops without.
+const char* const kScript = R"(
+Sub Main
+    Dim ticks As Long, clicks As Long
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "first" For Output As 1: Close 1
+    Do: DoEvents: Loop While Dir$("go") = ""
+    Print "DoEvents:"; Sgn(HostTicks() - ticks); HostClicks() - clicks
+    MsgBox "Shown", 0, "Box"
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "second" For Output As 1: Close 1
+    Do: Loop While Dir$("go again") = ""
+    Print "No DoEvents:"; HostTicks() - ticks; HostClicks() - clicks
+End Sub
+)";
+
+class ToolkitHostTest : public testing::TestWithParam<const char*> {
+protected:
+    void click() {
+        if (std::string_view{GetParam()} == "qt") {
+            // Once a box has gone, and the window manager has seen it go.
+            VirtualDisplay::click(VirtualDisplay::waitForWindow("Toolkit Host"), 100, 50);
+        } else {
+            const int pipe = open("clicks", O_WRONLY | O_NONBLOCK);
+            ASSERT_EQ(write(pipe, "x", 1), 1);
+            close(pipe);
+        }
+    }
+
+    /// Clicks once the script has written `ready`, and lets it go on once the click has had time to arrive.
+    void clickWhenReady(const std::string& ready, const std::string& go) {
+        ASSERT_TRUE(WaitUntil([&] { return folder.has(ready); }));
+        click();
+        usleep(300'000);
+        folder.write(go, "");
+    }
+
+    ScratchFolder folder;
+    VirtualDisplay display;
+};
+
+TEST_P(ToolkitHostTest, ItsEventsAreHandledInDoEventsAndBoxesAndNeverBetweenStatements) {
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), GetParam(), folder.write("test.kxs", kScript)}};
+    if (std::string_view{GetParam()} == "qt") VirtualDisplay::waitForWindow("Toolkit Host");
+    clickWhenReady("first", "go");
+    VirtualDisplay::waitForWindow("Box");
+    VirtualDisplay::press("Return");
+    clickWhenReady("second", "go again");
+    EXPECT_TRUE(host.waitForOutput("click after it"));
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(),
+              "click while the script runs\nDoEvents: 1  1 \nNo DoEvents: 0  0 \nclick after it\nclicks 2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, ToolkitHostTest, testing::Values("qt", "glib", "pump"));
+
+TEST(QtHost, ADialogIsRepaintedWhileItsFunctionLoops) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    const std::string script = folder.write("test.kxs", R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    Dim paints As Long, steps As Long, t As Single
+    If action <> 5 Then Exit Function
+    paints = DialogPaints(): t = Timer
+    Do While Timer < t + 1
+        steps = steps + 1: DlgText "status", "step " & steps
+    Loop
+    Print "repainted:"; Sgn(DialogPaints() - paints)
+    DlgEnd 0
+End Function
+Sub Main
+    Begin Dialog Form 200, 100, "Progress", .Events
+        Text 4, 30, 150, 12, "waiting", .status
+        CancelButton 4, 76, 60, 14
+    End Dialog
+    Dim d As Form
+    Print Dialog(d)
+End Sub
+)");
+    folder.write("end", "");
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
+}
+
+}  // namespace
+}  // namespace kx::test
