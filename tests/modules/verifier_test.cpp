@@ -230,6 +230,39 @@ TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
     }
 }
 
+/// Every opcode, its operands all zero (a jump table and a lock list empty), after each of a few stacks: the verifier
+/// must come to an answer without a fault of its own, and refuse an instruction that takes more values than there are.
+/// A variant may be taken apart into slots, so fewer values is all that it can tell.
+TEST(Verifier, WalksEveryOpcodeOnEveryShortStack) {
+    const struct {
+        int slots;
+        int variants;
+        std::function<void(ProcedureAssembler&)> push;
+    } stacks[] = {
+        {0, 0, [](auto&) {}},
+        {0, 1, [](auto& body) { body.op(Op::PUSH_LOC_V_B, 0); }},
+        {0, 2, [](auto& body) { body.op(Op::PUSH_LOC_V_B, 0).op(Op::PUSH_LOC_V_B, 16); }},
+        {1, 0, [](auto& body) { body.op(Op::PUSHI_1); }},
+        {1, 1, [](auto& body) { body.op(Op::PUSHI_1).op(Op::PUSH_LOC_V_B, 0); }},
+    };
+    for (const auto& stack : stacks) {
+        SCOPED_TRACE(testing::Message() << stack.slots << " slots and " << stack.variants << " variants");
+        for (size_t number = 0; number < kOpcodeCount; ++number) {
+            const OpcodeInfo& info = OpcodeTable[number];
+            const size_t length = info.length == kVariableLength ? kOpcodeSize + 2 : info.length;
+            const std::string complaint = Complaint(WithBody([&](ProcedureAssembler& body) {
+                stack.push(body);
+                body.raw({static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)});
+                for (size_t i = kOpcodeSize; i < length; ++i) body.raw({0});
+            }));
+            const int taken = info.stack.takenSlots + info.stack.takenVariants;
+            if (info.stack.isFixed() && taken > stack.slots + stack.variants) {
+                EXPECT_NE(complaint, "") << OpcodeName(static_cast<Op>(number));
+            }
+        }
+    }
+}
+
 TEST(Verifier, CallsEachBuiltinWithTheContextOnTop) {
     const BuiltinEntry* builtin = BuiltinOfOneArgument();
     ASSERT_NE(builtin, nullptr);

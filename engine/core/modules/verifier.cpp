@@ -7,6 +7,7 @@
 
 #include "engine/core/modules/instruction.h"
 #include "engine/core/modules/opcode_descriptions.h"
+#include "engine/core/modules/stack_depth.h"
 #include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "engine/core/symbols/proc_record.h"
@@ -159,8 +160,9 @@ static_assert(EveryReachHasABit());
 
 /// What the walk along the code needs of an opcode, read once for each instruction.
 struct alignas(32) Step {
-    /// As StackEffect::taken, with kNotFixed also for an instruction that must go the slow way: one that stops, leads
-    /// elsewhere, has a variable length or a place of its own.
+    /// As StackEffect::taken and given, except for an instruction that must go the slow way: one whose effect is not
+    /// fixed, or that stops, leads elsewhere, has a variable length or a place of its own. That takes nothing and gives
+    /// the sign bits, which no depth can then lose, since neither half of a known one reaches them.
     uint32_t taken = 0;
     uint32_t given = 0;
     uint32_t emptyMask = 0;  ///< All ones where the stack must be empty: a statement begins, or LEAVE returns.
@@ -197,8 +199,9 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         Step& step = steps[number];
         const bool variable = info.length == kVariableLength;
         const bool slow = (kFlow[number] & kStops) != 0 || (info.kinds & kLeadingKinds) != 0 || variable || IsEnter(op);
-        step.taken = info.stack.taken() | (slow ? StackEffect::kNotFixed : 0);
-        step.given = info.stack.given();
+        const bool quick = !slow && info.stack.isFixed();
+        step.taken = quick ? info.stack.taken() : 0;
+        step.given = quick ? info.stack.given() : stack_depth::kSignBits;
         step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
         step.length = variable ? 0 : info.length;
         size_t checked = 0;
@@ -238,12 +241,24 @@ constexpr std::array<Operand, kOpcodeCount> kJumps = [] {
     return jumps;
 }();
 
-/// StackEffect::taken by opcode, for the slow way.
-constexpr std::array<uint32_t, kOpcodeCount> kTaken = [] {
+/// In kFixedEffects.taken, for an effect that is not fixed: no fixed one takes so much.
+constexpr uint32_t kNotFixed = 0xFFFFFFFF;
+
+/// By opcode, for the slow way: StackEffect::taken, or kNotFixed; and StackEffect::given.
+struct FixedEffects {
     std::array<uint32_t, kOpcodeCount> taken{};
+    std::array<uint32_t, kOpcodeCount> given{};
+};
+
+constexpr FixedEffects kFixedEffects = [] {
+    FixedEffects effects;
     const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
-    for (size_t number = 0; number < kOpcodeCount; ++number) taken[number] = table[number].stack.taken();
-    return taken;
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const StackEffect& effect = table[number].stack;
+        effects.taken[number] = effect.isFixed() ? effect.taken() : kNotFixed;
+        effects.given[number] = effect.given();
+    }
+    return effects;
 }();
 
 /// The operands of an opcode that have to be checked, for the instructions that go the slow way.
@@ -708,8 +723,8 @@ private:
         const Step& step = kSteps[number];
         const Depth rest = walk.depth - step.taken;
         const Depth after = rest + step.given;
-        // A known depth has neither sign bit set, and keeps them clear unless too much is taken or given or the
-        // instruction goes the slow way.
+        // As ApplyFixed, whose test of the depth itself this needs not: a depth with a sign bit set has 0xFFFE or more
+        // in each half, which nothing taken brings below 0x8000; and one that goes the slow way is given the sign.
         if ((((rest | after) & kSignBits) | (walk.depth & step.emptyMask)) == 0 && offset < nextArrival_) [[likely]] {
             const size_t length = step.length;
             if (kNearTheEnd && offset + length > code.size()) return false;
@@ -965,11 +980,11 @@ private:
 
     /// How much a path has left on the stack: slots in the low half and variants in the high one. A statement begins
     /// with nothing there, and an error handler too.
-    using Depth = uint32_t;
+    using Depth = stack_depth::Depth;
     static constexpr Depth kNoPath = 0xFFFFFFFF;   ///< No path that has been walked leads here.
     static constexpr Depth kUnknown = 0xFFFFFFFE;  ///< Something on the way took what the module does not say.
-    static constexpr Depth kMaxDepth = 0x7FFF;
-    static constexpr Depth kSignBits = 0x80008000;
+    static constexpr Depth kMaxDepth = stack_depth::kMaxDepth;
+    static constexpr Depth kSignBits = stack_depth::kSignBits;
 
     static bool isKnown(Depth depth) { return depth < kUnknown; }
 
@@ -1021,8 +1036,9 @@ private:
         }
         arriving_[offset] = depth;
 
-        const Depth after = depth - kTaken[number] + kSteps[number].given;
-        depth = ((depth | (depth - kTaken[number]) | after) & kSignBits) == 0
+        Depth after = 0;
+        const uint32_t taken = kFixedEffects.taken[number];
+        depth = taken != kNotFixed && stack_depth::ApplyFixed(depth, taken, kFixedEffects.given[number], after)
                     ? after
                     : afterInstruction(depth, bytes, InfoOf(static_cast<Op>(number)));
         if ((OpcodeKindsTable[number] & kLeadingKinds) != 0) {
@@ -1144,7 +1160,7 @@ private:
         const int newVariants = variants - takenVariants + effect.givenVariants;
         require(newSlots <= static_cast<int>(kMaxDepth) && newVariants <= static_cast<int>(kMaxDepth),
                 "the stack grows too deep");
-        return static_cast<Depth>(newSlots) | static_cast<Depth>(newVariants) << 16;
+        return stack_depth::Pack(static_cast<unsigned>(newSlots), static_cast<unsigned>(newVariants));
     }
 
     /// Codes that overshoot the byte count are refused by the call itself; here they need only be there to read.
