@@ -129,6 +129,17 @@ TEST(Verifier, RefusesTablesThatDisagree) {
          },
          "wrong descriptor"},
         {[](auto& m) { m.types[kRecord].members.entries[1].offset = 3; }, "outside its record"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].offset = 1; }, "members of a record overlap"},
+        {[](auto& m) { m.types[kRecord].members.entries[0].offset = 8; }, "members of a record overlap"},
+        // Two variables, or two descriptors, in one place.
+        {[](auto& m) { m.variables.entries[1].offset = 2; }, "share storage"},
+        {[](auto& m) { m.variables.entries[3].offset = 0; }, "share a descriptor slot"},
+        {[](auto& m) {
+             m.procedures[kTwice].locals.entries.push_back({TypeCode::Long, 8, 0});
+             m.storageSize += 4;
+             m.variables.entries.push_back({TypeCode::Integer, 10, 0});
+         },
+         "share storage"},
         {[](auto& m) { m.types[kRecord].members.entries[1].type.word |= TypeHandle::kArray; }, "is an array"},
         {[](auto& m) {
              m.types[kRecord].members.entries[0].type = {TypeCode::Adt, 2};
@@ -306,6 +317,7 @@ TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
     const auto access = [](Op op, int offset) {
         return WithBody([=](auto& body) {
             body.local("l", TypeCode::Long, 0).local("v", TypeCode::Variant, 16).local("i", TypeCode::Integer, 40);
+            body.local("r", {TypeCode::Record, kRecord}, 64).local("f", {TypeCode::FixedString, 6}, 80);
             body.op(op, offset);
         });
     };
@@ -327,6 +339,20 @@ TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
         {Op::PUSHA_LOC_W, 24, "lands inside"},
         {Op::PUSH_LOC4_W, 14, "from outside"},
         {Op::PUSH_LOC8_W, 36, "from outside"},
+        // A record of an Integer at 64 and a String at 66, and a fixed-length String of 6 at 80.
+        {Op::PUSHA_LOC_W, 64, ""},
+        {Op::PUSH_LOC2_W, 64, ""},
+        {Op::PUSHA_LOC_W, 66, ""},
+        {Op::PUSH_LOC8_W, 66, ""},
+        {Op::PUSHA_LOC_W, 74, ""},
+        {Op::PUSH_LOC1_W, 83, ""},
+        {Op::PUSH_LOC4_W, 82, ""},
+        {Op::PUSH_LOC4_W, 64, "member of a record"},
+        {Op::PUSH_LOC1_W, 65, "member of a record"},
+        {Op::PUSHA_LOC_W, 67, "member of a record"},
+        {Op::PUSH_LOC4_W, 70, "member of a record"},
+        {Op::PUSH_LOC4_W, 72, "reaches out of a variable"},
+        {Op::PUSH_LOC4_W, 84, "reaches out of a variable"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.offset);
@@ -408,12 +434,20 @@ TEST(Verifier, KeepsEachStaticAndGlobalAccessToTheEntryItNames) {
         {Op::PUSH_MD8_W, {10}, "does not fit"},
         {Op::PUSH_GLOBAL2_W, {0}, ""},
         {Op::PUSH_GLOBAL4_W, {1}, ""},
-        {Op::PUSH_GLOBAL1_W, {2}, ""},
-        {Op::PUSH_GLOBAL2_MEM_W, {2, 8}, ""},
+        // The record holds an Integer at 0 and a String at 2: code takes a member as it would a variable.
+        {Op::PUSH_GLOBAL2_W, {2}, ""},
+        {Op::PUSHA_GLOBAL_W, {2}, ""},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 0}, ""},
+        {Op::PUSH_GLOBAL8_MEM_W, {2, 2}, ""},
         {Op::PUSHA_GLOBAL_MEM_B, {2, 2}, ""},
+        {Op::PUSHA_GLOBAL_MEM_B, {2, 10}, ""},
+        {Op::PUSH_GLOBAL1_W, {2}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 8}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL4_MEM_W, {2, 0}, "does not fit the Global"},
+        {Op::PUSHA_GLOBAL_MEM_B, {2, 3}, "does not fit the Global"},
+        {Op::PUSH4_NEW_GLOBAL_W, {2}, "does not fit the Global"},
         {Op::PUSH_GLOBAL1_W, {0}, "does not fit the Global"},
         {Op::PUSH_GLOBAL2_B, {1}, "does not fit the Global"},
-        {Op::PUSH4_NEW_GLOBAL_W, {2}, ""},
         {Op::PUSHA_GLOBAL_MEM_W, {1, 2}, "does not fit the Global"},
         {Op::PUSH_GLOBAL2_MEM_W, {2, 9}, "outside its storage"},
     };

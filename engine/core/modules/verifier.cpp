@@ -309,26 +309,30 @@ public:
 
         checkClassReferences();
         checkExternals();
+        recordReaches_.assign(module_.types.size(), {});
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
         globalAccesses_.clear();
         for (const GlobalVarEntry& global : module_.globals) globalAccesses_.push_back(accessesOf(global));
         storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
-        for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
+        descriptorSlots_.assign(module_.descriptorCount, {});
+        for (const VarEntry& variable : module_.variables.entries) {
+            declare(storageVariables_, variable, Naming::NamedAgain);
+        }
         // A procedure's static locals lie there too.
         for (const ProcTableEntry& procedure : module_.procedures) {
             ++place_.procedure;
             for (const VarEntry& local : procedure.locals.entries) {
                 if (local.has(storage_flag::kAutomatic)) continue;
                 checkVariable(local, storage_);
-                declare(storageVariables_, local);
+                declare(storageVariables_, local, Naming::Again);
             }
         }
         place_.procedure = ModuleFault{}.procedure;
         storageVariableCount_ = variables_.size();
         storageReaches_.bits.resize(storageVariables_.size() + 1);
-        fillReaches(storageReaches_.bits.data(), storageVariables_);
+        fillReaches(storageReaches_.bits.data(), storageVariables_, variables_);
         fillDescriptors(storageDescriptors_, storage_);
         areas_[kStoragePlain] = view(storageReaches_);
         areas_[kStorageDescriptors] = view(storageDescriptors_);
@@ -405,11 +409,12 @@ private:
         }
     }
 
-    void checkDescriptor(size_t index) const {
+    void checkDescriptor(size_t index) {
         const TypeDescriptor& type = module_.types[index];
         switch (type.kind) {
             case Kind::Record:
                 for (const VarEntry& member : type.members.entries) checkMember(member, type, index);
+                layOutRecord(index);
                 break;
             case Kind::Array: checkArray(type, index); break;
             case Kind::Extension:
@@ -429,6 +434,29 @@ private:
         require(isArray || !member.type.is(TypeCode::Adt), "a record member is of an extension type");
         const int size = isArray ? static_cast<int>(kDescriptorSlotSize) : valueSize(member.type, recordIndex);
         require(member.offset + size <= record.size, "a member lies outside its record");
+    }
+
+    /// Fills in recordReaches_ for a record whose members have been checked to lie inside it, and refuses members that
+    /// overlap. Each member is accessed as a variable of its type would be; a record inside it, as that record's own
+    /// table says; what lies between members, as storage that no variable takes.
+    void layOutRecord(size_t index) {
+        const TypeDescriptor& record = module_.types[index];
+        std::vector<Declared> members;
+        VariableMap map(record.size, kNoVariable);
+        for (const VarEntry& member : record.members.entries) {
+            const auto size =
+                static_cast<uint16_t>(member.type.isArray() ? kDescriptorSlotSize : valueSize(member.type, index));
+            // A field that the host's table gives as an array is an opaque slot: its value whole, or its address.
+            const TypeHandle type = member.type.isArray() ? TypeHandle{TypeCode::Long} : member.type;
+            for (size_t at = member.offset; at < size_t{member.offset} + size; ++at) {
+                require(map[at] == kNoVariable, "two members of a record overlap");
+                map[at] = static_cast<uint16_t>(members.size());
+            }
+            members.push_back({type, member.offset, size, false});
+        }
+        std::vector<uint8_t>& bits = recordReaches_[index];
+        bits.resize(size_t{record.size} + 1);
+        fillReaches(bits.data(), map, members);
     }
 
     void checkArray(const TypeDescriptor& array, size_t index) const {
@@ -475,8 +503,9 @@ private:
     /// The bits of the accesses that code may make to a Global without a member, as fillReaches has them for a variable
     /// at its start: its descriptor's address where it has one, and otherwise its address, or its value whole, or an
     /// object's pointer alone, or anything inside a record or a fixed-length string.
-    static uint8_t accessesOf(const GlobalVarEntry& global) {
+    uint8_t accessesOf(const GlobalVarEntry& global) const {
         if (UsesDescriptorSlot(global.type)) return ReachBit(0) | kDescriptorBit;
+        if (global.type.isRecord()) return recordReaches_[global.type.number][0];
         if (HoldsAnything(global.type)) {
             return kReachesUpTo[std::min<size_t>(global.size, kWidestReach)];
         }
@@ -498,20 +527,56 @@ private:
 
     // ---- What code may touch in a variable ----
 
+    struct Declared {
+        TypeHandle type;
+        uint16_t offset;
+        uint16_t size;
+        bool namedAgain = false;  ///< It may yet be named again, as Naming says.
+    };
+
+    struct Slot {
+        TypeHandle type;
+        bool isTaken = false;
+        bool namedAgain = false;
+    };
+
     /// By offset in a plain area: the variable that takes that byte, as an index into variables_.
     using VariableMap = std::vector<uint16_t>;
     static constexpr uint16_t kNoVariable = 0xFFFF;
 
-    /// Enters a plain variable that has been checked to lie inside the area, unless it overlaps one entered before.
-    void declare(VariableMap& map, const VarEntry& variable) {
-        if (variable.has(storage_flag::kConstant) || UsesDescriptorSlot(variable.type)) return;
-        const auto size = static_cast<size_t>(valueSize(variable.type, module_.types.size()));
-        if (variable.offset + size > map.size() || variables_.size() >= kNoVariable) return;
-        for (size_t at = variable.offset; at < variable.offset + size; ++at) {
-            if (map[at] != kNoVariable) return;
+    /// How a variable may be entered again. The module's table names each static local once more, beside the table of
+    /// its procedure; nothing else may share storage or a descriptor slot.
+    enum class Naming : uint8_t { Once, NamedAgain, Again };
+
+    /// Enters a variable that has been checked to lie inside its area, and refuses one that shares storage or a
+    /// descriptor slot with one entered before, unless it is that one named again.
+    void declare(VariableMap& map, const VarEntry& variable, Naming naming = Naming::Once) {
+        if (variable.has(storage_flag::kConstant)) return;
+        if (UsesDescriptorSlot(variable.type)) {
+            Slot& slot = descriptorSlots_[variable.offset / kDescriptorSlotSize];
+            if (slot.isTaken) {
+                require(naming == Naming::Again && slot.namedAgain && slot.type == variable.type,
+                        "two variables share a descriptor slot");
+                slot.namedAgain = false;
+                return;
+            }
+            slot = {variable.type, true, naming == Naming::NamedAgain};
+            return;
         }
+        const auto size = static_cast<uint16_t>(valueSize(variable.type, module_.types.size()));
+        if (map[variable.offset] != kNoVariable && naming == Naming::Again) {
+            Declared& entered = variables_[map[variable.offset]];
+            if (entered.namedAgain && entered.type == variable.type && entered.offset == variable.offset) {
+                entered.namedAgain = false;
+                return;
+            }
+        }
+        for (size_t at = variable.offset; at < size_t{variable.offset} + size; ++at) {
+            require(map[at] == kNoVariable, "two variables share storage");
+        }
+        require(variables_.size() < kNoVariable, "an area has too many variables");
         std::fill_n(map.begin() + variable.offset, size, static_cast<uint16_t>(variables_.size()));
-        variables_.push_back({variable.type, variable.offset, static_cast<uint16_t>(size)});
+        variables_.push_back({variable.type, variable.offset, size, naming == Naming::NamedAgain});
     }
 
     /// Fills in the reaches that may be made at each offset of a plain area, from `map` of the area and on.
@@ -520,7 +585,7 @@ private:
     /// fits the one it lands in: anywhere inside a record or a fixed-length string, at the start of anything else, and
     /// then with the width of its value. An object is its pointer and its class word, of which code may read the
     /// pointer alone.
-    void fillReaches(uint8_t* bits, const VariableMap& map) const {
+    void fillReaches(uint8_t* bits, const VariableMap& map, std::span<const Declared> declared) const {
         size_t boundary = map.size();  // of the area, or of the variable that follows
         bits[map.size()] = kReachesUpTo[0];
         for (size_t at = map.size(); at-- > 0;) {
@@ -530,9 +595,11 @@ private:
                 continue;
             }
             boundary = at;
-            const Declared& variable = variables_[owner];
+            const Declared& variable = declared[owner];
             const size_t end = size_t{variable.offset} + variable.size;
-            if (HoldsAnything(variable.type)) {
+            if (variable.type.isRecord()) {
+                bits[at] = recordReaches_[variable.type.number][at - variable.offset];
+            } else if (HoldsAnything(variable.type)) {
                 bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
             } else if (at == variable.offset) {
                 bits[at] = AccessesAtStart(variable.type, variable.size);
@@ -562,11 +629,17 @@ private:
         const bool isInside = offset + reach <= variable.offset + variable.size;
         if (HoldsAnything(variable.type)) {
             require(isInside, "an operand reaches out of a variable");
+            require(!variable.type.isRecord(), "an operand does not fit the member of a record that it names");
             return;
         }
         require(offset == variable.offset, "an operand lands inside a variable");
         const bool fits = reach == 0 || reach == variable.size || (variable.type.isObject() && reach == 4);
         require(fits && isInside, "an operand does not fit the variable it names");
+    }
+
+    bool recordAllows(size_t record, int offset, uint8_t reach) const {
+        const std::vector<uint8_t>& bits = recordReaches_[record];
+        return offset >= 0 && static_cast<size_t>(offset) < bits.size() && (bits[offset] & reach) != 0;
     }
 
     // ---- Procedures ----
@@ -582,6 +655,7 @@ private:
         // Its static locals were checked with the module's storage.
         variables_.resize(storageVariableCount_);
         frameVariables_.assign(static_cast<size_t>(frame_.plainSize), kNoVariable);
+        descriptorSlots_.assign(static_cast<size_t>(frame_.descriptorSize) / kDescriptorSlotSize, {});
         for (const VarEntry& local : procedure.locals.entries) {
             if (!local.has(storage_flag::kAutomatic)) continue;
             checkVariable(local, frame_);
@@ -622,7 +696,7 @@ private:
             const bool startsSlot = (offset - firstArgumentOffset_) % kParameterSlotSize == 0;
             bits[offset - origin] = startsSlot ? ReachBit(0) | ReachBit(kParameterSlotSize) : 0;
         }
-        fillReaches(bits - origin, frameVariables_);
+        fillReaches(bits - origin, frameVariables_, variables_);
         fillDescriptors(frameDescriptors_, frame_);
         // A string, or a temporary that the table leaves out, may take a text; an array or a dialog handle may not.
         for (const VarEntry& local : procedure.locals.entries) {
@@ -937,9 +1011,13 @@ private:
                 const Operand& member = info.operands[1];
                 const int memberEnd = info.operandCount > 1 ? ReadOperand(bytes, member) + member.reach : 0;
                 checkOffset(operand.reach + memberEnd <= module_.globals[index].size);
-                // A member is a part of what may hold anything.
-                const bool fits = info.operandCount > 1 ? HoldsAnything(module_.globals[index].type)
-                                                        : (globalAccesses_[index] & AccessBit(operand)) != 0;
+                // A member is a part of a record or a fixed-length string.
+                const TypeHandle type = module_.globals[index].type;
+                bool fits = (globalAccesses_[index] & AccessBit(operand)) != 0;
+                if (info.operandCount > 1) {
+                    fits = type.isRecord() ? recordAllows(type.number, ReadOperand(bytes, member), AccessBit(member))
+                                           : HoldsAnything(type);
+                }
                 require(fits, "an operand does not fit the Global it names");
                 break;
             }
@@ -1207,12 +1285,10 @@ private:
     static constexpr uint32_t kManyWays = UINT32_MAX;
     std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
 
-    struct Declared {
-        TypeHandle type;
-        uint16_t offset;
-        uint16_t size;
-    };
-    std::vector<Declared> variables_;  ///< Of the module's storage, and then of the frame being checked.
+    std::vector<Declared> variables_;    ///< Of the module's storage, and then of the frame being checked.
+    std::vector<Slot> descriptorSlots_;  ///< Of the area being declared.
+    /// By type descriptor: for a record, by offset in it, the ReachBit of each access that code may make there.
+    std::vector<std::vector<uint8_t>> recordReaches_;
     size_t storageVariableCount_ = 0;
     VariableMap storageVariables_;
     VariableMap frameVariables_;
