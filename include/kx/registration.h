@@ -105,7 +105,7 @@ enum {
  *
  *  Fails with -2123 (the name is a type already), -2124 (two fields of one name), -2407 (a field of the record's own
  *  type), -2425 (a field of a data type), -2286 (a field of a type that does not exist) or -2417 (a field that ends
- *  beyond the record). `reserved` is ignored. */
+ *  beyond the record, or that overlaps another). `reserved` is ignored. */
 KX_API MOXTYPE MOXREGISTERTYPEEX(HMOX instance, const char* name, int16_t count, const MOX_TYPEFIELD* fields,
                                  uint16_t size, uint16_t reserved, uint16_t flags) KX_NOEXCEPT;
 

@@ -249,6 +249,13 @@ TEST_F(Registration, RecordsMayHaveTheHostsLayout) {
     EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}, {"A", kLong, 0}})), 63412);
     EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}}, 3, MOX_RECORD_SIZE)), 63119);
     EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 4092}}, 0, MOX_RECORD_OFFSETS)), 63119);
+    // Fields that overlap, as a union's would, could not be copied.
+    EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}, {"b", kString, 2}}, 0, MOX_RECORD_OFFSETS)), 63119);
+    EXPECT_EQ(
+        FailureOf(addRecord("T", {{"a", kLong, 4}, {"b", kInteger, 0}, {"c", kInteger, 3}}, 0, MOX_RECORD_OFFSETS)),
+        63119);
+    EXPECT_EQ(
+        FailureOf(addRecord("T", {{"a", kLong, 4}, {"b", kInteger, 0}, {"c", kInteger, 2}}, 0, MOX_RECORD_OFFSETS)), 0);
     EXPECT_EQ(FailureOf(MOXREGISTERTYPE(instance(), "T", 1, nullptr)), 5);
     EXPECT_EQ(FailureOf(addRecord("T", {})), 0);
 }
