@@ -255,7 +255,7 @@ TEST_F(Registration, RecordsMayHaveTheHostsLayout) {
         FailureOf(addRecord("T", {{"a", kLong, 4}, {"b", kInteger, 0}, {"c", kInteger, 3}}, 0, MOX_RECORD_OFFSETS)),
         63119);
     EXPECT_EQ(
-        FailureOf(addRecord("T", {{"a", kLong, 4}, {"b", kInteger, 0}, {"c", kInteger, 2}}, 0, MOX_RECORD_OFFSETS)), 0);
+        FailureOf(addRecord("U", {{"a", kLong, 4}, {"b", kInteger, 0}, {"c", kInteger, 2}}, 0, MOX_RECORD_OFFSETS)), 0);
     EXPECT_EQ(FailureOf(MOXREGISTERTYPE(instance(), "T", 1, nullptr)), 5);
     EXPECT_EQ(FailureOf(addRecord("T", {})), 0);
 }
