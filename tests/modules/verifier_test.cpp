@@ -370,6 +370,58 @@ void AddGlobals(ModuleContents& module, std::initializer_list<std::pair<TypeHand
     }
 }
 
+TEST(Verifier, KeepsMembersAndFixedLengthStoresToWhatTheTablesSayIsThere) {
+    // Twice takes an Integer at -52 and a record at -56, of an Integer at 0 and a String at 2; a fixed-length String
+    // of 6 lies at 80 of the frame, and Global 1 is one of 4.
+    const auto access = [](const std::function<void(ProcedureAssembler&)>& write) {
+        ModuleContents module = WithBody([&](ProcedureAssembler& body) {
+            body.entry.prototype.parameterTypes[1] = {TypeCode::Record, kRecord};
+            body.local("f", {TypeCode::FixedString, 6}, 80);
+            write(body);
+        });
+        AddGlobals(module, {{{TypeCode::FixedString, 4}, 4}});
+        return module;
+    };
+    const auto store = [&](Op push, std::vector<AssembledOperand> destination, int length) {
+        return access([&](ProcedureAssembler& body) {
+            body.op(Op::PUSHA_LOC_W, 0);
+            body.emit(push, destination);
+            body.op(Op::STORE_FIXED_W, length);
+        });
+    };
+    const auto member = [&](int slot, int offset) {
+        return access([&](ProcedureAssembler& body) { body.op(Op::PUSH_ADDR_MEM_W, slot, offset).op(Op::POP); });
+    };
+    const std::pair<ModuleContents, const char*> cases[] = {
+        {member(-56, 0), ""},
+        {member(-56, 2), ""},
+        {member(-56, 10), ""},
+        {member(-52, 169), ""},  // an Integer's slot may hold any address
+        {member(-56, 3), "member of a record"},
+        {member(-56, 169), "member of a record"},
+        {store(Op::PUSHA_LOC_W, {80}, 6), ""},
+        {store(Op::PUSHA_LOC_W, {82}, 4), ""},
+        {store(Op::PUSHA_LOC_W, {100}, 28), ""},  // storage that no variable takes
+        {store(Op::PUSHA_GLOBAL_W, {1}, 4), ""},
+        {store(Op::PUSHA_LOC_W, {80}, 7), "longer than its destination"},
+        {store(Op::PUSHA_LOC_W, {82}, 62980), "longer than its destination"},
+        {store(Op::PUSHA_LOC_W, {76}, 6), "longer than its destination"},
+        {store(Op::PUSHA_LOC_W, {100}, 29), "longer than its destination"},
+        {store(Op::PUSHA_GLOBAL_W, {1}, 5), "longer than its destination"},
+        {store(Op::PUSHA_GLOBAL_W, {0}, 2), "longer than its destination"},
+        {store(Op::PUSH_ADDR_MEM_W, {-56, 2}, 1), "longer than its destination"},
+        // Where the address comes from elsewhere, the tables cannot tell.
+        {store(Op::PUSH_LOC4_W, {8}, 6), ""},
+    };
+    for (const auto& [module, complaint] : cases) EXPECT_THAT(OperandComplaint(module), Says(complaint));
+    // Nothing may jump back to a store, past the address that it was checked against.
+    EXPECT_THAT(Complaint(access([](ProcedureAssembler& body) {
+                    body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHA_LOC_W, 80).label("store").op(Op::STORE_FIXED_W, 6);
+                    body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHA_LOC_W, 0).op(Op::JUMP_W, "store");
+                })),
+                HasSubstr("a jump leads between"));
+}
+
 TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {
     // An array at descriptor 8 and a String at 16 in the frame; Globals 1 to 3 are a String, an object and a Double.
     const auto access = [](Op op, int operand) {

@@ -85,7 +85,7 @@ constexpr bool IsNext(Op op) {
 constexpr bool TakesAnyValue(OperandKind kind) {
     using enum OperandKind;
     return kind == None || kind == Number || kind == Integer || kind == Negative || kind == Bits || kind == Line ||
-           kind == Member || kind == LockList;
+           kind == LockList;
 }
 
 /// The kinds of operand that lead to another instruction.
@@ -185,6 +185,7 @@ constexpr uint8_t kInStorage = 4;   ///< the plain one unless kInDescriptors.
 constexpr uint8_t kInDescriptors = 8;
 constexpr uint8_t kWideOperand = 16;  ///< That operand is a word.
 constexpr uint8_t kSignedOperand = 32;
+constexpr uint8_t kStoresFixed = 64;  ///< STORE_FIXED_W, which is checked against what the address before it names.
 
 constexpr bool IsArea(OperandKind kind) {
     return IsPlainArea(kind) || kind == OperandKind::Temp || kind == OperandKind::DataDescr;
@@ -204,6 +205,7 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         step.given = quick ? info.stack.given() : stack_depth::kSignBits;
         step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
         step.length = variable ? 0 : info.length;
+        if (op == Op::STORE_FIXED_W) step.flags |= kHasChecks | kStoresFixed;
         size_t checked = 0;
         for (size_t i = 0; i < info.operandCount; ++i) {
             const Operand& operand = info.operands[i];
@@ -651,6 +653,7 @@ private:
         for (TypeHandle type : procedure.prototype.parameterTypes) checkTypeNumber(type, module_.types.size());
 
         frame_ = {};
+        procedure_ = &procedure;
         if (!procedure.code.empty()) measureFrame(procedure);
         // Its static locals were checked with the module's storage.
         variables_.resize(storageVariableCount_);
@@ -881,6 +884,82 @@ private:
             }
             checkOperand(code, instruction, checked.positions[i]);
         }
+        if ((kSteps[Load<uint16_t>(bytes)].flags & kStoresFixed) != 0) checkFixedStore(code, instruction.offset);
+    }
+
+    /// STORE_FIXED_W writes as many bytes as it says at the address on top of the stack. Where the instruction just
+    /// before pushed that address, and the one way into the store is from it, the module's tables say what lies there:
+    /// a fixed-length string, which must have room for them all, or storage that no variable takes. A jump back to the
+    /// store is refused, as one between a builtin and its context is.
+    [[gnu::noinline]] void checkFixedStore(Code code, size_t offset) {
+        if ((isStart_[offset] & kArrives) != 0) return;
+        isStart_[offset] |= kSealed;
+        const size_t before = previousInstruction(offset);
+        if (before == 0) return;
+        const auto operand = [&](size_t at, size_t index) {
+            return ReadOperand(&code[at], InfoOf(OpcodeAt(code, at)).operands[index]);
+        };
+        const auto length = static_cast<size_t>(operand(offset, 0));
+        place_.codeOffset = static_cast<int>(offset);
+        constexpr std::string_view kTooLong = "a fixed-length store is longer than its destination";
+        const auto inArea = [&](const VariableMap& map, int at) {
+            if (at < 0) return;  // the caller's part of a frame, which holds no variable
+            const auto start = static_cast<size_t>(at);
+            require(start + length <= map.size(), kTooLong);
+            if (map[start] == kNoVariable) {
+                for (size_t i = start; i < start + length; ++i) {
+                    require(map[i] == kNoVariable, kTooLong);
+                }
+                return;
+            }
+            const Declared& variable = variables_[map[start]];
+            require(length <= fixedRoom(variable.type, start - variable.offset), kTooLong);
+        };
+        const auto global = [&](size_t index, int member) {
+            if (index >= module_.globals.size() || member < 0) return;
+            require(length <= fixedRoom(module_.globals[index].type, static_cast<size_t>(member)), kTooLong);
+        };
+        switch (OpcodeAt(code, before)) {
+            case Op::PUSHA_LOC_B:
+            case Op::PUSHA_LOC_W: inArea(frameVariables_, operand(before, 0)); break;
+            case Op::PUSHA_MD_B:
+            case Op::PUSHA_MD_W: inArea(storageVariables_, operand(before, 0)); break;
+            case Op::PUSHA_GLOBAL_B:
+            case Op::PUSHA_GLOBAL_W: global(static_cast<size_t>(operand(before, 0)), 0); break;
+            case Op::PUSHA_GLOBAL_MEM_B:
+            case Op::PUSHA_GLOBAL_MEM_W: global(static_cast<size_t>(operand(before, 0)), operand(before, 1)); break;
+            case Op::PUSH_ADDR_MEM_B:
+            case Op::PUSH_ADDR_MEM_W:
+                if (const std::optional<TypeHandle> record = parameterType(operand(before, 0))) {
+                    require(length <= fixedRoom(*record, static_cast<size_t>(operand(before, 1))), kTooLong);
+                }
+                break;
+            default: break;
+        }
+    }
+
+    /// The bytes from `at` inside a value of the type to the end of the fixed-length string there; 0 where there is
+    /// none. A record's members lie inside it, and its descriptor comes before its own.
+    size_t fixedRoom(TypeHandle type, size_t at) const {
+        if (type.isArray()) return 0;
+        if (type.is(TypeCode::FixedString)) return at < type.number ? type.number - at : 0;
+        if (!type.isRecord()) return 0;
+        for (const VarEntry& member : module_.types[type.number].members.entries) {
+            if (member.type.isArray() || at < member.offset) continue;
+            const auto size = static_cast<size_t>(valueSize(member.type, type.number));
+            if (at < member.offset + size) return fixedRoom(member.type, at - member.offset);
+        }
+        return 0;
+    }
+
+    /// The type of the parameter whose slot is at that offset of the frame, if one is.
+    std::optional<TypeHandle> parameterType(int offset) const {
+        const int fromFirst = kFirstParameterOffset - offset;
+        const std::vector<TypeHandle>& types = procedure_->prototype.parameterTypes;
+        if (fromFirst < 0 || fromFirst % kParameterSlotSize != 0) return std::nullopt;
+        const auto index = static_cast<size_t>(fromFirst / kParameterSlotSize);
+        if (index >= types.size()) return std::nullopt;
+        return types[index];
     }
 
     /// Where the instruction before the one at `offset` begins; the walk has passed both.
@@ -1005,6 +1084,17 @@ private:
                 }
                 break;
             case DataDescr: checkOffset(storage_.holdsDescriptor(value)); break;
+            case Member: {
+                // Of the forms that take a member, those of a Global are checked with it, and a copy back is not
+                // checked; the one that adds it to the address in a slot says which record only for a parameter.
+                const Op op = OpcodeAt(code, instruction.offset);
+                if (op != Op::PUSH_ADDR_MEM_B && op != Op::PUSH_ADDR_MEM_W) break;
+                const std::optional<TypeHandle> type = parameterType(ReadOperand(bytes, info.operands[0]));
+                if (!type || !type->isRecord() || type->isArray()) break;
+                require(recordAllows(type->number, value, ReachBit(operand.reach)),
+                        "an operand does not fit the member of a record that it names");
+                break;
+            }
             case Global: {
                 checkIndex(module_.globals.size());
                 // Only the forms that go on to a member have a second operand.
@@ -1262,6 +1352,7 @@ private:
     static constexpr int kArgumentsEnd = kFirstParameterOffset + kParameterSlotSize;
 
     const ModuleContents& module_;
+    const ProcTableEntry* procedure_ = nullptr;  ///< whose code is being checked
     ModuleFault place_;
     std::vector<bool> isClass_{true};  ///< By file class number; 0 stands for no class, which is always allowed.
     Areas storage_;
