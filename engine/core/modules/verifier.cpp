@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
 
 #include "engine/core/modules/instruction.h"
@@ -312,6 +313,7 @@ public:
         checkClassReferences();
         checkExternals();
         recordReaches_.assign(module_.types.size(), {});
+        fixedSpans_.assign(module_.types.size(), {});
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
@@ -455,6 +457,14 @@ private:
                 map[at] = static_cast<uint16_t>(members.size());
             }
             members.push_back({type, member.offset, size, false});
+            // The fixed-length strings inside it, for the stores into them.
+            std::vector<FixedSpan>& spans = fixedSpans_[index];
+            if (type.is(TypeCode::FixedString)) spans.push_back({member.offset, size});
+            if (type.isRecord()) {
+                for (const FixedSpan& inner : fixedSpans_[type.number]) {
+                    spans.push_back({static_cast<uint16_t>(member.offset + inner.offset), inner.size});
+                }
+            }
         }
         std::vector<uint8_t>& bits = recordReaches_[index];
         bits.resize(size_t{record.size} + 1);
@@ -587,27 +597,37 @@ private:
     /// fits the one it lands in: anywhere inside a record or a fixed-length string, at the start of anything else, and
     /// then with the width of its value. An object is its pointer and its class word, of which code may read the
     /// pointer alone.
+    ///
+    /// It goes back from the end a run at a time: the bytes between two variables, or those of one variable, which are
+    /// all its own since none may overlap.
     void fillReaches(uint8_t* bits, const VariableMap& map, std::span<const Declared> declared) const {
         size_t boundary = map.size();  // of the area, or of the variable that follows
         bits[map.size()] = kReachesUpTo[0];
-        for (size_t at = map.size(); at-- > 0;) {
-            const uint16_t owner = map[at];
+        for (size_t at = map.size(); at > 0;) {
+            const uint16_t owner = map[at - 1];
             if (owner == kNoVariable) {
-                bits[at] = kReachesUpTo[std::min(boundary - at, kWidestReach)];
+                size_t start = at - 1;
+                while (start > 0 && map[start - 1] == kNoVariable) --start;
+                // Only the last bytes before the boundary limit what may be read there.
+                const size_t graded = std::max(start, boundary > kWidestReach ? boundary - kWidestReach : 0);
+                for (size_t i = graded; i < at; ++i) bits[i] = kReachesUpTo[std::min(boundary - i, kWidestReach)];
+                if (graded > start) std::memset(bits + start, kReachesUpTo[kWidestReach], graded - start);
+                at = start;
                 continue;
             }
-            boundary = at;
             const Declared& variable = declared[owner];
-            const size_t end = size_t{variable.offset} + variable.size;
+            uint8_t* const first = bits + variable.offset;
             if (variable.type.isRecord()) {
-                bits[at] = recordReaches_[variable.type.number][at - variable.offset];
+                std::memcpy(first, recordReaches_[variable.type.number].data(), variable.size);
             } else if (HoldsAnything(variable.type)) {
-                bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
-            } else if (at == variable.offset) {
-                bits[at] = AccessesAtStart(variable.type, variable.size);
+                for (size_t i = 0; i < variable.size; ++i) {
+                    first[i] = kReachesUpTo[std::min(size_t{variable.size} - i, kWidestReach)];
+                }
             } else {
-                bits[at] = 0;
+                std::memset(first, 0, variable.size);
+                first[0] = AccessesAtStart(variable.type, variable.size);
             }
+            at = boundary = variable.offset;
         }
     }
 
@@ -835,6 +855,10 @@ private:
     template <bool kNearTheEnd>
     [[gnu::always_inline]] void checkOnTheWay(Code code, size_t offset, const Step& step) {
         if ((step.flags & kChecksArea) == 0) [[unlikely]] {
+            if ((step.flags & kStoresFixed) != 0) {
+                checkFixedStore(code, offset);
+                return;
+            }
             checkOperands(code, {static_cast<uint32_t>(offset), step.length});
             return;
         }
@@ -894,60 +918,63 @@ private:
     [[gnu::noinline]] void checkFixedStore(Code code, size_t offset) {
         if ((isStart_[offset] & kArrives) != 0) return;
         isStart_[offset] |= kSealed;
-        const size_t before = previousInstruction(offset);
-        if (before == 0) return;
-        const auto operand = [&](size_t at, size_t index) {
-            return ReadOperand(&code[at], InfoOf(OpcodeAt(code, at)).operands[index]);
-        };
-        const auto length = static_cast<size_t>(operand(offset, 0));
-        place_.codeOffset = static_cast<int>(offset);
-        constexpr std::string_view kTooLong = "a fixed-length store is longer than its destination";
-        const auto inArea = [&](const VariableMap& map, int at) {
-            if (at < 0) return;  // the caller's part of a frame, which holds no variable
-            const auto start = static_cast<size_t>(at);
-            require(start + length <= map.size(), kTooLong);
-            if (map[start] == kNoVariable) {
-                for (size_t i = start; i < start + length; ++i) {
-                    require(map[i] == kNoVariable, kTooLong);
-                }
-                return;
-            }
-            const Declared& variable = variables_[map[start]];
-            require(length <= fixedRoom(variable.type, start - variable.offset), kTooLong);
-        };
-        const auto global = [&](size_t index, int member) {
-            if (index >= module_.globals.size() || member < 0) return;
-            require(length <= fixedRoom(module_.globals[index].type, static_cast<size_t>(member)), kTooLong);
-        };
-        switch (OpcodeAt(code, before)) {
-            case Op::PUSHA_LOC_B:
-            case Op::PUSHA_LOC_W: inArea(frameVariables_, operand(before, 0)); break;
-            case Op::PUSHA_MD_B:
-            case Op::PUSHA_MD_W: inArea(storageVariables_, operand(before, 0)); break;
-            case Op::PUSHA_GLOBAL_B:
-            case Op::PUSHA_GLOBAL_W: global(static_cast<size_t>(operand(before, 0)), 0); break;
-            case Op::PUSHA_GLOBAL_MEM_B:
-            case Op::PUSHA_GLOBAL_MEM_W: global(static_cast<size_t>(operand(before, 0)), operand(before, 1)); break;
-            case Op::PUSH_ADDR_MEM_B:
-            case Op::PUSH_ADDR_MEM_W:
-                if (const std::optional<TypeHandle> record = parameterType(operand(before, 0))) {
-                    require(length <= fixedRoom(*record, static_cast<size_t>(operand(before, 1))), kTooLong);
+        // ENTER at 0 comes before a store of an address that it did not push, and so does anything else below.
+        const uint8_t* const before = &code[previousInstruction(offset)];
+        const Op op = static_cast<Op>(Load<uint16_t>(before));
+        const auto operand = [&](size_t index) { return ReadOperand(before, InfoOf(op).operands[index]); };
+        const size_t length = Load<uint16_t>(&code[offset + kOpcodeSize]);
+        size_t room = length;
+        using enum Op;
+        switch (op) {
+            case PUSHA_LOC_B:
+            case PUSHA_LOC_W: room = roomIn(frameVariables_, operand(0), length); break;
+            case PUSHA_MD_B:
+            case PUSHA_MD_W: room = roomIn(storageVariables_, operand(0), length); break;
+            case PUSHA_GLOBAL_B:
+            case PUSHA_GLOBAL_W: room = roomInGlobal(static_cast<size_t>(operand(0)), 0); break;
+            case PUSHA_GLOBAL_MEM_B:
+            case PUSHA_GLOBAL_MEM_W: room = roomInGlobal(static_cast<size_t>(operand(0)), operand(1)); break;
+            case PUSH_ADDR_MEM_B:
+            case PUSH_ADDR_MEM_W:
+                if (const std::optional<TypeHandle> record = parameterType(operand(0))) {
+                    room = fixedRoom(*record, static_cast<size_t>(operand(1)));
                 }
                 break;
             default: break;
         }
+        if (length <= room) return;
+        place_.codeOffset = static_cast<int>(offset);
+        require(false, "a fixed-length store is longer than its destination");
+    }
+
+    /// The room for a fixed-length store at `at` of a plain area: in the fixed-length string there, or in the storage
+    /// that no variable takes, up to `length`. The caller's part of a frame holds no variable.
+    size_t roomIn(const VariableMap& map, int at, size_t length) const {
+        if (at < 0) return length;
+        const auto start = static_cast<size_t>(at);
+        if (start >= map.size()) return 0;
+        if (const uint16_t owner = map[start]; owner != kNoVariable) {
+            const Declared& variable = variables_[owner];
+            return fixedRoom(variable.type, start - variable.offset);
+        }
+        size_t end = start;
+        while (end < map.size() && end < start + length && map[end] == kNoVariable) ++end;
+        return end - start;
+    }
+
+    size_t roomInGlobal(size_t index, int member) const {
+        if (index >= module_.globals.size() || member < 0) return SIZE_MAX;
+        return fixedRoom(module_.globals[index].type, static_cast<size_t>(member));
     }
 
     /// The bytes from `at` inside a value of the type to the end of the fixed-length string there; 0 where there is
-    /// none. A record's members lie inside it, and its descriptor comes before its own.
+    /// none.
     size_t fixedRoom(TypeHandle type, size_t at) const {
         if (type.isArray()) return 0;
         if (type.is(TypeCode::FixedString)) return at < type.number ? type.number - at : 0;
         if (!type.isRecord()) return 0;
-        for (const VarEntry& member : module_.types[type.number].members.entries) {
-            if (member.type.isArray() || at < member.offset) continue;
-            const auto size = static_cast<size_t>(valueSize(member.type, type.number));
-            if (at < member.offset + size) return fixedRoom(member.type, at - member.offset);
+        for (const FixedSpan& span : fixedSpans_[type.number]) {
+            if (at >= span.offset && at < size_t{span.offset} + span.size) return span.offset + span.size - at;
         }
         return 0;
     }
@@ -1380,6 +1407,11 @@ private:
     std::vector<Slot> descriptorSlots_;  ///< Of the area being declared.
     /// By type descriptor: for a record, by offset in it, the ReachBit of each access that code may make there.
     std::vector<std::vector<uint8_t>> recordReaches_;
+    struct FixedSpan {
+        uint16_t offset;
+        uint16_t size;
+    };
+    std::vector<std::vector<FixedSpan>> fixedSpans_;  ///< By type descriptor: the fixed-length strings in a record.
     size_t storageVariableCount_ = 0;
     VariableMap storageVariables_;
     VariableMap frameVariables_;
