@@ -576,6 +576,8 @@ private:
             return;
         }
         const auto size = static_cast<uint16_t>(valueSize(variable.type, module_.types.size()));
+        // A fixed-length string of none takes no byte, and may stand at the end of its area.
+        if (size == 0) return;
         if (map[variable.offset] != kNoVariable && naming == Naming::Again) {
             Declared& entered = variables_[map[variable.offset]];
             if (entered.namedAgain && entered.type == variable.type && entered.offset == variable.offset) {
