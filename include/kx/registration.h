@@ -46,7 +46,8 @@ enum {
  *
  *  Fails with -2408 if the name is that of a constant or variable, with -2441 for a library name of more than 255
  *  characters, and with -2286 for a result that is neither MOX_TYPE_NO_VALUE nor a value's type, or a parameter type
- *  that is neither a value's type nor one of those that scripts do not see or MOX_TYPE_UNCONVERTED. The library is not opened before a module that calls the routine is loaded. */
+ *  that is neither a value's type nor one of those that scripts do not see or MOX_TYPE_UNCONVERTED. The library is not
+ *  opened before a module that calls the routine is loaded. */
 KX_API MOXSTATUS MOXREGISTERDLLPROC(HMOX instance, const char* specification, int16_t count, const MOXTYPE* types,
                                     const char* library, int16_t ordinal) KX_NOEXCEPT;
 
