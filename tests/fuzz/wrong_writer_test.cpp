@@ -19,6 +19,7 @@
 
 #include "engine/core/modules/module_decoder.h"
 #include "engine/core/modules/opcodes.h"
+#include "engine/core/modules/verifier.h"
 #include "tests/fuzz/targets/sandbox.h"
 #include "tests/fuzz/targets/targets.h"
 #include "tests/support/locations.h"
@@ -99,15 +100,46 @@ Outcome Measure(uint32_t seed, const std::vector<ModuleContents>& modules) {
     return outcome;
 }
 
-TEST(WrongWriter, DISABLED_CrashesPerTenThousandRuns) {
+std::vector<ModuleContents> CompiledScripts() {
     std::vector<ModuleContents> modules;
     for (const char* script : kScripts) {
         SandboxedEngine engine;
-        ASSERT_TRUE(engine.compile(test::ReadFile(test::SourcePath(script)))) << script;
+        EXPECT_TRUE(engine.compile(test::ReadFile(test::SourcePath(script)))) << script;
         const std::string& file = engine.moduleFile();
         ModuleContents& contents = modules.emplace_back();
-        ASSERT_EQ(DecodeModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, contents), Error::None);
+        EXPECT_EQ(DecodeModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, contents), Error::None);
     }
+    return modules;
+}
+
+/// A jump table of no entries, with a length word that says so or one of 0, written over the code at every offset,
+/// whatever the stack holds there: the verifier must come to an answer.
+TEST(WrongWriter, AnEmptyJumpTableAnywhereIsVerified) {
+    constexpr auto kOnGoto = static_cast<uint16_t>(Op::ON_GOTO);
+    int refused = 0;
+    int written = 0;
+    for (const ModuleContents& pristine : CompiledScripts()) {
+        ModuleContents module = pristine;
+        for (const uint8_t length : {0, 2}) {
+            const uint8_t table[] = {kOnGoto & 0xFF, kOnGoto >> 8, length, 0};
+            for (size_t index = 0; index < module.procedures.size(); ++index) {
+                std::vector<uint8_t>& code = module.procedures[index].code;
+                for (size_t at = 0; at + sizeof table <= code.size(); ++at) {
+                    const std::vector<uint8_t> was = code;
+                    std::copy(std::begin(table), std::end(table), code.begin() + static_cast<ptrdiff_t>(at));
+                    refused += VerifyModule(module).has_value();
+                    ++written;
+                    code = was;
+                }
+            }
+        }
+    }
+    // Most land where they break the code; that all of them are refused says nothing.
+    EXPECT_GT(refused, written / 2);
+}
+
+TEST(WrongWriter, DISABLED_CrashesPerTenThousandRuns) {
+    const std::vector<ModuleContents> modules = CompiledScripts();
     for (const uint32_t seed : kSeeds) {
         const Outcome outcome = Measure(seed, modules);
         std::printf("seed %u: %d crashes and %d hangs in %d runs, %.1f crashes per 10,000\n", seed, outcome.crashes,
