@@ -445,8 +445,10 @@ private:
     /// table says; what lies between members, as storage that no variable takes.
     void layOutRecord(size_t index) {
         const TypeDescriptor& record = module_.types[index];
-        std::vector<Declared> members;
-        VariableMap map(record.size, kNoVariable);
+        std::vector<Declared>& members = members_;
+        VariableMap& map = memberMap_;
+        members.clear();
+        map.assign(record.size, kNoVariable);
         for (const VarEntry& member : record.members.entries) {
             const auto size =
                 static_cast<uint16_t>(member.type.isArray() ? kDescriptorSlotSize : valueSize(member.type, index));
@@ -1414,6 +1416,8 @@ private:
         uint16_t size;
     };
     std::vector<std::vector<FixedSpan>> fixedSpans_;  ///< By type descriptor: the fixed-length strings in a record.
+    std::vector<Declared> members_;                   ///< Of the record being laid out, and
+    VariableMap memberMap_;                           ///< which takes each of its bytes.
     size_t storageVariableCount_ = 0;
     VariableMap storageVariables_;
     VariableMap frameVariables_;
