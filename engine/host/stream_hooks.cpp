@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
 #include "engine/core/modules/module_decoder.h"
 #include "engine/host/compiling.h"
@@ -106,22 +107,26 @@ Error CompileOnDemand(ClientRecord& client, OpenStreamRecord& record, Origin ori
     return Error::AlreadyReported;
 }
 
-/// A module that is missing is compiled, and so is one that was damaged since it was written, where there is a text to
-/// compile. One that cannot be mended so is left to the loader to refuse.
-bool NeedsCompiling(ClientRecord& client, const Storage& storage) {
+/// A module that is missing is compiled, and so is one that was damaged since it was written, or that the loader has
+/// refused, where there is a text to compile. One that cannot be mended so is left to the loader to refuse.
+bool NeedsCompiling(ClientRecord& client, const Storage& storage, bool wasRefused) {
     const std::string* stored = storage.stream(BinaryStreamName(client));
     if (!stored) return true;
     constexpr uint8_t kComplemented = 0xFF;
-    const Error status =
-        CheckModuleFile({reinterpret_cast<const uint8_t*>(stored->data()), stored->size()}, kComplemented);
-    return Failed(status) && (storage.stream(KX_SOURCE_STREAM) || storage.stream(KX_CONTENTS_STREAM));
+    const bool isBad =
+        wasRefused ||
+        Failed(CheckModuleFile({reinterpret_cast<const uint8_t*>(stored->data()), stored->size()}, kComplemented));
+    return isBad && (storage.stream(KX_SOURCE_STREAM) || storage.stream(KX_CONTENTS_STREAM));
 }
 
 Error OpenBinary(ClientRecord& client, OpenStreamRecord& record) {
     if (!CanNameBinaryStream(client)) return Error::FileSystem;
     Origin origin;
     Error error = ReadScript(record, origin);
-    if (!Failed(error) && NeedsCompiling(client, *record.storage)) error = CompileOnDemand(client, record, origin);
+    const bool wasRefused = std::exchange(client.streams.compilesAgain, false);
+    if (!Failed(error) && NeedsCompiling(client, *record.storage, wasRefused)) {
+        error = CompileOnDemand(client, record, origin);
+    }
     if (Failed(error)) return error;
 
     record.stream = BinaryStreamName(client);

@@ -39,6 +39,9 @@ struct StreamHooks {
     FileSystemHooksEx engine{};  ///< What the instance had before we put ours in.
     std::map<HMOXFILE, OpenStreamRecord> open;
     CompileTarget* target = nullptr;
+    /// Has the next binary stream opened for a run compiled again where it has a text: the loader refused the one
+    /// there.
+    bool compilesAgain = false;
 };
 
 /// Installs the hooks of a mode, and returns the mode before.

@@ -49,8 +49,10 @@ enum {
  *  each parameter, those that scripts do not see (MOX_TYPE_CONTEXT, say) included, and `count` counts them too.
  *  Registering a name again adds an overload; of those that fit a call equally, the newest is taken.
  *
- *  Fails with -2408 if the name is that of a constant or variable, and with -2441 for a library name of more than 255
- *  characters. The library is not opened before a module that calls the routine is loaded. */
+ *  Fails with -2408 if the name is that of a constant or variable, with -2441 for a library name of more than 255
+ *  characters, and with -2286 for a result that is neither MOX_TYPE_NO_VALUE nor a value's type, or a parameter type
+ *  that is neither a value's type nor one of those that scripts do not see or MOX_TYPE_UNCONVERTED. The library is not
+ *  opened before a module that calls the routine is loaded. */
 KX_API MOXSTATUS MOXREGISTERDLLPROC(HMOX instance, const char* specification, int16_t count, const MOXTYPE* types,
                                     const char* library, int16_t ordinal) KX_NOEXCEPT;
 
@@ -110,7 +112,7 @@ enum {
  *
  *  Fails with -2123 (the name is a type already), -2124 (two fields of one name), -2407 (a field of the record's own
  *  type), -2425 (a field of a data type), -2286 (a field of a type that does not exist) or -2417 (a field that ends
- *  beyond the record). `reserved` is ignored. */
+ *  beyond the record, or that overlaps another). `reserved` is ignored. */
 KX_API MOXTYPE MOXREGISTERTYPEEX(HMOX instance, const char* name, int16_t count, const MOX_TYPEFIELD* fields,
                                  uint16_t size, uint16_t reserved, uint16_t flags) KX_NOEXCEPT;
 

@@ -123,6 +123,53 @@ TEST_F(Registration, FaultyProceduresAreRefused) {
     EXPECT_EQ(compile("Sub P\nEnd Sub\n").summary(), "");
 }
 
+/// Every code that a type word can hold, as a routine's result and as its parameter: registration refuses what no value
+/// has, and whatever it takes and the compiler then accepts, the loader accepts too.
+TEST_F(Registration, ProcedureTypesThatNoValueHasAreRefused) {
+    constexpr int kBadModule = 64523;
+    const auto loads = [&](const std::string& source) {
+        if (compile(source).status != 0) return true;
+        HMOXMODULE module = 0;
+        const MOXSTATUS status = MOXLOAD(instance(), kModuleFile, &module);
+        if (status == 0) MOXUNLOAD(instance(), module);
+        return Code(status) != kBadModule;
+    };
+    std::map<unsigned, std::pair<int, int>> outcomes;  // by code: as a result, as a parameter
+    for (unsigned code = 0; code <= 0x22FF; ++code) {
+        if ((code & ~0x22FFu) != 0) continue;
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        const std::string result = "R" + std::to_string(code), parameter = "A" + std::to_string(code);
+        const MOXTYPE asResult[] = {code}, asParameter[] = {kNone, code};
+        const int results = Code(MOXREGISTERDLLPROC(instance(), result.c_str(), 0, asResult, "l", 1));
+        const int parameters = Code(MOXREGISTERDLLPROC(instance(), parameter.c_str(), 1, asParameter, "l", 1));
+        outcomes[code] = {results, parameters};
+        EXPECT_THAT(results, testing::AnyOf(0, 63250));
+        EXPECT_THAT(parameters, testing::AnyOf(0, 63250));
+        EXPECT_TRUE(results != 0 || loads(InMain("Dim v\nv = " + result + "()")));
+        EXPECT_TRUE(parameters != 0 || loads(InMain("Dim v\n" + parameter + " v")));
+    }
+    const struct {
+        unsigned code;
+        int asResult;
+        int asParameter;
+    } cases[] = {
+        {MOX_TYPE_NO_VALUE, 0, 63250},
+        {12, 63250, 63250},
+        {14, 63250, 63250},
+        {8, 63250, 63250},
+        {0x86, 63250, 63250},
+        {0x2201, 63250, 63250},
+        {MOX_TYPE_CONTEXT, 63250, 0},
+        {MOX_TYPE_UNCONVERTED, 63250, 0},
+        {MOX_TYPE_HIDDEN_CONSTANT, 63250, 0},
+        {MOX_TYPE_LONG, 0, 0},
+        {MOX_TYPE_VARIANT, 0, 0},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(outcomes[each.code], std::pair(each.asResult, each.asParameter)) << std::hex << each.code;
+    }
+}
+
 TEST_F(Registration, ConstantsKeepACopyOfTheirValue) {
     const int16_t small = -3;
     const double half = 0.5;
@@ -202,6 +249,13 @@ TEST_F(Registration, RecordsMayHaveTheHostsLayout) {
     EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}, {"A", kLong, 0}})), 63412);
     EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}}, 3, MOX_RECORD_SIZE)), 63119);
     EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 4092}}, 0, MOX_RECORD_OFFSETS)), 63119);
+    // Fields that overlap, as a union's would, could not be copied.
+    EXPECT_EQ(FailureOf(addRecord("T", {{"a", kLong, 0}, {"b", kString, 2}}, 0, MOX_RECORD_OFFSETS)), 63119);
+    EXPECT_EQ(
+        FailureOf(addRecord("T", {{"a", kLong, 4}, {"b", kInteger, 0}, {"c", kInteger, 3}}, 0, MOX_RECORD_OFFSETS)),
+        63119);
+    EXPECT_EQ(
+        FailureOf(addRecord("U", {{"a", kLong, 4}, {"b", kInteger, 0}, {"c", kInteger, 2}}, 0, MOX_RECORD_OFFSETS)), 0);
     EXPECT_EQ(FailureOf(MOXREGISTERTYPE(instance(), "T", 1, nullptr)), 5);
     EXPECT_EQ(FailureOf(addRecord("T", {})), 0);
 }

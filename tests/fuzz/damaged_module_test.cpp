@@ -11,9 +11,12 @@
 #include <functional>
 #include <random>
 
+#include "engine/core/modules/module_decoder.h"
+#include "engine/core/modules/verifier.h"
 #include "engine/core/values/errors.h"
 #include "tests/fuzz/targets/sandbox.h"
 #include "tests/support/locations.h"
+#include "tests/support/module_assembler.h"
 #include "tests/support/scratch_folder.h"
 
 namespace kx::fuzz {
@@ -115,7 +118,29 @@ TEST(DamagedModule, IsRefusedOrRunsToAStatus) {
     }
 }
 
-TEST(DamagedModule, OfAScriptFileIsCompiledAgainFromItsText) {
+/// Bytes as a script file keeps its module, and as a module file has them.
+std::string Complemented(std::string bytes) {
+    for (char& byte : bytes) byte = static_cast<char>(~byte);
+    return bytes;
+}
+
+/// A module changed at one byte and sealed again, as a writer that got it wrong would leave it, which decodes but which
+/// the verifier refuses.
+std::string WrittenWrong(const std::string& module, std::mt19937& random) {
+    for (;;) {
+        std::string changed = module;
+        const size_t at = random() % module.size();
+        changed[at] = static_cast<char>(changed[at] ^ (1 + random() % 255));
+        changed = test::ModuleAssembler::Resealed(std::move(changed));
+        ModuleContents contents;
+        const std::span bytes{reinterpret_cast<const uint8_t*>(changed.data()), changed.size()};
+        if (!Failed(DecodeModule(bytes, contents)) && VerifyModule(contents)) return changed;
+    }
+}
+
+/// Damaged as `damage` does it, each module of a script file is compiled again from the file's text, and the run goes
+/// as it would have; without the text, it is refused.
+void CheckScriptFilesDamagedBy(const std::function<std::string(const std::string&, std::mt19937&)>& damage) {
     const test::ScratchFolder folder;
     std::mt19937 random{kSeed};
     for (const char* script : kScripts) {
@@ -142,7 +167,7 @@ TEST(DamagedModule, OfAScriptFileIsCompiledAgainFromItsText) {
         const auto expected = outcome();
 
         for (int n = 0; n < kScriptFilesPerScript; ++n) {
-            const std::string damaged = Damaged(module, random);
+            const std::string damaged = damage(module, random);
             for (const bool keepsText : {true, false}) {
                 folder.write("script.kxs", pristine);
                 ASSERT_TRUE(Rewrite(path, damaged, keepsText));
@@ -159,6 +184,16 @@ TEST(DamagedModule, OfAScriptFileIsCompiledAgainFromItsText) {
             }
         }
     }
+}
+
+TEST(DamagedModule, OfAScriptFileIsCompiledAgainFromItsText) {
+    CheckScriptFilesDamagedBy(Damaged);
+}
+
+TEST(DamagedModule, OfAScriptFileThatTheVerifierRefusesIsCompiledAgainFromItsText) {
+    CheckScriptFilesDamagedBy([](const std::string& module, std::mt19937& random) {
+        return Complemented(WrittenWrong(Complemented(module), random));
+    });
 }
 
 }  // namespace

@@ -129,6 +129,17 @@ TEST(Verifier, RefusesTablesThatDisagree) {
          },
          "wrong descriptor"},
         {[](auto& m) { m.types[kRecord].members.entries[1].offset = 3; }, "outside its record"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].offset = 1; }, "members of a record overlap"},
+        {[](auto& m) { m.types[kRecord].members.entries[0].offset = 8; }, "members of a record overlap"},
+        // Two variables, or two descriptors, in one place.
+        {[](auto& m) { m.variables.entries[1].offset = 2; }, "share storage"},
+        {[](auto& m) { m.variables.entries[3].offset = 0; }, "share a descriptor slot"},
+        {[](auto& m) {
+             m.procedures[kTwice].locals.entries.push_back({TypeCode::Long, 8, 0});
+             m.storageSize += 4;
+             m.variables.entries.push_back({TypeCode::Integer, 10, 0});
+         },
+         "share storage"},
         {[](auto& m) { m.types[kRecord].members.entries[1].type.word |= TypeHandle::kArray; }, "is an array"},
         {[](auto& m) {
              m.types[kRecord].members.entries[0].type = {TypeCode::Adt, 2};
@@ -230,6 +241,39 @@ TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
     }
 }
 
+/// Every opcode, its operands all zero (a jump table and a lock list empty), after each of a few stacks: the verifier
+/// must come to an answer without a fault of its own, and refuse an instruction that takes more values than there are.
+/// A variant may be taken apart into slots, so fewer values is all that it can tell.
+TEST(Verifier, WalksEveryOpcodeOnEveryShortStack) {
+    const struct {
+        int slots;
+        int variants;
+        std::function<void(ProcedureAssembler&)> push;
+    } stacks[] = {
+        {0, 0, [](auto&) {}},
+        {0, 1, [](auto& body) { body.op(Op::PUSH_LOC_V_B, 0); }},
+        {0, 2, [](auto& body) { body.op(Op::PUSH_LOC_V_B, 0).op(Op::PUSH_LOC_V_B, 16); }},
+        {1, 0, [](auto& body) { body.op(Op::PUSHI_1); }},
+        {1, 1, [](auto& body) { body.op(Op::PUSHI_1).op(Op::PUSH_LOC_V_B, 0); }},
+    };
+    for (const auto& stack : stacks) {
+        SCOPED_TRACE(testing::Message() << stack.slots << " slots and " << stack.variants << " variants");
+        for (size_t number = 0; number < kOpcodeCount; ++number) {
+            const OpcodeInfo& info = OpcodeTable[number];
+            const size_t length = info.length == kVariableLength ? kOpcodeSize + 2 : info.length;
+            const std::string complaint = Complaint(WithBody([&](ProcedureAssembler& body) {
+                stack.push(body);
+                body.raw({static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)});
+                for (size_t i = kOpcodeSize; i < length; ++i) body.raw({0});
+            }));
+            const int taken = info.stack.takenSlots + info.stack.takenVariants;
+            if (info.stack.isFixed() && taken > stack.slots + stack.variants) {
+                EXPECT_NE(complaint, "") << OpcodeName(static_cast<Op>(number));
+            }
+        }
+    }
+}
+
 TEST(Verifier, CallsEachBuiltinWithTheContextOnTop) {
     const BuiltinEntry* builtin = BuiltinOfOneArgument();
     ASSERT_NE(builtin, nullptr);
@@ -273,6 +317,7 @@ TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
     const auto access = [](Op op, int offset) {
         return WithBody([=](auto& body) {
             body.local("l", TypeCode::Long, 0).local("v", TypeCode::Variant, 16).local("i", TypeCode::Integer, 40);
+            body.local("r", {TypeCode::Record, kRecord}, 64).local("f", {TypeCode::FixedString, 6}, 80);
             body.op(op, offset);
         });
     };
@@ -294,6 +339,20 @@ TEST(Verifier, KeepsEachAccessToTheVariableItNames) {
         {Op::PUSHA_LOC_W, 24, "lands inside"},
         {Op::PUSH_LOC4_W, 14, "from outside"},
         {Op::PUSH_LOC8_W, 36, "from outside"},
+        // A record of an Integer at 64 and a String at 66, and a fixed-length String of 6 at 80.
+        {Op::PUSHA_LOC_W, 64, ""},
+        {Op::PUSH_LOC2_W, 64, ""},
+        {Op::PUSHA_LOC_W, 66, ""},
+        {Op::PUSH_LOC8_W, 66, ""},
+        {Op::PUSHA_LOC_W, 74, ""},
+        {Op::PUSH_LOC1_W, 83, ""},
+        {Op::PUSH_LOC4_W, 82, ""},
+        {Op::PUSH_LOC4_W, 64, "member of a record"},
+        {Op::PUSH_LOC1_W, 65, "member of a record"},
+        {Op::PUSHA_LOC_W, 67, "member of a record"},
+        {Op::PUSH_LOC4_W, 70, "member of a record"},
+        {Op::PUSH_LOC4_W, 72, "reaches out of a variable"},
+        {Op::PUSH_LOC4_W, 84, "reaches out of a variable"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.offset);
@@ -309,6 +368,58 @@ void AddGlobals(ModuleContents& module, std::initializer_list<std::pair<TypeHand
         module.globals.back().type = type;
         module.globals.back().size = size;
     }
+}
+
+TEST(Verifier, KeepsMembersAndFixedLengthStoresToWhatTheTablesSayIsThere) {
+    // Twice takes an Integer at -52 and a record at -56, of an Integer at 0 and a String at 2; a fixed-length String
+    // of 6 lies at 80 of the frame, and Global 1 is one of 4.
+    const auto access = [](const std::function<void(ProcedureAssembler&)>& write) {
+        ModuleContents module = WithBody([&](ProcedureAssembler& body) {
+            body.entry.prototype.parameterTypes[1] = {TypeCode::Record, kRecord};
+            body.local("f", {TypeCode::FixedString, 6}, 80);
+            write(body);
+        });
+        AddGlobals(module, {{{TypeCode::FixedString, 4}, 4}});
+        return module;
+    };
+    const auto store = [&](Op push, std::vector<AssembledOperand> destination, int length) {
+        return access([&](ProcedureAssembler& body) {
+            body.op(Op::PUSHA_LOC_W, 0);
+            body.emit(push, destination);
+            body.op(Op::STORE_FIXED_W, length);
+        });
+    };
+    const auto member = [&](int slot, int offset) {
+        return access([&](ProcedureAssembler& body) { body.op(Op::PUSH_ADDR_MEM_W, slot, offset).op(Op::POP); });
+    };
+    const std::pair<ModuleContents, const char*> cases[] = {
+        {member(-56, 0), ""},
+        {member(-56, 2), ""},
+        {member(-56, 10), ""},
+        {member(-52, 169), ""},  // an Integer's slot may hold any address
+        {member(-56, 3), "member of a record"},
+        {member(-56, 169), "member of a record"},
+        {store(Op::PUSHA_LOC_W, {80}, 6), ""},
+        {store(Op::PUSHA_LOC_W, {82}, 4), ""},
+        {store(Op::PUSHA_LOC_W, {100}, 28), ""},  // storage that no variable takes
+        {store(Op::PUSHA_GLOBAL_W, {1}, 4), ""},
+        {store(Op::PUSHA_LOC_W, {80}, 7), "longer than its destination"},
+        {store(Op::PUSHA_LOC_W, {82}, 62980), "longer than its destination"},
+        {store(Op::PUSHA_LOC_W, {76}, 6), "longer than its destination"},
+        {store(Op::PUSHA_LOC_W, {100}, 29), "longer than its destination"},
+        {store(Op::PUSHA_GLOBAL_W, {1}, 5), "longer than its destination"},
+        {store(Op::PUSHA_GLOBAL_W, {0}, 2), "longer than its destination"},
+        {store(Op::PUSH_ADDR_MEM_W, {-56, 2}, 1), "longer than its destination"},
+        // Where the address comes from elsewhere, the tables cannot tell.
+        {store(Op::PUSH_LOC4_W, {8}, 6), ""},
+    };
+    for (const auto& [module, complaint] : cases) EXPECT_THAT(OperandComplaint(module), Says(complaint));
+    // Nothing may jump back to a store, past the address that it was checked against.
+    EXPECT_THAT(Complaint(access([](ProcedureAssembler& body) {
+                    body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHA_LOC_W, 80).label("store").op(Op::STORE_FIXED_W, 6);
+                    body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHA_LOC_W, 0).op(Op::JUMP_W, "store");
+                })),
+                HasSubstr("a jump leads between"));
 }
 
 TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {
@@ -375,12 +486,20 @@ TEST(Verifier, KeepsEachStaticAndGlobalAccessToTheEntryItNames) {
         {Op::PUSH_MD8_W, {10}, "does not fit"},
         {Op::PUSH_GLOBAL2_W, {0}, ""},
         {Op::PUSH_GLOBAL4_W, {1}, ""},
-        {Op::PUSH_GLOBAL1_W, {2}, ""},
-        {Op::PUSH_GLOBAL2_MEM_W, {2, 8}, ""},
+        // The record holds an Integer at 0 and a String at 2: code takes a member as it would a variable.
+        {Op::PUSH_GLOBAL2_W, {2}, ""},
+        {Op::PUSHA_GLOBAL_W, {2}, ""},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 0}, ""},
+        {Op::PUSH_GLOBAL8_MEM_W, {2, 2}, ""},
         {Op::PUSHA_GLOBAL_MEM_B, {2, 2}, ""},
+        {Op::PUSHA_GLOBAL_MEM_B, {2, 10}, ""},
+        {Op::PUSH_GLOBAL1_W, {2}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL2_MEM_W, {2, 8}, "does not fit the Global"},
+        {Op::PUSH_GLOBAL4_MEM_W, {2, 0}, "does not fit the Global"},
+        {Op::PUSHA_GLOBAL_MEM_B, {2, 3}, "does not fit the Global"},
+        {Op::PUSH4_NEW_GLOBAL_W, {2}, "does not fit the Global"},
         {Op::PUSH_GLOBAL1_W, {0}, "does not fit the Global"},
         {Op::PUSH_GLOBAL2_B, {1}, "does not fit the Global"},
-        {Op::PUSH4_NEW_GLOBAL_W, {2}, ""},
         {Op::PUSHA_GLOBAL_MEM_W, {1, 2}, "does not fit the Global"},
         {Op::PUSH_GLOBAL2_MEM_W, {2, 9}, "outside its storage"},
     };

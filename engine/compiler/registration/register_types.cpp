@@ -40,11 +40,19 @@ TypeHandle RegisterRecordType(Instance& instance, const char* name, std::span<co
     record->size = (flags & MOX_RECORD_SIZE) != 0 ? size : kDefaultRecordSize;
 
     int offset = 0;
+    // Fields at the host's offsets may not overlap: a copy of the record would copy a text or an object twice.
+    std::vector<bool> taken;
     for (const MOX_TYPEFIELD& field : fields) {
         if ((flags & MOX_RECORD_OFFSETS) != 0) offset = field.offset;
+        const int start = offset;
         const std::string_view fieldName = CheckedName({field.name, strnlen(field.name, sizeof field.name)});
         RefuseOn(PlaceMember(*record, fieldName, HostStorageType(instance, field.type, permanent), offset));
         Require(offset <= record->size, Error::StorageTooLarge);
+        if (taken.size() < static_cast<size_t>(offset)) taken.resize(static_cast<size_t>(offset));
+        for (int at = start; at < offset; ++at) {
+            Require(!taken[static_cast<size_t>(at)], Error::StorageTooLarge);
+            taken[static_cast<size_t>(at)] = true;
+        }
     }
     return InsertType(std::move(record));
 }

@@ -158,12 +158,10 @@ struct StackEffect {
     uint8_t givenVariants = 0;
     uint8_t countedSlots = 0;  ///< for Counted: slots for each one counted
     uint8_t countedVariants = 0;
-    static constexpr uint32_t kNotFixed = 0x8000;
 
-    /// The fixed parts again, as slots plus variants times 65,536. Any other rule sets the sign of the slots taken.
-    constexpr uint32_t taken() const {
-        return (rule == Rule::Fixed ? 0 : kNotFixed) | takenSlots | uint32_t{takenVariants} << 16;
-    }
+    /// The fixed parts again, as slots plus variants times 65,536; isFixed says whether they are all.
+    constexpr uint32_t taken() const { return takenSlots | uint32_t{takenVariants} << 16; }
+    constexpr bool isFixed() const { return rule == Rule::Fixed; }
     constexpr uint32_t given() const { return givenSlots | uint32_t{givenVariants} << 16; }
 
     constexpr StackEffect() = default;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
 
 #include "engine/core/modules/instruction.h"
 #include "engine/core/modules/opcode_descriptions.h"
+#include "engine/core/modules/stack_depth.h"
 #include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "engine/core/symbols/proc_record.h"
@@ -84,7 +86,7 @@ constexpr bool IsNext(Op op) {
 constexpr bool TakesAnyValue(OperandKind kind) {
     using enum OperandKind;
     return kind == None || kind == Number || kind == Integer || kind == Negative || kind == Bits || kind == Line ||
-           kind == Member || kind == LockList;
+           kind == LockList;
 }
 
 /// The kinds of operand that lead to another instruction.
@@ -159,8 +161,9 @@ static_assert(EveryReachHasABit());
 
 /// What the walk along the code needs of an opcode, read once for each instruction.
 struct alignas(32) Step {
-    /// As StackEffect::taken, with kNotFixed also for an instruction that must go the slow way: one that stops, leads
-    /// elsewhere, has a variable length or a place of its own.
+    /// As StackEffect::taken and given, except for an instruction that must go the slow way: one whose effect is not
+    /// fixed, or that stops, leads elsewhere, has a variable length or a place of its own. That takes nothing and gives
+    /// the sign bits, which no depth can then lose, since neither half of a known one reaches them.
     uint32_t taken = 0;
     uint32_t given = 0;
     uint32_t emptyMask = 0;  ///< All ones where the stack must be empty: a statement begins, or LEAVE returns.
@@ -183,6 +186,7 @@ constexpr uint8_t kInStorage = 4;   ///< the plain one unless kInDescriptors.
 constexpr uint8_t kInDescriptors = 8;
 constexpr uint8_t kWideOperand = 16;  ///< That operand is a word.
 constexpr uint8_t kSignedOperand = 32;
+constexpr uint8_t kStoresFixed = 64;  ///< STORE_FIXED_W, which is checked against what the address before it names.
 
 constexpr bool IsArea(OperandKind kind) {
     return IsPlainArea(kind) || kind == OperandKind::Temp || kind == OperandKind::DataDescr;
@@ -197,10 +201,12 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         Step& step = steps[number];
         const bool variable = info.length == kVariableLength;
         const bool slow = (kFlow[number] & kStops) != 0 || (info.kinds & kLeadingKinds) != 0 || variable || IsEnter(op);
-        step.taken = info.stack.taken() | (slow ? StackEffect::kNotFixed : 0);
-        step.given = info.stack.given();
+        const bool quick = !slow && info.stack.isFixed();
+        step.taken = quick ? info.stack.taken() : 0;
+        step.given = quick ? info.stack.given() : stack_depth::kSignBits;
         step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
         step.length = variable ? 0 : info.length;
+        if (op == Op::STORE_FIXED_W) step.flags |= kHasChecks | kStoresFixed;
         size_t checked = 0;
         for (size_t i = 0; i < info.operandCount; ++i) {
             const Operand& operand = info.operands[i];
@@ -238,12 +244,24 @@ constexpr std::array<Operand, kOpcodeCount> kJumps = [] {
     return jumps;
 }();
 
-/// StackEffect::taken by opcode, for the slow way.
-constexpr std::array<uint32_t, kOpcodeCount> kTaken = [] {
+/// In kFixedEffects.taken, for an effect that is not fixed: no fixed one takes so much.
+constexpr uint32_t kNotFixed = 0xFFFFFFFF;
+
+/// By opcode, for the slow way: StackEffect::taken, or kNotFixed; and StackEffect::given.
+struct FixedEffects {
     std::array<uint32_t, kOpcodeCount> taken{};
+    std::array<uint32_t, kOpcodeCount> given{};
+};
+
+constexpr FixedEffects kFixedEffects = [] {
+    FixedEffects effects;
     const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
-    for (size_t number = 0; number < kOpcodeCount; ++number) taken[number] = table[number].stack.taken();
-    return taken;
+    for (size_t number = 0; number < kOpcodeCount; ++number) {
+        const StackEffect& effect = table[number].stack;
+        effects.taken[number] = effect.isFixed() ? effect.taken() : kNotFixed;
+        effects.given[number] = effect.given();
+    }
+    return effects;
 }();
 
 /// The operands of an opcode that have to be checked, for the instructions that go the slow way.
@@ -294,26 +312,31 @@ public:
 
         checkClassReferences();
         checkExternals();
+        recordReaches_.assign(module_.types.size(), {});
+        fixedSpans_.assign(module_.types.size(), {});
         for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
         for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
         for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
         globalAccesses_.clear();
         for (const GlobalVarEntry& global : module_.globals) globalAccesses_.push_back(accessesOf(global));
         storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
-        for (const VarEntry& variable : module_.variables.entries) declare(storageVariables_, variable);
+        descriptorSlots_.assign(module_.descriptorCount, {});
+        for (const VarEntry& variable : module_.variables.entries) {
+            declare(storageVariables_, variable, Naming::NamedAgain);
+        }
         // A procedure's static locals lie there too.
         for (const ProcTableEntry& procedure : module_.procedures) {
             ++place_.procedure;
             for (const VarEntry& local : procedure.locals.entries) {
                 if (local.has(storage_flag::kAutomatic)) continue;
                 checkVariable(local, storage_);
-                declare(storageVariables_, local);
+                declare(storageVariables_, local, Naming::Again);
             }
         }
         place_.procedure = ModuleFault{}.procedure;
         storageVariableCount_ = variables_.size();
         storageReaches_.bits.resize(storageVariables_.size() + 1);
-        fillReaches(storageReaches_.bits.data(), storageVariables_);
+        fillReaches(storageReaches_.bits.data(), storageVariables_, variables_);
         fillDescriptors(storageDescriptors_, storage_);
         areas_[kStoragePlain] = view(storageReaches_);
         areas_[kStorageDescriptors] = view(storageDescriptors_);
@@ -390,11 +413,12 @@ private:
         }
     }
 
-    void checkDescriptor(size_t index) const {
+    void checkDescriptor(size_t index) {
         const TypeDescriptor& type = module_.types[index];
         switch (type.kind) {
             case Kind::Record:
                 for (const VarEntry& member : type.members.entries) checkMember(member, type, index);
+                layOutRecord(index);
                 break;
             case Kind::Array: checkArray(type, index); break;
             case Kind::Extension:
@@ -414,6 +438,39 @@ private:
         require(isArray || !member.type.is(TypeCode::Adt), "a record member is of an extension type");
         const int size = isArray ? static_cast<int>(kDescriptorSlotSize) : valueSize(member.type, recordIndex);
         require(member.offset + size <= record.size, "a member lies outside its record");
+    }
+
+    /// Fills in recordReaches_ for a record whose members have been checked to lie inside it, and refuses members that
+    /// overlap. Each member is accessed as a variable of its type would be; a record inside it, as that record's own
+    /// table says; what lies between members, as storage that no variable takes.
+    void layOutRecord(size_t index) {
+        const TypeDescriptor& record = module_.types[index];
+        std::vector<Declared>& members = members_;
+        VariableMap& map = memberMap_;
+        members.clear();
+        map.assign(record.size, kNoVariable);
+        for (const VarEntry& member : record.members.entries) {
+            const auto size =
+                static_cast<uint16_t>(member.type.isArray() ? kDescriptorSlotSize : valueSize(member.type, index));
+            // A field that the host's table gives as an array is an opaque slot: its value whole, or its address.
+            const TypeHandle type = member.type.isArray() ? TypeHandle{TypeCode::Long} : member.type;
+            for (size_t at = member.offset; at < size_t{member.offset} + size; ++at) {
+                require(map[at] == kNoVariable, "two members of a record overlap");
+                map[at] = static_cast<uint16_t>(members.size());
+            }
+            members.push_back({type, member.offset, size, false});
+            // The fixed-length strings inside it, for the stores into them.
+            std::vector<FixedSpan>& spans = fixedSpans_[index];
+            if (type.is(TypeCode::FixedString)) spans.push_back({member.offset, size});
+            if (type.isRecord()) {
+                for (const FixedSpan& inner : fixedSpans_[type.number]) {
+                    spans.push_back({static_cast<uint16_t>(member.offset + inner.offset), inner.size});
+                }
+            }
+        }
+        std::vector<uint8_t>& bits = recordReaches_[index];
+        bits.resize(size_t{record.size} + 1);
+        fillReaches(bits.data(), map, members);
     }
 
     void checkArray(const TypeDescriptor& array, size_t index) const {
@@ -460,8 +517,9 @@ private:
     /// The bits of the accesses that code may make to a Global without a member, as fillReaches has them for a variable
     /// at its start: its descriptor's address where it has one, and otherwise its address, or its value whole, or an
     /// object's pointer alone, or anything inside a record or a fixed-length string.
-    static uint8_t accessesOf(const GlobalVarEntry& global) {
+    uint8_t accessesOf(const GlobalVarEntry& global) const {
         if (UsesDescriptorSlot(global.type)) return ReachBit(0) | kDescriptorBit;
+        if (global.type.isRecord()) return recordReaches_[global.type.number][0];
         if (HoldsAnything(global.type)) {
             return kReachesUpTo[std::min<size_t>(global.size, kWidestReach)];
         }
@@ -483,20 +541,58 @@ private:
 
     // ---- What code may touch in a variable ----
 
+    struct Declared {
+        TypeHandle type;
+        uint16_t offset;
+        uint16_t size;
+        bool namedAgain = false;  ///< It may yet be named again, as Naming says.
+    };
+
+    struct Slot {
+        TypeHandle type;
+        bool isTaken = false;
+        bool namedAgain = false;
+    };
+
     /// By offset in a plain area: the variable that takes that byte, as an index into variables_.
     using VariableMap = std::vector<uint16_t>;
     static constexpr uint16_t kNoVariable = 0xFFFF;
 
-    /// Enters a plain variable that has been checked to lie inside the area, unless it overlaps one entered before.
-    void declare(VariableMap& map, const VarEntry& variable) {
-        if (variable.has(storage_flag::kConstant) || UsesDescriptorSlot(variable.type)) return;
-        const auto size = static_cast<size_t>(valueSize(variable.type, module_.types.size()));
-        if (variable.offset + size > map.size() || variables_.size() >= kNoVariable) return;
-        for (size_t at = variable.offset; at < variable.offset + size; ++at) {
-            if (map[at] != kNoVariable) return;
+    /// How a variable may be entered again. The module's table names each static local once more, beside the table of
+    /// its procedure; nothing else may share storage or a descriptor slot.
+    enum class Naming : uint8_t { Once, NamedAgain, Again };
+
+    /// Enters a variable that has been checked to lie inside its area, and refuses one that shares storage or a
+    /// descriptor slot with one entered before, unless it is that one named again.
+    void declare(VariableMap& map, const VarEntry& variable, Naming naming = Naming::Once) {
+        if (variable.has(storage_flag::kConstant)) return;
+        if (UsesDescriptorSlot(variable.type)) {
+            Slot& slot = descriptorSlots_[variable.offset / kDescriptorSlotSize];
+            if (slot.isTaken) {
+                require(naming == Naming::Again && slot.namedAgain && slot.type == variable.type,
+                        "two variables share a descriptor slot");
+                slot.namedAgain = false;
+                return;
+            }
+            slot = {variable.type, true, naming == Naming::NamedAgain};
+            return;
         }
+        const auto size = static_cast<uint16_t>(valueSize(variable.type, module_.types.size()));
+        // A fixed-length string of none takes no byte, and may stand at the end of its area.
+        if (size == 0) return;
+        if (map[variable.offset] != kNoVariable && naming == Naming::Again) {
+            Declared& entered = variables_[map[variable.offset]];
+            if (entered.namedAgain && entered.type == variable.type && entered.offset == variable.offset) {
+                entered.namedAgain = false;
+                return;
+            }
+        }
+        for (size_t at = variable.offset; at < size_t{variable.offset} + size; ++at) {
+            require(map[at] == kNoVariable, "two variables share storage");
+        }
+        require(variables_.size() < kNoVariable, "an area has too many variables");
         std::fill_n(map.begin() + variable.offset, size, static_cast<uint16_t>(variables_.size()));
-        variables_.push_back({variable.type, variable.offset, static_cast<uint16_t>(size)});
+        variables_.push_back({variable.type, variable.offset, size, naming == Naming::NamedAgain});
     }
 
     /// Fills in the reaches that may be made at each offset of a plain area, from `map` of the area and on.
@@ -505,25 +601,37 @@ private:
     /// fits the one it lands in: anywhere inside a record or a fixed-length string, at the start of anything else, and
     /// then with the width of its value. An object is its pointer and its class word, of which code may read the
     /// pointer alone.
-    void fillReaches(uint8_t* bits, const VariableMap& map) const {
+    ///
+    /// It goes back from the end a run at a time: the bytes between two variables, or those of one variable, which are
+    /// all its own since none may overlap.
+    void fillReaches(uint8_t* bits, const VariableMap& map, std::span<const Declared> declared) const {
         size_t boundary = map.size();  // of the area, or of the variable that follows
         bits[map.size()] = kReachesUpTo[0];
-        for (size_t at = map.size(); at-- > 0;) {
-            const uint16_t owner = map[at];
+        for (size_t at = map.size(); at > 0;) {
+            const uint16_t owner = map[at - 1];
             if (owner == kNoVariable) {
-                bits[at] = kReachesUpTo[std::min(boundary - at, kWidestReach)];
+                size_t start = at - 1;
+                while (start > 0 && map[start - 1] == kNoVariable) --start;
+                // Only the last bytes before the boundary limit what may be read there.
+                const size_t graded = std::max(start, boundary > kWidestReach ? boundary - kWidestReach : 0);
+                for (size_t i = graded; i < at; ++i) bits[i] = kReachesUpTo[std::min(boundary - i, kWidestReach)];
+                if (graded > start) std::memset(bits + start, kReachesUpTo[kWidestReach], graded - start);
+                at = start;
                 continue;
             }
-            boundary = at;
-            const Declared& variable = variables_[owner];
-            const size_t end = size_t{variable.offset} + variable.size;
-            if (HoldsAnything(variable.type)) {
-                bits[at] = kReachesUpTo[std::min(end - at, kWidestReach)];
-            } else if (at == variable.offset) {
-                bits[at] = AccessesAtStart(variable.type, variable.size);
+            const Declared& variable = declared[owner];
+            uint8_t* const first = bits + variable.offset;
+            if (variable.type.isRecord()) {
+                std::memcpy(first, recordReaches_[variable.type.number].data(), variable.size);
+            } else if (HoldsAnything(variable.type)) {
+                for (size_t i = 0; i < variable.size; ++i) {
+                    first[i] = kReachesUpTo[std::min(size_t{variable.size} - i, kWidestReach)];
+                }
             } else {
-                bits[at] = 0;
+                std::memset(first, 0, variable.size);
+                first[0] = AccessesAtStart(variable.type, variable.size);
             }
+            at = boundary = variable.offset;
         }
     }
 
@@ -547,11 +655,17 @@ private:
         const bool isInside = offset + reach <= variable.offset + variable.size;
         if (HoldsAnything(variable.type)) {
             require(isInside, "an operand reaches out of a variable");
+            require(!variable.type.isRecord(), "an operand does not fit the member of a record that it names");
             return;
         }
         require(offset == variable.offset, "an operand lands inside a variable");
         const bool fits = reach == 0 || reach == variable.size || (variable.type.isObject() && reach == 4);
         require(fits && isInside, "an operand does not fit the variable it names");
+    }
+
+    bool recordAllows(size_t record, int offset, uint8_t reach) const {
+        const std::vector<uint8_t>& bits = recordReaches_[record];
+        return offset >= 0 && static_cast<size_t>(offset) < bits.size() && (bits[offset] & reach) != 0;
     }
 
     // ---- Procedures ----
@@ -563,10 +677,12 @@ private:
         for (TypeHandle type : procedure.prototype.parameterTypes) checkTypeNumber(type, module_.types.size());
 
         frame_ = {};
+        procedure_ = &procedure;
         if (!procedure.code.empty()) measureFrame(procedure);
         // Its static locals were checked with the module's storage.
         variables_.resize(storageVariableCount_);
         frameVariables_.assign(static_cast<size_t>(frame_.plainSize), kNoVariable);
+        descriptorSlots_.assign(static_cast<size_t>(frame_.descriptorSize) / kDescriptorSlotSize, {});
         for (const VarEntry& local : procedure.locals.entries) {
             if (!local.has(storage_flag::kAutomatic)) continue;
             checkVariable(local, frame_);
@@ -607,7 +723,7 @@ private:
             const bool startsSlot = (offset - firstArgumentOffset_) % kParameterSlotSize == 0;
             bits[offset - origin] = startsSlot ? ReachBit(0) | ReachBit(kParameterSlotSize) : 0;
         }
-        fillReaches(bits - origin, frameVariables_);
+        fillReaches(bits - origin, frameVariables_, variables_);
         fillDescriptors(frameDescriptors_, frame_);
         // A string, or a temporary that the table leaves out, may take a text; an array or a dialog handle may not.
         for (const VarEntry& local : procedure.locals.entries) {
@@ -708,8 +824,8 @@ private:
         const Step& step = kSteps[number];
         const Depth rest = walk.depth - step.taken;
         const Depth after = rest + step.given;
-        // A known depth has neither sign bit set, and keeps them clear unless too much is taken or given or the
-        // instruction goes the slow way.
+        // As ApplyFixed, whose test of the depth itself this needs not: a depth with a sign bit set has 0xFFFE or more
+        // in each half, which nothing taken brings below 0x8000; and one that goes the slow way is given the sign.
         if ((((rest | after) & kSignBits) | (walk.depth & step.emptyMask)) == 0 && offset < nextArrival_) [[likely]] {
             const size_t length = step.length;
             if (kNearTheEnd && offset + length > code.size()) return false;
@@ -743,6 +859,10 @@ private:
     template <bool kNearTheEnd>
     [[gnu::always_inline]] void checkOnTheWay(Code code, size_t offset, const Step& step) {
         if ((step.flags & kChecksArea) == 0) [[unlikely]] {
+            if ((step.flags & kStoresFixed) != 0) {
+                checkFixedStore(code, offset);
+                return;
+            }
             checkOperands(code, {static_cast<uint32_t>(offset), step.length});
             return;
         }
@@ -792,6 +912,85 @@ private:
             }
             checkOperand(code, instruction, checked.positions[i]);
         }
+        if ((kSteps[Load<uint16_t>(bytes)].flags & kStoresFixed) != 0) checkFixedStore(code, instruction.offset);
+    }
+
+    /// STORE_FIXED_W writes as many bytes as it says at the address on top of the stack. Where the instruction just
+    /// before pushed that address, and the one way into the store is from it, the module's tables say what lies there:
+    /// a fixed-length string, which must have room for them all, or storage that no variable takes. A jump back to the
+    /// store is refused, as one between a builtin and its context is.
+    [[gnu::noinline]] void checkFixedStore(Code code, size_t offset) {
+        if ((isStart_[offset] & kArrives) != 0) return;
+        isStart_[offset] |= kSealed;
+        // ENTER at 0 comes before a store of an address that it did not push, and so does anything else below.
+        const uint8_t* const before = &code[previousInstruction(offset)];
+        const Op op = static_cast<Op>(Load<uint16_t>(before));
+        const auto operand = [&](size_t index) { return ReadOperand(before, InfoOf(op).operands[index]); };
+        const size_t length = Load<uint16_t>(&code[offset + kOpcodeSize]);
+        size_t room = length;
+        using enum Op;
+        switch (op) {
+            case PUSHA_LOC_B:
+            case PUSHA_LOC_W: room = roomIn(frameVariables_, operand(0), length); break;
+            case PUSHA_MD_B:
+            case PUSHA_MD_W: room = roomIn(storageVariables_, operand(0), length); break;
+            case PUSHA_GLOBAL_B:
+            case PUSHA_GLOBAL_W: room = roomInGlobal(static_cast<size_t>(operand(0)), 0); break;
+            case PUSHA_GLOBAL_MEM_B:
+            case PUSHA_GLOBAL_MEM_W: room = roomInGlobal(static_cast<size_t>(operand(0)), operand(1)); break;
+            case PUSH_ADDR_MEM_B:
+            case PUSH_ADDR_MEM_W:
+                if (const std::optional<TypeHandle> record = parameterType(operand(0))) {
+                    room = fixedRoom(*record, static_cast<size_t>(operand(1)));
+                }
+                break;
+            default: break;
+        }
+        if (length <= room) return;
+        place_.codeOffset = static_cast<int>(offset);
+        require(false, "a fixed-length store is longer than its destination");
+    }
+
+    /// The room for a fixed-length store at `at` of a plain area: in the fixed-length string there, or in the storage
+    /// that no variable takes, up to `length`. The caller's part of a frame holds no variable.
+    size_t roomIn(const VariableMap& map, int at, size_t length) const {
+        if (at < 0) return length;
+        const auto start = static_cast<size_t>(at);
+        if (start >= map.size()) return 0;
+        if (const uint16_t owner = map[start]; owner != kNoVariable) {
+            const Declared& variable = variables_[owner];
+            return fixedRoom(variable.type, start - variable.offset);
+        }
+        size_t end = start;
+        while (end < map.size() && end < start + length && map[end] == kNoVariable) ++end;
+        return end - start;
+    }
+
+    size_t roomInGlobal(size_t index, int member) const {
+        if (index >= module_.globals.size() || member < 0) return SIZE_MAX;
+        return fixedRoom(module_.globals[index].type, static_cast<size_t>(member));
+    }
+
+    /// The bytes from `at` inside a value of the type to the end of the fixed-length string there; 0 where there is
+    /// none.
+    size_t fixedRoom(TypeHandle type, size_t at) const {
+        if (type.isArray()) return 0;
+        if (type.is(TypeCode::FixedString)) return at < type.number ? type.number - at : 0;
+        if (!type.isRecord()) return 0;
+        for (const FixedSpan& span : fixedSpans_[type.number]) {
+            if (at >= span.offset && at < size_t{span.offset} + span.size) return span.offset + span.size - at;
+        }
+        return 0;
+    }
+
+    /// The type of the parameter whose slot is at that offset of the frame, if one is.
+    std::optional<TypeHandle> parameterType(int offset) const {
+        const int fromFirst = kFirstParameterOffset - offset;
+        const std::vector<TypeHandle>& types = procedure_->prototype.parameterTypes;
+        if (fromFirst < 0 || fromFirst % kParameterSlotSize != 0) return std::nullopt;
+        const auto index = static_cast<size_t>(fromFirst / kParameterSlotSize);
+        if (index >= types.size()) return std::nullopt;
+        return types[index];
     }
 
     /// Where the instruction before the one at `offset` begins; the walk has passed both.
@@ -916,15 +1115,30 @@ private:
                 }
                 break;
             case DataDescr: checkOffset(storage_.holdsDescriptor(value)); break;
+            case Member: {
+                // Of the forms that take a member, those of a Global are checked with it, and a copy back is not
+                // checked; the one that adds it to the address in a slot says which record only for a parameter.
+                const Op op = OpcodeAt(code, instruction.offset);
+                if (op != Op::PUSH_ADDR_MEM_B && op != Op::PUSH_ADDR_MEM_W) break;
+                const std::optional<TypeHandle> type = parameterType(ReadOperand(bytes, info.operands[0]));
+                if (!type || !type->isRecord() || type->isArray()) break;
+                require(recordAllows(type->number, value, ReachBit(operand.reach)),
+                        "an operand does not fit the member of a record that it names");
+                break;
+            }
             case Global: {
                 checkIndex(module_.globals.size());
                 // Only the forms that go on to a member have a second operand.
                 const Operand& member = info.operands[1];
                 const int memberEnd = info.operandCount > 1 ? ReadOperand(bytes, member) + member.reach : 0;
                 checkOffset(operand.reach + memberEnd <= module_.globals[index].size);
-                // A member is a part of what may hold anything.
-                const bool fits = info.operandCount > 1 ? HoldsAnything(module_.globals[index].type)
-                                                        : (globalAccesses_[index] & AccessBit(operand)) != 0;
+                // A member is a part of a record or a fixed-length string.
+                const TypeHandle type = module_.globals[index].type;
+                bool fits = (globalAccesses_[index] & AccessBit(operand)) != 0;
+                if (info.operandCount > 1) {
+                    fits = type.isRecord() ? recordAllows(type.number, ReadOperand(bytes, member), AccessBit(member))
+                                           : HoldsAnything(type);
+                }
                 require(fits, "an operand does not fit the Global it names");
                 break;
             }
@@ -965,11 +1179,11 @@ private:
 
     /// How much a path has left on the stack: slots in the low half and variants in the high one. A statement begins
     /// with nothing there, and an error handler too.
-    using Depth = uint32_t;
+    using Depth = stack_depth::Depth;
     static constexpr Depth kNoPath = 0xFFFFFFFF;   ///< No path that has been walked leads here.
     static constexpr Depth kUnknown = 0xFFFFFFFE;  ///< Something on the way took what the module does not say.
-    static constexpr Depth kMaxDepth = 0x7FFF;
-    static constexpr Depth kSignBits = 0x80008000;
+    static constexpr Depth kMaxDepth = stack_depth::kMaxDepth;
+    static constexpr Depth kSignBits = stack_depth::kSignBits;
 
     static bool isKnown(Depth depth) { return depth < kUnknown; }
 
@@ -1021,8 +1235,9 @@ private:
         }
         arriving_[offset] = depth;
 
-        const Depth after = depth - kTaken[number] + kSteps[number].given;
-        depth = ((depth | (depth - kTaken[number]) | after) & kSignBits) == 0
+        Depth after = 0;
+        const uint32_t taken = kFixedEffects.taken[number];
+        depth = taken != kNotFixed && stack_depth::ApplyFixed(depth, taken, kFixedEffects.given[number], after)
                     ? after
                     : afterInstruction(depth, bytes, InfoOf(static_cast<Op>(number)));
         if ((OpcodeKindsTable[number] & kLeadingKinds) != 0) {
@@ -1144,7 +1359,7 @@ private:
         const int newVariants = variants - takenVariants + effect.givenVariants;
         require(newSlots <= static_cast<int>(kMaxDepth) && newVariants <= static_cast<int>(kMaxDepth),
                 "the stack grows too deep");
-        return static_cast<Depth>(newSlots) | static_cast<Depth>(newVariants) << 16;
+        return stack_depth::Pack(static_cast<unsigned>(newSlots), static_cast<unsigned>(newVariants));
     }
 
     /// Codes that overshoot the byte count are refused by the call itself; here they need only be there to read.
@@ -1168,6 +1383,7 @@ private:
     static constexpr int kArgumentsEnd = kFirstParameterOffset + kParameterSlotSize;
 
     const ModuleContents& module_;
+    const ProcTableEntry* procedure_ = nullptr;  ///< whose code is being checked
     ModuleFault place_;
     std::vector<bool> isClass_{true};  ///< By file class number; 0 stands for no class, which is always allowed.
     Areas storage_;
@@ -1191,12 +1407,17 @@ private:
     static constexpr uint32_t kManyWays = UINT32_MAX;
     std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
 
-    struct Declared {
-        TypeHandle type;
+    std::vector<Declared> variables_;    ///< Of the module's storage, and then of the frame being checked.
+    std::vector<Slot> descriptorSlots_;  ///< Of the area being declared.
+    /// By type descriptor: for a record, by offset in it, the ReachBit of each access that code may make there.
+    std::vector<std::vector<uint8_t>> recordReaches_;
+    struct FixedSpan {
         uint16_t offset;
         uint16_t size;
     };
-    std::vector<Declared> variables_;  ///< Of the module's storage, and then of the frame being checked.
+    std::vector<std::vector<FixedSpan>> fixedSpans_;  ///< By type descriptor: the fixed-length strings in a record.
+    std::vector<Declared> members_;                   ///< Of the record being laid out, and
+    VariableMap memberMap_;                           ///< which takes each of its bytes.
     size_t storageVariableCount_ = 0;
     VariableMap storageVariables_;
     VariableMap frameVariables_;

@@ -21,6 +21,7 @@ struct Target {
 
 extern const Target kSourceTarget;
 extern const Target kModuleTarget;
+extern const Target kVerifierTarget;
 extern const Target kScriptFileTarget;
 extern const Target kFormatTarget;
 extern const Target kBitmapTarget;

@@ -1,0 +1,151 @@
+// A writer that gets a module wrong: one byte of a procedure's code changed, and the file written again, checksum and
+// all, so that only the verifier stands between the module and the interpreter. Each such module runs in a child
+// process, with a statement budget, and the children that a signal ends are counted.
+//
+// Not every one can be refused: p-code has no types, and an opcode swapped for another of the same stack effect may
+// still confuse a value with an address. So this measures rather than asserts. Run it by hand, with the constants
+// raised, as
+//     build/tests/fuzz_tests --gtest_also_run_disabled_tests --gtest_filter='WrongWriter.*'
+// Each module that crashed is kept in build/wrong_writer/.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "engine/core/modules/module_decoder.h"
+#include "engine/core/modules/opcodes.h"
+#include "engine/core/modules/verifier.h"
+#include "tests/fuzz/targets/sandbox.h"
+#include "tests/fuzz/targets/targets.h"
+#include "tests/support/locations.h"
+#include "tests/support/module_assembler.h"
+#include "tests/support/scratch_folder.h"
+
+namespace kx::fuzz {
+namespace {
+
+constexpr int kRunsPerSeed = 10000;
+constexpr uint32_t kSeeds[] = {1, 2, 3, 4};
+/// A child that takes longer than this is counted as hanging.
+constexpr unsigned kSecondsPerRun = 20;
+
+constexpr const char* kScripts[] = {
+    "tests/scripts/assignment/storage.kxs",
+    "tests/scripts/branches/select_case.kxs",
+    "tests/scripts/calls/by_reference.kxs",
+    "tests/scripts/calls/named_and_optional.kxs",
+    "tests/scripts/running/stock_ledger.kxs",
+    "tests/scripts/declarations/records.kxs",
+    "tests/scripts/error_handling/resume_forms.kxs",
+    "tests/scripts/expressions/arithmetic.kxs",
+    "tests/scripts/expressions/conversions.kxs",
+    "examples/scripts/primes.kxs",
+    "examples/scripts/loan.kxs",
+    "tests/scripts/running/variant_loops.kxs",
+};
+
+struct Outcome {
+    int runs = 0;
+    int crashes = 0;
+    int hangs = 0;
+};
+
+/// How the child that runs the module ends: 0 for a status, a signal's number, or -1 for a hang.
+int RunInChild(const std::string& module) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(kSecondsPerRun);
+        SandboxedEngine engine;
+        engine.moduleFile() = module;
+        engine.run();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status)) return 0;
+    return WTERMSIG(status) == SIGALRM ? -1 : WTERMSIG(status);
+}
+
+Outcome Measure(uint32_t seed, const std::vector<ModuleContents>& modules) {
+    std::mt19937 random{seed};
+    Outcome outcome;
+    for (int n = 0; n < kRunsPerSeed; ++n) {
+        ModuleContents module = modules[static_cast<size_t>(n) % modules.size()];
+        size_t codeBytes = 0;
+        for (const ProcTableEntry& procedure : module.procedures) codeBytes += procedure.code.size();
+        size_t at = random() % codeBytes;
+        size_t index = 0;
+        while (at >= module.procedures[index].code.size()) at -= module.procedures[index++].code.size();
+        std::vector<uint8_t>& code = module.procedures[index].code;
+        const uint8_t was = code[at];
+        code[at] = static_cast<uint8_t>(was ^ (1 + random() % 255));
+        const std::string file = test::ModuleAssembler::Encoded(module);
+        const int ending = RunInChild(file);
+        ++outcome.runs;
+        if (ending == 0) continue;
+        ++(ending > 0 ? outcome.crashes : outcome.hangs);
+        // For `fuzzer --module FILE`, which says where.
+        const std::filesystem::path kept = test::BuiltPath("wrong_writer");
+        std::filesystem::create_directories(kept);
+        WriteFile(kept / ("seed" + std::to_string(seed) + "-run" + std::to_string(n)), file);
+        std::fprintf(stderr, "seed %u run %d: module %zu procedure %zu byte %zu %02x -> %02x: %s\n", seed, n,
+                     static_cast<size_t>(n) % modules.size(), index, at, was, code[at],
+                     ending > 0 ? strsignal(ending) : "hangs");
+    }
+    return outcome;
+}
+
+std::vector<ModuleContents> CompiledScripts() {
+    std::vector<ModuleContents> modules;
+    for (const char* script : kScripts) {
+        SandboxedEngine engine;
+        EXPECT_TRUE(engine.compile(test::ReadFile(test::SourcePath(script)))) << script;
+        const std::string& file = engine.moduleFile();
+        ModuleContents& contents = modules.emplace_back();
+        EXPECT_EQ(DecodeModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, contents), Error::None);
+    }
+    return modules;
+}
+
+/// A jump table of no entries, with a length word that says so or one of 0, written over the code at every offset,
+/// whatever the stack holds there: the verifier must come to an answer.
+TEST(WrongWriter, AnEmptyJumpTableAnywhereIsVerified) {
+    constexpr auto kOnGoto = static_cast<uint16_t>(Op::ON_GOTO);
+    int refused = 0;
+    int written = 0;
+    for (const ModuleContents& pristine : CompiledScripts()) {
+        ModuleContents module = pristine;
+        for (const uint8_t length : {0, 2}) {
+            const uint8_t table[] = {kOnGoto & 0xFF, kOnGoto >> 8, length, 0};
+            for (size_t index = 0; index < module.procedures.size(); ++index) {
+                std::vector<uint8_t>& code = module.procedures[index].code;
+                for (size_t at = 0; at + sizeof table <= code.size(); ++at) {
+                    const std::vector<uint8_t> was = code;
+                    std::copy(std::begin(table), std::end(table), code.begin() + static_cast<ptrdiff_t>(at));
+                    refused += VerifyModule(module).has_value();
+                    ++written;
+                    code = was;
+                }
+            }
+        }
+    }
+    // Most land where they break the code; that all of them are refused says nothing.
+    EXPECT_GT(refused, written / 2);
+}
+
+TEST(WrongWriter, DISABLED_CrashesPerTenThousandRuns) {
+    const std::vector<ModuleContents> modules = CompiledScripts();
+    for (const uint32_t seed : kSeeds) {
+        const Outcome outcome = Measure(seed, modules);
+        std::printf("seed %u: %d crashes and %d hangs in %d runs, %.1f crashes per 10,000\n", seed, outcome.crashes,
+                    outcome.hangs, outcome.runs, 10000.0 * outcome.crashes / outcome.runs);
+    }
+}
+
+}  // namespace
+}  // namespace kx::fuzz
