@@ -31,6 +31,14 @@ size_t SizeOf(const ModuleRecord& module, TypeHandle type) {
     }
 }
 
+/// A String or Variant that the host passes may be a copy that it kept of one whose text a script has replaced since,
+/// and so freed. Taken for empty, that text is neither read nor freed again when the script assigns to the parameter.
+void ForgetFreedArgument(TypeHandle type, void* value) noexcept {
+    if (type.isArray()) return;
+    if (type.is(TypeCode::String)) ForgetFreedText(*static_cast<StringDescr*>(value));
+    if (type.is(TypeCode::Variant)) ForgetFreedText(*static_cast<Variant*>(value));
+}
+
 }  // namespace
 
 HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcPrototype& prototype,
@@ -71,7 +79,10 @@ HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcProt
 
 void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value) {
     const bool isObject = type.isObject() && !type.isArray();
-    if (IsLowAddress(value) && !isObject) return thread.machine.pushAddress(value);
+    if (IsLowAddress(value) && !isObject) {
+        ForgetFreedArgument(type, value);
+        return thread.machine.pushAddress(value);
+    }
     // Two parameters that are one variable to the host stay one.
     for (const Copy& copy : copies_) {
         if (copy.host == value && copy.size == SizeOf(module, type))
@@ -88,6 +99,8 @@ void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, Type
         Store<ObjectSlot>(block.get(), {HandleOfObject(Load<void*>(value)), classWord});
     } else {
         std::memcpy(block.get(), value, size);
+        // In the copy: the host's own memory is written only with what the script changes.
+        ForgetFreedArgument(type, block.get());
     }
     std::memcpy(block.get() + size, block.get(), size);
     thread.machine.pushAddress(block.get());
