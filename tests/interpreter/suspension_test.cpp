@@ -195,7 +195,6 @@ TEST_F(CalledProcedures, TakeAnArgumentWhoseTextIsFreeAlreadyForEmpty) {
         *text = MOXCREATESZDESCR(thread(), "second");
         const MOX_TAGVARIANT passedVariant = *variant;
         const StringDescr passedText = *text;
-
         EXPECT_EQ(call(module, "Both", {&length, variant, text}), 0);
         EXPECT_EQ(length, 11);
         MOXVARIANTCLEAR(variant);
@@ -203,6 +202,15 @@ TEST_F(CalledProcedures, TakeAnArgumentWhoseTextIsFreeAlreadyForEmpty) {
 
         *variant = passedVariant;
         *text = passedText;
+        EXPECT_EQ(call(module, "Both", {&length, variant, text}), 0);
+        EXPECT_EQ(length, 0);
+        MOXVARIANTCLEAR(variant);
+        MOXFREEDESCR(text);
+
+        // The text freed last is the first block of its size to be handed out again: to the copy of an argument.
+        StringDescr justFreed = MOXCREATESZDESCR(thread(), "sixteen letters!");
+        *text = justFreed;
+        MOXFREEDESCR(&justFreed);
         EXPECT_EQ(call(module, "Both", {&length, variant, text}), 0);
         EXPECT_EQ(length, 0);
         EXPECT_EQ(MOXSTRINGLEN(variant->value.string), 200);

@@ -1,6 +1,7 @@
 #include "engine/core/instance/host_call.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
@@ -32,11 +33,26 @@ size_t SizeOf(const ModuleRecord& module, TypeHandle type) {
 }
 
 /// A String or Variant that the host passes may be a copy that it kept of one whose text a script has replaced since,
-/// and so freed. Taken for empty, that text is neither read nor freed again when the script assigns to the parameter.
-void ForgetFreedArgument(TypeHandle type, void* value) noexcept {
-    if (type.isArray()) return;
-    if (type.is(TypeCode::String)) ForgetFreedText(*static_cast<StringDescr*>(value));
-    if (type.is(TypeCode::Variant)) ForgetFreedText(*static_cast<Variant*>(value));
+/// and so freed. It is asked before anything is allocated for the call, which could hand that block out again.
+bool HoldsFreedText(TypeHandle type, const void* value) noexcept {
+    if (type.isArray()) return false;
+    if (type.is(TypeCode::String)) {
+        auto text = Load<StringDescr>(value);
+        ForgetFreedText(text);
+        return text.text != Load<StringDescr>(value).text;
+    }
+    if (type.is(TypeCode::Variant)) {
+        auto variant = Load<Variant>(value);
+        ForgetFreedText(variant);
+        return variant.value.string != Load<Variant>(value).value.string;
+    }
+    return false;
+}
+
+/// Taken for empty, a freed text is neither read nor freed again when the script assigns to the parameter.
+void ForgetText(TypeHandle type, void* value) noexcept {
+    if (type.is(TypeCode::String)) Store<StringDescr>(value, {});
+    if (type.is(TypeCode::Variant)) static_cast<Variant*>(value)->value.string = nullptr;
 }
 
 }  // namespace
@@ -69,18 +85,24 @@ HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcProt
             _MOXVARIANTCLEAR(thread, variant);
         }
         if (resultType.isObject()) Store<void*>(result_, nullptr);
-        pushAddressOf(thread, module, resultType, result_);
     }
 
+    // After the result has let go of its text, which an argument may share.
+    std::vector<bool> holdsFreedText(count + 1);
+    for (size_t index = 1; index <= count; ++index) {
+        holdsFreedText[index] = HoldsFreedText(prototype.parameterTypes[index - 1], arguments[index]);
+    }
+    if (hasResult && !resultType.isNumeric()) pushAddressOf(thread, module, resultType, result_, false);
     for (size_t index = count; index > 0; --index) {
-        pushAddressOf(thread, module, prototype.parameterTypes[index - 1], arguments[index]);
+        pushAddressOf(thread, module, prototype.parameterTypes[index - 1], arguments[index], holdsFreedText[index]);
     }
 }
 
-void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value) {
+void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value,
+                             bool holdsFreedText) {
     const bool isObject = type.isObject() && !type.isArray();
     if (IsLowAddress(value) && !isObject) {
-        ForgetFreedArgument(type, value);
+        if (holdsFreedText) ForgetText(type, value);
         return thread.machine.pushAddress(value);
     }
     // Two parameters that are one variable to the host stay one.
@@ -100,7 +122,7 @@ void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, Type
     } else {
         std::memcpy(block.get(), value, size);
         // In the copy: the host's own memory is written only with what the script changes.
-        ForgetFreedArgument(type, block.get());
+        if (holdsFreedText) ForgetText(type, block.get());
     }
     std::memcpy(block.get() + size, block.get(), size);
     thread.machine.pushAddress(block.get());
