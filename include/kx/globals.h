@@ -43,7 +43,8 @@ enum {
  *  So the host still frees its StringDescr and clears its MOX_TAGVARIANT, whose object the Global took a reference of
  *  its own to; but it gives up the reference of an object's pointer, which the Global releases when it is freed or
  *  replaced, or the instance ends. Assigning the object that the Global holds already changes nothing, and that
- *  reference stays the host's, as it does when the call fails.
+ *  reference stays the host's, as it does when the call fails. A copy of a String or Variant whose text has been freed
+ *  since counts as an empty String, as long as that memory has not been handed out again.
  *
  *  904 when the Global exists with another type, -1043 for a type not listed (Date too), 7 when the Globals would
  *  pass 65,535 bytes. For a registered data type nothing is created, and the result is 0. */

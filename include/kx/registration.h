@@ -14,6 +14,9 @@
  * (MOXCREATESZDESCR; lent text is copied), a Variant result with its string or object, and an object result with one
  * reference, which the engine releases after the statement (a variable that keeps the object takes its own). The
  * arguments stay the engine's: a routine that keeps a text copies it, and one that keeps an object calls its _addRef.
+ * A Variant by value (MOX_TYPE_VARIANT | MOX_TYPE_BYVAL) is a copy of the engine's temporary, whose string the engine
+ * frees, and whose object it releases, after the call: the routine never clears it (MOXVARIANTCLEAR), or that happens
+ * twice.
  */
 #ifndef KX_REGISTRATION_H
 #define KX_REGISTRATION_H

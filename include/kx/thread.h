@@ -79,8 +79,8 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  * the engine frees the text, or releases the object, that it held, which may be the one the host passed: so once the
  * run has ended, the host frees what each String and Variant holds then (MOXFREEDESCR, MOXVARIANTCLEAR), and nothing
  * that it held before. A copy that the host kept of the old value holds freed text, which is best forgotten:
- * MOXFREEDESCR, MOXFREESTRING and the MOXVARIANT calls take it for an empty String, and free nothing twice, as long as
- * its memory has not been handed out again.
+ * MOXFREEDESCR, MOXFREESTRING, the MOXVARIANT calls and this call, as an argument or the result, take it for an empty
+ * String, and free nothing twice, as long as its memory has not been handed out again.
  * An object argument is lent for the call, and stays the host's: a script cannot Set a parameter.
  *
  * No statement callback of a client (KXINITIATE) is called here; to bound a procedure that may loop, install one with

@@ -213,6 +213,24 @@ TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {
     EXPECT_EQ(runMain("For today = 10 To 14 Step 2\nPrint CDbl(today) & \"\"\nNext"), "10\n12\n14\n");
 }
 
+// A host that hands over a copy of a value whose text it has freed since: the Global reads nothing of that text.
+TEST_F(Registration, AGlobalTakesTextThatIsFreeAlreadyForEmpty) {
+    MOX_TAGVARIANT variant{};
+    variant.type = MOX_VT_STRING;
+    variant.value.string = MOXALLOCSTRING("freed variant");
+    const MOX_TAGVARIANT staleVariant = variant;
+    MOXVARIANTCLEAR(&variant);
+    StringDescr text = MOXCREATESZDESCR(thread(), "freed text");
+    const StringDescr staleText = text;
+    MOXFREEDESCR(&text);
+
+    ASSERT_EQ(MOXCREATEGLOBAL(instance(), "Note", MOX_TYPE_VARIANT, &staleVariant, 0), 0);
+    ASSERT_EQ(MOXCREATEGLOBAL(instance(), "Title", kString, &staleText, 0), 0);
+    EXPECT_EQ(run("Global Note As Variant, Title As String\n" +
+                  InMain("Print VarType(Note); \"[\" & Note & \"][\" & Title & \"]\"")),
+              " 8 [][]\n");
+}
+
 TEST_F(Registration, FaultyVariablesAreRefused) {
     const int16_t fine[] = {0, 1}, backwards[] = {1, 0}, huge[] = {-32768, 32767};
     const auto add = [&](MOXTYPE flags, int16_t dimensions, const int16_t* bounds) {

@@ -1,4 +1,6 @@
 // Routines that suspend their thread, procedures that the host calls, and runs inside runs.
+#include <kx/memory.h>
+
 #include <array>
 
 #include "engine/core/heap/heap.h"
@@ -162,6 +164,67 @@ TEST_F(CalledProcedures, GiveEveryTypeOfResult) {
     EXPECT_EQ(MOXCALLPROC(thread(), module + 1, 0, nullptr), -1053);
     EXPECT_EQ(MOXCALLPROCOBJECT(thread(), module, 1, nullptr, &pair), -2455);
     EXPECT_EQ(MOXUNLOAD(instance(), module), 0);
+}
+
+// A host that passes again a copy of what it passed before: the script replaced those texts, and freed them. It finds
+// each argument empty, and replacing it frees nothing a second time. Arguments in the host's memory are copied in,
+// and those in script memory are used where they are.
+TEST_F(CalledProcedures, TakeAnArgumentWhoseTextIsFreeAlreadyForEmpty) {
+    build(
+        "Function Both(v As Variant, s As String) As Long\n"
+        "Both = Len(v) + Len(s)\nv = String$(200, \"v\"): s = String$(300, \"s\")\nEnd Function\n");
+    const HMOXMODULE module = load();
+    // The first call makes what the thread keeps for runs.
+    int32_t length = 0;
+    MOX_TAGVARIANT empty{};
+    StringDescr none{};
+    EXPECT_EQ(call(module, "Both", {&length, &empty, &none}), 0);
+    MOXVARIANTCLEAR(&empty);
+    MOXFREEDESCR(&none);
+    const size_t blocks = LiveBlockCount();
+    for (const bool inScriptMemory : {false, true}) {
+        SCOPED_TRACE(inScriptMemory ? "in script memory" : "in the host's memory");
+        MOX_TAGVARIANT hostVariant{};
+        StringDescr hostText{};
+        auto* variant = inScriptMemory ? static_cast<MOX_TAGVARIANT*>(MOXTHREADALLOCMEM(thread(), sizeof hostVariant))
+                                       : &hostVariant;
+        auto* text =
+            inScriptMemory ? static_cast<StringDescr*>(MOXTHREADALLOCMEM(thread(), sizeof hostText)) : &hostText;
+        variant->type = MOX_VT_STRING;
+        variant->value.string = MOXALLOCSTRING("first");
+        *text = MOXCREATESZDESCR(thread(), "second");
+        const MOX_TAGVARIANT passedVariant = *variant;
+        const StringDescr passedText = *text;
+        EXPECT_EQ(call(module, "Both", {&length, variant, text}), 0);
+        EXPECT_EQ(length, 11);
+        MOXVARIANTCLEAR(variant);
+        MOXFREEDESCR(text);
+
+        *variant = passedVariant;
+        *text = passedText;
+        EXPECT_EQ(call(module, "Both", {&length, variant, text}), 0);
+        EXPECT_EQ(length, 0);
+        MOXVARIANTCLEAR(variant);
+        MOXFREEDESCR(text);
+
+        // The text freed last is the first block of its size to be handed out again: to the copy of an argument.
+        StringDescr justFreed = MOXCREATESZDESCR(thread(), "sixteen letters!");
+        *text = justFreed;
+        MOXFREEDESCR(&justFreed);
+        EXPECT_EQ(call(module, "Both", {&length, variant, text}), 0);
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(MOXSTRINGLEN(variant->value.string), 200);
+        EXPECT_EQ(text->length, 300);
+        MOXVARIANTCLEAR(variant);
+        MOXFREEDESCR(text);
+
+        MOXSTRING first = MOXALLOCSTRING("first"), second = MOXALLOCSTRING("second");
+        EXPECT_NE(first, second);
+        MOXFREESTRING(first);
+        MOXFREESTRING(second);
+        if (inScriptMemory) MOXFREEMEM(variant), MOXFREEMEM(text);
+        EXPECT_EQ(LiveBlockCount(), blocks);
+    }
 }
 
 TEST_F(CalledProcedures, ThatAreHaltedWhileStoppedWriteNothingMore) {

@@ -65,6 +65,32 @@ Error AssignObject(Instance& instance, const GlobalVariable& variable, void* obj
     return TakeContextError(instance.context);
 }
 
+/// The value that a host gives a Global. A String or Variant may be a copy of one whose text has been freed since:
+/// that text is taken for empty and never read. It is looked at before the Global is made, which may take its block.
+class HostValue {
+public:
+    HostValue(TypeHandle type, const void* value) : value_(value) {
+        if (type.is(TypeCode::String)) {
+            text_ = Load<StringDescr>(value);
+            ForgetFreedText(text_);
+            value_ = &text_;
+        } else if (type.is(TypeCode::Variant)) {
+            variant_ = Dereferenced(Load<Variant>(value));
+            ForgetFreedText(variant_);
+            value_ = &variant_;
+        }
+    }
+    HostValue(const HostValue&) = delete;
+    HostValue& operator=(const HostValue&) = delete;
+
+    const void* get() const { return value_; }
+
+private:
+    const void* value_;
+    StringDescr text_{};
+    Variant variant_{};
+};
+
 Error AssignHostValue(Instance& instance, const GlobalVariable& variable, const void* value) {
     switch (variable.type.code()) {
         case TypeCode::String:
@@ -72,7 +98,7 @@ Error AssignHostValue(Instance& instance, const GlobalVariable& variable, const 
                                   TextOf(*static_cast<const StringDescr*>(value)));
         case TypeCode::Variant: {
             const Error error = _MOXVARIANTCOPY(instance.context, *reinterpret_cast<Variant*>(variable.address),
-                                                Dereferenced(Load<Variant>(value)));
+                                                *static_cast<const Variant*>(value));
             ResetContextError(instance.context);
             return error;
         }
@@ -105,11 +131,12 @@ MOXSTATUS MOXCREATEGLOBALEX(HMOX handle, const char* name, MOXTYPE typeBits, con
         const std::optional<uint16_t> size = SizeOfHostGlobal(type);
         if (!size) return Error::UnsupportedGlobalType;
         if (!name || !*name || !value) return Error::InvalidProcedureCall;
+        const HostValue checked{type, value};
 
         GlobalVarEntry declaration = DeclarationOfHostGlobal(name, type, *size);
         if (flags & MOX_GLOBAL_CONSTANT) {
             declaration.flags |= storage_flag::kConstant;
-            declaration.signature = SignatureOfHostConstant(type, value, *size);
+            declaration.signature = SignatureOfHostConstant(type, checked.get(), *size);
         } else {
             declaration.signature = SignatureOfType({instance}, type);
         }
@@ -119,7 +146,7 @@ MOXSTATUS MOXCREATEGLOBALEX(HMOX handle, const char* name, MOXTYPE typeBits, con
         uint16_t index = 0;
         if (const Error error = store.CheckGlobalDecl(declaration, nullptr); Failed(error)) return error;
         if (const Error error = store.CreateOrBindGlobal(declaration, nullptr, index); Failed(error)) return error;
-        return AssignHostValue(instance, store.variables()[index], value);
+        return AssignHostValue(instance, store.variables()[index], checked.get());
     });
 }
 

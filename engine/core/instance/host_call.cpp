@@ -1,6 +1,7 @@
 #include "engine/core/instance/host_call.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
@@ -29,6 +30,29 @@ size_t SizeOf(const ModuleRecord& module, TypeHandle type) {
         case TypeCode::Variant: return sizeof(Variant);
         default: return sizeof(int32_t);
     }
+}
+
+/// A String or Variant that the host passes may be a copy that it kept of one whose text a script has replaced since,
+/// and so freed. It is asked before anything is allocated for the call, which could hand that block out again.
+bool HoldsFreedText(TypeHandle type, const void* value) noexcept {
+    if (type.isArray()) return false;
+    if (type.is(TypeCode::String)) {
+        auto text = Load<StringDescr>(value);
+        ForgetFreedText(text);
+        return text.text != Load<StringDescr>(value).text;
+    }
+    if (type.is(TypeCode::Variant)) {
+        auto variant = Load<Variant>(value);
+        ForgetFreedText(variant);
+        return variant.value.string != Load<Variant>(value).value.string;
+    }
+    return false;
+}
+
+/// Taken for empty, a freed text is neither read nor freed again when the script assigns to the parameter.
+void ForgetText(TypeHandle type, void* value) noexcept {
+    if (type.is(TypeCode::String)) Store<StringDescr>(value, {});
+    if (type.is(TypeCode::Variant)) static_cast<Variant*>(value)->value.string = nullptr;
 }
 
 }  // namespace
@@ -61,17 +85,26 @@ HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcProt
             _MOXVARIANTCLEAR(thread, variant);
         }
         if (resultType.isObject()) Store<void*>(result_, nullptr);
-        pushAddressOf(thread, module, resultType, result_);
     }
 
+    // After the result has let go of its text, which an argument may share.
+    std::vector<bool> holdsFreedText(count + 1);
+    for (size_t index = 1; index <= count; ++index) {
+        holdsFreedText[index] = HoldsFreedText(prototype.parameterTypes[index - 1], arguments[index]);
+    }
+    if (hasResult && !resultType.isNumeric()) pushAddressOf(thread, module, resultType, result_, false);
     for (size_t index = count; index > 0; --index) {
-        pushAddressOf(thread, module, prototype.parameterTypes[index - 1], arguments[index]);
+        pushAddressOf(thread, module, prototype.parameterTypes[index - 1], arguments[index], holdsFreedText[index]);
     }
 }
 
-void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value) {
+void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value,
+                             bool holdsFreedText) {
     const bool isObject = type.isObject() && !type.isArray();
-    if (IsLowAddress(value) && !isObject) return thread.machine.pushAddress(value);
+    if (IsLowAddress(value) && !isObject) {
+        if (holdsFreedText) ForgetText(type, value);
+        return thread.machine.pushAddress(value);
+    }
     // Two parameters that are one variable to the host stay one.
     for (const Copy& copy : copies_) {
         if (copy.host == value && copy.size == SizeOf(module, type))
@@ -88,6 +121,8 @@ void HostCall::pushAddressOf(moxThread& thread, const ModuleRecord& module, Type
         Store<ObjectSlot>(block.get(), {HandleOfObject(Load<void*>(value)), classWord});
     } else {
         std::memcpy(block.get(), value, size);
+        // In the copy: the host's own memory is written only with what the script changes.
+        if (holdsFreedText) ForgetText(type, block.get());
     }
     std::memcpy(block.get() + size, block.get(), size);
     thread.machine.pushAddress(block.get());

@@ -33,7 +33,8 @@ private:
         bool isObject;
     };
 
-    void pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value);
+    void pushAddressOf(moxThread& thread, const ModuleRecord& module, TypeHandle type, void* value,
+                       bool holdsFreedText);
 
     std::vector<Copy> copies_;
     void* result_ = nullptr;
