@@ -1,6 +1,6 @@
 // Case-blind comparison of script text: its dictionary order, and the equality of its characters. A text is read as
-// LCase and UCase read it: as UTF-8 characters when it is well-formed UTF-8 beyond ASCII, else byte by byte in the code
-// page. A character that the code page has compares as its byte does, and any other by its code point, after them all.
+// LCase and UCase read it (TextReading). A character that the code page has compares as its byte does, and any other by
+// its code point, after them all.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx::platform {
-
-enum class TextReading : uint8_t { Bytes, Utf8 };
 
 /// A character of script text as case-blind comparison sees it.
 struct TextCharacter {
@@ -44,7 +43,7 @@ public:
 
     /// Whether the byte at `at` starts a character, and does not continue one.
     bool startsCharacter(size_t at) {
-        return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80 || reading() == TextReading::Bytes;
+        return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80 || StartsCharacter(text_, at, reading());
     }
 
     TextReading reading();
@@ -55,9 +54,6 @@ private:
     std::string_view text_;
     std::optional<TextReading> reading_;
 };
-
-/// Utf8 for text that is well-formed UTF-8 with a byte beyond ASCII.
-TextReading ReadingOf(std::string_view text);
 
 /// Dictionary order, as -1, 0 or 1: punctuation, then digits, then letters, then the characters that the code page
 /// lacks. Case is ignored, accents only break ties, and the ligatures and the sharp s count as "ae", "oe" and "ss".
