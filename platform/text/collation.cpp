@@ -103,4 +103,9 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return MatchIgnoringCase(text, textReader, prefix, prefixReader).has_value();
 }
 
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    CharacterReader aReader{a}, bReader{b};
+    return MatchIgnoringCase(a, aReader, b, bReader) == a.size();
+}
+
 }  // namespace kx::platform

@@ -86,4 +86,8 @@ size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t f
 /// Whether `text` starts with `prefix`, ignoring case.
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
+/// Whether two texts are equal, character for character, ignoring case: the names of files, variables and windows,
+/// whether in UTF-8 or in script text.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace kx::platform

@@ -137,6 +137,16 @@ TEST(Collation, MatchesTakeWholeCharacters) {
         EXPECT_EQ(MatchIgnoringCase(each.text, text, each.prefix, prefix), each.length)
             << each.text << " / " << each.prefix;
     }
+    const struct {
+        std::string_view a, b;
+        bool same;
+    } names[] = {{"ČX", "ĜX", false}, {"Éa", "éA", true}, {"É", "\xE9", true},  {"é→", "\xC9→", true},
+                 {"Č", "č", false},   {"é", "e", false},  {"ab", "abc", false}, {"abc", "AB", false}};
+    for (const auto& each : names) {
+        EXPECT_EQ(SameTextIgnoringCase(each.a, each.b), each.same) << each.a << " / " << each.b;
+        EXPECT_EQ(SameTextIgnoringCase(each.b, each.a), each.same) << each.b << " / " << each.a;
+    }
+
     CharacterReader text{"aé"};
     EXPECT_TRUE(text.startsCharacter(1));
     EXPECT_FALSE(text.startsCharacter(2));
