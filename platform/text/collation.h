@@ -65,8 +65,11 @@ int CompareText(std::string_view a, TextReading aReading, std::string_view b, Te
 /// The length of the start of `rest` that equals all of `sought`, character for character, ignoring case; nothing when
 /// it has no such start. `rest` is a part of the text of `restReader` that starts at a character, and `sought` is the
 /// text of `soughtReader`.
-inline std::optional<size_t> MatchIgnoringCase(std::string_view rest, CharacterReader& restReader,
-                                               std::string_view sought, CharacterReader& soughtReader) {
+/// Inlined, as a search calls it at every character of the text.
+[[gnu::always_inline]] inline std::optional<size_t> MatchIgnoringCase(std::string_view rest,
+                                                                      CharacterReader& restReader,
+                                                                      std::string_view sought,
+                                                                      CharacterReader& soughtReader) {
     size_t matched = 0;
     while (!sought.empty()) {
         if (matched == rest.size()) return std::nullopt;
