@@ -99,10 +99,6 @@ size_t ForeignCharacterLength(std::string_view text) {
     return character && !FromUnicode(*character) ? text.size() - rest.size() : 0;
 }
 
-ScriptCharacter ByteOfCodePage(char byte) {
-    return {byte, ToUnicode(byte), 1};
-}
-
 template <char (*kChange)(char)>
 void ChangeCaseOfUtf8(std::string_view text, char* out) {
     const TextReading reading = ReadingOf(text);
@@ -172,16 +168,16 @@ TextReading ReadingOf(std::string_view text) {
     return TextReading::CodePage;
 }
 
-ScriptCharacter FrontCharacter(std::string_view rest, TextReading reading) {
+/// A byte beyond ASCII, and maybe UTF-8.
+ScriptCharacter FrontCharacterOfUtf8(std::string_view rest, TextReading reading) {
     const char byte = rest.front();
-    if (static_cast<unsigned char>(byte) < 0x80) return {byte, static_cast<unsigned char>(byte), 1};
     std::string_view after = rest;
     const std::optional<char32_t> character = TakeCharacter(after);
-    if (!character) return ByteOfCodePage(byte);
+    if (!character) return {byte, 0, 1};
     const std::optional<char> inCodePage = FromUnicode(*character);
     // Amid the code page, only a character that it lacks is read as UTF-8.
-    if (reading == TextReading::CodePage && inCodePage) return ByteOfCodePage(byte);
-    return {inCodePage, *character, rest.size() - after.size()};
+    if (reading == TextReading::CodePage && inCodePage) return {byte, 0, 1};
+    return {inCodePage, inCodePage ? 0 : *character, rest.size() - after.size()};
 }
 
 bool StartsCharacter(std::string_view text, size_t at, TextReading reading) {
@@ -203,7 +199,7 @@ std::string ToUtf8(std::string_view text) {
     while (!text.empty()) {
         const ScriptCharacter character = FrontCharacter(text, TextReading::CodePage);
         if (character.inCodePage) {
-            AppendUtf8(result, static_cast<char16_t>(character.codePoint));
+            AppendUtf8(result, ToUnicode(*character.inCodePage));
         } else {
             result.append(text.substr(0, character.length));
         }
