@@ -8,6 +8,7 @@
 
 #include "platform/files/paths.h"
 #include "platform/text/code_page.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf8.h"
 
 namespace kx::platform {
@@ -24,7 +25,9 @@ std::pair<std::string_view, std::string_view> NameAndExtension(std::string_view 
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-bool MatchesPart(std::string_view text, std::string_view pattern) {
+/// Matches each character of a name, ignoring case, and each "?" to one character.
+bool MatchesPart(std::string_view text, TextReading textReading, std::string_view pattern, TextReading patternReading) {
+    CharacterReader textReader{text, textReading}, patternReader{pattern, patternReading};
     size_t at = 0;
     size_t lastStar = pattern.npos;
     size_t starEnd = 0;  // where the text that the last star has taken ends
@@ -32,15 +35,21 @@ bool MatchesPart(std::string_view text, std::string_view pattern) {
         if (at < pattern.size() && pattern[at] == '*') {
             lastStar = at++;
             starEnd = index;
-        } else if (at < pattern.size() && (pattern[at] == '?' || ToLower(pattern[at]) == ToLower(text[index]))) {
-            ++at;
-            ++index;
-        } else if (lastStar != pattern.npos) {
-            at = lastStar + 1;
-            index = ++starEnd;
-        } else {
-            return false;
+            continue;
         }
+        if (at < pattern.size()) {
+            const TextCharacter character = textReader.front(text.substr(index));
+            const TextCharacter wanted = patternReader.front(pattern.substr(at));
+            if (pattern[at] == '?' || character.folded() == wanted.folded()) {
+                at += wanted.length;
+                index += character.length;
+                continue;
+            }
+        }
+        if (lastStar == pattern.npos) return false;
+        at = lastStar + 1;
+        starEnd += textReader.front(text.substr(starEnd)).length;
+        index = starEnd;
     }
     return pattern.find_first_not_of("*?", at) == pattern.npos;
 }
@@ -50,12 +59,19 @@ std::string Spelt(std::string_view name) {
     return FromUtf8ByCharacter(name);
 }
 
+/// By their characters, ignoring case, and those that differ only in case by their bytes.
 bool ComesBefore(std::string_view a, std::string_view b) {
     if (IsDotEntry(a) != IsDotEntry(b)) return IsDotEntry(a);
-    if (EqualsIgnoringCase(a, b)) return a < b;
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(ToLower(x)) < static_cast<unsigned char>(ToLower(y));
-    });
+    CharacterReader aReader{a}, bReader{b};
+    size_t x = 0, y = 0;
+    while (x < a.size() && y < b.size()) {
+        const TextCharacter first = aReader.front(a.substr(x)), second = bReader.front(b.substr(y));
+        if (first.folded() != second.folded()) return first.folded() < second.folded();
+        x += first.length;
+        y += second.length;
+    }
+    if ((x < a.size()) != (y < b.size())) return y < b.size();
+    return a < b;
 }
 
 }  // namespace
@@ -67,7 +83,9 @@ bool HasWildcards(std::string_view path) {
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
     const auto [stem, extension] = NameAndExtension(name);
     const auto [stemPattern, extensionPattern] = NameAndExtension(pattern);
-    return MatchesPart(stem, stemPattern) && MatchesPart(extension, extensionPattern);
+    const TextReading nameReading = ReadingOf(name), patternReading = ReadingOf(pattern);
+    return MatchesPart(stem, nameReading, stemPattern, patternReading) &&
+           MatchesPart(extension, nameReading, extensionPattern, patternReading);
 }
 
 DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes) : attributes_(attributes) {

@@ -10,6 +10,7 @@
 
 #include "platform/files/settings.h"
 #include "platform/text/code_page.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf8.h"
 
 namespace kx::platform {
@@ -55,13 +56,13 @@ std::string FindEntry(const std::string& folder, std::string name) {
     const std::unique_ptr<DIR, int (*)(DIR*)> listing{opendir(folder.empty() ? "." : folder.c_str()), closedir};
     if (!listing) return name;
 
-    const auto wanted = TryFromUtf8(name);
+    // A letter and its other case take as many bytes in UTF-8, and a character that the code page lacks has no case.
+    const bool isUtf8 = IsWellFormedUtf8(name);
     std::string best;
     while (const dirent* entry = readdir(listing.get())) {
         const std::string_view candidate = entry->d_name;
         if (candidate.size() != name.size() || (!best.empty() && candidate > best)) continue;
-        if (const auto spelt = TryFromUtf8(candidate); spelt && wanted && EqualsIgnoringCase(*spelt, *wanted))
-            best = candidate;
+        if (isUtf8 && IsWellFormedUtf8(candidate) && SameTextIgnoringCase(candidate, name)) best = candidate;
     }
     return best.empty() ? name : best;
 }

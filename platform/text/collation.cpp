@@ -72,23 +72,9 @@ TextReading CharacterReader::reading() {
 }
 
 TextCharacter CharacterReader::frontBeyondAscii(std::string_view rest) {
-    const auto byte = static_cast<unsigned char>(rest.front());
-    if (reading() == TextReading::Bytes) return {byte, 1};
-
-    std::string_view after = rest;
-    const auto character = TakeCharacter(after);
-    if (!character) return {byte, 1};  // a part of the text that was cut inside a character
-    const auto length = static_cast<size_t>(after.data() - rest.data());
-    if (const auto inCodePage = FromUnicode(*character)) return {static_cast<unsigned char>(*inCodePage), length};
-    return {TextCharacter::kBeyondCodePage + *character, length};
-}
-
-TextReading ReadingOf(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return IsWellFormedUtf8(text.substr(i)) ? TextReading::Utf8 : TextReading::Bytes;
-    }
-    return TextReading::Bytes;
+    const ScriptCharacter character = FrontCharacter(rest, reading());
+    if (character.inCodePage) return {static_cast<unsigned char>(*character.inCodePage), character.length};
+    return {TextCharacter::kBeyondCodePage + character.codePoint, character.length};
 }
 
 int CompareText(std::string_view a, std::string_view b) {
@@ -115,6 +101,11 @@ size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t f
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     CharacterReader textReader{text}, prefixReader{prefix};
     return MatchIgnoringCase(text, textReader, prefix, prefixReader).has_value();
+}
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    CharacterReader aReader{a}, bReader{b};
+    return MatchIgnoringCase(a, aReader, b, bReader) == a.size();
 }
 
 }  // namespace kx::platform

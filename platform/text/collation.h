@@ -1,6 +1,6 @@
 // Case-blind comparison of script text: its dictionary order, and the equality of its characters. A text is read as
-// LCase and UCase read it: as UTF-8 characters when it is well-formed UTF-8 beyond ASCII, else byte by byte in the code
-// page. A character that the code page has compares as its byte does, and any other by its code point, after them all.
+// LCase and UCase read it (TextReading). A character that the code page has compares as its byte does, and any other by
+// its code point, after them all.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx::platform {
-
-enum class TextReading : uint8_t { Bytes, Utf8 };
 
 /// A character of script text as case-blind comparison sees it.
 struct TextCharacter {
@@ -44,7 +43,7 @@ public:
 
     /// Whether the byte at `at` starts a character, and does not continue one.
     bool startsCharacter(size_t at) {
-        return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80 || reading() == TextReading::Bytes;
+        return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80 || StartsCharacter(text_, at, reading());
     }
 
     TextReading reading();
@@ -56,9 +55,6 @@ private:
     std::optional<TextReading> reading_;
 };
 
-/// Utf8 for text that is well-formed UTF-8 with a byte beyond ASCII.
-TextReading ReadingOf(std::string_view text);
-
 /// Dictionary order, as -1, 0 or 1: punctuation, then digits, then letters, then the characters that the code page
 /// lacks. Case is ignored, accents only break ties, and the ligatures and the sharp s count as "ae", "oe" and "ss".
 int CompareText(std::string_view a, std::string_view b);
@@ -69,8 +65,11 @@ int CompareText(std::string_view a, TextReading aReading, std::string_view b, Te
 /// The length of the start of `rest` that equals all of `sought`, character for character, ignoring case; nothing when
 /// it has no such start. `rest` is a part of the text of `restReader` that starts at a character, and `sought` is the
 /// text of `soughtReader`.
-inline std::optional<size_t> MatchIgnoringCase(std::string_view rest, CharacterReader& restReader,
-                                               std::string_view sought, CharacterReader& soughtReader) {
+/// Inlined, as a search calls it at every character of the text.
+[[gnu::always_inline]] inline std::optional<size_t> MatchIgnoringCase(std::string_view rest,
+                                                                      CharacterReader& restReader,
+                                                                      std::string_view sought,
+                                                                      CharacterReader& soughtReader) {
     size_t matched = 0;
     while (!sought.empty()) {
         if (matched == rest.size()) return std::nullopt;
@@ -89,5 +88,9 @@ size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t f
 
 /// Whether `text` starts with `prefix`, ignoring case.
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+/// Whether two texts are equal, character for character, ignoring case: the names of files, variables and windows,
+/// whether in UTF-8 or in script text.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace kx::platform

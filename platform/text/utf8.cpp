@@ -91,7 +91,7 @@ size_t AsciiRunLength(std::string_view text) {
 }
 
 /// The length of the UTF-8 sequence at the front of `text` when it is well-formed and its character is one that the
-/// code page lacks; else 0. Such a sequence keeps its meaning amid bytes of the code page.
+/// code page lacks; else 0.
 size_t ForeignCharacterLength(std::string_view text) {
     if (static_cast<unsigned char>(text.front()) < 0xC2) return 0;
     std::string_view rest = text;
@@ -101,34 +101,25 @@ size_t ForeignCharacterLength(std::string_view text) {
 
 template <char (*kChange)(char)>
 void ChangeCaseOfUtf8(std::string_view text, char* out) {
-    if (!IsWellFormedUtf8(text)) {
-        // Bytes of the code page, among which a character that it lacks stays UTF-8, and has no case to change.
-        while (!text.empty()) {
-            const size_t length = ForeignCharacterLength(text);
-            if (length != 0) {
-                out = std::copy_n(text.data(), length, out);
-                text.remove_prefix(length);
-            } else {
-                *out++ = kChange(text.front());
-                text.remove_prefix(1);
-            }
-        }
-        return;
-    }
+    const TextReading reading = ReadingOf(text);
     while (!text.empty()) {
+        const ScriptCharacter character = FrontCharacter(text, reading);
         const char* const start = text.data();
-        const char32_t character = *TakeCharacter(text);
-        const auto length = static_cast<size_t>(text.data() - start);
-        const std::optional<char> byte = FromUnicode(character);
-        const char32_t changed = byte ? ToUnicode(kChange(*byte)) : character;
-        // The code page's letters and their other cases are all two bytes long in UTF-8, so the text keeps its length.
-        if (length == 1) {
-            *out++ = static_cast<char>(changed);
-        } else if (length == 2 && changed >= 0x80 && changed < 0x800) {
-            *out++ = static_cast<char>(0xC0 | changed >> 6);
-            *out++ = static_cast<char>(0x80 | (changed & 0x3F));
+        text.remove_prefix(character.length);
+        if (!character.inCodePage) {
+            out = std::copy_n(start, character.length, out);  // it has no case to change
+        } else if (reading == TextReading::CodePage || character.length == 1) {
+            *out++ = kChange(*character.inCodePage);
         } else {
-            out = std::copy_n(start, length, out);
+            // The code page's letters and their other cases are all two bytes long in UTF-8, so the text keeps its
+            // length.
+            const char32_t changed = ToUnicode(kChange(*character.inCodePage));
+            if (character.length == 2 && changed >= 0x80 && changed < 0x800) {
+                *out++ = static_cast<char>(0xC0 | changed >> 6);
+                *out++ = static_cast<char>(0x80 | (changed & 0x3F));
+            } else {
+                out = std::copy_n(start, character.length, out);
+            }
         }
     }
 }
@@ -168,18 +159,51 @@ ScriptEncoding EncodingOfSource(std::string_view source) {
     return IsWellFormedUtf8(source) ? ScriptEncoding::Utf8 : ScriptEncoding::Windows1252;
 }
 
+TextReading ReadingOf(std::string_view text) {
+    const size_t ascii = AsciiRunLength(text);
+    for (size_t i = ascii; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return IsWellFormedUtf8(text.substr(i)) ? TextReading::Utf8 : TextReading::CodePage;
+    }
+    return TextReading::CodePage;
+}
+
+/// A byte beyond ASCII, and maybe UTF-8.
+ScriptCharacter FrontCharacterOfUtf8(std::string_view rest, TextReading reading) {
+    const char byte = rest.front();
+    std::string_view after = rest;
+    const std::optional<char32_t> character = TakeCharacter(after);
+    if (!character) return {byte, 0, 1};
+    const std::optional<char> inCodePage = FromUnicode(*character);
+    // Amid the code page, only a character that it lacks is read as UTF-8.
+    if (reading == TextReading::CodePage && inCodePage) return {byte, 0, 1};
+    return {inCodePage, inCodePage ? 0 : *character, rest.size() - after.size()};
+}
+
+bool StartsCharacter(std::string_view text, size_t at, TextReading reading) {
+    const auto isContinuation = [&](size_t index) { return (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80; };
+    if (!isContinuation(at)) return true;
+    if (reading == TextReading::Utf8) return false;
+    // Amid the code page, a byte continues a character only within the UTF-8 sequence of one that the code page lacks,
+    // which starts at the nearest byte before it that is no continuation.
+    for (size_t back = 1; back <= 3 && back <= at; ++back) {
+        if (!isContinuation(at - back)) return ForeignCharacterLength(text.substr(at - back)) <= back;
+    }
+    return true;
+}
+
 std::string ToUtf8(std::string_view text) {
     if (IsWellFormedUtf8(text)) return std::string{text};
     std::string result;
     result.reserve(text.size() * 2);
     while (!text.empty()) {
-        if (const size_t length = ForeignCharacterLength(text)) {
-            result.append(text.substr(0, length));
-            text.remove_prefix(length);
+        const ScriptCharacter character = FrontCharacter(text, TextReading::CodePage);
+        if (character.inCodePage) {
+            AppendUtf8(result, ToUnicode(*character.inCodePage));
         } else {
-            AppendUtf8(result, ToUnicode(text.front()));
-            text.remove_prefix(1);
+            result.append(text.substr(0, character.length));
         }
+        text.remove_prefix(character.length);
     }
     return result;
 }

@@ -22,6 +22,39 @@ bool IsWellFormedUtf8(std::string_view text);
 /// ill-formed.
 std::optional<char32_t> TakeCharacter(std::string_view& text);
 
+/// How a text is read character by character, by LCase and UCase, on its way out, and by the comparisons that ignore
+/// case. Text that is well-formed UTF-8 is read as UTF-8. Other text is bytes of the code page, among which a
+/// well-formed UTF-8 sequence of a character that the code page lacks is that character: the script editor stores such
+/// a character so amid text in the code page.
+enum class TextReading : uint8_t { CodePage, Utf8 };
+
+/// Utf8 for text that is well-formed UTF-8 with a byte beyond ASCII.
+TextReading ReadingOf(std::string_view text);
+
+/// One character of script text.
+struct ScriptCharacter {
+    std::optional<char> inCodePage;  ///< Its byte of the code page, if the code page has it.
+    char32_t codePoint;              ///< That of a character that the code page lacks; 0 for one that it has.
+    size_t length;                   ///< Its bytes in the text.
+};
+
+/// FrontCharacter of a byte beyond ASCII that may start a character of UTF-8.
+ScriptCharacter FrontCharacterOfUtf8(std::string_view rest, TextReading reading);
+
+/// The character at the front of `rest`, a non-empty part of a text in `reading` that starts at a character. In a part
+/// that was cut inside a character of UTF-8, each byte left of it stands for itself.
+inline ScriptCharacter FrontCharacter(std::string_view rest, TextReading reading) {
+    const char byte = rest.front();
+    // Most bytes beyond ASCII amid the code page are followed by no continuation, and so are no UTF-8.
+    const bool isByte = static_cast<unsigned char>(byte) < 0x80 ||
+                        (reading == TextReading::CodePage &&
+                         (rest.size() == 1 || (static_cast<unsigned char>(rest[1]) & 0xC0) != 0x80));
+    return isByte ? ScriptCharacter{byte, 0, 1} : FrontCharacterOfUtf8(rest, reading);
+}
+
+/// Whether the byte at `at` of a text in `reading` starts a character, and does not continue one.
+bool StartsCharacter(std::string_view text, size_t at, TextReading reading);
+
 /// What the literals of a module stand for, and so how text from outside must enter it to equal them.
 enum class ScriptEncoding : uint8_t {
     Utf8,         ///< Incoming text keeps its bytes.

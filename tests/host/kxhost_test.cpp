@@ -60,6 +60,8 @@ TEST_F(Kxhost, TextFromOutsideEqualsTheLiteralsOfEitherEncoding) {
     Print Dir$("caf*.txt") = "{cafe}.txt"; Dir$("*{arrow}*.*") = "{arrow}.txt"; Dir$("?→.*") = "{arrow}.txt"
     Print Right$(CurDir$, Len("{deja}")) = "{deja}"; Len(CurDir$) - Len(Left$(CurDir$, InStr(CurDir$, "{deja}") - 1))
     Print FileLen(Dir$("*{arrow}.*")); FileLen(CurDir$ + "\" + Dir$("{cafe}.*")); Dir$("{e}*.txt") = "{arrow}.txt"
+    Open "Ĝx.txt" For Output As 1: Close 1
+    Print Dir$("Č*.txt") = ""; Dir$("ĜX.TXT") = "Ĝx.txt"; Dir$("?X.*") = "Ĝx.txt"; FileLen("{e}→.TXT")
 End Sub
 )";
     setenv("DRINK", "café é→", 1);
@@ -79,8 +81,8 @@ End Sub
         for (const std::string_view file : {"t.kxs", "t.bin"}) {
             std::filesystem::remove_all(folder.path("déjà"));
             const ProgramResult result = kxhost({"run", std::string{file}, "café", "é→"}, "café é→\n");
-            EXPECT_EQ(result.output,
-                      "-1 -1 -1 -1 -1 \n-1 -1 -1 \n-1  " + std::to_string(encoding.deja.size()) + " \n 3  0 -1 \n")
+            EXPECT_EQ(result.output, "-1 -1 -1 -1 -1 \n-1 -1 -1 \n-1  " + std::to_string(encoding.deja.size()) +
+                                         " \n 3  0 -1 \n-1 -1 -1  3 \n")
                 << encoding.name << " " << file << result.errors;
         }
     }

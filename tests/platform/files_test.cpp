@@ -18,6 +18,7 @@ TEST(Paths, WrittenPathsFindTheirFiles) {
         folder.write(name, "");
     folder.write("both/x", "");
     folder.write("both/X", "");
+    folder.write("é→/Ĝ", "");
 
     const std::pair<std::string, std::string> cases[] = {
         {"Data\\LONG name.json", "data/long name.json"},
@@ -28,6 +29,8 @@ TEST(Paths, WrittenPathsFindTheirFiles) {
         {"日本\\\xE9"
          "cole",
          "日本/École"},
+        {"\xC9→\\Ĝ", "é→/Ĝ"},  // a letter beside a character that the code page lacks, which has no other case
+        {"É→\\Č", "é→/Č"},
         {"c:" + folder.path("DATA"), folder.path("data")},
         {"C:data", folder.path("data")},
         {"\\", "/"},

@@ -170,5 +170,20 @@ TEST(FilePatterns, MatchNameAndExtensionApart) {
     }
 }
 
+// Names and patterns as a search spells them: each character in the code page where it has it, else UTF-8. A
+// character that the code page lacks is matched whole, and by itself alone.
+TEST(FilePatterns, MatchWholeCharacters) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"Ĝx.txt", "Č*.txt", false},     {"\xE9Ĝ.x", "\xE9Č.x", false},
+        {"\xC9→.x", "\xE9→.x", true},    {"→.txt", "?.txt", true},
+        {"\xE9→.x", "??.x", true},       {"\xE9→.x", "?.x", false},
+        {"Ĝ.x", "*\x9C.x", false},       {"\xE9Ĝ.x", "*\x9C.x", false},
+        {"a→b.x", "*B.x", true},         {"\xE9\xE2\x86\x92.x", "*\x92.x", false},
+        {"\xE9\x92.x", "*\x92.x", true}, {"\xE9Č.x", "\xC9*.X", true}};
+    for (const auto& [name, pattern, matches] : cases) {
+        EXPECT_EQ(platform::MatchesPattern(name, pattern), matches) << name << " against " << pattern;
+    }
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -91,6 +91,16 @@ TEST_F(SystemTest, EnvironFindsByNameAndByNumber) {
     }
 }
 
+TEST_F(SystemTest, EnvironNamesDifferInCaseAsLCaseSeesIt) {
+    // A letter that the code page lacks has no other case, as for LCase; one that it has, has.
+    setenv("KX_\xC4\x9C", "g", 1);
+    setenv("KX_\xC3\xA9", "e", 1);
+    EXPECT_EQ(runMain(R"(Print Environ$("kx_Č") = ""; Environ$("kx_ĝ") = ""; Environ$("kx_Ĝ"); Environ$("kx_É"))"),
+              "-1 -1 ge\n");
+    unsetenv("KX_\xC4\x9C");
+    unsetenv("KX_\xC3\xA9");
+}
+
 TEST_F(SystemTest, DoEventsDispatchesUntilAMessagePostsAnError) {
     struct Messages final : platform::EventSource {
         explicit Messages(HMOXTHREAD thread) : thread(thread) { startServing(-1); }

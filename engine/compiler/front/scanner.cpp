@@ -28,10 +28,9 @@ constexpr size_t kMaxNameLength = 40;
 /// Of anything but a string literal; comments count too.
 constexpr ptrdiff_t kMaxTokenLength = 1023;
 
-/// The character of the source at `at` as it was written: in a line of UTF-8, the whole character that the byte at `at`
-/// is a part of, else that byte alone, as the code page has it.
+/// The character of the source at `at` as it was written: the whole character that the byte at `at` is a part of,
+/// with its line read as the editor shows it, which is as LCase reads text (TextReading).
 std::string_view WrittenCharacter(const char* at) {
-    const auto isContinuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
     if (static_cast<signed char>(*at) >= 0) return {at, 1};
 
     // Every text starts with an LF and ends with kEndOfText.
@@ -39,13 +38,12 @@ std::string_view WrittenCharacter(const char* at) {
     while (lineStart[-1] != '\n') --lineStart;
     const char* lineEnd = at;
     while (*lineEnd != '\n' && *lineEnd != kEndOfText) ++lineEnd;
-    if (!platform::IsWellFormedUtf8({lineStart, lineEnd})) return {at, 1};
+    const std::string_view line{lineStart, lineEnd};
+    const platform::TextReading reading = platform::ReadingOf(line);
 
-    const char* start = at;
-    while (isContinuation(*start)) --start;
-    std::string_view character{start, lineEnd};
-    platform::TakeCharacter(character);
-    return {start, character.data()};
+    size_t start = static_cast<size_t>(at - lineStart);
+    while (!platform::StartsCharacter(line, start, reading)) --start;
+    return line.substr(start, platform::FrontCharacter(line.substr(start), reading).length);
 }
 
 constexpr Token TokenOf(char character) {

@@ -17,6 +17,7 @@
 #include "platform/files/paths.h"
 #include "platform/messages/pump.h"
 #include "platform/process/child_process.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf8.h"
 
 namespace kx::runtime {
@@ -90,7 +91,6 @@ int16_t NextTaskNumber() {
 
 std::optional<std::string> FindVariable(std::string_view name) {
     const std::string exactName = platform::ToUtf8(name);
-    const std::string spelt = platform::FromUtf8Losslessly(exactName);
     std::optional<std::string> otherCase;
     for (char** next = environ; next && *next; ++next) {
         const std::string_view entry = *next;
@@ -98,7 +98,7 @@ std::optional<std::string> FindVariable(std::string_view name) {
         if (equals == entry.npos) continue;
         const std::string_view value = entry.substr(equals + 1);
         if (entry.substr(0, equals) == exactName) return std::string{value};
-        if (!otherCase && EqualsIgnoringCase(platform::FromUtf8Losslessly(entry.substr(0, equals)), spelt)) {
+        if (!otherCase && platform::SameTextIgnoringCase(entry.substr(0, equals), exactName)) {
             otherCase = value;
         }
     }

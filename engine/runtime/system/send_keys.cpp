@@ -12,6 +12,7 @@
 #include "platform/messages/pump.h"
 #include "platform/process/clock.h"
 #include "platform/text/code_page.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf8.h"
 
 namespace kx::runtime {
@@ -145,10 +146,10 @@ void appActivate(moxThread& thread, std::string_view title) {
     WindowSystem* const windows = title.empty() ? nullptr : platform::OpenWindowSystem();
     if (!windows) thread.raise(Error::InvalidProcedureCall);
 
-    const std::string wanted = platform::FromUtf8Losslessly(title);
+    const std::string wanted = platform::ToUtf8(title);
     const std::vector<DesktopWindow> all = windows->topLevelWindows();
     const auto found = std::find_if(all.begin(), all.end(), [&](DesktopWindow window) {
-        return platform::EqualsIgnoringCase(platform::FromUtf8Losslessly(windows->titleOf(window)), wanted);
+        return platform::SameTextIgnoringCase(windows->titleOf(window), wanted);
     });
     if (found == all.end()) thread.raise(Error::InvalidProcedureCall);
 
