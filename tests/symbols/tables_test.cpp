@@ -1,6 +1,35 @@
 // The name table, symbol numbers, name lists and attached state.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "engine/core/symbols/name_list.h"
+#include "engine/core/symbols/symbol_table.h"
 #include "tests/symbols/symbols_fixture.h"
+
+namespace {
+
+/// While not 0, the allocations left before operator new refuses one.
+std::atomic<size_t> allocationsBeforeRefusal{0};
+/// While set, operator new refuses every allocation.
+std::atomic<bool> refusingAll{false};
+
+}  // namespace
+
+// This program's operator new, which can be told to refuse, as memory that runs out does.
+void* operator new(size_t size) {
+    if (refusingAll || (allocationsBeforeRefusal != 0 && --allocationsBeforeRefusal == 0)) throw std::bad_alloc{};
+    if (void* const block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc{};
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}
 
 namespace kx::test {
 namespace {
@@ -76,6 +105,34 @@ TEST_F(Tables, OnlyTheNumbersOfACompileAreReused) {
     EXPECT_EQ(SymbolByNumber(instance, permanent), nullptr);
     EXPECT_EQ(addType(true), local);
     EXPECT_GT(addType(true), local);
+}
+
+// Each allocation of handing numbers out is refused in turn. Every number handed out before or after has its slot and
+// finds its symbol, and giving back a compile's numbers needs no memory, since destructors do it.
+TEST_F(Tables, NumbersStaySoundWhenMemoryRunsOutWhileTheyAreHandedOut) {
+    std::vector<moxProcSymbol*> symbols;
+    for (int count = 0; count < 24; ++count) symbols.push_back(SymbolByNumber(instance, addType(true)));
+    bool refused = true;
+    for (size_t nth = 1; refused; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        moxSymbolIndex index;
+        std::vector<std::pair<uint16_t, moxProcSymbol*>> given;
+        allocationsBeforeRefusal = nth;
+        for (size_t at = 0; at < symbols.size(); ++at) {
+            try {
+                given.emplace_back(index.add(*symbols[at], at % 3 != 0), symbols[at]);
+            } catch (const std::bad_alloc&) {
+                allocationsBeforeRefusal = 0;
+            }
+        }
+        refused = allocationsBeforeRefusal == 0;
+        allocationsBeforeRefusal = 0;
+        for (const auto& [number, symbol] : given) EXPECT_EQ(index.find(number), symbol) << number;
+
+        refusingAll = true;
+        EXPECT_NO_THROW(index.releasePending());
+        refusingAll = false;
+    }
 }
 
 TEST_F(Tables, RunningOutOfNumbersIsOutOfMemory) {

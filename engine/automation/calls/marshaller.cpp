@@ -92,7 +92,8 @@ void StoreVariant(moxThread& thread, ResultForm form, Variant& destination, cons
         ReplaceVariant(thread, destination, value);
     }
     if (destination.is(VarType::Object)) {
-        thread.machine.releases.add(thread.machine.frame(), interpreter::ReleaseList::Kind::Variant, &destination);
+        thread.machine.releases.add(thread, thread.machine.frame(), interpreter::ReleaseList::Kind::Variant,
+                                    &destination);
     }
 }
 

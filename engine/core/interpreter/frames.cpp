@@ -95,11 +95,14 @@ bool ReturnsObject(const CallFrame& frame) {
 
 /// An object that a function returns comes with a reference, which the code after the call takes over. Where that code
 /// will not run, the frame that has just become the innermost takes it instead.
-void AbandonObjectResult(Machine& machine) {
+void AbandonObjectResult(moxThread& thread) {
+    Machine& machine = thread.machine;
     auto* const result = PointerAt<ObjectSlot>(machine.topSlot());
     if (result == nullptr || result->handle == 0) return;
-    machine.releases.add(machine.frame(), ReleaseList::Kind::Object, result->object(), result->classNumber());
+    void* const object = result->object();
+    const uint16_t classNumber = result->classNumber();
     result->handle = 0;
+    machine.releases.add(thread, machine.frame(), ReleaseList::Kind::Object, object, classNumber);
 }
 
 }  // namespace
@@ -157,14 +160,14 @@ Error PopCallFrame(moxThread& thread) {
 void UnwindCallFrame(moxThread& thread) {
     const bool returnsObject = ReturnsObject(thread.machine.frame());
     PopCallFrame(thread);
-    if (returnsObject) AbandonObjectResult(thread.machine);
+    if (returnsObject) AbandonObjectResult(thread);
 }
 
 void LeaveProcedure(moxThread& thread) {
     const bool returnsObject = ReturnsObject(thread.machine.frame());
     const Error status = PopCallFrame(thread);
     if (!Failed(status) || !thread.machine.hasFrame()) return;
-    if (returnsObject) AbandonObjectResult(thread.machine);
+    if (returnsObject) AbandonObjectResult(thread);
     thread.raise(status);
 }
 

@@ -19,25 +19,26 @@ void DestroyDataValue(moxThread& thread, void* routine, void* value) {
 
 }  // namespace
 
+void ReleaseList::releaseEntry(moxThread& thread, const Entry& entry) {
+    switch (entry.kind) {
+        case Kind::Object: DecRefThunk(thread, entry.number, entry.value); break;
+        case Kind::ScriptString: FreeScriptString(static_cast<char*>(entry.value)); break;
+        case Kind::StringCell:
+            FreeScriptString(static_cast<StringCell*>(entry.value)->string);
+            FreeBlock(entry.value);
+            break;
+        case Kind::Variant: _MOXVARIANTCLEAR(thread, *static_cast<Variant*>(entry.value)); break;
+        case Kind::DataType:
+            DestroyDataValue(thread, entry.frame->procedure->module.importAddresses[entry.number], entry.value);
+            break;
+    }
+}
+
 void ReleaseList::release(moxThread& thread, CallFrame& frame) {
     size_t first = entries_.size();
     while (first > 0 && entries_[first - 1].frame == &frame) --first;
 
-    for (size_t index = first; index < entries_.size(); ++index) {
-        const Entry entry = entries_[index];
-        switch (entry.kind) {
-            case Kind::Object: DecRefThunk(thread, entry.number, entry.value); break;
-            case Kind::ScriptString: FreeScriptString(static_cast<char*>(entry.value)); break;
-            case Kind::StringCell:
-                FreeScriptString(static_cast<StringCell*>(entry.value)->string);
-                FreeBlock(entry.value);
-                break;
-            case Kind::Variant: _MOXVARIANTCLEAR(thread, *static_cast<Variant*>(entry.value)); break;
-            case Kind::DataType:
-                DestroyDataValue(thread, frame.procedure->module.importAddresses[entry.number], entry.value);
-                break;
-        }
-    }
+    for (size_t index = first; index < entries_.size(); ++index) releaseEntry(thread, entries_[index]);
     entries_.resize(first);
     frame.set(CallFrame::kHasTemporaries, false);
 }

@@ -8,6 +8,10 @@
 
 #include "engine/core/interpreter/call_frame.h"
 
+namespace kx {
+class moxThread;
+}
+
 namespace kx::interpreter {
 
 class ReleaseList {
@@ -20,8 +24,16 @@ public:
         DataType,      ///< The address of a registered data type's value; `number` is the import that destroys it.
     };
 
-    void add(CallFrame& frame, Kind kind, void* value, uint16_t number = 0) {
-        entries_.push_back({&frame, value, number, kind});
+    /// Takes `value` over until the frame's next statement. Without the room to note it, the value is let go of at
+    /// once and the lack of memory goes on up, ending the statement that made it: so nothing handed over is lost.
+    void add(moxThread& thread, CallFrame& frame, Kind kind, void* value, uint16_t number = 0) {
+        const Entry entry{&frame, value, number, kind};
+        try {
+            entries_.push_back(entry);
+        } catch (...) {
+            releaseEntry(thread, entry);
+            throw;
+        }
         frame.set(CallFrame::kHasTemporaries);
     }
 
@@ -35,6 +47,8 @@ private:
         uint16_t number;
         Kind kind;
     };
+
+    static void releaseEntry(moxThread& thread, const Entry& entry);
 
     std::vector<Entry> entries_;
 };

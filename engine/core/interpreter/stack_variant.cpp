@@ -79,7 +79,7 @@ void ReleaseAtNextStatement(moxThread& thread, const Variant& variant) {
     void* const resource = Load<void*>(&variant.value);
     if (resource == nullptr) return;
     const auto kind = variant.is(VarType::String) ? ReleaseList::Kind::ScriptString : ReleaseList::Kind::Object;
-    thread.machine.releases.add(thread.machine.frame(), kind, resource, variant.classWord);
+    thread.machine.releases.add(thread, thread.machine.frame(), kind, resource, variant.classWord);
 }
 
 }  // namespace kx::interpreter

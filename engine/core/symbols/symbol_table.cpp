@@ -140,8 +140,9 @@ uint16_t moxSymbolIndex::add(moxProcSymbol& symbol, bool permanent) {
     if (symbols_.empty()) symbols_.push_back(nullptr);
     if (free_.empty()) {
         if (symbols_.size() == kMaxSymbolNumbers) return 0;
-        free_.push_back(static_cast<uint16_t>(symbols_.size()));
+        // The slot first: a free number must always have one, even when there is no memory for the next step.
         symbols_.push_back(nullptr);
+        free_.push_back(static_cast<uint16_t>(symbols_.size() - 1));
     }
     const uint16_t number = free_.back();
     if (!permanent) {

@@ -29,6 +29,15 @@ void DecRefThunk(MOXCONTEXT& context, uint16_t classNumber, void* object) {
     CallCountingMember(context, SpecialMember::DecRef, classNumber, object);
 }
 
+ObjectHandle HandleOfOwnedObject(MOXCONTEXT& context, uint16_t classNumber, void* object) {
+    try {
+        return HandleOfObject(object);
+    } catch (...) {
+        DecRefThunk(context, classNumber, object);
+        throw;
+    }
+}
+
 void* CreateAutomaticObject(MOXCONTEXT& context, uint16_t classNumber) {
     const Instance* instance = context.instance();
     if (instance == nullptr || !TestClassFlag(*instance, classNumber, MOX_CLASS_AUTO_CREATE)) return nullptr;

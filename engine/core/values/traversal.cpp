@@ -135,7 +135,7 @@ private:
             slot.classWord = type.number | (type.is(TypeCode::NewObject) ? ObjectSlot::kAutoCreate : 0);
             if (!type.isClassObject()) return;
             void* created = CreateAutomaticObject(context_, type.number);
-            slot.handle = HandleOfObject(created);
+            slot.handle = HandleOfOwnedObject(context_, type.number, created);
             calledHost_ |= created != nullptr || context_.hasPendingError();
             return;
         }

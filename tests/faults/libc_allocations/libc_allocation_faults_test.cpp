@@ -261,14 +261,23 @@ constexpr const char* kApiScript = R"(Sub Main
 End Sub
 )";
 
+/// Objects made by New and by a variable declared As New, in a statement that may fail.
+constexpr const char* kObjectsScript = R"(Sub Main
+    Dim made As New Counter, kept As Counter
+    Set kept = New Counter
+    Print "ABC objects" & Str$(made.Add(2) + kept.Add(3))
+End Sub
+)";
+
 /// What api_host writes when nothing fails: each call with its result, and what the scripts print.
 constexpr const char* kApiHostOutput =
     "MOXINITIATEEX 0\nMOXSETUSERIOCALLBACK 0\nMOXCREATETHREAD 0\nMOXCOMPILE 0\nMOXLOAD 0\nMOXUNLOAD 0\n"
     "ABC a b 12.50\nMOXRUN 0\nABC fail 12.50\nMOXRUN-error -1003\nMOXGETERRORINFO 0\nerror-code 11\nMOXTHREADHALT 0\n"
+    "MOXREGISTERCLASS 0\nMOXCOMPILE-objects 0\nABC objects 5\nMOXRUN-objects 0\n"
     "MOXGETPLAINERRORTEXT |File '' not found|\nMOXGETERRORTEXT 0\nMOXTERMINATE 0\n"
     "KXCREATEWINDOW 1\nKXINITIATE 0\nKXCOMPILE 1\nerror-code 0\nABC c d 12.50\nKXRUN 1\nerror-code 0\n"
     "ABC fail 12.50\nKXRUN-error 0\nerror-code 11\nKXGETERRORTEXT |File '' not found|\nKXTERMINATE 0\n"
-    "KXDESTROYWINDOW 1\n";
+    "KXDESTROYWINDOW 1\ncounters-alive 0\n";
 
 constexpr int kOutOfMemory = 7;
 constexpr int kCodecDamaged = -20016;
@@ -310,7 +319,9 @@ void CheckApiHostOutput(const std::string& output, const std::string& lastRefuse
             continue;
         }
         ASSERT_TRUE(expected.contains(call));
-        if (call == "error-code" && std::exchange(errorMustBeOutOfMemory, false)) {
+        if (call == "counters-alive") {
+            EXPECT_EQ(result, "0");
+        } else if (call == "error-code" && std::exchange(errorMustBeOutOfMemory, false)) {
             // libgsf takes a name that GLib could not convert for a damaged file.
             if (result != std::to_string(kCodecDamaged) || !AbortsByDesign(lastRefused)) {
                 EXPECT_EQ(result, std::to_string(kOutOfMemory));
@@ -340,6 +351,7 @@ protected:
 
     ApiHostAllocationFaults() {
         folder.write("script.bas", kApiScript);
+        folder.write("objects.bas", kObjectsScript);
         const Outcome made = RunFailing(folder, "bin/kxhost", {}, {"compile", "script.bas", "-o", "script.kxs"});
         EXPECT_EQ(made.status, 0) << made.errors;
         scriptFile = folder.read("script.kxs");
@@ -349,6 +361,7 @@ protected:
     Outcome runAt(Fault fault) const {
         folder.write("script.kxs", scriptFile);
         std::filesystem::remove(folder.path("script.mox"));
+        std::filesystem::remove(folder.path("objects.mox"));
         return RunFailing(folder, "tests/api_host", fault, {});
     }
 
@@ -356,7 +369,9 @@ protected:
     void checkFiles() const {
         for (const auto& entry : std::filesystem::directory_iterator{folder.path()}) {
             const std::string name = entry.path().filename();
-            EXPECT_TRUE(name == "script.bas" || name == "script.kxs" || name == "script.mox") << name << " is left";
+            EXPECT_TRUE(name == "script.bas" || name == "script.kxs" || name == "script.mox" || name == "objects.bas" ||
+                        name == "objects.mox")
+                << name << " is left";
         }
         EXPECT_THAT(folder.read("script.kxs"), testing::StartsWith("\xD0\xCF\x11\xE0"));
     }

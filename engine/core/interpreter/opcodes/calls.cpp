@@ -59,7 +59,7 @@ void InitialiseLocals(moxThread& thread, const Operands&) {
 
     auto* const result = returnsVariant ? PointerAt<Variant>(machine.topSlot()) : nullptr;
     if (result != nullptr && result->is(VarType::Object)) {
-        machine.releases.add(machine.frame(), ReleaseList::Kind::Variant, result);
+        machine.releases.add(thread, machine.frame(), ReleaseList::Kind::Variant, result);
     }
     YieldAfterCall(thread);
 }

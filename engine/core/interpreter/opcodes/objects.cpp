@@ -53,7 +53,8 @@ template <bool mustExist>
 void ReadObject(moxThread& thread, const Operands&) {
     ObjectSlot& variable = *thread.machine.popAddress<ObjectSlot>();
     if (variable.handle == 0 && variable.autoCreates()) {
-        variable.handle = HandleOfObject(CreateObject(thread, variable.classNumber()));
+        const uint16_t classNumber = variable.classNumber();
+        variable.handle = HandleOfOwnedObject(thread, classNumber, CreateObject(thread, classNumber));
         thread.raisePendingError();
         if (variable.handle == 0) thread.raise(Error::ObjectCreationFailed);
     }

@@ -89,7 +89,7 @@ void CopyBack(moxThread& thread, const Operands& operands) {
 void DestroyDataValueLater(moxThread& thread, const Operands& operands) {
     Machine& machine = thread.machine;
     if (machine.topSlot() == 0) return;
-    machine.releases.add(machine.frame(), ReleaseList::Kind::DataType, PointerAt<std::byte>(machine.topSlot()),
+    machine.releases.add(thread, machine.frame(), ReleaseList::Kind::DataType, PointerAt<std::byte>(machine.topSlot()),
                          static_cast<uint16_t>(operands[0]));
 }
 

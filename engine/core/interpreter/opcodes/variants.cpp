@@ -214,7 +214,8 @@ void Assign(const Step* step, std::byte* frame, std::byte* top, moxThread& threa
 
 [[gnu::noinline]] void ClearLater(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     Publish(step, top, thread);
-    thread.machine.releases.add(CallFrame::Of(frame), ReleaseList::Kind::Variant, &At<Variant>(step->a.place, frame));
+    thread.machine.releases.add(thread, CallFrame::Of(frame), ReleaseList::Kind::Variant,
+                                &At<Variant>(step->a.place, frame));
 }
 
 /// A temporary's string can wait until the temporary is used again, but its object is released with the statement.
@@ -233,7 +234,8 @@ void MakeReference(moxThread& thread, const Operands& operands) {
     if (type == VarType::String) {
         auto* const cell = static_cast<StringCell*>(thread.heap().allocate(sizeof(StringCell)));
         if (cell == nullptr) thread.raise(Error::OutOfMemory);
-        machine.releases.add(machine.frame(), ReleaseList::Kind::StringCell, cell);
+        *cell = {};
+        machine.releases.add(thread, machine.frame(), ReleaseList::Kind::StringCell, cell);
         cell->variable = machine.popAddress<StringDescr>();
         cell->string = MakeScriptString(TextOf(*cell->variable));
         if (cell->string == nullptr) thread.raise(Error::OutOfMemory);

@@ -3,14 +3,16 @@
 // the script file script.kxs made from it.
 //
 // It writes one line for each call, "name result", where the result is a status, or a text between bars; then what the
-// scripts print. A call that fails is not followed by those that need what it would have made. Its exit status is 0
-// unless a call gave something that it should never give (a handle with a failure, or none with success).
+// scripts print, and last how many objects of its class are still alive, which is 0 unless one was lost. A call that
+// fails is not followed by those that need what it would have made. Its exit status is 0 unless a call gave something
+// that it should never give (a handle with a failure, or none with success).
 #include <kx/engine.h>
 #include <kx/host.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -45,6 +47,61 @@ bool Succeeds(const char* call, MOXSTATUS status) {
     return status == 0;
 }
 
+/// An object of the host's class, which goes when its last reference does.
+struct Counter {
+    int references = 1;
+    int32_t value = 0;
+};
+
+int countersAlive = 0;
+
+/// Fails as a special member does, by posting the error on the context.
+void* NewCounter(MOX_HCONTEXT context) {
+    auto* const counter = new (std::nothrow) Counter;
+    if (counter) {
+        ++countersAlive;
+    } else {
+        int16_t outOfMemory = 7;
+        MOXCONTEXT(context, MOX_CONTEXT_SET_ERROR, &outOfMemory);
+    }
+    return counter;
+}
+
+void AddRef(Counter* counter, MOX_HCONTEXT) {
+    ++counter->references;
+}
+
+void DecRef(Counter* counter, MOX_HCONTEXT) {
+    if (--counter->references != 0) return;
+    delete counter;
+    --countersAlive;
+}
+
+int32_t Add(Counter* counter, int32_t amount) {
+    return counter->value += amount;
+}
+
+constexpr HostMethodEntry Special(const char* name, auto routine) {
+    return {.name = name,
+            .convention = MOX_CONVENTION_SPECIAL,
+            .invokeKind = MOX_INVOKE_METHOD,
+            .resultType = MOX_TYPE_NO_VALUE,
+            .routineKind = MOX_ROUTINE_ADDRESS,
+            .routine = reinterpret_cast<MOXPROC>(routine)};
+}
+
+constexpr HostParameterEntry kAmount[] = {{.type = MOX_TYPE_LONG | MOX_TYPE_BYVAL}};
+const HostMethodEntry kCounterMembers[] = {Special("_new", NewCounter),
+                                           Special("_addRef", AddRef),
+                                           Special("_decRef", DecRef),
+                                           {.name = "Add",
+                                            .parameters = kAmount,
+                                            .parameterCount = 1,
+                                            .invokeKind = MOX_INVOKE_METHOD,
+                                            .resultType = MOX_TYPE_LONG,
+                                            .routineKind = MOX_ROUTINE_ADDRESS,
+                                            .routine = reinterpret_cast<MOXPROC>(Add)}};
+
 int16_t Console(const StringDescr* text, StringDescr*) {
     Write({MOXDESCRTEXT(text), text->length});
     Write("\n");
@@ -66,8 +123,8 @@ void ErrorTexts(const char* plainCall, const char* lastCall) {
 }
 
 /// Runs the module's Main; a run that stopped on an error is described, and halted so that the thread is idle again.
-void Run(HMOXTHREAD thread, const char* call, const char* commandLine) {
-    const MOXSTATUS status = MOXRUN(thread, "script.mox", commandLine);
+void Run(HMOXTHREAD thread, const char* call, const char* commandLine, const char* path = "script.mox") {
+    const MOXSTATUS status = MOXRUN(thread, path, commandLine);
     Note(call, status);
     if (status != MOX_UNTRAPPED) return;
     ErrorInfo error{};
@@ -92,6 +149,16 @@ void ThroughTheEngine() {
         Run(thread, "MOXRUN", "a b");
         // A run that ends on an error of its own goes through the unwinder.
         Run(thread, "MOXRUN-error", "fail");
+    }
+    // Objects that a statement makes are the engine's to give back, even when the statement fails.
+    MOXSTATUS members = 0;
+    const MOXTYPE counter = MOXREGISTERCLASS(instance, "Counter", 1, 0, 0, nullptr, std::size(kCounterMembers),
+                                             kCounterMembers, nullptr, nullptr, MOX_CLASS_NEW, nullptr, &members);
+    Note("MOXREGISTERCLASS", MOX_TYPE_CODE(counter) == MOX_TYPE_FAILURE ? MOX_TYPE_NUMBER(counter) : members);
+    if (thread && MOX_TYPE_CODE(counter) != MOX_TYPE_FAILURE && members == 0 &&
+        Succeeds("MOXCOMPILE-objects",
+                 MOXCOMPILE(instance, "objects.bas", "objects.mox", OnMessage, nullptr, nullptr, nullptr))) {
+        Run(thread, "MOXRUN-objects", nullptr, "objects.mox");
     }
     ErrorTexts("MOXGETPLAINERRORTEXT", "MOXGETERRORTEXT");
     Note("MOXTERMINATE", MOXTERMINATE(instance));
@@ -135,5 +202,6 @@ void ThroughTheHost() {
 int main() {
     ThroughTheEngine();
     ThroughTheHost();
+    Note("counters-alive", countersAlive);
     return isConsistent ? 0 : 1;
 }
