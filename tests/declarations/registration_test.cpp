@@ -170,6 +170,56 @@ TEST_F(Registration, ProcedureTypesThatNoValueHasAreRefused) {
     }
 }
 
+/// The same sweep through method tables: global procedures and the members of a class declare callables too, and the
+/// loader must take every call that the compiler writes to one of them.
+TEST_F(Registration, MemberTypesThatNoValueHasAreRefused) {
+    constexpr int kBadModule = 64523;
+    const auto loads = [&](const std::string& source) {
+        if (compile(source).status != 0) return true;
+        HMOXMODULE module = 0;
+        const MOXSTATUS status = MOXLOAD(instance(), kModuleFile, &module);
+        if (status == 0) MOXUNLOAD(instance(), module);
+        return Code(status) != kBadModule;
+    };
+    const MOXTYPE sheet =
+        MOXREGISTERCLASS(instance(), "Sheet", 1, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    std::map<unsigned, std::pair<int, int>> outcomes;  // by code: as a result, as a parameter
+    for (const bool isMember : {false, true}) {
+        for (unsigned code = 0; code <= 0x22FF; ++code) {
+            if ((code & ~0x22FFu) != 0) continue;
+            SCOPED_TRACE(testing::Message() << std::hex << code << (isMember ? " member" : " procedure"));
+            const std::string result = "R" + std::to_string(code), parameter = "A" + std::to_string(code);
+            const HostParameterEntry argument{nullptr, code, {}};
+            HostMethodEntry entries[2]{};
+            for (HostMethodEntry& entry : entries) {
+                entry.invokeKind = MOX_INVOKE_METHOD;
+                entry.routineKind = MOX_ROUTINE_ADDRESS;
+                entry.routine = AsProc(+[] {});
+            }
+            entries[0].name = result.c_str();
+            entries[0].resultType = code;
+            entries[1].name = parameter.c_str();
+            entries[1].resultType = kNone;
+            entries[1].parameterCount = 1;
+            entries[1].parameters = &argument;
+            const MOXTYPE owner = isMember ? sheet : MOX_GLOBAL_PROCEDURES;
+            const int results = Code(MOXREGISTERMETHOD(instance(), owner, 1, &entries[0], nullptr));
+            const int parameters = Code(MOXREGISTERMETHOD(instance(), owner, 1, &entries[1], nullptr));
+            if (isMember) outcomes[code] = {results, parameters};
+            const std::string prefix = isMember ? "Dim o As Sheet\nDim v\n" : "Dim v\n";
+            const std::string callee = isMember ? "o." : "";
+            EXPECT_TRUE(results != 0 || loads(InMain(prefix + "v = " + callee + result + "()")));
+            EXPECT_TRUE(parameters != 0 || loads(InMain(prefix + callee + parameter + " v")));
+        }
+    }
+    EXPECT_EQ(outcomes[MOX_TYPE_LONG], std::pair(0, 0));
+    EXPECT_EQ(outcomes[MOX_TYPE_VARIANT], std::pair(0, 0));
+    EXPECT_EQ(outcomes[MOX_TYPE_NO_VALUE].first, 0);
+    EXPECT_EQ(outcomes[MOX_TYPE_CONTEXT], std::pair(63250, 0));
+    EXPECT_EQ(outcomes[12], std::pair(63250, 63250));
+    EXPECT_EQ(outcomes[14], std::pair(63250, 63250));
+}
+
 TEST_F(Registration, ConstantsKeepACopyOfTheirValue) {
     const int16_t small = -3;
     const double half = 0.5;
