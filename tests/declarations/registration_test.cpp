@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <kx/registration.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -174,50 +175,63 @@ TEST_F(Registration, ProcedureTypesThatNoValueHasAreRefused) {
 /// loader must take every call that the compiler writes to one of them.
 TEST_F(Registration, MemberTypesThatNoValueHasAreRefused) {
     constexpr int kBadModule = 64523;
+    int loaded = 0;
     const auto loads = [&](const std::string& source) {
         if (compile(source).status != 0) return true;
         HMOXMODULE module = 0;
         const MOXSTATUS status = MOXLOAD(instance(), kModuleFile, &module);
         if (status == 0) MOXUNLOAD(instance(), module);
+        loaded += status == 0;
         return Code(status) != kBadModule;
     };
     const MOXTYPE sheet =
         MOXREGISTERCLASS(instance(), "Sheet", 1, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
-    std::map<unsigned, std::pair<int, int>> outcomes;  // by code: as a result, as a parameter
+    // By code: as a result, as a parameter, as the parameter that takes the result.
+    std::map<unsigned, std::array<int, 3>> outcomes;
     for (const bool isMember : {false, true}) {
         for (unsigned code = 0; code <= 0x22FF; ++code) {
             if ((code & ~0x22FFu) != 0) continue;
             SCOPED_TRACE(testing::Message() << std::hex << code << (isMember ? " member" : " procedure"));
-            const std::string result = "R" + std::to_string(code), parameter = "A" + std::to_string(code);
+            const std::string names[] = {"R" + std::to_string(code), "A" + std::to_string(code),
+                                         "P" + std::to_string(code)};
             const HostParameterEntry argument{nullptr, code, {}};
-            HostMethodEntry entries[2]{};
-            for (HostMethodEntry& entry : entries) {
-                entry.invokeKind = MOX_INVOKE_METHOD;
-                entry.routineKind = MOX_ROUTINE_ADDRESS;
-                entry.routine = AsProc(+[] {});
+            const HostParameterEntry resultArgument{nullptr, code | MOX_TYPE_RESULT_PARAMETER, {}};
+            HostMethodEntry entries[3]{};
+            for (int way = 0; way < 3; ++way) {
+                entries[way].name = names[way].c_str();
+                entries[way].invokeKind = MOX_INVOKE_METHOD;
+                entries[way].routineKind = MOX_ROUTINE_ADDRESS;
+                entries[way].routine = AsProc(+[] {});
             }
-            entries[0].name = result.c_str();
             entries[0].resultType = code;
-            entries[1].name = parameter.c_str();
             entries[1].resultType = kNone;
             entries[1].parameterCount = 1;
             entries[1].parameters = &argument;
+            entries[2].resultType = kLong;
+            entries[2].parameterCount = 1;
+            entries[2].parameters = &resultArgument;
             const MOXTYPE owner = isMember ? sheet : MOX_GLOBAL_PROCEDURES;
-            const int results = Code(MOXREGISTERMETHOD(instance(), owner, 1, &entries[0], nullptr));
-            const int parameters = Code(MOXREGISTERMETHOD(instance(), owner, 1, &entries[1], nullptr));
-            if (isMember) outcomes[code] = {results, parameters};
+            std::array<int, 3> outcome{};
+            for (int way = 0; way < 3; ++way) {
+                outcome[way] = Code(MOXREGISTERMETHOD(instance(), owner, 1, &entries[way], nullptr));
+            }
+            if (isMember) outcomes[code] = outcome;
             const std::string prefix = isMember ? "Dim o As Sheet\nDim v\n" : "Dim v\n";
             const std::string callee = isMember ? "o." : "";
-            EXPECT_TRUE(results != 0 || loads(InMain(prefix + "v = " + callee + result + "()")));
-            EXPECT_TRUE(parameters != 0 || loads(InMain(prefix + callee + parameter + " v")));
+            EXPECT_TRUE(outcome[0] != 0 || loads(InMain(prefix + "v = " + callee + names[0] + "()")));
+            EXPECT_TRUE(outcome[1] != 0 || loads(InMain(prefix + callee + names[1] + " v")));
+            EXPECT_TRUE(outcome[2] != 0 || loads(InMain(prefix + "v = " + callee + names[2] + "()")));
         }
     }
-    EXPECT_EQ(outcomes[MOX_TYPE_LONG], std::pair(0, 0));
-    EXPECT_EQ(outcomes[MOX_TYPE_VARIANT], std::pair(0, 0));
-    EXPECT_EQ(outcomes[MOX_TYPE_NO_VALUE].first, 0);
-    EXPECT_EQ(outcomes[MOX_TYPE_CONTEXT], std::pair(63250, 0));
-    EXPECT_EQ(outcomes[12], std::pair(63250, 63250));
-    EXPECT_EQ(outcomes[14], std::pair(63250, 63250));
+    using Outcomes = std::array<int, 3>;
+    EXPECT_EQ(outcomes[MOX_TYPE_LONG], (Outcomes{0, 0, 0}));
+    EXPECT_EQ(outcomes[MOX_TYPE_VARIANT], (Outcomes{0, 0, 0}));
+    EXPECT_EQ(outcomes[MOX_TYPE_NO_VALUE][0], 0);
+    EXPECT_EQ(outcomes[MOX_TYPE_CONTEXT], (Outcomes{63250, 0, 63250}));
+    EXPECT_EQ(outcomes[12], (Outcomes{63250, 63250, 63250}));
+    EXPECT_EQ(outcomes[14], (Outcomes{63250, 63250, 63250}));
+    // The value types in each of the three ways, as procedures and as members, less what cannot be converted.
+    EXPECT_GT(loaded, 40) << loaded;
 }
 
 TEST_F(Registration, ConstantsKeepACopyOfTheirValue) {

@@ -178,7 +178,7 @@ private:
         }
         spec.resultType = *resultParameter;
         spec.flags |= proc_flag::kHasResultParameter;
-        return Error::None;
+        return IsRoutineResultType(spec.resultType) ? Error::None : Error::InvalidType;
     }
 
     void addMember(std::string_view name, const ProcSpec& spec) {
