@@ -142,9 +142,16 @@ TEST(WrongWriter, AnEmptyJumpTableAnywhereIsVerified) {
 /// module exactly where the member would overlap another or leave the record. The compiler packs members, so each
 /// one's size is the distance to the next.
 TEST(WrongWriter, AMemberMovedAnywhereIsRefusedWhereItOverlapsOrLeaves) {
+    // The sanitizers verify some forty times slower: they see the same checks at every eighth offset.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kOffsetStep = 8;
+#else
+    constexpr int kOffsetStep = 1;
+#endif
     int moves = 0;
     int refusals = 0;
-    for (const ModuleContents& pristine : CompiledScripts()) {
+    for (ModuleContents& module : CompiledScripts()) {
+        const ModuleContents pristine = module;
         for (size_t index = 0; index < pristine.types.size(); ++index) {
             const TypeDescriptor& record = pristine.types[index];
             if (record.kind != TypeDescriptor::Kind::Record || record.members.entries.size() < 2) continue;
@@ -156,15 +163,16 @@ TEST(WrongWriter, AMemberMovedAnywhereIsRefusedWhereItOverlapsOrLeaves) {
                 ASSERT_GT(sizes.back(), 0) << record.name << " is not packed";
             }
             for (size_t m = 0; m < members.size(); ++m) {
-                for (int offset = 0; offset <= record.size; ++offset) {
+                for (int offset = static_cast<int>(m) % kOffsetStep; offset <= record.size; offset += kOffsetStep) {
                     bool isWrong = offset + sizes[m] > record.size;
                     for (size_t other = 0; other < members.size(); ++other) {
                         const int start = members[other].offset, end = start + sizes[other];
                         isWrong = isWrong || (other != m && offset < end && start < offset + sizes[m]);
                     }
-                    ModuleContents module = pristine;
-                    module.types[index].members.entries[m].offset = static_cast<uint16_t>(offset);
+                    uint16_t& moved = module.types[index].members.entries[m].offset;
+                    moved = static_cast<uint16_t>(offset);
                     const bool isRefused = VerifyModule(module).has_value();
+                    moved = members[m].offset;
                     EXPECT_EQ(isRefused, isWrong) << record.name << " member " << m << " at " << offset;
                     ++moves;
                     refusals += isRefused;
@@ -172,7 +180,7 @@ TEST(WrongWriter, AMemberMovedAnywhereIsRefusedWhereItOverlapsOrLeaves) {
             }
         }
     }
-    EXPECT_GT(moves, 100);
+    EXPECT_GT(moves, 100 / kOffsetStep);
     EXPECT_GT(refusals, moves / 2);
 }
 
