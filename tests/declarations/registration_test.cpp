@@ -398,6 +398,42 @@ TEST_F(DataType, ItsRoutinesServeTheScript) {
     EXPECT_TRUE(cells.empty());
 }
 
+/// The methods of a data type are callables too: what registration takes of them, the loader takes.
+TEST_F(DataType, MethodTypesThatNoValueHasAreRefused) {
+    constexpr int kBadModule = 64523;
+    int loaded = 0;
+    const auto loads = [&](const std::string& source) {
+        if (compile(source).status != 0) return true;
+        HMOXMODULE module = 0;
+        const MOXSTATUS status = MOXLOAD(instance(), kModuleFile, &module);
+        if (status == 0) MOXUNLOAD(instance(), module);
+        loaded += status == 0;
+        return Code(status) != kBadModule;
+    };
+    const MOX_ADTROUTINES routines{"cells", "life", MOX_ORDINAL(2), MOX_ORDINAL(3), "assign"};
+    std::map<unsigned, std::pair<int, int>> outcomes;  // by code: as a result, as a parameter
+    for (unsigned code = 0; code <= 0x22FF; ++code) {
+        if ((code & ~0x22FFu) != 0) continue;
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        const MOXTYPE asResult[] = {code, MOX_TYPE_ADT_VALUE};
+        const MOXTYPE asParameter[] = {kNone, MOX_TYPE_ADT_VALUE, code};
+        const MOX_ADTMETHOD results[] = {{"R", 0, 1, asResult, 5}};
+        const MOX_ADTMETHOD parameters[] = {{"A", 0, 2, asParameter, 5}};
+        const std::string names[] = {"R" + std::to_string(code), "A" + std::to_string(code)};
+        const int result =
+            FailureOf(MOXREGISTERADT(instance(), names[0].c_str(), 7, 0, nullptr, 1, results, 0, &routines));
+        const int parameter =
+            FailureOf(MOXREGISTERADT(instance(), names[1].c_str(), 7, 0, nullptr, 1, parameters, 0, &routines));
+        outcomes[code] = {result, parameter};
+        EXPECT_TRUE(result != 0 || loads(InMain("Dim c As " + names[0] + "\nDim v\nv = c.R()")));
+        EXPECT_TRUE(parameter != 0 || loads(InMain("Dim c As " + names[1] + "\nDim v\nc.A v")));
+    }
+    EXPECT_EQ(outcomes[MOX_TYPE_LONG], std::pair(0, 0));
+    EXPECT_EQ(outcomes[12], std::pair(63250, 63250));
+    EXPECT_EQ(outcomes[MOX_TYPE_CONTEXT], std::pair(63250, 0));
+    EXPECT_GT(loaded, 15) << loaded;
+}
+
 TEST_F(DataType, ValuesAndMembersArePassedAndReturned) {
     const MOXTYPE cell = addCell("Cell", {{"amount", kLong, 0}});
     const auto make = [](int32_t amount) {
