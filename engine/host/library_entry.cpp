@@ -8,6 +8,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/host/engine_ordinals.h"
+#include "engine/host/stream_hooks.h"
 #include "engine/runtime/dialogs/dialog_description.h"
 #include "engine/runtime/runtime_services.h"
 #include "engine/runtime/system/clipboard_object.h"
@@ -30,6 +31,10 @@ public:
 
     void invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) override {
         automation::Invoke(record, site);
+    }
+
+    Error readRefusedModuleAgain(Instance& instance, const std::function<Error()>& read) override {
+        return ReadRefusedModuleAgain(&instance, read);
     }
 
     void freeDialogDescription(uint32_t handle) override { runtime::FreeDialogDescription(handle); }

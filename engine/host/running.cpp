@@ -42,7 +42,6 @@ public:
 
     /// Runs the script's Main. The record has just the status after a success, and all that is known after a failure.
     ErrorRecord run(const std::string& script, const char* arguments) const {
-        loadOrCompileAgain(script);
         ++client_.runs.depth;
         const MOXSTATUS status = MOXRUN(handle_, script.c_str(), arguments ? arguments : "");
         --client_.runs.depth;
@@ -52,17 +51,6 @@ public:
     }
 
 private:
-    /// The stream hook compiles a module again where it was damaged since it was written. One that was written wrong
-    /// passes that check, and only the loader can refuse it: then it too is compiled again, where the script has a
-    /// text, and the run finds the new one loaded. Any other failure is the run's to report.
-    void loadOrCompileAgain(const std::string& script) const {
-        HMOXMODULE module = 0;
-        if (ToError(MOXLOAD(client_.instance, script.c_str(), &module)) != Error::BadModule) return;
-        client_.streams.compilesAgain = true;
-        MOXLOAD(client_.instance, script.c_str(), &module);
-        client_.streams.compilesAgain = false;
-    }
-
     ClientRecord& client_;
     HMOXTHREAD previous_;
     HMOXTHREAD handle_ = nullptr;

@@ -228,6 +228,19 @@ std::string_view OpenStreamRecord::bytes() const {
     return bytes ? *bytes : std::string_view{};
 }
 
+Error ReadRefusedModuleAgain(HMOX instance, const std::function<Error()>& read) {
+    ClientRecord* client = ClientOf(instance);
+    const bool runs =
+        client && (client->streams.mode == FileSystemMode::Run || client->streams.mode == FileSystemMode::RunStorage);
+    if (!runs) return Error::BadModule;
+    // The open that takes the mark may not come: the next one would be for another module.
+    struct Mark {
+        bool& isSet;
+        ~Mark() { isSet = false; }
+    } mark{client->streams.compilesAgain = true};
+    return read();
+}
+
 FileSystemMode SwitchFileSystem(ClientRecord& client, FileSystemMode mode) {
     using enum FileSystemMode;
     StreamHooks& streams = client.streams;

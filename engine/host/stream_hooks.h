@@ -4,8 +4,10 @@
 
 #include <kx/file_system.h>
 
+#include <functional>
 #include <map>
 
+#include "engine/core/values/errors.h"
 #include "engine/host/storages.h"
 
 namespace kx::host {
@@ -43,6 +45,10 @@ struct StreamHooks {
     /// there.
     bool compilesAgain = false;
 };
+
+/// Reads a module that the loader has refused once more, through `read`, and has the stream compiled again from its
+/// text on the way where the client's hooks for a run are in. Any other refusal stands.
+Error ReadRefusedModuleAgain(HMOX instance, const std::function<Error()>& read);
 
 /// Installs the hooks of a mode, and returns the mode before.
 FileSystemMode SwitchFileSystem(ClientRecord& client, FileSystemMode mode);

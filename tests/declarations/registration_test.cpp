@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <kx/registration.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -168,6 +169,69 @@ TEST_F(Registration, ProcedureTypesThatNoValueHasAreRefused) {
     for (const auto& each : cases) {
         EXPECT_EQ(outcomes[each.code], std::pair(each.asResult, each.asParameter)) << std::hex << each.code;
     }
+}
+
+/// The same sweep through method tables: global procedures and the members of a class declare callables too, and the
+/// loader must take every call that the compiler writes to one of them.
+TEST_F(Registration, MemberTypesThatNoValueHasAreRefused) {
+    constexpr int kBadModule = 64523;
+    int loaded = 0;
+    const auto loads = [&](const std::string& source) {
+        if (compile(source).status != 0) return true;
+        HMOXMODULE module = 0;
+        const MOXSTATUS status = MOXLOAD(instance(), kModuleFile, &module);
+        if (status == 0) MOXUNLOAD(instance(), module);
+        loaded += status == 0;
+        return Code(status) != kBadModule;
+    };
+    const MOXTYPE sheet =
+        MOXREGISTERCLASS(instance(), "Sheet", 1, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    // By code: as a result, as a parameter, as the parameter that takes the result.
+    std::map<unsigned, std::array<int, 3>> outcomes;
+    for (const bool isMember : {false, true}) {
+        for (unsigned code = 0; code <= 0x22FF; ++code) {
+            if ((code & ~0x22FFu) != 0) continue;
+            SCOPED_TRACE(testing::Message() << std::hex << code << (isMember ? " member" : " procedure"));
+            const std::string names[] = {"R" + std::to_string(code), "A" + std::to_string(code),
+                                         "P" + std::to_string(code)};
+            const HostParameterEntry argument{nullptr, code, {}};
+            const HostParameterEntry resultArgument{nullptr, code | MOX_TYPE_RESULT_PARAMETER, {}};
+            HostMethodEntry entries[3]{};
+            for (int way = 0; way < 3; ++way) {
+                entries[way].name = names[way].c_str();
+                entries[way].invokeKind = MOX_INVOKE_METHOD;
+                entries[way].routineKind = MOX_ROUTINE_ADDRESS;
+                entries[way].routine = AsProc(+[] {});
+            }
+            entries[0].resultType = code;
+            entries[1].resultType = kNone;
+            entries[1].parameterCount = 1;
+            entries[1].parameters = &argument;
+            entries[2].resultType = kLong;
+            entries[2].parameterCount = 1;
+            entries[2].parameters = &resultArgument;
+            const MOXTYPE owner = isMember ? sheet : MOX_GLOBAL_PROCEDURES;
+            std::array<int, 3> outcome{};
+            for (int way = 0; way < 3; ++way) {
+                outcome[way] = Code(MOXREGISTERMETHOD(instance(), owner, 1, &entries[way], nullptr));
+            }
+            if (isMember) outcomes[code] = outcome;
+            const std::string prefix = isMember ? "Dim o As Sheet\nDim v\n" : "Dim v\n";
+            const std::string callee = isMember ? "o." : "";
+            EXPECT_TRUE(outcome[0] != 0 || loads(InMain(prefix + "v = " + callee + names[0] + "()")));
+            EXPECT_TRUE(outcome[1] != 0 || loads(InMain(prefix + callee + names[1] + " v")));
+            EXPECT_TRUE(outcome[2] != 0 || loads(InMain(prefix + "v = " + callee + names[2] + "()")));
+        }
+    }
+    using Outcomes = std::array<int, 3>;
+    EXPECT_EQ(outcomes[MOX_TYPE_LONG], (Outcomes{0, 0, 0}));
+    EXPECT_EQ(outcomes[MOX_TYPE_VARIANT], (Outcomes{0, 0, 0}));
+    EXPECT_EQ(outcomes[MOX_TYPE_NO_VALUE][0], 0);
+    EXPECT_EQ(outcomes[MOX_TYPE_CONTEXT], (Outcomes{63250, 0, 63250}));
+    EXPECT_EQ(outcomes[12], (Outcomes{63250, 63250, 63250}));
+    EXPECT_EQ(outcomes[14], (Outcomes{63250, 63250, 63250}));
+    // The value types in each of the three ways, as procedures and as members, less what cannot be converted.
+    EXPECT_GT(loaded, 40) << loaded;
 }
 
 TEST_F(Registration, ConstantsKeepACopyOfTheirValue) {
@@ -350,6 +414,42 @@ TEST_F(DataType, ItsRoutinesServeTheScript) {
               "7 17\n1 15\n");
     EXPECT_EQ(events, "11");
     EXPECT_TRUE(cells.empty());
+}
+
+/// The methods of a data type are callables too: what registration takes of them, the loader takes.
+TEST_F(DataType, MethodTypesThatNoValueHasAreRefused) {
+    constexpr int kBadModule = 64523;
+    int loaded = 0;
+    const auto loads = [&](const std::string& source) {
+        if (compile(source).status != 0) return true;
+        HMOXMODULE module = 0;
+        const MOXSTATUS status = MOXLOAD(instance(), kModuleFile, &module);
+        if (status == 0) MOXUNLOAD(instance(), module);
+        loaded += status == 0;
+        return Code(status) != kBadModule;
+    };
+    const MOX_ADTROUTINES routines{"cells", "life", MOX_ORDINAL(2), MOX_ORDINAL(3), "assign"};
+    std::map<unsigned, std::pair<int, int>> outcomes;  // by code: as a result, as a parameter
+    for (unsigned code = 0; code <= 0x22FF; ++code) {
+        if ((code & ~0x22FFu) != 0) continue;
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        const MOXTYPE asResult[] = {code, MOX_TYPE_ADT_VALUE};
+        const MOXTYPE asParameter[] = {kNone, MOX_TYPE_ADT_VALUE, code};
+        const MOX_ADTMETHOD results[] = {{"R", 0, 1, asResult, 5}};
+        const MOX_ADTMETHOD parameters[] = {{"A", 0, 2, asParameter, 5}};
+        const std::string names[] = {"R" + std::to_string(code), "A" + std::to_string(code)};
+        const int result =
+            FailureOf(MOXREGISTERADT(instance(), names[0].c_str(), 7, 0, nullptr, 1, results, 0, &routines));
+        const int parameter =
+            FailureOf(MOXREGISTERADT(instance(), names[1].c_str(), 7, 0, nullptr, 1, parameters, 0, &routines));
+        outcomes[code] = {result, parameter};
+        EXPECT_TRUE(result != 0 || loads(InMain("Dim c As " + names[0] + "\nDim v\nv = c.R()")));
+        EXPECT_TRUE(parameter != 0 || loads(InMain("Dim c As " + names[1] + "\nDim v\nc.A v")));
+    }
+    EXPECT_EQ(outcomes[MOX_TYPE_LONG], std::pair(0, 0));
+    EXPECT_EQ(outcomes[12], std::pair(63250, 63250));
+    EXPECT_EQ(outcomes[MOX_TYPE_CONTEXT], std::pair(63250, 0));
+    EXPECT_GT(loaded, 15) << loaded;
 }
 
 TEST_F(DataType, ValuesAndMembersArePassedAndReturned) {

@@ -196,5 +196,46 @@ TEST(DamagedModule, OfAScriptFileThatTheVerifierRefusesIsCompiledAgainFromItsTex
     });
 }
 
+/// A script file that another script calls into during its run is mended the same way: its module is compiled again
+/// from its text whether it was damaged since it was written or written wrong, and is refused without the text.
+TEST(DamagedModule, OfAScriptFileLoadedDuringARunIsCompiledAgainFromItsText) {
+    const test::ScratchFolder folder;
+    SandboxedClient client;
+    const std::string library =
+        folder.write("lib.kxs",
+                     "Function Twice(n As Integer) As Long\nDim i As Integer, total As Long\nFor i = 1 To 2\n"
+                     "total = total + n\nNext i\nTwice = total\nEnd Function\n");
+    const std::string main = folder.write("main.kxs", "Declare Function Twice BasicLib \"" + library +
+                                                          "\" (n As Integer) As Long\nSub Main\n"
+                                                          "If Twice(21) <> 42 Then Error 5\nEnd Sub\n");
+    client.allow(library);
+    client.allow(main);
+    ASSERT_TRUE(KXCOMPILE(client.get(), library.c_str(), KX_COMPILE_CONVERT));
+    const std::string pristine = folder.read("lib.kxs");
+    const std::string module = Stream(library, kOwnStream);
+    ASSERT_FALSE(module.empty());
+
+    std::mt19937 random{kSeed};
+    const auto writtenWrong = [&] { return Complemented(WrittenWrong(Complemented(module), random)); };
+    const auto damaged = [&] { return Damaged(module, random); };
+    for (int n = 0; n < 40; ++n) {
+        const std::string changed = n % 2 == 0 ? writtenWrong() : damaged();
+        for (const bool keepsText : {true, false}) {
+            folder.write("lib.kxs", pristine);
+            ASSERT_TRUE(Rewrite(library, changed, keepsText));
+            const auto run = [&]() -> int {
+                const bool succeeded = KXRUN(client.get(), main.c_str(), "", 0, 0);
+                ErrorRecord error{};
+                KXGETERRORINFO(client.get(), &error);
+                if (keepsText) return succeeded && error.code == 0 ? 0 : 2;
+                return !succeeded && IsRefusal(error.code) ? 0 : 3;
+            };
+            EXPECT_EQ(InChild(run, Describe("lib", changed, module)), 0)
+                << Describe("lib", changed, module) << (n % 2 == 0 ? " written wrong" : " damaged")
+                << (keepsText ? "" : " without text");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kx::fuzz

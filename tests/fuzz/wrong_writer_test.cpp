@@ -138,6 +138,76 @@ TEST(WrongWriter, AnEmptyJumpTableAnywhereIsVerified) {
     EXPECT_GT(refused, written / 2);
 }
 
+/// Every member of every record that the scripts declare, moved to every offset of its record: the verifier refuses the
+/// module exactly where the member would overlap another or leave the record. The compiler packs members, so each
+/// one's size is the distance to the next.
+TEST(WrongWriter, AMemberMovedAnywhereIsRefusedWhereItOverlapsOrLeaves) {
+    // The sanitizers verify some forty times slower: they see the same checks at every eighth offset.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kOffsetStep = 8;
+#else
+    constexpr int kOffsetStep = 1;
+#endif
+    int moves = 0;
+    int refusals = 0;
+    for (ModuleContents& module : CompiledScripts()) {
+        const ModuleContents pristine = module;
+        for (size_t index = 0; index < pristine.types.size(); ++index) {
+            const TypeDescriptor& record = pristine.types[index];
+            if (record.kind != TypeDescriptor::Kind::Record || record.members.entries.size() < 2) continue;
+            const std::vector<VarEntry>& members = record.members.entries;
+            std::vector<int> sizes;
+            for (size_t m = 0; m < members.size(); ++m) {
+                const int end = m + 1 < members.size() ? members[m + 1].offset : record.size;
+                sizes.push_back(end - members[m].offset);
+                ASSERT_GT(sizes.back(), 0) << record.name << " is not packed";
+            }
+            for (size_t m = 0; m < members.size(); ++m) {
+                for (int offset = static_cast<int>(m) % kOffsetStep; offset <= record.size; offset += kOffsetStep) {
+                    bool isWrong = offset + sizes[m] > record.size;
+                    for (size_t other = 0; other < members.size(); ++other) {
+                        const int start = members[other].offset, end = start + sizes[other];
+                        isWrong = isWrong || (other != m && offset < end && start < offset + sizes[m]);
+                    }
+                    uint16_t& moved = module.types[index].members.entries[m].offset;
+                    moved = static_cast<uint16_t>(offset);
+                    const bool isRefused = VerifyModule(module).has_value();
+                    moved = members[m].offset;
+                    EXPECT_EQ(isRefused, isWrong) << record.name << " member " << m << " at " << offset;
+                    ++moves;
+                    refusals += isRefused;
+                }
+            }
+        }
+    }
+    EXPECT_GT(moves, 100 / kOffsetStep);
+    EXPECT_GT(refusals, moves / 2);
+}
+
+/// Every local array or String moved onto the descriptor slot of another local: refused, since the two would share a
+/// value that each frees.
+TEST(WrongWriter, TwoLocalsOnOneDescriptorSlotAreRefused) {
+    int moves = 0;
+    for (const ModuleContents& pristine : CompiledScripts()) {
+        for (size_t index = 0; index < pristine.procedures.size(); ++index) {
+            const std::vector<VarEntry>& locals = pristine.procedures[index].locals.entries;
+            for (size_t one = 0; one < locals.size(); ++one) {
+                for (size_t other = 0; other < locals.size(); ++other) {
+                    const bool bothInSlots =
+                        UsesDescriptorSlot(locals[one].type) && UsesDescriptorSlot(locals[other].type) &&
+                        locals[one].has(storage_flag::kAutomatic) && locals[other].has(storage_flag::kAutomatic);
+                    if (one == other || !bothInSlots) continue;
+                    ModuleContents module = pristine;
+                    module.procedures[index].locals.entries[one].offset = locals[other].offset;
+                    EXPECT_TRUE(VerifyModule(module).has_value()) << "procedure " << index << " local " << one;
+                    ++moves;
+                }
+            }
+        }
+    }
+    EXPECT_GT(moves, 10);
+}
+
 TEST(WrongWriter, DISABLED_CrashesPerTenThousandRuns) {
     const std::vector<ModuleContents> modules = CompiledScripts();
     for (const uint32_t seed : kSeeds) {

@@ -129,6 +129,13 @@ TEST(Verifier, RefusesTablesThatDisagree) {
          },
          "wrong descriptor"},
         {[](auto& m) { m.types[kRecord].members.entries[1].offset = 3; }, "outside its record"},
+        // Codes that only the compiler's own slots, parameters or results have: a copy of the record would free the
+        // text that a Long stored into a heap text's place points at.
+        {[](auto& m) { m.types[kRecord].members.entries[1].type = TypeCode::HeapText; }, "no value has"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].type = TypeCode::Truth; }, "no value has"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].type = TypeCode::Context; }, "no value has"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].type = TypeCode::NoValue; }, "no value has"},
+        {[](auto& m) { m.types[kRecord].members.entries[1].type = TypeCode::DialogHandle; }, "no value has"},
         {[](auto& m) { m.types[kRecord].members.entries[1].offset = 1; }, "members of a record overlap"},
         {[](auto& m) { m.types[kRecord].members.entries[0].offset = 8; }, "members of a record overlap"},
         // Two variables, or two descriptors, in one place.

@@ -20,28 +20,6 @@ TypeHandle HostType(const Instance& instance, MOXTYPE type, bool permanent) {
     return handle;
 }
 
-bool IsValueType(TypeHandle type) {
-    switch (type.code()) {
-        case TypeCode::String:
-        case TypeCode::FixedString:
-        case TypeCode::Variant:
-        case TypeCode::Integer:
-        case TypeCode::Long:
-        case TypeCode::Single:
-        case TypeCode::Double:
-        case TypeCode::Currency:
-        case TypeCode::Date:
-        case TypeCode::Record:
-        case TypeCode::UserDialog:
-        case TypeCode::AppDialog:
-        case TypeCode::NewObject:
-        case TypeCode::Adt:
-        case TypeCode::GenericObject:
-        case TypeCode::ClassObject: return true;
-        default: return false;
-    }
-}
-
 TypeHandle HostStorageType(const Instance& instance, MOXTYPE type, bool permanent) {
     const TypeHandle handle = HostType(instance, type, permanent);
     // The codes of hidden parameters, of a Sub's result and of the compiler's own temporaries have no store, so a

@@ -41,9 +41,6 @@ inline std::string_view HostName(const char* name) {
 
 /// A type for a signature. What is permanent cannot use a type that ends with the compile in progress.
 TypeHandle HostType(const Instance& instance, MOXTYPE type, bool permanent);
-/// Whether a variable or member can be of this type, whatever its flags and number: the codes that only parameters,
-/// results or the compiler's own slots have are not.
-bool IsValueType(TypeHandle type);
 /// A type for a variable or member, which must be a value type and exist.
 TypeHandle HostStorageType(const Instance& instance, MOXTYPE type, bool permanent);
 

@@ -72,18 +72,6 @@ void LocateRoutine(ProcSpec& spec, const HostRoutine& routine, std::string_view 
     }
 }
 
-/// A routine gives nothing, or a value. Any other code would be written into the module, which the loader then refuses.
-bool IsHostResultType(TypeHandle type) {
-    return type.is(TypeCode::NoValue) || IsValueType(type);
-}
-
-/// A parameter takes a value, or one of the arguments that scripts do not see, or anything at all (`As Any`).
-bool IsHostParameterType(TypeHandle type) {
-    using enum TypeCode;
-    return IsValueType(type) || type.is(HiddenConstant) || type.is(Context) || type.is(AdtValue) || type.is(Any) ||
-           type.is(Unconverted);
-}
-
 }  // namespace
 
 MOXTYPE WithOwnDataType(MOXTYPE type, TypeHandle dataType) {
@@ -117,8 +105,8 @@ NamedSignature BuildHostSignature(const Instance& instance, const HostRoutine& r
         types.push_back(HostType(instance, isMethod ? WithOwnDataType(type, dataType) : type, permanent));
     }
     const std::span<TypeHandle> arguments = std::span{types}.subspan(1);
-    Require(IsHostResultType(types.front()), Error::InvalidType);
-    for (const TypeHandle argument : arguments) Require(IsHostParameterType(argument), Error::InvalidType);
+    Require(IsRoutineResultType(types.front()), Error::InvalidType);
+    for (const TypeHandle argument : arguments) Require(IsRoutineParameterType(argument), Error::InvalidType);
     spec.resultType = types.front();
     spec.argumentTypes = arguments;
 

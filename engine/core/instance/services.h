@@ -4,6 +4,7 @@
 
 #include <kx/invoke.h>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,6 +62,11 @@ public:
     virtual void putString(moxThread&, int16_t /*channel*/, const StringDescr&, uint16_t /*flags*/) {}
     virtual void putVariant(moxThread&, int16_t /*channel*/, const Variant&) {}
     virtual void endPut(moxThread&, int16_t /*channel*/) {}
+
+    /// The loader has refused the module that it read through the instance's file-system hooks. The layer that put them
+    /// in may make the module again from the script's text for `read`, which reads it once more, and gives what that
+    /// gives; else the refusal stands.
+    virtual Error readRefusedModuleAgain(Instance&, const std::function<Error()>& /*read*/) { return Error::BadModule; }
 
     /// Frees the description that the handle in a dialog variable names.
     virtual void freeDialogDescription(uint32_t /*handle*/) {}

@@ -11,6 +11,7 @@
 #include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
+#include "engine/core/instance/services.h"
 #include "engine/core/modules/buffered_file.h"
 #include "engine/core/modules/file_system.h"
 #include "engine/core/modules/linker.h"
@@ -51,7 +52,7 @@ Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
     return FormatInstanceError(instance, Error::FileNotFound, {PathInMessage(path)});
 }
 
-Error ReadContents(Instance& instance, const char* path, ModuleContents& contents) {
+Error ReadVerifiedContents(Instance& instance, const char* path, ModuleContents& contents) {
     std::string found;
     if (const Error error = FindModuleFile(instance, path, found); Failed(error)) return error;
     BufferedFile file{instance};
@@ -59,6 +60,16 @@ Error ReadContents(Instance& instance, const char* path, ModuleContents& content
     const auto read = [&](uint8_t* destination, size_t count) { return file.read(destination, count); };
     if (const Error error = ReadModule(read, contents); Failed(error)) return error;
     return VerifyModule(contents) ? Error::BadModule : Error::None;
+}
+
+/// A module kept beside its text may be made again when it is refused, wherever it is loaded from.
+Error ReadContents(Instance& instance, const char* path, ModuleContents& contents) {
+    const Error error = ReadVerifiedContents(instance, path, contents);
+    if (error != Error::BadModule) return error;
+    return UpperLayers().readRefusedModuleAgain(instance, [&] {
+        contents = ModuleContents{};
+        return ReadVerifiedContents(instance, path, contents);
+    });
 }
 
 /// A zero-filled block of the instance's heap; null for size 0.

@@ -436,6 +436,9 @@ private:
         require(!isArray || (member.flags & kVisitedFlags) == 0, "a record member is an array");
         // No declaration allows one, and a copy of the record would share its value.
         require(isArray || !member.type.is(TypeCode::Adt), "a record member is of an extension type");
+        // The codes of the compiler's own slots, of parameters and of results: a copy of the record would treat what
+        // code stored there as theirs, and free a heap text that a Long put in its place.
+        require(isArray || IsValueType(member.type), "a record member is of a type that no value has");
         const int size = isArray ? static_cast<int>(kDescriptorSlotSize) : valueSize(member.type, recordIndex);
         require(member.offset + size <= record.size, "a member lies outside its record");
     }

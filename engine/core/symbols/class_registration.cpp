@@ -157,6 +157,7 @@ private:
             TypeHandle type = TypeHandle::fromBits(parameter.type);
             if (type.has(TypeHandle::kResultParameter) && resultParameter) return Error::SeveralResultParameters;
             if (!resolveThisClass(type)) return Error::GlobalProcedureThisType;
+            if (!IsRoutineParameterType(type)) return Error::InvalidType;
             if (type.has(TypeHandle::kResultParameter)) resultParameter = type.without(TypeHandle::kResultParameter);
             putValues += type.has(TypeHandle::kPutValue);
             types_.push_back(types_.size() >= firstOptional ? type.with(TypeHandle::kOptional) : type);
@@ -168,13 +169,16 @@ private:
         if (!isPut && putValues != 0) return Error::ValueOutsidePut;
 
         spec.resultType = TypeHandle::fromBits(entry.resultType);
-        if (!resultParameter) return resolveThisClass(spec.resultType) ? Error::None : Error::GlobalProcedureThisType;
+        if (!resultParameter) {
+            if (!resolveThisClass(spec.resultType)) return Error::GlobalProcedureThisType;
+            return IsRoutineResultType(spec.resultType) ? Error::None : Error::InvalidType;
+        }
         if (spec.resultType != TypeCode::Integer && spec.resultType != TypeCode::Long) {
             return Error::BadResultWithResultParameter;
         }
         spec.resultType = *resultParameter;
         spec.flags |= proc_flag::kHasResultParameter;
-        return Error::None;
+        return IsRoutineResultType(spec.resultType) ? Error::None : Error::InvalidType;
     }
 
     void addMember(std::string_view name, const ProcSpec& spec) {

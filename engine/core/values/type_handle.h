@@ -105,6 +105,41 @@ struct TypeHandle {
 };
 static_assert(sizeof(TypeHandle) == 4);
 
+/// Whether a variable or member can be of this type, whatever its flags and number: the codes that only parameters,
+/// results or the compiler's own slots have are not.
+constexpr bool IsValueType(TypeHandle type) {
+    switch (type.code()) {
+        case TypeCode::String:
+        case TypeCode::FixedString:
+        case TypeCode::Variant:
+        case TypeCode::Integer:
+        case TypeCode::Long:
+        case TypeCode::Single:
+        case TypeCode::Double:
+        case TypeCode::Currency:
+        case TypeCode::Date:
+        case TypeCode::Record:
+        case TypeCode::UserDialog:
+        case TypeCode::AppDialog:
+        case TypeCode::NewObject:
+        case TypeCode::Adt:
+        case TypeCode::GenericObject:
+        case TypeCode::ClassObject: return true;
+        default: return false;
+    }
+}
+
+/// What a host's routine may give: nothing, or a value. A module that holds any other code is refused by the loader.
+constexpr bool IsRoutineResultType(TypeHandle type) {
+    return type.is(TypeCode::NoValue) || IsValueType(type);
+}
+
+/// What a host's routine may take: a value, one of the arguments that scripts do not see, or anything at all.
+constexpr bool IsRoutineParameterType(TypeHandle type) {
+    return IsValueType(type) || type.is(TypeCode::HiddenConstant) || type.is(TypeCode::Context) ||
+           type.is(TypeCode::AdtValue) || type.is(TypeCode::Any) || type.is(TypeCode::Unconverted);
+}
+
 /// What a Variant holds. The order matters: operators pick the larger of two types.
 enum class VarType : uint16_t {
     Empty = 0,

@@ -7,6 +7,7 @@
 #include "engine/core/instance/library.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/values/text_routines.h"
+#include "engine/host/stream_hooks.h"
 #include "engine/runtime/builtin_handlers.h"
 #include "engine/runtime/dates/intl_settings.h"
 #include "engine/runtime/dialogs/dialog_description.h"
@@ -128,6 +129,10 @@ public:
     }
 
     void freeDialogDescription(uint32_t handle) override { runtime::FreeDialogDescription(handle); }
+
+    Error readRefusedModuleAgain(Instance& instance, const std::function<Error()>& read) override {
+        return host::ReadRefusedModuleAgain(&instance, read);
+    }
 
     std::optional<double> parseDateText(std::string_view text, bool fixedOrder) override {
         return runtime_.parseDateText(text, fixedOrder);
