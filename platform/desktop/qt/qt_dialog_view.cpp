@@ -85,11 +85,6 @@ std::function<std::unique_ptr<QEvent>(const QWindow&)> Remaker(const QEvent& inp
     };
 }
 
-/// A move with no button down only says where the pointer passed; one with a button down drags.
-bool IsHover(const QEvent& input) {
-    return input.type() == QEvent::MouseMove && static_cast<const QMouseEvent&>(input).buttons() == Qt::NoButton;
-}
-
 }  // namespace
 
 QtDialogView::QtDialogView(const DialogLayout& layout, DialogListener& listener, OpenViews& views,
@@ -210,8 +205,13 @@ void QtDialogView::setInputMode(InputMode mode) {
 
 bool QtDialogView::holdsBack(const QEvent& input) {
     if (&input == beingDelivered_ || (inputMode_ == InputMode::Accept && heldInput_.empty())) return false;
-    const bool isLost = IsHover(input) || (inputMode_ == InputMode::HoldKeys && IsLostWhileKeysAreHeld(input.type()));
-    if (!isLost && heldInput_.size() < kMostHeldEvents) heldInput_.push_back({input.type(), Remaker(input)});
+    if (inputMode_ == InputMode::HoldKeys && IsLostWhileKeysAreHeld(input.type())) return true;
+    // Moves count: a list that drops down marks the entry under the pointer, and a drag selects. But only where the
+    // pointer went last, as the toolkit itself sees it when it has fallen behind.
+    const bool isFurtherMove =
+        input.type() == QEvent::MouseMove && !heldInput_.empty() && heldInput_.back().type == QEvent::MouseMove;
+    if (isFurtherMove) heldInput_.pop_back();
+    if (heldInput_.size() < kMostHeldEvents) heldInput_.push_back({input.type(), Remaker(input)});
     return true;
 }
 

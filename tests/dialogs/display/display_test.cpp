@@ -191,7 +191,8 @@ End Sub)";
 }
 
 /// Works a dialog of a 200 by 100 units by steps such as "click 20 26", "right 30 64", "double 20 26",
-/// "press 20 26", "release 30 64", "drag 6 66 30 66", "wheel 90 30", "type hi" and "keys Tab space".
+/// "press 20 26", "release 30 64", "drag 6 66 30 66", "wheel 90 30", "type hi", "keys Tab space" and "move 300 300",
+/// which moves the window to that point of the screen.
 void Work(const std::string& window, const std::string& steps) {
     const std::string geometry = VirtualDisplay::xdotool({"getwindowgeometry", "--shell", window});
     const auto value = [&](const std::string& name) {
@@ -209,6 +210,12 @@ void Work(const std::string& window, const std::string& steps) {
         std::string verb;
         step >> verb;
         std::string rest;
+        if (verb == "move") {
+            std::getline(step >> std::ws, rest);
+            VirtualDisplay::xdotool(
+                {"windowmove", "--sync", window, rest.substr(0, rest.find(' ')), rest.substr(rest.find(' ') + 1)});
+            continue;
+        }
         if (verb == "type" || verb == "keys") {
             std::getline(step >> std::ws, rest);
             verb == "type" ? VirtualDisplay::type(rest) : VirtualDisplay::press(rest);
