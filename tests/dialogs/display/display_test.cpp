@@ -278,6 +278,9 @@ End Sub)";
          "4:drop:0\n2:drop:1\n4:OK:6\n2:OK:1\n-1  0  0 -1  1 |alpha beta\n"},
         {"click 140 10, click 140 30, click 20 26, click 135 87",
          "4:drop:0\n2:drop:2\n4:tick:6\n2:tick:1\n4:OK:1\n2:OK:1\n-1  1  0 -1  2 |alpha beta\n"},
+        // The dialog may be moved before what was done in it arrives.
+        {"click 140 10, click 140 20, move 300 300, click 135 87",
+         "4:drop:0\n2:drop:1\n4:OK:6\n2:OK:1\n-1  0  0 -1  1 |alpha beta\n"},
         {"move 300 300, click 30 64, click 20 26, click 135 87",
          "4:words:0\n4:tick:7\n2:tick:1\n4:OK:1\n2:OK:1\n-1  1  0 -1  0 |alpha beta\n"},
         // So does the menu of a text box.
