@@ -106,9 +106,7 @@ public:
 
     bool dispatch() override {
         const uint64_t reportsBefore = views_.reports;
-        const auto delivers = [](QtDialogView* view) { return view->deliverHeldInput(); };
-        while (std::any_of(views_.all.begin(), views_.all.end(), delivers)) {
-        }
+        deliverHeldInput();
         // A host's notifier on the pump's own descriptor leads straight back here, for GLib's dispatcher serves
         // notifiers whatever the flags say. The outer call is handling the events already, and the pump goes on to
         // the sources after us, which are what keeps the descriptor readable.
@@ -118,6 +116,8 @@ public:
         }
         // In a host's application that would also delete what the host is still using; its own loop sees to ours.
         if (ownsApplication_) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What the events just handled have told may be what held input waits for.
+        deliverHeldInput();
         return views_.reports != reportsBefore;
     }
 
@@ -141,6 +141,12 @@ public:
     bool isAlive() const override { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 private:
+    void deliverHeldInput() {
+        const auto delivers = [](QtDialogView* view) { return view->deliverHeldInput(); };
+        while (std::any_of(views_.all.begin(), views_.all.end(), delivers)) {
+        }
+    }
+
     static void waitForEvent(int milliseconds) {
         QTimer timeUp;
         if (milliseconds >= 0) timeUp.start(milliseconds);

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kFocusArrivalMilliseconds = 5000;
 constexpr int kFocusReturnMilliseconds = 100;
+constexpr int kKeyboardArrivalMilliseconds = 1000;
 constexpr size_t kMostHeldEvents = 4096;
 
 QWidget* MakeWindow(const DialogLayout& layout) {
@@ -51,32 +52,37 @@ bool IsLostWhileKeysAreHeld(QEvent::Type type) {
 /// What an event says, copied now, and a way to make it again. A pointer event cannot simply be cloned: its point is
 /// shared with the device, which changes it in place with each later event. A press kept that way would be delivered
 /// where the last release was, and in its state, and the button under the press would never see its click.
-std::function<std::unique_ptr<QEvent>()> Remaker(const QEvent& input) {
+///
+/// The point on the screen is taken anew from the point in the window: the user may have moved the dialog meanwhile,
+/// and a list that drops down opens where the dialog is now.
+std::function<std::unique_ptr<QEvent>(const QWindow&)> Remaker(const QEvent& input) {
     if (input.type() == QEvent::Wheel) {
         const auto& wheel = static_cast<const QWheelEvent&>(input);
         return [device = wheel.pointingDevice(), time = wheel.timestamp(), position = wheel.position(),
-                global = wheel.globalPosition(), pixels = wheel.pixelDelta(), angle = wheel.angleDelta(),
-                buttons = wheel.buttons(), modifiers = wheel.modifiers(), phase = wheel.phase(),
-                inverted = wheel.inverted(), source = wheel.source()] {
-            auto event = std::make_unique<QWheelEvent>(position, global, pixels, angle, buttons, modifiers, phase,
-                                                       inverted, source, device);
+                pixels = wheel.pixelDelta(), angle = wheel.angleDelta(), buttons = wheel.buttons(),
+                modifiers = wheel.modifiers(), phase = wheel.phase(), inverted = wheel.inverted(),
+                source = wheel.source()](const QWindow& window) {
+            auto event = std::make_unique<QWheelEvent>(position, window.mapToGlobal(position), pixels, angle, buttons,
+                                                       modifiers, phase, inverted, source, device);
             event->setTimestamp(time);
             return std::unique_ptr<QEvent>{std::move(event)};
         };
     }
     if (input.isPointerEvent()) {
         const auto& mouse = static_cast<const QMouseEvent&>(input);
-        return [type = mouse.type(), device = mouse.pointingDevice(), time = mouse.timestamp(),
-                position = mouse.position(), scene = mouse.scenePosition(), global = mouse.globalPosition(),
-                button = mouse.button(), buttons = mouse.buttons(), modifiers = mouse.modifiers(),
-                source = mouse.source()] {
-            auto event = std::make_unique<QMouseEvent>(type, position, scene, global, button, buttons, modifiers,
-                                                       source, device);
-            event->setTimestamp(time);
-            return std::unique_ptr<QEvent>{std::move(event)};
-        };
+        return
+            [type = mouse.type(), device = mouse.pointingDevice(), time = mouse.timestamp(),
+             position = mouse.position(), scene = mouse.scenePosition(), button = mouse.button(),
+             buttons = mouse.buttons(), modifiers = mouse.modifiers(), source = mouse.source()](const QWindow& window) {
+                auto event = std::make_unique<QMouseEvent>(type, position, scene, window.mapToGlobal(position), button,
+                                                           buttons, modifiers, source, device);
+                event->setTimestamp(time);
+                return std::unique_ptr<QEvent>{std::move(event)};
+            };
     }
-    return [copy = std::shared_ptr<QEvent>{input.clone()}] { return std::unique_ptr<QEvent>{copy->clone()}; };
+    return [copy = std::shared_ptr<QEvent>{input.clone()}](const QWindow&) {
+        return std::unique_ptr<QEvent>{copy->clone()};
+    };
 }
 
 }  // namespace
@@ -99,6 +105,8 @@ QtDialogView::QtDialogView(const DialogLayout& layout, DialogListener& listener,
         owner_.adoptDialog();
     }
     window_->windowHandle()->installEventFilter(this);
+    // Only to wake whoever waits for events, so that held input goes on even if the server never answers.
+    keyboardTimeUp_.setSingleShot(true);
     qApp->installNativeEventFilter(this);
     connect(window_, &QObject::destroyed, this, [this] { destroyed(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -197,21 +205,41 @@ void QtDialogView::setInputMode(InputMode mode) {
 
 bool QtDialogView::holdsBack(const QEvent& input) {
     if (&input == beingDelivered_ || (inputMode_ == InputMode::Accept && heldInput_.empty())) return false;
-    const bool isLost = input.type() == QEvent::MouseMove ||
-                        (inputMode_ == InputMode::HoldKeys && IsLostWhileKeysAreHeld(input.type()));
-    if (!isLost && heldInput_.size() < kMostHeldEvents) heldInput_.push_back({input.type(), Remaker(input)});
+    if (inputMode_ == InputMode::HoldKeys && IsLostWhileKeysAreHeld(input.type())) return true;
+    // Moves count: a list that drops down marks the entry under the pointer, and a drag selects. But only where the
+    // pointer went last, as the toolkit itself sees it when it has fallen behind.
+    const bool isFurtherMove =
+        input.type() == QEvent::MouseMove && !heldInput_.empty() && heldInput_.back().type == QEvent::MouseMove;
+    if (isFurtherMove) heldInput_.pop_back();
+    if (heldInput_.size() < kMostHeldEvents) heldInput_.push_back({input.type(), Remaker(input)});
     return true;
 }
 
 bool QtDialogView::deliverHeldInput() {
-    if (heldInput_.empty() || inputMode_ != InputMode::Accept || !window_) return false;
-    const std::unique_ptr<QEvent> input = heldInput_.front().remake();
+    if (heldInput_.empty() || inputMode_ != InputMode::Accept || !window_ || !hasKeyboardSettled()) return false;
+    QWindow& window = *window_->windowHandle();
+    const std::unique_ptr<QEvent> input = heldInput_.front().remake(window);
     heldInput_.pop_front();
     beingDelivered_ = input.get();
     const QPointer<QtDialogView> self{this};
-    QApplication::sendEvent(window_->windowHandle(), input.get());
+    QApplication::sendEvent(&window, input.get());
     if (self) beingDelivered_ = nullptr;
     return true;
+}
+
+bool QtDialogView::hasKeyboardSettled() {
+    // A list that drops down, or a menu, takes the keyboard from the server, and gives it back as it closes. The user
+    // made the next move after the server had done so; until it has, its word is on its way, and would take the
+    // focus from whatever that move gives it, a press on a button included.
+    QWidget* const popup = QApplication::activePopupWidget();
+    if (popup != popup_ || (popup != nullptr) != hasPopup_) {
+        popup_ = popup;
+        hasPopup_ = popup != nullptr;
+        keyboardAwaited_ = popup ? popup->windowHandle() : window_->windowHandle();
+        keyboardArrival_.setRemainingTime(kKeyboardArrivalMilliseconds);
+        keyboardTimeUp_.start(kKeyboardArrivalMilliseconds);
+    }
+    return keyboardArrival_.hasExpired() || !keyboardAwaited_ || QGuiApplication::focusWindow() == keyboardAwaited_;
 }
 
 void QtDialogView::repaint() {

@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QTimer>
 #include <deque>
 #include <functional>
 
@@ -75,6 +76,8 @@ private:
     bool nativeEventFilter(const QByteArray& kind, void* message, qintptr*) override;
     bool holdsBack(const QEvent& input);
     bool handleKey(const QKeyEvent& key);
+    /// Whether the window system has put the keyboard where the input delivered so far has sent it.
+    bool hasKeyboardSettled();
     /// This dialog, or the newest on the screen of those that stay in front of it.
     QWidget* frontWindow() const;
 
@@ -89,7 +92,7 @@ private:
     /// Input that waits, and makes the event anew when it may be delivered.
     struct HeldInput {
         QEvent::Type type;
-        std::function<std::unique_ptr<QEvent>()> remake;
+        std::function<std::unique_ptr<QEvent>(const QWindow&)> remake;
     };
 
     InputMode inputMode_ = InputMode::Accept;
@@ -99,6 +102,12 @@ private:
     /// The X server tells us when the keyboard has really come, and only then may keys be sent to us.
     bool hearsServerFocus_;
     QDeadlineTimer focusArrival_{0};
+    /// The popup that held input last met, which a popup that is deleted as it closes leaves null.
+    QPointer<QWidget> popup_;
+    bool hasPopup_ = false;
+    QPointer<QWindow> keyboardAwaited_;
+    QDeadlineTimer keyboardArrival_{0};
+    QTimer keyboardTimeUp_;
 };
 
 }  // namespace kx::platform

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 
 #include "tests/dialogs/bitmap_files.h"
 #include "tests/support/locations.h"
@@ -186,6 +187,126 @@ End Sub)";
         ASSERT_TRUE(WaitUntil([&] { return script->output().find("ticked") != std::string::npos; }));
         display.press("Escape");
         EXPECT_EQ(finish(), printed + hostPrints) << host[0];
+    }
+}
+
+/// Works a dialog of a 200 by 100 units by steps such as "click 20 26", "right 30 64", "double 20 26",
+/// "press 20 26", "release 30 64", "drag 6 66 30 66", "wheel 90 30", "type hi", "keys Tab space" and "move 300 300",
+/// which moves the window to that point of the screen.
+void Work(const std::string& window, const std::string& steps) {
+    const std::string geometry = VirtualDisplay::xdotool({"getwindowgeometry", "--shell", window});
+    const auto value = [&](const std::string& name) {
+        return std::stoi(geometry.substr(geometry.find(name) + name.size()));
+    };
+    const auto moveTo = [&](std::istream& units) {
+        int x = 0, y = 0;
+        units >> x >> y;
+        VirtualDisplay::xdotool({"mousemove", "--window", window, std::to_string(x * value("WIDTH=") / 200),
+                                 std::to_string(y * value("HEIGHT=") / 100)});
+    };
+    std::istringstream lines{steps};
+    for (std::string line; std::getline(lines, line, ',');) {
+        std::istringstream step{line};
+        std::string verb;
+        step >> verb;
+        std::string rest;
+        if (verb == "move") {
+            std::getline(step >> std::ws, rest);
+            VirtualDisplay::xdotool(
+                {"windowmove", "--sync", window, rest.substr(0, rest.find(' ')), rest.substr(rest.find(' ') + 1)});
+            continue;
+        }
+        if (verb == "type" || verb == "keys") {
+            std::getline(step >> std::ws, rest);
+            verb == "type" ? VirtualDisplay::type(rest) : VirtualDisplay::press(rest);
+            continue;
+        }
+        moveTo(step);
+        if (verb == "click") VirtualDisplay::xdotool({"click", "1"});
+        if (verb == "right") VirtualDisplay::xdotool({"click", "3"});
+        if (verb == "double") VirtualDisplay::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        if (verb == "wheel") VirtualDisplay::xdotool({"click", "5"});
+        if (verb == "press" || verb == "drag") VirtualDisplay::xdotool({"mousedown", "1"});
+        if (verb == "drag") {
+            usleep(50'000);
+            moveTo(step);
+        }
+        if (verb == "release" || verb == "drag") VirtualDisplay::xdotool({"mouseup", "1"});
+        usleep(150'000);
+    }
+}
+
+TEST_F(DisplayTest, WhatTheUserDoesWhileTheFunctionIsBusyMeetsTheDialogAsIfItWereIdle) {
+    const std::string source = kWaitsWhenBusy + R"(
+Function Events(control As String, action As Integer, value As Long) As Integer
+    If action = 5 Then Exit Function
+    Print action & ":" & control & ":" & value
+    If action = 2 And control = "slow" Then Busy: Events = 1
+End Function
+Sub Main
+    entries$ = "one" + Chr$(9) + "two" + Chr$(9) + "three" + Chr$(9) + "four" + Chr$(9) + "five"
+    Begin Dialog Form 200, 100, "Busy", .Events
+        PushButton 4, 4, 60, 14, "Slow", .slow
+        CheckBox 4, 22, 60, 10, "Tick", .tick
+        OptionGroup .size
+        OptionButton 4, 34, 40, 10, "Small", .small
+        OptionButton 4, 46, 40, 10, "Large", .large
+        ListBox 70, 4, 40, 30, entries$, .list
+        DropListBox 120, 4, 40, 50, entries$, .drop
+        TextBox 4, 60, 60, 12, .words
+        OKButton 120, 80, 30, 14
+        CancelButton 160, 80, 30, 14
+    End Dialog
+    Dim d As Form
+    d.words = "alpha beta"
+    d.list = -1
+    r = Dialog(d)
+    Print r; d.tick; d.size; d.list; d.drop; "|"; d.words
+End Sub)";
+    // Each prints what the same steps give the dialog while its function is idle.
+    const struct {
+        const char* steps;
+        const char* printed;
+    } cases[] = {
+        // The list that drops down takes the keyboard; the click beside it closes it and is spent.
+        {"click 140 10, click 30 64, click 20 26, click 135 87",
+         "4:drop:0\n4:tick:6\n2:tick:1\n4:OK:1\n2:OK:1\n-1  1  0 -1  0 |alpha beta\n"},
+        {"click 140 10, click 140 10, click 20 26, click 135 87",
+         "4:drop:0\n4:OK:6\n2:OK:1\n-1  0  0 -1  0 |alpha beta\n"},
+        // Its entries are marked as the pointer passes them.
+        {"click 140 10, click 140 20, click 135 87",
+         "4:drop:0\n2:drop:1\n4:OK:6\n2:OK:1\n-1  0  0 -1  1 |alpha beta\n"},
+        {"click 140 10, click 140 30, click 20 26, click 135 87",
+         "4:drop:0\n2:drop:2\n4:tick:6\n2:tick:1\n4:OK:1\n2:OK:1\n-1  1  0 -1  2 |alpha beta\n"},
+        // The dialog may be moved before what was done in it arrives.
+        {"click 140 10, click 140 20, move 300 300, click 135 87",
+         "4:drop:0\n2:drop:1\n4:OK:6\n2:OK:1\n-1  0  0 -1  1 |alpha beta\n"},
+        {"move 300 300, click 30 64, click 20 26, click 135 87",
+         "4:words:0\n4:tick:7\n2:tick:1\n4:OK:1\n2:OK:1\n-1  1  0 -1  0 |alpha beta\n"},
+        // So does the menu of a text box.
+        {"right 30 64, click 20 26, click 20 26, click 135 87",
+         "4:words:0\n4:tick:7\n2:tick:1\n4:OK:1\n2:OK:1\n-1  1  0 -1  0 |alpha beta\n"},
+        {"double 20 26, click 20 50, click 135 87",
+         "4:tick:0\n2:tick:1\n2:tick:0\n4:large:1\n2:large:1\n4:OK:4\n2:OK:1\n-1  0  1 -1  0 |alpha beta\n"},
+        {"drag 6 66 30 66, type X, click 135 87", "4:words:0\n3:words:3\n4:OK:7\n2:OK:1\n-1  0  0 -1  0 |Xta\n"},
+        {"press 20 26, release 30 64, click 20 38, click 135 87",
+         "4:tick:0\n4:small:1\n4:OK:3\n2:OK:1\n-1  0  0 -1  0 |alpha beta\n"},
+        {"wheel 90 20, wheel 90 20, click 90 8, click 135 87",
+         "4:list:0\n2:list:2\n4:OK:5\n2:OK:1\n-1  0  0  2  0 |alpha beta\n"},
+        {"type hi, keys Tab, click 20 26, keys space Down, click 135 87",
+         "4:tick:0\n2:tick:1\n2:tick:0\n4:small:1\n4:OK:3\n2:OK:1\n-1  0  0 -1  0 |alpha beta\n"},
+        // Once OK has closed the dialog, what follows was not meant for it.
+        {"click 135 87, click 20 26", "4:OK:0\n2:OK:1\n-1  0  0 -1  0 |alpha beta\n"},
+    };
+    for (const auto& [steps, printed] : cases) {
+        for (const char* file : {"busy", "done"}) std::filesystem::remove(folder.path(file));
+        start(source);
+        const std::string window = display.waitForWindow("Busy");
+        clickUnits(window, 30, 10);
+        ASSERT_TRUE(WaitUntil([&] { return folder.has("busy"); }));
+        Work(window, steps);
+        folder.write("done", "");
+        EXPECT_EQ(finish(), std::string{"1:slow:0\n2:slow:11\n"} + printed) << steps;
     }
 }
 
