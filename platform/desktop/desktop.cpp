@@ -110,6 +110,14 @@ Desktop* OpenDesktop() {
     return OpenedDesktop() ? &source->use() : nullptr;
 }
 
+Desktop* OpenDesktopForUser() {
+    Desktop* const desktop = OpenDesktop();
+    // An application of our own is only ever made where it is seen.
+    const bool isUnseen =
+        desktop && desktop->belongsToHost() && ShowsNothing(desktop->platformName()) && IsToldToShowNothing();
+    return isUnseen ? nullptr : desktop;
+}
+
 Desktop* OpenedDesktop() {
     return source && source->desktop().isAlive() ? &source->desktop() : nullptr;
 }

@@ -19,11 +19,6 @@ std::string_view ChosenToolkitPlatform() {
     return choices.substr(0, choices.find_first_of(";:"));
 }
 
-/// Platforms that draw into memory alone.
-bool ShowsNothing(std::string_view platform) {
-    return platform == "offscreen" || platform == "minimal";
-}
-
 bool HasWaylandDisplay() {
     const char* display = std::getenv("WAYLAND_DISPLAY");
     if (!display || !*display) return false;
@@ -39,8 +34,12 @@ bool HasWaylandDisplay() {
 
 }  // namespace
 
+bool IsToldToShowNothing() {
+    return ShowsNothing(ChosenToolkitPlatform());
+}
+
 Screen FindScreen() {
-    if (ShowsNothing(ChosenToolkitPlatform())) return Screen::None;
+    if (IsToldToShowNothing()) return Screen::None;
     if (OpenWindowSystem()) return Screen::X11;
     return HasWaylandDisplay() ? Screen::Wayland : Screen::None;
 }
