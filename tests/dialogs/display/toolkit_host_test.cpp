@@ -4,6 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "tests/support/locations.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/virtual_display.h"
@@ -96,6 +102,49 @@ End Sub
     BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
     EXPECT_EQ(host.wait(), 0) << host.errors();
     EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
+}
+
+/// The processes that `parent` has started and not yet reaped, running or ended.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator{"/proc"}) {
+        std::string status;
+        std::getline(std::ifstream{entry.path() / "stat"}, status);
+        const size_t nameEnd = status.rfind(')');
+        pid_t itsParent = 0;
+        if (nameEnd != status.npos && std::sscanf(status.c_str() + nameEnd + 1, " %*c %d", &itsParent) == 1 &&
+            itsParent == parent)
+            children.push_back(std::stoi(entry.path().filename()));
+    }
+    return children;
+}
+
+TEST(QtHost, WhatItsScriptsStartAndItsEditorAreReapedWhileItsLoopRuns) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    // The editor ends when its client does, and the program that the script starts once the script has ended.
+    const std::string plan =
+        "announce 7\nnext => starting test.kxs\nnext => finished\nawait => request 6\nannounce 0\n";
+    folder.write("plan", plan);
+    const std::string script = folder.write("test.kxs", R"(
+Sub Main
+    Dim t As Single
+    Print Sgn(Shell("sleep 1.5"))
+    t = Timer
+    Do While Timer < t + 0.5: DoEvents: Loop
+End Sub
+)");
+    BackgroundProgram host{{"env", "KX_EDITOR=" + BuiltPath("tests/windowless_editor"), BuiltPath("tests/toolkit_host"),
+                            "qt", "--edit", script}};
+    ASSERT_TRUE(host.waitForOutput(" 1 \n"));
+    ASSERT_TRUE(WaitUntil([&] { return folder.has("transcript") && folder.read("transcript") == plan; }));
+    EXPECT_FALSE(ChildrenOf(host.id()).empty());
+    // Only the host's own loop runs now.
+    EXPECT_TRUE(WaitUntil([&] { return ChildrenOf(host.id()).empty(); }));
+    EXPECT_FALSE(host.hasEnded());
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), " 1 \nclicks 0\n");
 }
 
 }  // namespace
