@@ -113,8 +113,7 @@ Desktop* OpenDesktop() {
 Desktop* OpenDesktopForUser() {
     Desktop* const desktop = OpenDesktop();
     // An application of our own is only ever made where it is seen.
-    const bool isUnseen =
-        desktop && desktop->belongsToHost() && ShowsNothing(desktop->platformName()) && IsToldToShowNothing();
+    const bool isUnseen = desktop && desktop->belongsToHost() && IsToldToShowNothingOn(desktop->platformName());
     return isUnseen ? nullptr : desktop;
 }
 

@@ -525,7 +525,8 @@ TEST(NoDisplay, APlatformThatShowsNothingIsNoneForWhatWaitsForAUser) {
     } hosts[] = {{{kxhost, "run", "test.kxs"}, kEach911},
                  {{BuiltPath("tests/polling_host"), "0", "test.kxs"}, kEach911},
                  {{qtHost, "qt", "test.kxs"}, kEach911 + "clicks 0\n"}};
-    for (const std::string platform : {"offscreen", "minimal", "offscreen:fontconfig"}) {
+    // Without a display, Qt takes the second choice of "xcb;offscreen".
+    for (const std::string platform : {"offscreen", "minimal", "offscreen:fontconfig", "xcb;offscreen"}) {
         for (const auto& [host, printed] : hosts) {
             std::vector<std::string> bounded{"timeout", "20"};
             bounded.insert(bounded.end(), host.begin(), host.end());
