@@ -104,6 +104,62 @@ End Sub
     EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
 }
 
+TEST(GtkHost, ItsWindowWaitsForEachBoxAndItsEventsAreHandledInDoEventsInEveryRun) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    const std::string script = folder.write("test.kxs", R"(
+Sub Main
+    Dim ticks As Long, clicks As Long
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "first" For Output As 1: Close 1
+    Do: DoEvents: Loop While Dir$("go") = ""
+    Print "DoEvents:"; Sgn(HostTicks() - ticks); HostClicks() - clicks
+    clicks = HostClicks()
+    Print MsgBox("Sure?", 4, "Box"); HostClicks() - clicks
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "second" For Output As 1: Close 1
+    Do: Loop While Dir$("go again") = ""
+    Print "No DoEvents:"; HostTicks() - ticks; HostClicks() - clicks
+    Print InputBox("Name?", "Input") & "|"
+    Kill "first": Kill "go": Kill "second": Kill "go again"
+End Sub
+)");
+    BackgroundProgram host{{"/usr/bin/python3", SourcePath("tests/dialogs/gtk_host/host.py"),
+                            BuiltPath("lib/libKX220E.so"), script, script}};
+    // Its button fills its window; the box is centred on it, so clicks go to a corner.
+    const auto click = [] { VirtualDisplay::click(VirtualDisplay::findWindow("Gtk Host"), 10, 10); };
+    const auto clickWhenReady = [&](const std::string& ready, const std::string& go) {
+        ASSERT_TRUE(WaitUntil([&] { return folder.has(ready); })) << host.errors();
+        click();
+        usleep(300'000);
+        folder.write(go, "");
+    };
+    const auto runs = [&] {
+        const std::string output = host.output();
+        int count = 0;
+        for (size_t at = output.find("ran\n"); at != output.npos; at = output.find("ran\n", at + 1)) ++count;
+        return count;
+    };
+    for (int run = 0; run < 2; ++run) {
+        clickWhenReady("first", "go");
+        VirtualDisplay::waitForWindow("Box");
+        for (int i = 0; i < 3; ++i) click();
+        VirtualDisplay::waitForWindow("Box");
+        VirtualDisplay::press("n");
+        clickWhenReady("second", "go again");
+        VirtualDisplay::waitForWindow("Input");
+        VirtualDisplay::press("q Return");
+        ASSERT_TRUE(WaitUntil([&] { return runs() > run; })) << host.output() << host.errors();
+    }
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    // The click in the plain loop is handled once the input box waits.
+    const std::string run =
+        "click while the script runs\nDoEvents: 1  1 \n 7  0 \nNo DoEvents: 0  0 \nclick while the script "
+        "runs\nq|\nran\n";
+    EXPECT_EQ(host.output(), run + run + "clicks 4\n");
+}
+
 /// The processes that `parent` has started and not yet reaped, running or ended.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::vector<pid_t> children;
