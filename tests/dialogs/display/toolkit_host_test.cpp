@@ -104,6 +104,22 @@ End Sub
     EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
 }
 
+/// Python, to which the library can be loaded: with the sanitizer's runtime first when the library has one.
+std::vector<std::string> Python() {
+    std::vector<std::string> python{"/usr/bin/python3"};
+#ifdef __SANITIZE_ADDRESS__
+    std::ifstream maps{"/proc/self/maps"};
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/libasan.so") == line.npos) continue;
+        // Python's own memory is not ours to check.
+        python.insert(python.begin(),
+                      {"env", "LD_PRELOAD=" + line.substr(line.find('/')), "ASAN_OPTIONS=detect_leaks=0"});
+        break;
+    }
+#endif
+    return python;
+}
+
 TEST(GtkHost, ItsWindowWaitsForEachBoxAndItsEventsAreHandledInDoEventsInEveryRun) {
     const ScratchFolder folder;
     const VirtualDisplay display;
@@ -124,8 +140,10 @@ Sub Main
     Kill "first": Kill "go": Kill "second": Kill "go again"
 End Sub
 )");
-    BackgroundProgram host{{"/usr/bin/python3", SourcePath("tests/dialogs/gtk_host/host.py"),
-                            BuiltPath("lib/libKX220E.so"), script, script}};
+    std::vector<std::string> arguments = Python();
+    arguments.insert(arguments.end(),
+                     {SourcePath("tests/dialogs/gtk_host/host.py"), BuiltPath("lib/libKX220E.so"), script, script});
+    BackgroundProgram host{arguments};
     // Its button fills its window; the box is centred on it, so clicks go to a corner.
     const auto click = [] { VirtualDisplay::click(VirtualDisplay::findWindow("Gtk Host"), 10, 10); };
     const auto clickWhenReady = [&](const std::string& ready, const std::string& go) {
@@ -141,12 +159,12 @@ End Sub
         return count;
     };
     for (int run = 0; run < 2; ++run) {
-        clickWhenReady("first", "go");
+        ASSERT_NO_FATAL_FAILURE(clickWhenReady("first", "go"));
         VirtualDisplay::waitForWindow("Box");
         for (int i = 0; i < 3; ++i) click();
         VirtualDisplay::waitForWindow("Box");
         VirtualDisplay::press("n");
-        clickWhenReady("second", "go again");
+        ASSERT_NO_FATAL_FAILURE(clickWhenReady("second", "go again"));
         VirtualDisplay::waitForWindow("Input");
         VirtualDisplay::press("q Return");
         ASSERT_TRUE(WaitUntil([&] { return runs() > run; })) << host.output() << host.errors();
