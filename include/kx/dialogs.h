@@ -2,9 +2,9 @@
  * functions, and keystrokes for other programs.
  *
  * The first window loads the desktop back end. In a host that has a QApplication the windows are its own, and its
- * event loop serves them, on whatever platform it shows. In any other they are served whenever the library waits, and
- * by KXDISPATCH; and without a display a script's dialog fails with error 911, as it does where QT_QPA_PLATFORM names
- * offscreen or minimal, on which nobody would see it.
+ * event loop serves them. In any other they are served whenever the library waits, and by KXDISPATCH. Without a
+ * display a script's dialog fails with error 911, as it does where QT_QPA_PLATFORM names offscreen or minimal, on which
+ * nobody would see it, in a host's QApplication too; one that the host's own code sends offscreen keeps its windows.
  *
  * With MOX_INSTANCE_SUSPEND_WAITS a thread whose dialog is open returns -1083 after every look at its events. Resume it
  * after each KXDISPATCH, or from a timer, until it returns something else.

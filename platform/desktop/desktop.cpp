@@ -110,6 +110,13 @@ Desktop* OpenDesktop() {
     return OpenedDesktop() ? &source->use() : nullptr;
 }
 
+Desktop* OpenDesktopForUser() {
+    Desktop* const desktop = OpenDesktop();
+    // An application of our own is only ever made where it is seen.
+    const bool isUnseen = desktop && desktop->belongsToHost() && IsToldToShowNothingOn(desktop->platformName());
+    return isUnseen ? nullptr : desktop;
+}
+
 Desktop* OpenedDesktop() {
     return source && source->desktop().isAlive() ? &source->desktop() : nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/desktop/dialog_view.h"
 #include "platform/desktop/screen.h"
@@ -28,6 +29,8 @@ public:
     virtual int titleWidth(std::string_view caption) = 0;
     /// The pixels that windows may take on the main screen.
     virtual Size screenSize() = 0;
+    /// What the toolkit calls the platform that it shows on, as in "xcb" or "offscreen".
+    virtual std::string platformName() const = 0;
 
     /// Lines end with CR LF here, and with LF for other programs.
     virtual std::optional<std::string> clipboardText() = 0;
@@ -64,6 +67,11 @@ using OpenDesktopFunction = Desktop*(WindowSystem* windowSystem, Screen screen);
 
 /// The desktop, opened on first use; null without a display or the back end.
 Desktop* OpenDesktop();
+
+/// The desktop, for a window that waits for a user: null where nobody would see it, so also in a host's own
+/// application that QT_QPA_PLATFORM has sent where nothing is shown. One that the host's own code sent there is the
+/// host's to see and work.
+Desktop* OpenDesktopForUser();
 
 /// The desktop if it has been opened.
 Desktop* OpenedDesktop();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,16 +13,15 @@ namespace kx::platform {
 
 namespace {
 
-/// The toolkit's first choice, as in "offscreen", "wayland;xcb" or "vnc:size=800x600".
-std::string_view ChosenToolkitPlatform() {
+/// The toolkit's choices in turn, as in "offscreen", "wayland;xcb" or "vnc:size=800x600".
+std::string_view ToolkitPlatformChoices() {
     const char* variable = std::getenv("QT_QPA_PLATFORM");
-    const std::string_view choices = variable ? variable : "";
-    return choices.substr(0, choices.find_first_of(";:"));
+    return variable ? variable : "";
 }
 
-/// Platforms that draw into memory alone.
-bool ShowsNothing(std::string_view platform) {
-    return platform == "offscreen" || platform == "minimal";
+/// The platform of one choice, without its settings.
+std::string_view PlatformOf(std::string_view choice) {
+    return choice.substr(0, choice.find(':'));
 }
 
 bool HasWaylandDisplay() {
@@ -39,8 +39,24 @@ bool HasWaylandDisplay() {
 
 }  // namespace
 
+bool IsToldToShowNothing() {
+    const std::string_view choices = ToolkitPlatformChoices();
+    return ShowsNothing(PlatformOf(choices.substr(0, choices.find(';'))));
+}
+
+bool IsToldToShowNothingOn(std::string_view platform) {
+    if (!ShowsNothing(platform)) return false;
+    std::string_view choices = ToolkitPlatformChoices();
+    while (!choices.empty()) {
+        const size_t end = std::min(choices.find(';'), choices.size());
+        if (PlatformOf(choices.substr(0, end)) == platform) return true;
+        choices.remove_prefix(std::min(end + 1, choices.size()));
+    }
+    return false;
+}
+
 Screen FindScreen() {
-    if (ShowsNothing(ChosenToolkitPlatform())) return Screen::None;
+    if (IsToldToShowNothing()) return Screen::None;
     if (OpenWindowSystem()) return Screen::X11;
     return HasWaylandDisplay() ? Screen::Wayland : Screen::None;
 }

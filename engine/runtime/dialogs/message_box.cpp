@@ -70,7 +70,7 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     const std::string caption{(title.empty() ? texts.get(TextId::MessageBoxTitle) : title).substr(0, kLongestTitle)};
     const std::string text = PrepareMessageText(prompt);
 
-    platform::Desktop* const desktop = platform::OpenDesktop();
+    platform::Desktop* const desktop = platform::OpenDesktopForUser();
     if (!desktop) thread.raise(Error::NotOnThisSystem);
     const platform::FontChoice font = DialogFontOf(thread.owner());
     const platform::BaseUnits units = desktop->baseUnits(font);

@@ -79,7 +79,7 @@ void RunningDialog::open() {
 
 HMOXDIALOG RunningDialog::createWindow(const void* dialogTemplate, uintptr_t owner, MOXDIALOGPROC procedure) {
     if (hasWindow()) return 0;
-    platform::Desktop* const desktop = platform::OpenDesktop();
+    platform::Desktop* const desktop = platform::OpenDesktopForUser();
     if (!desktop) {
         creationError_ = Error::NotOnThisSystem;
         return 0;

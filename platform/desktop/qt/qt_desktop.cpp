@@ -138,6 +138,8 @@ public:
 
     bool belongsToHost() const override { return !ownsApplication_; }
 
+    std::string platformName() const override { return QGuiApplication::platformName().toStdString(); }
+
     bool isAlive() const override { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 private:

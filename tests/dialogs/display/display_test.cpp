@@ -631,22 +631,36 @@ TEST(NoDisplay, APlatformThatShowsNothingIsNoneForWhatWaitsForAUser) {
     Print Err
     MsgBox "a"
     Print Err
+    Dim a As String
     a = InputBox("a")
     Print Err)"));
     const std::string kEach911 = " 911 \n 911 \n 911 \n";
     const std::string kxhost = BuiltPath("bin/kxhost");
-    // The polling host has a loop of its own, and no toolkit of its own.
-    const std::vector<std::string> hosts[] = {{kxhost, "run", "test.kxs"},
-                                              {BuiltPath("tests/polling_host"), "0", "test.kxs"}};
-    for (const std::string platform : {"offscreen", "minimal", "offscreen:fontconfig"}) {
-        for (const auto& host : hosts) {
-            const ProgramResult result = RunWithout({"QT_QPA_PLATFORM=" + platform}, host);
-            EXPECT_EQ(result.output, kEach911) << platform << ' ' << host[0] << result.errors;
+    const std::string qtHost = BuiltPath("tests/toolkit_host");
+    // The polling host has a loop of its own, and no toolkit of its own. The Qt host's own application goes where the
+    // variable sends it; one that the host's own code sends offscreen keeps its boxes, as the in-process tests show.
+    folder.write("end", "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string printed;
+    } hosts[] = {{{kxhost, "run", "test.kxs"}, kEach911},
+                 {{BuiltPath("tests/polling_host"), "0", "test.kxs"}, kEach911},
+                 {{qtHost, "qt", "test.kxs"}, kEach911 + "clicks 0\n"}};
+    // Without a display, Qt takes the second choice of "xcb;offscreen".
+    for (const std::string platform : {"offscreen", "minimal", "offscreen:fontconfig", "xcb;offscreen"}) {
+        for (const auto& [host, printed] : hosts) {
+            std::vector<std::string> bounded{"timeout", "20"};
+            bounded.insert(bounded.end(), host.begin(), host.end());
+            const ProgramResult result = RunWithout({"QT_QPA_PLATFORM=" + platform}, bounded);
+            EXPECT_EQ(result.status, 0) << platform << ' ' << host[0] << result.errors;
+            EXPECT_EQ(result.output, printed) << platform << ' ' << host[0] << result.errors;
         }
     }
     // Nor does a display help, when the toolkit is told to draw where nobody sees.
     const VirtualDisplay display;
     EXPECT_EQ(RunProgram({"env", "QT_QPA_PLATFORM=offscreen", kxhost, "run", "test.kxs"}).output, kEach911);
+    EXPECT_EQ(RunProgram({"env", "QT_QPA_PLATFORM=offscreen", "timeout", "20", qtHost, "qt", "test.kxs"}).output,
+              kEach911 + "clicks 0\n");
 }
 
 TEST(NoDisplay, TheEditorsSaySoInsteadOfStarting) {

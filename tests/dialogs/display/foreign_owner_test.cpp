@@ -115,6 +115,7 @@ const std::string kWaitsForTheTest = R"(
 
 struct Setting {
     const char* host;
+    bool isQt;
     bool isGtkOwner;
 };
 
@@ -124,7 +125,14 @@ protected:
 
     /// Runs the scripts in turn, halting each that fails.
     void start(const std::string& source, const std::string& then = {}) {
-        std::vector<std::string> arguments{BuiltPath(GetParam().host), owner.id(), folder.write("test.kxs", source)};
+        std::vector<std::string> arguments{BuiltPath(GetParam().host)};
+        if (GetParam().isQt) {
+            arguments.insert(arguments.end(), {"qt", "--owner"});
+            // It ends once its scripts have.
+            folder.write("end", "");
+        }
+        arguments.push_back(owner.id());
+        arguments.push_back(folder.write("test.kxs", source));
         if (!then.empty()) arguments.push_back(folder.write("then.kxs", then));
         host.emplace(arguments);
     }
@@ -242,11 +250,12 @@ TEST_P(ForeignOwnerTest, AnOwnerThatGoesWhileItsBoxIsUpHarmsNeitherTheBoxNorTheH
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ForeignOwnerTest,
-                         testing::Values(Setting{"tests/polling_host", false}, Setting{"tests/qt_loop_host", false},
-                                         Setting{"tests/polling_host", true}, Setting{"tests/qt_loop_host", true}),
+                         testing::Values(Setting{"tests/polling_host", false, false},
+                                         Setting{"tests/toolkit_host", true, false},
+                                         Setting{"tests/polling_host", false, true},
+                                         Setting{"tests/toolkit_host", true, true}),
                          [](const testing::TestParamInfo<Setting>& setting) {
-                             const std::string host = setting.param.host;
-                             return std::string{host.ends_with("qt_loop_host") ? "QtLoop" : "NoToolkit"} +
+                             return std::string{setting.param.isQt ? "QtLoop" : "NoToolkit"} +
                                     (setting.param.isGtkOwner ? "OverGtk" : "OverBareWindow");
                          });
 

@@ -4,6 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "tests/support/locations.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/virtual_display.h"
@@ -96,6 +102,123 @@ End Sub
     BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
     EXPECT_EQ(host.wait(), 0) << host.errors();
     EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
+}
+
+/// Python, to which the library can be loaded: with the sanitizer's runtime first when the library has one.
+std::vector<std::string> Python() {
+    std::vector<std::string> python{"/usr/bin/python3"};
+#ifdef __SANITIZE_ADDRESS__
+    std::ifstream maps{"/proc/self/maps"};
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/libasan.so") == line.npos) continue;
+        // Python's own memory is not ours to check.
+        python.insert(python.begin(),
+                      {"env", "LD_PRELOAD=" + line.substr(line.find('/')), "ASAN_OPTIONS=detect_leaks=0"});
+        break;
+    }
+#endif
+    return python;
+}
+
+TEST(GtkHost, ItsWindowWaitsForEachBoxAndItsEventsAreHandledInDoEventsInEveryRun) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    const std::string script = folder.write("test.kxs", R"(
+Sub Main
+    Dim ticks As Long, clicks As Long
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "first" For Output As 1: Close 1
+    Do: DoEvents: Loop While Dir$("go") = ""
+    Print "DoEvents:"; Sgn(HostTicks() - ticks); HostClicks() - clicks
+    clicks = HostClicks()
+    Print MsgBox("Sure?", 4, "Box"); HostClicks() - clicks
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "second" For Output As 1: Close 1
+    Do: Loop While Dir$("go again") = ""
+    Print "No DoEvents:"; HostTicks() - ticks; HostClicks() - clicks
+    Print InputBox("Name?", "Input") & "|"
+    Kill "first": Kill "go": Kill "second": Kill "go again"
+End Sub
+)");
+    std::vector<std::string> arguments = Python();
+    arguments.insert(arguments.end(),
+                     {SourcePath("tests/dialogs/gtk_host/host.py"), BuiltPath("lib/libKX220E.so"), script, script});
+    BackgroundProgram host{arguments};
+    // Its button fills its window; the box is centred on it, so clicks go to a corner.
+    const auto click = [] { VirtualDisplay::click(VirtualDisplay::findWindow("Gtk Host"), 10, 10); };
+    const auto clickWhenReady = [&](const std::string& ready, const std::string& go) {
+        ASSERT_TRUE(WaitUntil([&] { return folder.has(ready); })) << host.errors();
+        click();
+        usleep(300'000);
+        folder.write(go, "");
+    };
+    const auto runs = [&] {
+        const std::string output = host.output();
+        int count = 0;
+        for (size_t at = output.find("ran\n"); at != output.npos; at = output.find("ran\n", at + 1)) ++count;
+        return count;
+    };
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_NO_FATAL_FAILURE(clickWhenReady("first", "go"));
+        VirtualDisplay::waitForWindow("Box");
+        for (int i = 0; i < 3; ++i) click();
+        VirtualDisplay::waitForWindow("Box");
+        VirtualDisplay::press("n");
+        ASSERT_NO_FATAL_FAILURE(clickWhenReady("second", "go again"));
+        VirtualDisplay::waitForWindow("Input");
+        VirtualDisplay::press("q Return");
+        ASSERT_TRUE(WaitUntil([&] { return runs() > run; })) << host.output() << host.errors();
+    }
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    // The click in the plain loop is handled once the input box waits.
+    const std::string run =
+        "click while the script runs\nDoEvents: 1  1 \n 7  0 \nNo DoEvents: 0  0 \nclick while the script "
+        "runs\nq|\nran\n";
+    EXPECT_EQ(host.output(), run + run + "clicks 4\n");
+}
+
+/// The processes that `parent` has started and not yet reaped, running or ended.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator{"/proc"}) {
+        std::string status;
+        std::getline(std::ifstream{entry.path() / "stat"}, status);
+        const size_t nameEnd = status.rfind(')');
+        pid_t itsParent = 0;
+        if (nameEnd != status.npos && std::sscanf(status.c_str() + nameEnd + 1, " %*c %d", &itsParent) == 1 &&
+            itsParent == parent)
+            children.push_back(std::stoi(entry.path().filename()));
+    }
+    return children;
+}
+
+TEST(QtHost, WhatItsScriptsStartAndItsEditorAreReapedWhileItsLoopRuns) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    // The editor ends when its client does, and the program that the script starts once the script has ended.
+    const std::string plan =
+        "announce 7\nnext => starting test.kxs\nnext => finished\nawait => request 6\nannounce 0\n";
+    folder.write("plan", plan);
+    const std::string script = folder.write("test.kxs", R"(
+Sub Main
+    Dim t As Single
+    Print Sgn(Shell("sleep 1.5"))
+    t = Timer
+    Do While Timer < t + 0.5: DoEvents: Loop
+End Sub
+)");
+    BackgroundProgram host{{"env", "KX_EDITOR=" + BuiltPath("tests/windowless_editor"), BuiltPath("tests/toolkit_host"),
+                            "qt", "--edit", script}};
+    ASSERT_TRUE(host.waitForOutput(" 1 \n"));
+    ASSERT_TRUE(WaitUntil([&] { return folder.has("transcript") && folder.read("transcript") == plan; }));
+    EXPECT_FALSE(ChildrenOf(host.id()).empty());
+    // Only the host's own loop runs now.
+    EXPECT_TRUE(WaitUntil([&] { return ChildrenOf(host.id()).empty(); }));
+    EXPECT_FALSE(host.hasEnded());
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), " 1 \nclicks 0\n");
 }
 
 }  // namespace

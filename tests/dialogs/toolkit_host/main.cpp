@@ -1,13 +1,20 @@
-// A host with an event loop and a toolkit of its own, which runs a script from one of its handlers:
+// A host with an event loop and a toolkit of its own, which runs scripts from inside that loop, as its handlers would:
 //
-//     toolkit_host qt SCRIPT     a Qt application, with a window "Toolkit Host" and its button "Click"
-//     toolkit_host glib SCRIPT   a GLib main loop, in the default context, that GLib programs share
-//     toolkit_host pump SCRIPT   a GLib main loop in a context of its own, which only its message pump reaches
+//     toolkit_host qt [OPTION...] SCRIPT...     a Qt application, with a window "Toolkit Host" and its button "Click"
+//     toolkit_host glib [OPTION...] SCRIPT...   a GLib main loop, in the default context, that GLib programs share
+//     toolkit_host pump [OPTION...] SCRIPT...   a GLib main loop in a context of its own, which only its message pump
+//                                               reaches
 //
-// Its timer ticks every 20 ms. A click is a click on the button, or a byte written to the pipe "clicks" in the
-// current folder. Scripts read both counts through HostTicks and HostClicks, and the paints of the Qt windows that are
-// not the host's through DialogPaints; the host prints the clicks that it handled while the script ran and after it.
-// Once the script has ended, the host goes on until a file "end" appears in the current folder.
+//     --owner WINDOW   the scripts' boxes belong to the X11 window WINDOW, of another program, and the host shows no
+//                      window of its own
+//     --edit           starts the editor for the first client, which ends with it
+//
+// The scripts run in turn, each in a client of its own; a run that fails says why on the standard error, and the next
+// one runs. Its timer ticks every 20 ms. A click is a click on the button, or a byte written to the pipe "clicks" in
+// the current folder. Scripts read both counts through HostTicks and HostClicks, and the paints of the Qt windows that
+// are not the host's through DialogPaints. While it is idle, its loop watches the library's descriptor, as a host's
+// loop should. Once the last script has ended, the host goes on until a file "end" appears in the current folder, and
+// then prints the clicks that it handled, unless it had no window of its own to click.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -20,20 +27,33 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kTickMilliseconds = 20;
 
+struct Options {
+    uintptr_t owner = 0;
+    bool edits = false;
+    std::vector<const char*> scripts;
+};
+
+Options options;
 int32_t ticks = 0;
 int32_t clicks = 0;
 int32_t dialogPaints = 0;
 bool isRunning = false;
 bool hasRun = false;
+bool hasFailed = false;
 GMainContext* ownContext = nullptr;
 
 int32_t HostTicks() {
@@ -51,16 +71,16 @@ int32_t DialogPaints() {
 /// Counts the paints of the windows that are not the host's.
 class PaintCounter final : public QObject {
 public:
-    explicit PaintCounter(const QWidget& host) : host_(host) {}
+    explicit PaintCounter(const QWidget* host) : host_(host) {}
 
 private:
     bool eventFilter(QObject* target, QEvent* event) override {
         const auto* widget = qobject_cast<const QWidget*>(target);
-        if (event->type() == QEvent::Paint && widget && widget->window() != &host_) ++dialogPaints;
+        if (event->type() == QEvent::Paint && widget && widget->window() != host_) ++dialogPaints;
         return false;
     }
 
-    const QWidget& host_;
+    const QWidget* host_;
 };
 
 void Click() {
@@ -85,11 +105,14 @@ int16_t OwnPump(HKXCLIENT, intptr_t) {
     return 0;
 }
 
-/// Runs the script, and says whether it succeeded.
-bool RunScript(const char* script, KXPUMPPROC pump) {
+/// Runs one script in a client of its own.
+void RunScript(const char* script, KXPUMPPROC pump, bool edits) {
     HKXCLIENT client = nullptr;
-    if (KXINITIATE(KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", 0), 0, OnStatement, Console, pump, &client) != 0)
-        return false;
+    const HKXWINDOW window = KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", options.owner);
+    if (KXINITIATE(window, 0, OnStatement, Console, pump, &client) != 0) {
+        hasFailed = true;
+        return;
+    }
     // So that a dialog function that loops can be stopped, as kxhost does.
     const HMOX instance = _KXGETHMOX(client);
     MOXSETINSTANCEFLAGS(instance, MOXGETINSTANCEFLAGS(instance) | MOX_INSTANCE_TICKS_IN_DIALOGS);
@@ -97,29 +120,39 @@ bool RunScript(const char* script, KXPUMPPROC pump) {
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostTicks", 0, count, MOX_PROC_ROUTINE(HostTicks), 0);
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostClicks", 0, count, MOX_PROC_ROUTINE(HostClicks), 0);
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "DialogPaints", 0, count, MOX_PROC_ROUTINE(DialogPaints), 0);
+    if (edits && KXEDIT(client, nullptr) != 0) std::fprintf(stderr, "the editor did not start\n");
     isRunning = true;
     const bool succeeded = KXRUN(client, script, "", 0, 0);
     isRunning = false;
-    hasRun = true;
     ErrorRecord error;
     if (!succeeded && KXGETERRORINFO(client, &error) == 0)
         std::fprintf(stderr, "line %u: %s\n", error.line, error.text);
+    hasFailed |= !succeeded;
     KXTERMINATE(client, 0);
-    return succeeded;
+    KXDESTROYWINDOW(window);
+}
+
+void RunScripts(KXPUMPPROC pump) {
+    bool edits = options.edits;
+    for (const char* script : options.scripts) RunScript(script, pump, std::exchange(edits, false));
+    hasRun = true;
 }
 
 bool HasEnded() {
-    return hasRun && !isRunning && access("end", F_OK) == 0;
+    return hasRun && access("end", F_OK) == 0;
 }
 
-int RunQtHost(int count, char** arguments) {
+void RunQtHost(int count, char** arguments) {
     QApplication application{count, arguments};
-    QPushButton button{"Click"};
-    button.setWindowTitle("Toolkit Host");
-    button.resize(200, 100);
-    QObject::connect(&button, &QPushButton::clicked, Click);
-    button.show();
-    PaintCounter paints{button};
+    std::optional<QPushButton> button;
+    if (!options.owner) {
+        button.emplace("Click");
+        button->setWindowTitle("Toolkit Host");
+        button->resize(200, 100);
+        QObject::connect(&*button, &QPushButton::clicked, Click);
+        button->show();
+    }
+    PaintCounter paints{button ? &*button : nullptr};
     application.installEventFilter(&paints);
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [] {
@@ -127,13 +160,13 @@ int RunQtHost(int count, char** arguments) {
         if (HasEnded()) QApplication::quit();
     });
     timer.start(kTickMilliseconds);
-    int status = 1;
-    QTimer::singleShot(0, [&] { status = RunScript(arguments[2], nullptr) ? 0 : 1; });
-    application.exec();
-    return status;
+    const QSocketNotifier library{KXDESCRIPTOR(), QSocketNotifier::Read};
+    QObject::connect(&library, &QSocketNotifier::activated, [] { KXDISPATCH(0); });
+    QTimer::singleShot(0, [] { RunScripts(nullptr); });
+    QApplication::exec();
 }
 
-int RunGlibHost(const char* script, bool hasOwnContext) {
+void RunGlibHost(bool hasOwnContext) {
     ownContext = hasOwnContext ? g_main_context_new() : nullptr;
     GMainLoop* loop = g_main_loop_new(ownContext, false);
 
@@ -156,30 +189,40 @@ int RunGlibHost(const char* script, bool hasOwnContext) {
         return true;
     };
     attach(g_unix_fd_source_new(pipe, G_IO_IN), G_SOURCE_FUNC(readClicks), nullptr);
-
-    struct Run {
-        const char* script;
-        bool hasOwnContext;
-        int status = 1;
-    } run{script, hasOwnContext};
+    const GUnixFDSourceFunc serveLibrary = [](int, GIOCondition, void*) -> gboolean {
+        KXDISPATCH(0);
+        return true;
+    };
+    attach(g_unix_fd_source_new(KXDESCRIPTOR(), G_IO_IN), G_SOURCE_FUNC(serveLibrary), nullptr);
     attach(
         g_idle_source_new(),
-        [](void* data) -> gboolean {
-            auto& run = *static_cast<Run*>(data);
-            run.status = RunScript(run.script, run.hasOwnContext ? OwnPump : nullptr) ? 0 : 1;
+        [](void* hasOwnContext) -> gboolean {
+            RunScripts(hasOwnContext ? OwnPump : nullptr);
             return false;
         },
-        &run);
+        hasOwnContext ? &ownContext : nullptr);
     g_main_loop_run(loop);
-    return run.status;
 }
 
 }  // namespace
 
 int main(int count, char** arguments) {
-    if (count != 3) return 2;
+    if (count < 3) return 2;
     const std::string_view kind = arguments[1];
-    const int status = kind == "qt" ? RunQtHost(count, arguments) : RunGlibHost(arguments[2], kind == "pump");
-    std::printf("clicks %d\n", clicks);
-    return status;
+    int next = 2;
+    for (; next < count && arguments[next][0] == '-'; ++next) {
+        const std::string_view option = arguments[next];
+        if (option == "--owner" && next + 1 < count) {
+            options.owner = std::strtoul(arguments[++next], nullptr, 10);
+        } else if (option == "--edit") {
+            options.edits = true;
+        } else {
+            return 2;
+        }
+    }
+    options.scripts.assign(arguments + next, arguments + count);
+    if (options.scripts.empty()) return 2;
+    kind == "qt" ? RunQtHost(count, arguments) : RunGlibHost(kind == "pump");
+    if (!options.owner) std::printf("clicks %d\n", clicks);
+    return hasFailed ? 1 : 0;
 }
