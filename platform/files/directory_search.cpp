@@ -56,7 +56,7 @@ bool MatchesPart(std::string_view text, TextReading textReading, std::string_vie
 
 /// A name or a pattern as it is matched and ordered: each character in the code page, where it has it.
 std::string Spelt(std::string_view name) {
-    return FromUtf8ByCharacter(name);
+    return FromUtf8Losslessly(name);
 }
 
 /// By their characters, ignoring case, and those that differ only in case by their bytes.
