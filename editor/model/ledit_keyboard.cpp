@@ -105,14 +105,18 @@ void Ledit::editCaretLine(int column, int removed, std::string_view inserted) {
 
 void Ledit::typeText(std::string_view utf8) {
     if (utf8.empty()) return;
-    if (reading() == TextReading::CodePage && spell(utf8) == utf8 && mayEdit()) {
+    // Spelt as a whole, so that a word is stored as it would be pasted.
+    const std::string bytes = spell(utf8);
+    const bool isAscii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool needsUtf8 = reading() == TextReading::CodePage && bytes == utf8 && !isAscii;
+    const bool isInUtf8 = reading() == TextReading::Utf8 || needsUtf8;
+    if (needsUtf8 && mayEdit()) {
         openTypingGroup();  // the document's conversion and what is typed are undone together
         admit(utf8);
     }
-    // Spelt as a whole, so that a word is stored as it would be pasted.
-    const std::string bytes = spell(utf8);
     for (int at = 0; at < LengthOf(bytes);) {
-        const std::string_view character = CharacterAt(bytes, at, reading());
+        const std::string_view character = CharacterAt(bytes, at, isInUtf8 ? TextReading::Utf8 : TextReading::CodePage);
         typeCharacter(character);
         at += LengthOf(character);
     }
