@@ -66,6 +66,14 @@ TEST_F(EditorTest, AScriptKeepsItsEncodingThroughReplaceAndPaste) {
         choose(Command::Paste);
         EXPECT_EQ(edit().text(), after);
     }
+    // A replacement that the code page cannot spell makes the document UTF-8 first.
+    edit().load("caf\xE9 \xC9\xBB");
+    expectDialog("Replace", [](QDialog& dialog) {
+        Fill(dialog, "Find What:", "f");
+        FillAndConfirm("Replace With:", "→", "Replace All")(dialog);
+    });
+    choose(Command::Replace);
+    EXPECT_EQ(edit().text(), "ca→é É»");
 }
 
 TEST_F(EditorTest, MouseSelectsAndScrollsALongScript) {
