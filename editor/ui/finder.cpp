@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "editor/model/characters.h"
 #include "editor/ui/dialog_kit.h"
 
 namespace kx::editor {
@@ -72,7 +73,9 @@ private:
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(28);
         box->lineEdit()->setMaxLength(FindContext::kLongestText);
-        for (const std::string& entry : entries) box->addItem(Shown(entry));
+        for (const std::string& entry : entries) {
+            box->addItem(QString::fromStdString(ToDisplayUtf8(entry, control_.edit().reading())));
+        }
         box->lineEdit()->selectAll();
         form_->addRow(label, box);
         return box;
