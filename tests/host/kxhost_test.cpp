@@ -25,12 +25,12 @@ protected:
 
 TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
     // What the user types, and the command line, are spelt as the script is; and what it prints shows as it was
-    // written, an arrow that Windows-1252 lacks among the rest.
+    // written, in UTF-8 or byte by byte in Windows-1252.
     struct Case {
         std::string_view accent, euro, output;
     };
     for (const auto& [accent, euro, output] :
-         {Case{"é→", "€", "é→2ü5-10\n"}, Case{"\xE9\xE2\x86\x92", "\x80", "é→1ü3-1-1\n"}}) {
+         {Case{"é→", "€", "é→2ü5-10\n"}, Case{"\xE9\x80", "\x80", "é€1ü3-1-1\n"}}) {
         folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + std::string{accent} +
                                   "\";\nPrint Len(s$) & s$ & Len(Command$) & (Command$ = \"" + std::string{euro} +
                                   " b\") & (s$ = Chr$(252))\nEnd Sub");
