@@ -23,10 +23,10 @@ CharacterClass ClassAt(std::string_view line, int column) {
     return isWord ? CharacterClass::Word : CharacterClass::Punctuation;
 }
 
-int RunEnd(std::string_view line, int column) {
+int RunEnd(std::string_view line, int column, TextReading reading) {
     const CharacterClass run = ClassAt(line, column);
     do {
-        column += LengthOf(CharacterAt(line, column));
+        column += LengthOf(CharacterAt(line, column, reading));
     } while (run != CharacterClass::DoubleByte && column < LengthOf(line) && ClassAt(line, column) == run);
     return column;
 }
@@ -41,54 +41,55 @@ int LeadingBlanks(std::string_view text) {
     return static_cast<int>(std::find_if_not(text.begin(), text.end(), IsBlank) - text.begin());
 }
 
-std::string_view CharacterAt(std::string_view line, int column) {
+std::string_view CharacterAt(std::string_view line, int column, TextReading reading) {
     if (column >= LengthOf(line)) return {};
     if (platform::IsLeadByte(line[column])) return line.substr(column, 2);
+    if (reading == TextReading::CodePage) return line.substr(column, 1);
 
     const int sequenceLength = std::countl_one(static_cast<unsigned char>(line[column]));
     const std::string_view sequence = line.substr(column, sequenceLength);
     return sequenceLength > 1 && platform::IsWellFormedUtf8(sequence) ? sequence : line.substr(column, 1);
 }
 
-int CharacterStart(std::string_view line, int column) {
+int CharacterStart(std::string_view line, int column, TextReading reading) {
     column = std::min(column, LengthOf(line));
     int start = 0;
     while (start < column) {
-        const int next = start + LengthOf(CharacterAt(line, start));
+        const int next = start + LengthOf(CharacterAt(line, start, reading));
         if (next > column) break;
         start = next;
     }
     return start;
 }
 
-std::string ToDisplayUtf8(std::string_view text) {
+std::string ToDisplayUtf8(std::string_view text, TextReading reading) {
     std::string result;
     while (!text.empty()) {
-        const std::string_view character = CharacterAt(text, 0);
+        const std::string_view character = CharacterAt(text, 0, reading);
         result += platform::ToUtf8(character);
         text.remove_prefix(character.size());
     }
     return result;
 }
 
-int WordEnd(std::string_view line, int column) {
-    return column >= LengthOf(line) || IsBlank(line[column]) ? column : RunEnd(line, column);
+int WordEnd(std::string_view line, int column, TextReading reading) {
+    return column >= LengthOf(line) || IsBlank(line[column]) ? column : RunEnd(line, column, reading);
 }
 
-int NextWordStart(std::string_view line, int column) {
-    const int end = WordEnd(line, column);
+int NextWordStart(std::string_view line, int column, TextReading reading) {
+    const int end = WordEnd(line, column, reading);
     return end + LeadingBlanks(line.substr(end));
 }
 
-int PreviousWordStart(std::string_view line, int column) {
+int PreviousWordStart(std::string_view line, int column, TextReading reading) {
     // Characters can only be told apart from the start of the line.
     int start = 0;
-    for (int next = 0; next < std::min(column, LengthOf(line)); next = NextWordStart(line, next)) start = next;
+    for (int next = 0; next < std::min(column, LengthOf(line)); next = NextWordStart(line, next, reading)) start = next;
     return start;
 }
 
-int WordStart(std::string_view line, int column) {
-    return PreviousWordStart(line, column + 1);
+int WordStart(std::string_view line, int column, TextReading reading) {
+    return PreviousWordStart(line, column + 1, reading);
 }
 
 }  // namespace kx::editor

@@ -118,7 +118,8 @@ EditorSettings EditorSettings::Load(std::string_view fileName) {
     const int shift = file.getNumber(kMisc, "PasswordShift", 0);
     if (shift >= kLeastPasswordShift && shift <= UINT8_MAX) settings.passwordShift = shift;
     settings.tabSize = ClampTabSize(settings.tabSize);
-    settings.defaultAuthor.resize(CharacterStart(settings.defaultAuthor, kLongestAuthor));
+    settings.defaultAuthor.resize(
+        CharacterStart(settings.defaultAuthor, kLongestAuthor, platform::ReadingOf(settings.defaultAuthor)));
     settings.font = FontDescription::Parse(file.get(kMisc, kFontKey).value_or(""));
     settings.colors = ReadEditorColors(file.get(kMisc, kColorsKey).value_or(""));
     return settings;

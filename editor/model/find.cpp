@@ -78,7 +78,8 @@ public:
             }
             previousEnd = part.start;
             if (isEmpty) {
-                part.start += std::max(LengthOf(CharacterAt(edit_.LEM_GETLINE(part.line), part.start)), 1);
+                part.start +=
+                    std::max(LengthOf(CharacterAt(edit_.LEM_GETLINE(part.line), part.start, edit_.reading())), 1);
             }
         }
     }
@@ -100,7 +101,7 @@ private:
         if (const int limit = edit_.state().maxLineLength; LengthOf(text) > limit) {
             const Verdict verdict = dialogue_.confirmTruncation(part.line + 1);
             if (verdict != Verdict::Change) return verdict;
-            text.resize(CharacterStart(text, limit));
+            text.resize(CharacterStart(text, limit, edit_.reading()));
         }
         part.start = match.start + LengthOf(replacement);
         if (part.end < match.end) part.includesEnd = false;
@@ -185,7 +186,7 @@ bool FindAgain(Ledit& edit, FindContext& context, SearchDialogue& dialogue) {
         int found = MatchInPart(edit, pattern, part, dialogue);
         if (TextPosition{part.line, found} == caret && pattern.groups[0].end == found) {
             // An empty match at the caret would be found for ever.
-            part.start = found + std::max(LengthOf(CharacterAt(edit.LEM_GETLINE(part.line), found)), 1);
+            part.start = found + std::max(LengthOf(CharacterAt(edit.LEM_GETLINE(part.line), found, edit.reading())), 1);
             found = MatchInPart(edit, pattern, part, dialogue);
         }
         if (found >= 0) ShowMatch(edit, part.line, pattern.groups[0]);
@@ -199,7 +200,8 @@ bool ReplaceMatches(Ledit& edit, FindContext& context, SearchDialogue& dialogue,
     if (context.options.inSelection) mode = SearchMode::Selection;
 
     // From the anchor, so that a match which Find has just selected is the first.
-    const int startColumn = CharacterStart(edit.LEM_GETLINE(edit.caret().line), edit.state().anchor.column);
+    const int startColumn =
+        CharacterStart(edit.LEM_GETLINE(edit.caret().line), edit.state().anchor.column, edit.reading());
     Replacement replacement{edit, context, dialogue, verifies};
     edit.beginGroup();
     const bool isExhausted =

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editor/model/characters.h"
+#include "platform/text/utf8.h"
 
 namespace kx::editor {
 namespace {
@@ -30,6 +31,7 @@ Ledit::Ledit(LeditWindow& window) : window_(window), store_(OneEmptyLine()) {}
 void Ledit::LeditClear() {
     closeTypingGroup();
     store_ = OneEmptyLine();
+    reading_ = reading();
     state_.isModified = false;
     placeCaret({});
     relayout();
@@ -58,6 +60,7 @@ void Ledit::resize(int width, int height) {
 }
 
 void Ledit::relayout() {
+    layout_.reading = reading();
     layout_.topLine = std::min(layout_.topLine, lineCount() - 1);
     repaintAll();
     window_.notify(LeditNotification::HorizontalScroll);
@@ -93,7 +96,7 @@ void Ledit::LEM_SETSEL(LeditRange range) {
 
 TextPosition Ledit::clamped(TextPosition position) const {
     const int line = std::clamp(position.line, 0, lineCount() - 1);
-    return {line, CharacterStart(LEM_GETLINE(line), position.column)};
+    return {line, CharacterStart(LEM_GETLINE(line), position.column, reading())};
 }
 
 void Ledit::LeditSetSelection(TextPosition position, bool extend) {
@@ -142,8 +145,8 @@ TextPosition Ledit::positionAt(double x, int y) const {
 }
 
 void Ledit::selectWord(bool extend) {
-    const TextPosition start{state_.caret.line, WordStart(caretLine(), state_.caret.column)};
-    const TextPosition end{state_.caret.line, WordEnd(caretLine(), state_.caret.column)};
+    const TextPosition start{state_.caret.line, WordStart(caretLine(), state_.caret.column, reading())};
+    const TextPosition end{state_.caret.line, WordEnd(caretLine(), state_.caret.column, reading())};
     if (extend) {
         LeditSetSelection(state_.caret <= state_.anchor ? start : end, true);
     } else {
@@ -157,7 +160,7 @@ void Ledit::dragOutside(int x, int y) {
         target.line += lines;
     } else {
         const int columns = StepsOutside(x, layout_.width, layout_.font.averageWidth);
-        const int wholeCharacter = LengthOf(CharacterAt(caretLine(), target.column));
+        const int wholeCharacter = LengthOf(CharacterAt(caretLine(), target.column, reading()));
         target.column += columns > 0 ? std::max(columns, wholeCharacter) : columns;
     }
     LeditSetSelection(target, true);
@@ -173,8 +176,41 @@ void Ledit::commitLine() {
 }
 
 void Ledit::markChanged() {
+    keepOneEncoding();
     state_.isModified = true;
     window_.notify(LeditNotification::Change);
+}
+
+void Ledit::keepOneEncoding() {
+    if (reading_ == TextReading::CodePage && reading() == TextReading::Utf8) convertToUtf8();
+    layout_.reading = reading_ = reading();
+}
+
+void Ledit::convertToUtf8() {
+    const auto converted = [&](TextPosition position) {
+        return TextPosition{position.line, LengthOf(ToDisplayUtf8(LEM_GETLINE(position.line).substr(0, position.column),
+                                                                  TextReading::CodePage))};
+    };
+    const TextPosition anchor = converted(state_.anchor), caret = converted(state_.caret);
+    for (int line = 0; line < lineCount(); ++line) {
+        const std::string_view text = LEM_GETLINE(line);
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            LineStoreReplace(store_, line, ToDisplayUtf8(text, TextReading::CodePage));
+    }
+    reading_ = TextReading::Utf8;
+    state_.anchor = anchor;
+    state_.caret = caret;
+    state_.rememberedOffset.reset();
+    relayout();
+    repaintAll();
+}
+
+void Ledit::admit(std::string_view utf8) {
+    const bool isAscii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (isAscii || reading() == TextReading::Utf8 || spell(utf8) != utf8) return;
+    convertToUtf8();
+    state_.isModified = true;
 }
 
 void Ledit::beginGroup() {
@@ -184,6 +220,7 @@ void Ledit::beginGroup() {
 
 void Ledit::endGroup() {
     commitLine();
+    keepOneEncoding();
     UndoEndGroup(store_);
 }
 
@@ -213,6 +250,7 @@ bool Ledit::undo() {
     if (!mayEdit()) return false;
 
     placeCaret(UndoApply(store_, state_.caret));
+    reading_ = reading();
     relayout();
     revealCaret();
     window_.notify(LeditNotification::LineCommitted);

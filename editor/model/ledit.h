@@ -38,7 +38,7 @@ public:
     virtual void repaintLines(int first, int last) = 0;
     virtual void beep() = 0;
     virtual void LeditMessageBox(const std::string& warning) = 0;
-    /// Clipboard text has CR LF between its lines.
+    /// Clipboard text is in UTF-8, with CR LF between its lines.
     virtual std::optional<std::string> clipboardText() = 0;
     virtual void setClipboardText(std::string_view text) = 0;
 
@@ -133,10 +133,17 @@ public:
     /// With CR LF between the lines.
     std::string text() const;
     bool LEM_FILE(FileOperation operation, const std::string& path = {});
-    /// The bytes to store or search for, given what the user typed or pasted. A text in UTF-8 stays in UTF-8; in
-    /// another, each character is stored in Windows-1252 where the code page has it, and in UTF-8 where it has not, as
-    /// text from outside enters a script in Windows-1252, so that the two are equal.
+    /// How the text is read and shown: in UTF-8 or in the code page, throughout (LineStoreGetReading).
+    platform::TextReading reading() const { return LineStoreGetReading(store_); }
+    /// The bytes to store or search for, given what the user typed or pasted. A document in UTF-8 takes it as it is;
+    /// one in the code page takes it in the code page, as text from outside enters a script in Windows-1252, but for
+    /// text that the code page cannot spell so that it reads back as it came, which it takes in UTF-8 (see admit).
     std::string spell(std::string_view utf8) const;
+    /// Makes a document in the code page UTF-8, its whole text converted as one change, when `utf8`, which the user
+    /// is about to store, cannot be spelt in the code page: a document holds one encoding only.
+    void admit(std::string_view utf8);
+    /// What the user typed or an input method gave, in UTF-8, typed a character at a time.
+    void typeText(std::string_view utf8);
 
     // For find and replace.
     /// Asks whether the text may be changed; a read-only control beeps.
@@ -162,7 +169,11 @@ private:
     void repaintAll() { window_.repaintLines(layout_.topLine, layout_.topLine + layout_.fullRows()); }
     void relayout();
     void commitLine();
+    /// After each change of the user's: a document in the code page whose bytes would now read as UTF-8 (with the
+    /// last byte that no UTF-8 has deleted, say) is converted to UTF-8, so that it looks as it did, and is saved so.
     void markChanged();
+    void keepOneEncoding();
+    void convertToUtf8();
 
     std::optional<TextPosition> positionBefore(bool byWord) const;
     std::optional<TextPosition> positionAfter(bool byWord) const;
@@ -192,6 +203,7 @@ private:
 
     LeditWindow& window_;
     LineStore store_;
+    platform::TextReading reading_ = platform::TextReading::CodePage;  ///< As the text was read when last changed.
     LeditState state_;
     LeditLayout layout_;
 };

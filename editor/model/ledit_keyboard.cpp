@@ -39,8 +39,8 @@ void Ledit::pressKey(Key key, Modifiers modifiers) {
 std::optional<TextPosition> Ledit::positionBefore(bool byWord) const {
     const auto [line, column] = state_.caret;
     if (column > 0) {
-        return TextPosition{line,
-                            byWord ? PreviousWordStart(caretLine(), column) : CharacterStart(caretLine(), column - 1)};
+        return TextPosition{line, byWord ? PreviousWordStart(caretLine(), column, reading())
+                                         : CharacterStart(caretLine(), column - 1, reading())};
     }
     if (line == 0) return std::nullopt;
     return TextPosition{line - 1, LEM_GETLINELENGTH(line - 1)};
@@ -48,8 +48,9 @@ std::optional<TextPosition> Ledit::positionBefore(bool byWord) const {
 
 std::optional<TextPosition> Ledit::positionAfter(bool byWord) const {
     const auto [line, column] = state_.caret;
-    if (const std::string_view character = CharacterAt(caretLine(), column); !character.empty()) {
-        return TextPosition{line, byWord ? NextWordStart(caretLine(), column) : column + LengthOf(character)};
+    if (const std::string_view character = CharacterAt(caretLine(), column, reading()); !character.empty()) {
+        return TextPosition{line,
+                            byWord ? NextWordStart(caretLine(), column, reading()) : column + LengthOf(character)};
     }
     if (line == lineCount() - 1) return std::nullopt;
     return TextPosition{line + 1, 0};
@@ -102,6 +103,25 @@ void Ledit::editCaretLine(int column, int removed, std::string_view inserted) {
     markChanged();
 }
 
+void Ledit::typeText(std::string_view utf8) {
+    if (utf8.empty()) return;
+    // Spelt as a whole, so that a word is stored as it would be pasted.
+    const std::string bytes = spell(utf8);
+    const bool isAscii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool needsUtf8 = reading() == TextReading::CodePage && bytes == utf8 && !isAscii;
+    const bool isInUtf8 = reading() == TextReading::Utf8 || needsUtf8;
+    if (needsUtf8 && mayEdit()) {
+        openTypingGroup();  // the document's conversion and what is typed are undone together
+        admit(utf8);
+    }
+    for (int at = 0; at < LengthOf(bytes);) {
+        const std::string_view character = CharacterAt(bytes, at, isInUtf8 ? TextReading::Utf8 : TextReading::CodePage);
+        typeCharacter(character);
+        at += LengthOf(character);
+    }
+}
+
 void Ledit::typeCharacter(std::string_view character) {
     if (character.empty() || !mayEdit()) return;
     const bool isControl = static_cast<unsigned char>(character[0]) < ' ';
@@ -116,7 +136,7 @@ void Ledit::typeCharacter(std::string_view character) {
     if (LengthOf(caretLine()) + LengthOf(character) > state_.maxLineLength) return window_.beep();
 
     const int column = state_.caret.column;
-    editCaretLine(column, state_.isInserting ? 0 : LengthOf(CharacterAt(caretLine(), column)), character);
+    editCaretLine(column, state_.isInserting ? 0 : LengthOf(CharacterAt(caretLine(), column, reading())), character);
 }
 
 void Ledit::splitLine() {
@@ -165,7 +185,7 @@ void Ledit::deleteForward(bool toLineEnd) {
 
     openTypingGroup();
     if (rest == 0) return joinNextLine();
-    editCaretLine(column, LengthOf(CharacterAt(caretLine(), column)), "");
+    editCaretLine(column, LengthOf(CharacterAt(caretLine(), column, reading())), "");
 }
 
 void Ledit::deleteBackward(bool byWord) {

@@ -31,7 +31,7 @@ double LeditLayout::advance(double offset, std::string_view character) const {
 double LeditLayout::offsetOf(std::string_view line, int column) const {
     double offset = 0;
     for (int at = 0; at < std::min(column, LengthOf(line));) {
-        const std::string_view character = CharacterAt(line, at);
+        const std::string_view character = CharacterAt(line, at, reading);
         offset = advance(offset, character);
         at += LengthOf(character);
     }
@@ -42,7 +42,7 @@ int LeditLayout::columnAt(std::string_view line, double offset) const {
     double left = 0;
     int column = 0;
     while (column < LengthOf(line)) {
-        const std::string_view character = CharacterAt(line, column);
+        const std::string_view character = CharacterAt(line, column, reading);
         const double right = advance(left, character);
         const double shareBefore = character.size() > 1 ? 0.75 : 0.5;
         if (offset < left + (right - left) * shareBefore) break;

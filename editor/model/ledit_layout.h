@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/text/utf8.h"
+
 namespace kx::editor {
 
 struct FontMeasures {
@@ -26,6 +28,7 @@ struct LeditLayout {
     int tabSize = 8;
     int topLine = 0;
     int firstColumn = 0;
+    platform::TextReading reading = platform::TextReading::CodePage;  ///< That of the text laid out.
 
     int fullRows() const { return height / font.lineHeight; }
     int pageLines() const;

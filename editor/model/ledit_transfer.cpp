@@ -40,16 +40,14 @@ std::string Ledit::text() const {
 }
 
 std::string Ledit::spell(std::string_view utf8) const {
-    if (IsAscii(utf8)) return std::string{utf8};
-    const std::string whole = text();
-    const bool isInUtf8 = !IsAscii(whole) && platform::IsWellFormedUtf8(whole);
-    return isInUtf8 ? std::string{utf8} : platform::FromUtf8ByCharacter(utf8);
+    if (IsAscii(utf8) || reading() == TextReading::Utf8) return std::string{utf8};
+    return platform::FromUtf8Losslessly(utf8);
 }
 
 bool Ledit::appendWithinLimit(std::string& line, std::string_view text) const {
     const int room = state_.maxLineLength - LengthOf(line);
     const bool fits = std::cmp_less_equal(text.size(), room);
-    line += fits ? text : text.substr(0, CharacterStart(text, room));
+    line += fits ? text : text.substr(0, CharacterStart(text, room, reading()));
     return fits;
 }
 
@@ -160,14 +158,22 @@ void Ledit::LeditCut() {
 void Ledit::LeditPaste() {
     const auto text = window_.clipboardText();
     if (!text) return;
-    if (text->size() + 1 < kClipboardLimit) return replaceSelection(*text);
-    if (mayEdit()) window_.LeditMessageBox(EditorText(TextId::ClipboardTooLarge));
+    if (spell(*text).size() + 1 >= kClipboardLimit) {
+        if (mayEdit()) window_.LeditMessageBox(EditorText(TextId::ClipboardTooLarge));
+        return;
+    }
+    if (!mayEdit()) return;
+    Transfer transfer = LeditBeginTransfer();
+    admit(*text);
+    if (!LeditInsertText(transfer, spell(*text))) window_.beep();
+    LeditEndTransfer(transfer);
 }
 
 bool Ledit::load(std::string_view text) {
     if (std::count(text.begin(), text.end(), '\n') >= kMostLines) return false;
 
     LeditClear();
+    reading_ = platform::ReadingOf(text);
     UndoPause(store_);
     Transfer transfer;
     LeditInsertText(transfer, text);
@@ -181,7 +187,13 @@ bool Ledit::load(std::string_view text) {
 bool Ledit::LeditInsertFile(const std::string& path) {
     if (!mayEdit()) return false;
     Transfer transfer = LeditBeginTransfer();
-    const auto text = platform::ReadWholeFile(path);
+    auto text = platform::ReadWholeFile(path);
+    // A file is read as it would be compiled, and takes the document's encoding, or gives it UTF-8.
+    if (text && platform::ReadingOf(*text) == TextReading::Utf8) {
+        if (reading() == TextReading::CodePage) convertToUtf8();
+    } else if (text && reading() == TextReading::Utf8) {
+        text = ToDisplayUtf8(*text, TextReading::CodePage);
+    }
     const bool isComplete = text && LeditInsertText(transfer, *text);
     LeditEndTransfer(transfer);
     return isComplete;

@@ -48,6 +48,7 @@ int LineStoreInsert(LineStore& store, int index, std::string_view text) {
     // Copied first: the text may be that of a line, which seeking moves.
     LineBlock block{std::string{text}, LineMark::Normal, std::string(store.userByteCount, '\0')};
     UndoRecordChange(store, UndoRecord::Kind::Inserted, index);
+    store.reading.reset();
     LineStoreSeek(store, index);
     store.back.push_back(std::move(block));
     return index;
@@ -56,6 +57,7 @@ int LineStoreInsert(LineStore& store, int index, std::string_view text) {
 bool LineStoreDelete(LineStore& store, int index) {
     if (!FindLine(store, index)) return false;
     UndoRecordChange(store, UndoRecord::Kind::Deleted, index);
+    store.reading.reset();
     LineStoreSeek(store, index);
     store.front.pop_back();
     return true;
@@ -65,8 +67,24 @@ bool LineStoreReplace(LineStore& store, int index, std::string_view text) {
     LineBlock* block = FindLine(store, index);
     if (!block) return false;
     UndoRecordChange(store, UndoRecord::Kind::Changed, index);
+    store.reading.reset();
     block->text = std::string{text};
     return true;
+}
+
+platform::TextReading LineStoreGetReading(const LineStore& store) {
+    if (!store.reading) {
+        // A character of UTF-8 never spans lines, so that each line can be asked alone.
+        bool isBeyondAscii = false, isWellFormed = true;
+        for (const auto* half : {&store.back, &store.front}) {
+            for (const LineBlock& block : *half) {
+                isBeyondAscii = isBeyondAscii || platform::ReadingOf(block.text) == platform::TextReading::Utf8;
+                isWellFormed = isWellFormed && platform::IsWellFormedUtf8(block.text);
+            }
+        }
+        store.reading = isBeyondAscii && isWellFormed ? platform::TextReading::Utf8 : platform::TextReading::CodePage;
+    }
+    return *store.reading;
 }
 
 int LineStoreGetCount(const LineStore& store) {

@@ -6,9 +6,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/text/utf8.h"
 
 namespace kx::editor {
 
@@ -48,6 +51,9 @@ struct LineStore {
     bool isGroupOpen = false;
     bool isRecording = true;
     TextPosition savedCaret;
+
+    /// That of the whole text, once asked for; forgotten at each change.
+    mutable std::optional<platform::TextReading> reading;
 };
 
 /// A store without lines. Each line will carry that many bytes for the caller, at first 0.
@@ -62,6 +68,9 @@ bool LineStoreReplace(LineStore& store, int index, std::string_view text);
 void LineStoreSeek(LineStore& store, int index);
 
 int LineStoreGetCount(const LineStore& store);
+/// How the text is read: as UTF-8 when it is well-formed UTF-8 with a byte beyond ASCII, and else byte by byte in the
+/// code page. A script file is read so when it is compiled, and saved as it is read.
+platform::TextReading LineStoreGetReading(const LineStore& store);
 /// Empty for a line that does not exist. Good until the store is next changed.
 std::string_view LineStoreGetText(const LineStore& store, int index);
 /// -1 for a line that does not exist.

@@ -14,7 +14,7 @@ constexpr int kLongestPrintedLine = 254;
 int LengthOfRow(std::string_view text, const LeditLayout& page) {
     int length = 0;
     for (double offset = 0; length < LengthOf(text);) {
-        const std::string_view character = CharacterAt(text, length);
+        const std::string_view character = CharacterAt(text, length, page.reading);
         offset = page.advance(offset, character);
         if (offset > page.width && length > 0) break;
         length += LengthOf(character);
@@ -28,7 +28,7 @@ std::vector<PrintedRow> LayOutRows(const Ledit& edit, int first, int last, const
     std::vector<PrintedRow> rows;
     for (int line = first; line <= last; ++line) {
         std::string_view text = edit.LEM_GETLINE(line);
-        text = text.substr(0, CharacterStart(text, kLongestPrintedLine));
+        text = text.substr(0, CharacterStart(text, kLongestPrintedLine, edit.reading()));
         int number = line - first + 1;
         do {
             const int length = LengthOfRow(text, page);

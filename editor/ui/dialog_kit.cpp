@@ -35,7 +35,7 @@ void MakeRoomForCaption(QMessageBox& box) {
 }  // namespace
 
 QString Shown(std::string_view text) {
-    return QString::fromStdString(ToDisplayUtf8(text));
+    return QString::fromStdString(platform::ToUtf8(text));
 }
 
 QString Shown(TextId id, std::initializer_list<std::string_view> values) {

@@ -168,13 +168,7 @@ void EditControl::keyPressEvent(QKeyEvent* event) try {
 }
 
 void EditControl::type(const QString& text) {
-    // Spelt as a whole, so that a word is stored as it would be pasted.
-    const std::string bytes = edit_.spell(text.toStdString());
-    for (int at = 0; at < LengthOf(bytes);) {
-        const std::string_view character = CharacterAt(bytes, at);
-        edit_.typeCharacter(character);
-        at += LengthOf(character);
-    }
+    edit_.typeText(text.toStdString());
 }
 
 void EditControl::inputMethodEvent(QInputMethodEvent* event) {
@@ -281,11 +275,11 @@ void EditControl::LeditMessageBox(const std::string& warning) {
 std::optional<std::string> EditControl::clipboardText() {
     QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return std::nullopt;
-    return edit_.spell(text.remove('\r').replace('\n', "\r\n").toStdString());
+    return text.remove('\r').replace('\n', "\r\n").toStdString();
 }
 
 void EditControl::setClipboardText(std::string_view text) {
-    QApplication::clipboard()->setText(Shown(text).remove('\r'));
+    QApplication::clipboard()->setText(QString::fromStdString(ToDisplayUtf8(text, edit_.reading())).remove('\r'));
 }
 
 }  // namespace kx::editor

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "editor/model/characters.h"
 #include "editor/ui/dialog_kit.h"
 
 namespace kx::editor {
@@ -72,7 +73,9 @@ private:
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(28);
         box->lineEdit()->setMaxLength(FindContext::kLongestText);
-        for (const std::string& entry : entries) box->addItem(Shown(entry));
+        for (const std::string& entry : entries) {
+            box->addItem(QString::fromStdString(ToDisplayUtf8(entry, control_.edit().reading())));
+        }
         box->lineEdit()->selectAll();
         form_->addRow(label, box);
         return box;
@@ -85,6 +88,8 @@ private:
     }
 
     void takeEntries(bool verifies) {
+        // What the code page cannot spell is stored in UTF-8, and so the document becomes UTF-8 first.
+        if (replaceText_) control_.edit().admit(replaceText_->currentText().toStdString());
         context_.findHistory = HistoryOf(*findText_, control_.edit());
         if (replaceText_) {
             context_.replaceHistory = HistoryOf(*replaceText_, control_.edit());

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <span>
+#include <utility>
 
 #include "editor/model/print_layout.h"
 #include "editor/ui/dialog_kit.h"
@@ -70,6 +71,7 @@ public:
     }
 
     void layOut(const Ledit& edit, int firstLine, int lastLine) {
+        body_.reading = edit.reading();
         rows_ = LayOutRows(edit, firstLine, lastLine, body_);
     }
     int pageCount() const { return static_cast<int>((rows_.size() + rowsPerPage() - 1) / rowsPerPage()); }
@@ -102,7 +104,11 @@ private:
 
     void drawBand(const std::string& format, int page, int textTop, int ruleY) {
         if (format.empty()) return;
-        drawText(0, textTop, ExpandPageFormat(format, name_, page, date_));
+        const std::string text = ExpandPageFormat(format, name_, page, date_);
+        // The band is text of its own, and not of the document.
+        const platform::TextReading documentReading = std::exchange(body_.reading, platform::ReadingOf(text));
+        drawText(0, textTop, text);
+        body_.reading = documentReading;
         painter_.drawLine(0, ruleY, size_.width(), ruleY);
     }
 

@@ -71,7 +71,8 @@ void DrawLine(QPainter& painter, const LeditLayout& layout, QPointF start, std::
         // Plain characters go in runs. Any other may come from another font, and is placed by itself.
         const auto plainLength =
             static_cast<size_t>(std::find_if_not(line.begin(), line.end(), IsPlain) - line.begin());
-        const std::string_view run = plainLength > 0 ? line.substr(0, plainLength) : CharacterAt(line, 0);
+        const std::string_view run =
+            plainLength > 0 ? line.substr(0, plainLength) : CharacterAt(line, 0, layout.reading);
         if (run != "\t") painter.drawText(start + QPointF{offset, 0}, Shown(run));
         offset = plainLength > 0 ? offset + layout.offsetOf(run, LengthOf(run)) : layout.advance(offset, run);
         line.remove_prefix(run.size());

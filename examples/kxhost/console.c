@@ -29,48 +29,22 @@ static char* Convert(const char* from, const char* to, const char* text, size_t*
     return result;
 }
 
-/* Whether `converter` takes the whole of the text, which is at most one character. */
-static bool Converts(iconv_t converter, const char* text, size_t length) {
-    char buffer[kLongestUtf8];
-    char *next = (char*)text, *end = buffer;
-    size_t left = length, room = sizeof buffer;
-    iconv(converter, NULL, NULL, NULL, NULL);
-    return iconv(converter, &next, &left, &end, &room) == 0 && left == 0;
-}
-
-/* Text in the code page as UTF-8, to be freed, with `length` changed to suit. Amid it, as the script editor stores
- * what is typed, a character that the code page lacks is UTF-8 already, and stays so. */
+/* Text in the code page as UTF-8, to be freed, with `length` changed to suit. No text mixes encodings: each byte of
+ * text that is not UTF-8 is a character of the code page. */
 static char* FromCodePage(const char* text, size_t* length) {
-    const iconv_t utf8 = iconv_open("UTF-8", "UTF-8"), toCodePage = iconv_open(kCodePage, "UTF-8"),
-                  fromCodePage = iconv_open("UTF-8", kCodePage);
+    const iconv_t fromCodePage = iconv_open("UTF-8", kCodePage);
+    if (fromCodePage == (iconv_t)-1) return NULL;
     char* result = malloc(*length * kLongestUtf8);
     size_t made = 0;
-    const bool open = utf8 != (iconv_t)-1 && toCodePage != (iconv_t)-1 && fromCodePage != (iconv_t)-1;
-    for (size_t at = 0; result && open && at < *length;) {
-        const unsigned char lead = (unsigned char)text[at];
-        const size_t size = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-        if (size != 0 && size <= *length - at && Converts(utf8, text + at, size) &&
-            !Converts(toCodePage, text + at, size)) {
-            memcpy(result + made, text + at, size);
-            made += size;
-            at += size;
-            continue;
-        }
+    for (size_t at = 0; result && at < *length; ++at) {
         char *next = (char*)text + at, *end = result + made;
         size_t left = 1, room = kLongestUtf8;
         iconv(fromCodePage, NULL, NULL, NULL, NULL);
         /* A byte that the code page leaves unassigned goes as it is. */
         if (iconv(fromCodePage, &next, &left, &end, &room) != 0) *end++ = text[at];
         made = (size_t)(end - result);
-        ++at;
     }
-    if (utf8 != (iconv_t)-1) iconv_close(utf8);
-    if (toCodePage != (iconv_t)-1) iconv_close(toCodePage);
-    if (fromCodePage != (iconv_t)-1) iconv_close(fromCodePage);
-    if (!open) {
-        free(result);
-        return NULL;
-    }
+    iconv_close(fromCodePage);
     *length = made;
     return result;
 }

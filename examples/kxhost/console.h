@@ -9,8 +9,8 @@
 /** The user I/O routine for KXINITIATE. */
 int16_t Console(const StringDescr* text, StringDescr* reply);
 
-/** Writes script text as UTF-8, with "\n" for a line end. Text that is UTF-8 already stays as it is, and so does a
- *  UTF-8 character that Windows-1252 lacks amid text in Windows-1252. */
+/** Writes script text as UTF-8, with "\n" for a line end. Text that is UTF-8 already stays as it is; any other is
+ *  Windows-1252, byte by byte. */
 void WriteScriptText(FILE* stream, const char* text, size_t length);
 
 #endif

@@ -54,9 +54,9 @@ bool MatchesPart(std::string_view text, TextReading textReading, std::string_vie
     return pattern.find_first_not_of("*?", at) == pattern.npos;
 }
 
-/// A name or a pattern as it is matched and ordered: each character in the code page, where it has it.
+/// A name or a pattern as it is matched and ordered: in the code page when all of it is there, else in UTF-8.
 std::string Spelt(std::string_view name) {
-    return FromUtf8ByCharacter(name);
+    return FromUtf8Losslessly(name);
 }
 
 /// By their characters, ignoring case, and those that differ only in case by their bytes.

@@ -90,25 +90,19 @@ size_t AsciiRunLength(std::string_view text) {
     return static_cast<size_t>(next - start);
 }
 
-/// The length of the UTF-8 sequence at the front of `text` when it is well-formed and its character is one that the
-/// code page lacks; else 0.
-size_t ForeignCharacterLength(std::string_view text) {
-    if (static_cast<unsigned char>(text.front()) < 0xC2) return 0;
-    std::string_view rest = text;
-    const std::optional<char32_t> character = TakeCharacter(rest);
-    return character && !FromUnicode(*character) ? text.size() - rest.size() : 0;
-}
-
 template <char (*kChange)(char)>
-void ChangeCaseOfUtf8(std::string_view text, char* out) {
-    const TextReading reading = ReadingOf(text);
+void ChangeCaseBeyondAscii(std::string_view text, char* out) {
+    if (ReadingOf(text) == TextReading::CodePage) {
+        std::transform(text.begin(), text.end(), out, kChange);
+        return;
+    }
     while (!text.empty()) {
-        const ScriptCharacter character = FrontCharacter(text, reading);
+        const ScriptCharacter character = FrontCharacter(text, TextReading::Utf8);
         const char* const start = text.data();
         text.remove_prefix(character.length);
         if (!character.inCodePage) {
             out = std::copy_n(start, character.length, out);  // it has no case to change
-        } else if (reading == TextReading::CodePage || character.length == 1) {
+        } else if (character.length == 1) {
             *out++ = kChange(*character.inCodePage);
         } else {
             // The code page's letters and their other cases are all two bytes long in UTF-8, so the text keeps its
@@ -127,11 +121,11 @@ void ChangeCaseOfUtf8(std::string_view text, char* out) {
 }  // namespace
 
 void LowerCaseBeyondAscii(std::string_view text, char* out) {
-    ChangeCaseOfUtf8<ToLower>(text, out);
+    ChangeCaseBeyondAscii<ToLower>(text, out);
 }
 
 void UpperCaseBeyondAscii(std::string_view text, char* out) {
-    ChangeCaseOfUtf8<ToUpper>(text, out);
+    ChangeCaseBeyondAscii<ToUpper>(text, out);
 }
 
 char16_t ToUnicode(char c) {
@@ -168,60 +162,21 @@ TextReading ReadingOf(std::string_view text) {
     return TextReading::CodePage;
 }
 
-/// A byte beyond ASCII, and maybe UTF-8.
-ScriptCharacter FrontCharacterOfUtf8(std::string_view rest, TextReading reading) {
-    const char byte = rest.front();
+/// A byte beyond ASCII in UTF-8.
+ScriptCharacter FrontCharacterOfUtf8(std::string_view rest) {
     std::string_view after = rest;
     const std::optional<char32_t> character = TakeCharacter(after);
-    if (!character) return {byte, 0, 1};
+    if (!character) return {rest.front(), 0, 1};
     const std::optional<char> inCodePage = FromUnicode(*character);
-    // Amid the code page, only a character that it lacks is read as UTF-8.
-    if (reading == TextReading::CodePage && inCodePage) return {byte, 0, 1};
     return {inCodePage, inCodePage ? 0 : *character, rest.size() - after.size()};
-}
-
-bool StartsCharacter(std::string_view text, size_t at, TextReading reading) {
-    const auto isContinuation = [&](size_t index) { return (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80; };
-    if (!isContinuation(at)) return true;
-    if (reading == TextReading::Utf8) return false;
-    // Amid the code page, a byte continues a character only within the UTF-8 sequence of one that the code page lacks,
-    // which starts at the nearest byte before it that is no continuation.
-    for (size_t back = 1; back <= 3 && back <= at; ++back) {
-        if (!isContinuation(at - back)) return ForeignCharacterLength(text.substr(at - back)) <= back;
-    }
-    return true;
 }
 
 std::string ToUtf8(std::string_view text) {
     if (IsWellFormedUtf8(text)) return std::string{text};
     std::string result;
     result.reserve(text.size() * 2);
-    while (!text.empty()) {
-        const ScriptCharacter character = FrontCharacter(text, TextReading::CodePage);
-        if (character.inCodePage) {
-            AppendUtf8(result, ToUnicode(*character.inCodePage));
-        } else {
-            result.append(text.substr(0, character.length));
-        }
-        text.remove_prefix(character.length);
-    }
+    for (const char byte : text) AppendUtf8(result, ToUnicode(byte));
     return result;
-}
-
-std::string FromUtf8ByCharacter(std::string_view text) {
-    if (!IsWellFormedUtf8(text)) return std::string{text};
-    std::string result;
-    result.reserve(text.size());
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::string_view start = rest;
-        const std::optional<char> byte = FromUnicode(*TakeCharacter(rest));
-        if (byte) {
-            result += *byte;
-        } else {
-            result.append(start.substr(0, start.size() - rest.size()));
-        }
-    }
-    return ToUtf8(result) == text ? result : std::string{text};
 }
 
 std::optional<std::string> TryFromUtf8(std::string_view text) {
@@ -233,6 +188,9 @@ std::string FromUtf8(std::string_view text) {
 }
 
 std::string FromUtf8Losslessly(std::string_view text) {
+    const size_t ascii = AsciiRunLength(text);
+    const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (std::all_of(text.begin() + ascii, text.end(), isAscii)) return std::string{text};  // the same in either
     const auto converted = TryFromUtf8(text);
     return converted && ToUtf8(*converted) == text ? *converted : std::string{text};
 }

@@ -23,9 +23,8 @@ bool IsWellFormedUtf8(std::string_view text);
 std::optional<char32_t> TakeCharacter(std::string_view& text);
 
 /// How a text is read character by character, by LCase and UCase, on its way out, and by the comparisons that ignore
-/// case. Text that is well-formed UTF-8 is read as UTF-8. Other text is bytes of the code page, among which a
-/// well-formed UTF-8 sequence of a character that the code page lacks is that character: the script editor stores such
-/// a character so amid text in the code page.
+/// case. No text mixes the two: text that is well-formed UTF-8 is read as UTF-8, and any other text byte by byte, each
+/// byte a character of the code page.
 enum class TextReading : uint8_t { CodePage, Utf8 };
 
 /// Utf8 for text that is well-formed UTF-8 with a byte beyond ASCII.
@@ -38,55 +37,53 @@ struct ScriptCharacter {
     size_t length;                   ///< Its bytes in the text.
 };
 
-/// FrontCharacter of a byte beyond ASCII that may start a character of UTF-8.
-ScriptCharacter FrontCharacterOfUtf8(std::string_view rest, TextReading reading);
+/// FrontCharacter of a byte beyond ASCII in text read as UTF-8.
+ScriptCharacter FrontCharacterOfUtf8(std::string_view rest);
 
 /// The character at the front of `rest`, a non-empty part of a text in `reading` that starts at a character. In a part
 /// that was cut inside a character of UTF-8, each byte left of it stands for itself.
 inline ScriptCharacter FrontCharacter(std::string_view rest, TextReading reading) {
     const char byte = rest.front();
-    // Most bytes beyond ASCII amid the code page are followed by no continuation, and so are no UTF-8.
-    const bool isByte = static_cast<unsigned char>(byte) < 0x80 ||
-                        (reading == TextReading::CodePage &&
-                         (rest.size() == 1 || (static_cast<unsigned char>(rest[1]) & 0xC0) != 0x80));
-    return isByte ? ScriptCharacter{byte, 0, 1} : FrontCharacterOfUtf8(rest, reading);
+    const bool isByte = static_cast<unsigned char>(byte) < 0x80 || reading == TextReading::CodePage;
+    return isByte ? ScriptCharacter{byte, 0, 1} : FrontCharacterOfUtf8(rest);
 }
 
 /// Whether the byte at `at` of a text in `reading` starts a character, and does not continue one.
-bool StartsCharacter(std::string_view text, size_t at, TextReading reading);
+inline bool StartsCharacter(std::string_view text, size_t at, TextReading reading) {
+    return reading == TextReading::CodePage || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
 
 /// What the literals of a module stand for, and so how text from outside must enter it to equal them.
 enum class ScriptEncoding : uint8_t {
     Utf8,         ///< Incoming text keeps its bytes.
-    Windows1252,  ///< Incoming text takes the code page where it can (FromUtf8ByCharacter).
+    Windows1252,  ///< Incoming text takes the code page when all of it can (FromUtf8Losslessly).
 };
 
 /// A source with bytes beyond ASCII that are not well-formed UTF-8 is in Windows-1252; every other is UTF-8.
 ScriptEncoding EncodingOfSource(std::string_view source);
 
 /// Script text going out. Text that is already well-formed UTF-8 passes unchanged, so that scripts and data saved by
-/// other programs print, show and name files properly. In other text each byte is a character of the code page, but
-/// for a well-formed UTF-8 sequence of a character that the code page lacks, which stays as it is: the script editor
-/// stores such a character so amid text in the code page.
+/// other programs print, show and name files properly. In any other text each byte is a character of the code page.
 std::string ToUtf8(std::string_view text);
-
-/// UTF-8 coming in to a module in Windows-1252: each character in the code page where the code page has it, and as
-/// UTF-8 where it has not, as the script editor stores what is typed. Going out again, the result is `text`: where it
-/// would not be (ill-formed text, or code-page bytes that would read as other UTF-8), `text` stays as it is.
-std::string FromUtf8ByCharacter(std::string_view text);
-
-/// Text from outside as a module in `encoding` spells it, so that it equals the same literal.
-inline std::string IncomingText(std::string_view text, ScriptEncoding encoding) {
-    return encoding == ScriptEncoding::Windows1252 ? FromUtf8ByCharacter(text) : std::string{text};
-}
 
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);
 
+/// UTF-8 coming in that must survive going out again (a path, an argument, text for a module in Windows-1252): in the
+/// code page when every character of it is there, and else left whole as it is. Where the bytes of the code page would
+/// read as other UTF-8 on their way out (as "Ã©" would), the text is left as it is too, so that it always goes out as
+/// it came.
+std::string FromUtf8Losslessly(std::string_view text);
+
+/// Text from outside as a module in `encoding` spells it, so that it equals the same literal.
+inline std::string IncomingText(std::string_view text, ScriptEncoding encoding) {
+    return encoding == ScriptEncoding::Windows1252 ? FromUtf8Losslessly(text) : std::string{text};
+}
+
 /// Script text in lower or upper case, from its first byte beyond ASCII on, into `out`, which has room for as many
 /// bytes. Text that is well-formed UTF-8 is changed character by character, so that it stays so and keeps its length: a
 /// character that the code page has takes its case from the code page, any other stays as it is. Other text changes
-/// byte by byte in the code page, and a character amid it that the code page lacks stays as it is (see ToUtf8).
+/// byte by byte in the code page.
 void LowerCaseBeyondAscii(std::string_view text, char* out);
 void UpperCaseBeyondAscii(std::string_view text, char* out);
 
@@ -109,8 +106,5 @@ inline void ToUpperCase(std::string_view text, char* out) {
 
 /// UTF-8 coming in, with '?' for each character that the code page lacks. Ill-formed text passes unchanged.
 std::string FromUtf8(std::string_view text);
-
-/// UTF-8 coming in that must survive going out again (a path, an argument): converted if it can be, else left as it is.
-std::string FromUtf8Losslessly(std::string_view text);
 
 }  // namespace kx::platform

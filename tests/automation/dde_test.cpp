@@ -40,8 +40,9 @@ TEST_F(Dde, ReportsEachExchangeWithoutRaising) {
 }
 
 TEST_F(Dde, GivesDataAsTheScriptSpellsIt) {
-    // The arrow, which the code page lacks, is UTF-8 amid Windows-1252, as the script editor stores it.
-    for (const auto& [arrow, expected] : {std::pair{"é→", "-1  5  0 \n"}, {"\xE9\xE2\x86\x92", "-1  4 -1 \n"}}) {
+    // In Windows-1252 the bytes of an arrow in UTF-8 are "â†’", and come back so.
+    for (const auto& [arrow, expected] :
+         {std::pair{"é→", "-1  5  0 \n"}, {"\xE9\xE2\x86\x92", "-1  4 -1 \n"}, {"\xE9\x80", "-1  2 -1 \n"}}) {
         EXPECT_EQ(runMain(std::string{R"(c = DDEInitiate("SAMPLE notes", "Notes")
                          DDEPoke c, "a", ")"} +
                           arrow + R"("

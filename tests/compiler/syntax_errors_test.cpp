@@ -237,7 +237,7 @@ TEST_F(SyntaxErrors, InTokens) {
 }
 
 // A character of UTF-8 is named whole, though its first byte may be a letter of the code page; in a line that is not
-// UTF-8 each byte is a character, but for one that the code page lacks, which the editor stores amid it as UTF-8.
+// UTF-8 each byte is a character, though some of its bytes would spell UTF-8.
 TEST_F(SyntaxErrors, UnknownCharactersAreNamedAsWritten) {
     const struct {
         std::string statement, character;
@@ -249,9 +249,9 @@ TEST_F(SyntaxErrors, UnknownCharactersAreNamedAsWritten) {
         {"a = 1 \xA9", "\xA9"},
         {"caf\xC3\xA9 \xFF = 1", "\xA9"},
         {"a = 1 ?", "?"},
-        {"x\xE9 = \xE2\x86\x92", "→"},
+        {"x\xE9 = \xE2\x86\x92", "\x86"},  // "â" is a letter
         {"x\xE9 = 1 \xC3\xA9", "\xA9"},
-        {"\xE9 = 1 \xE2\x98\x95", "☕"},
+        {"\xE9 = 1 \xE2\x98\x95", "\x98"},
     };
     for (const auto& [statement, character] : cases) {
         const CompileOutcome outcome = compile(InMain(statement));

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "platform/text/utf8.h"
 #include "tests/support/locations.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch_folder.h"
@@ -24,12 +25,12 @@ protected:
 
 TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
     // What the user types, and the command line, are spelt as the script is; and what it prints shows as it was
-    // written, an arrow that Windows-1252 lacks among the rest.
+    // written, in UTF-8 or byte by byte in Windows-1252.
     struct Case {
         std::string_view accent, euro, output;
     };
     for (const auto& [accent, euro, output] :
-         {Case{"é→", "€", "é→2ü5-10\n"}, Case{"\xE9\xE2\x86\x92", "\x80", "é→1ü3-1-1\n"}}) {
+         {Case{"é→", "€", "é→2ü5-10\n"}, Case{"\xE9\x80", "\x80", "é€1ü3-1-1\n"}}) {
         folder.write("a.kxs", "Sub Main\nInput \"? \", s$\nPrint \"" + std::string{accent} +
                                   "\";\nPrint Len(s$) & s$ & Len(Command$) & (Command$ = \"" + std::string{euro} +
                                   " b\") & (s$ = Chr$(252))\nEnd Sub");
@@ -39,13 +40,14 @@ TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
 }
 
 TEST_F(Kxhost, TextFromOutsideEqualsTheLiteralsOfEitherEncoding) {
-    // The Windows-1252 script is as the script editor stores what is typed: the arrow, which the code page lacks, is
-    // UTF-8 amid it.
+    // In the Windows-1252 script, "€" stands where the UTF-8 one has the arrow, which the code page lacks. Text from
+    // outside with a character that the code page lacks keeps its UTF-8 whole in either, and goes out as it came.
     struct Encoding {
-        std::string_view name, e, cafe, deja, arrow;
+        std::string_view name, e, cafe, deja, sign, arrow, g, c;
     };
-    const Encoding encodings[] = {{"UTF-8", "é", "café", "déjà", "é→"},
-                                  {"Windows-1252", "\xE9", "caf\xE9", "d\xE9j\xE0", "\xE9\xE2\x86\x92"}};
+    const Encoding encodings[] = {
+        {"UTF-8", "é", "café", "déjà", "→", "é→", "Ĝ", "Č"},
+        {"Windows-1252", "\xE9", "caf\xE9", "d\xE9j\xE0", "\x80", "\xE9\x80", "\xC0", "\xC1"}};
     const std::string_view script = R"(Sub Main
     Dim i As Integer, entry As String, typed As String, both As String
     Line Input typed
@@ -57,36 +59,45 @@ TEST_F(Kxhost, TextFromOutsideEqualsTheLiteralsOfEitherEncoding) {
     Loop Until Left$(entry, 6) = "DRINK=" Or entry = ""
     both = "{cafe} {arrow}"
     Print Command$ = both; Len(Command$) = Len(both); Environ$("drink") = both; Mid$(entry, 7) = both; typed = both
-    Print Dir$("caf*.txt") = "{cafe}.txt"; Dir$("*{arrow}*.*") = "{arrow}.txt"; Dir$("?→.*") = "{arrow}.txt"
+    Print Dir$("caf*.txt") = "{cafe}.txt"; Dir$("*{arrow}*.*") = "{arrow}.txt"; Dir$("?{sign}.*") = "{arrow}.txt"
     Print Right$(CurDir$, Len("{deja}")) = "{deja}"; Len(CurDir$) - Len(Left$(CurDir$, InStr(CurDir$, "{deja}") - 1))
     Print FileLen(Dir$("*{arrow}.*")); FileLen(CurDir$ + "\" + Dir$("{cafe}.*")); Dir$("{e}*.txt") = "{arrow}.txt"
-    Open "Ĝx.txt" For Output As 1: Close 1
-    Print Dir$("Č*.txt") = ""; Dir$("ĜX.TXT") = "Ĝx.txt"; Dir$("?X.*") = "Ĝx.txt"; FileLen("{e}→.TXT")
+    Open "{g}x.txt" For Output As 1: Close 1
+    Print Dir$("{c}*.txt") = ""; Dir$("{g}X.TXT") = "{g}x.txt"; Dir$("?X.*") = "{g}x.txt"; FileLen("{e}{sign}.TXT")
+    Print Environ$("FOREIGN"); Len(Environ$("FOREIGN"))
 End Sub
 )";
-    setenv("DRINK", "café é→", 1);
+    setenv("FOREIGN", "é→", 1);
     for (const Encoding& encoding : encodings) {
         std::string source{script};
         for (const auto& [placeholder, text] :
-             {std::pair{std::string_view{"{e}"}, encoding.e}, std::pair{std::string_view{"{cafe}"}, encoding.cafe},
-              std::pair{std::string_view{"{deja}"}, encoding.deja},
-              std::pair{std::string_view{"{arrow}"}, encoding.arrow}}) {
+             std::initializer_list<std::pair<std::string_view, std::string_view>>{{"{e}", encoding.e},
+                                                                                  {"{cafe}", encoding.cafe},
+                                                                                  {"{deja}", encoding.deja},
+                                                                                  {"{sign}", encoding.sign},
+                                                                                  {"{arrow}", encoding.arrow},
+                                                                                  {"{g}", encoding.g},
+                                                                                  {"{c}", encoding.c}}) {
             for (size_t at = source.find(placeholder); at != source.npos; at = source.find(placeholder, at)) {
                 source.replace(at, placeholder.size(), text);
             }
         }
+        const std::string outside = "café " + platform::ToUtf8(encoding.arrow);
+        setenv("DRINK", outside.c_str(), 1);
         std::filesystem::remove_all(folder.path("déjà"));
         folder.write("t.kxs", source);
         ASSERT_EQ(kxhost({"compile", "t.kxs", "-o", "t.bin"}).errors, "") << encoding.name;
         for (const std::string_view file : {"t.kxs", "t.bin"}) {
             std::filesystem::remove_all(folder.path("déjà"));
-            const ProgramResult result = kxhost({"run", std::string{file}, "café", "é→"}, "café é→\n");
+            const ProgramResult result =
+                kxhost({"run", std::string{file}, "café", platform::ToUtf8(encoding.arrow)}, outside + "\n");
             EXPECT_EQ(result.output, "-1 -1 -1 -1 -1 \n-1 -1 -1 \n-1  " + std::to_string(encoding.deja.size()) +
-                                         " \n 3  0 -1 \n-1 -1 -1  3 \n")
+                                         " \n 3  0 -1 \n-1 -1 -1  3 \né→ 5 \n")
                 << encoding.name << " " << file << result.errors;
         }
     }
     unsetenv("DRINK");
+    unsetenv("FOREIGN");
 }
 
 TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {

@@ -56,12 +56,18 @@ TEST_F(OtherScripts, AreBoundAgainAfterAnUnloadAndShareGlobals) {
 }
 
 TEST_F(OtherScripts, TakeTextFromOutsideAsTheirOwnLiteralsAreSpelt) {
-    // The comment gives each script its encoding. The command line has 9 characters, and 11 bytes in UTF-8.
+    // The comment gives each script its encoding. "café é€" has 7 characters, all in the code page, and 11 bytes in
+    // UTF-8; "café é→" has a character that the code page lacks, and so keeps its 11 bytes of UTF-8 in either.
     struct Case {
-        std::string_view mainEncoding, libraryEncoding, trace;
+        std::string_view mainEncoding, libraryEncoding, commandLine, trace;
     };
-    for (const auto& [mainEncoding, libraryEncoding, expected] :
-         {Case{"\xE9", "é", "9/11 11"}, Case{"é", "\xE9", "11/9 9"}, Case{"é", "é", "11/11 11"}}) {
+    for (const auto& [mainEncoding, libraryEncoding, commandLine, expected] : {
+             Case{"\xE9", "é", "café é€", "7/11 11"},
+             Case{"é", "\xE9", "café é€", "11/7 7"},
+             Case{"é", "é", "café é€", "11/11 11"},
+             Case{"\xE9", "é", "café é→", "11/11 11"},
+             Case{"é", "\xE9", "café é→", "11/11 11"},
+         }) {
         build("' " + std::string{libraryEncoding} +
                   "\nFunction Took() As String\nTook = Command$\nEnd Function\n"
                   "Sub Show\nNote CStr(Len(Command$))\nEnd Sub\n",
@@ -69,13 +75,13 @@ TEST_F(OtherScripts, TakeTextFromOutsideAsTheirOwnLiteralsAreSpelt) {
         build("' " + std::string{mainEncoding} + "\nDeclare Function Took BasicLib \"lib\" () As String\n" +
               InMain("Note Len(Command$) & \"/\" & Len(Took())"));
         trace.clear();
-        EXPECT_EQ(MOXRUN(thread(), kModuleFile, "café é→"), 0);
+        EXPECT_EQ(MOXRUN(thread(), kModuleFile, std::string{commandLine}.c_str()), 0);
         // A host's call runs the code of the module that it calls.
         const HMOXMODULE library = load("lib.kxs");
-        EXPECT_EQ(MOXSETCOMMANDLINE(thread(), "café é→"), 0);
+        EXPECT_EQ(MOXSETCOMMANDLINE(thread(), std::string{commandLine}.c_str()), 0);
         EXPECT_EQ(call(library, "Show"), 0);
         EXPECT_EQ(MOXUNLOAD(instance(), library), 0);
-        EXPECT_EQ(trace, expected) << mainEncoding << libraryEncoding;
+        EXPECT_EQ(trace, expected) << mainEncoding << libraryEncoding << commandLine;
     }
 }
 

@@ -140,8 +140,9 @@ TEST(Collation, MatchesTakeWholeCharacters) {
     const struct {
         std::string_view a, b;
         bool same;
-    } names[] = {{"ČX", "ĜX", false}, {"Éa", "éA", true}, {"É", "\xE9", true},  {"é→", "\xC9→", true},
-                 {"Č", "č", false},   {"é", "e", false},  {"ab", "abc", false}, {"abc", "AB", false}};
+    } names[] = {{"ČX", "ĜX", false}, {"Éa", "éA", true},     {"É", "\xE9", true},
+                 {"é→", "É→", true},  {"é→", "\xC9→", false}, {"Č", "č", false},
+                 {"é", "e", false},   {"ab", "abc", false},   {"abc", "AB", false}};
     for (const auto& each : names) {
         EXPECT_EQ(SameTextIgnoringCase(each.a, each.b), each.same) << each.a << " / " << each.b;
         EXPECT_EQ(SameTextIgnoringCase(each.b, each.a), each.same) << each.b << " / " << each.a;
@@ -158,7 +159,8 @@ TEST(Collation, MatchesTakeWholeCharacters) {
 // that character whole; comparisons take it as one character too. Every text of three characters from a mixture of
 // such characters and bytes: two equal ignoring case exactly when LCase makes them alike, and no match of any of them,
 // nor of any byte, starts or ends inside a character.
-TEST(Collation, CharactersThatTheCodePageLacksAmidItAreWhole) {
+TEST(Collation, TextThatIsNotUtf8IsBytesOfTheCodePageThroughout) {
+    // Pieces that the code page lacks are UTF-8 of their own, but amid bytes of the code page they are bytes too.
     std::vector<std::string> pieces = {"Č", "Ĝ", "č", "→", "☕", "😀", "П", "Ɂ"};
     for (int byte = 0x80; byte < 0x100; ++byte) {
         const char c = static_cast<char>(byte);
@@ -166,44 +168,31 @@ TEST(Collation, CharactersThatTheCodePageLacksAmidItAreWhole) {
     }
     pieces.insert(pieces.end(), {"a", "A", "z"});
 
-    struct Text {
-        std::string text;
-        std::set<size_t> starts;
-    };
-    std::vector<Text> texts;
+    std::vector<std::string> texts;
     for (const std::string& first : {std::string{"\xE9"}, std::string{"\xC9"}}) {
         for (const std::string& second : pieces) {
             for (const std::string& third : pieces) {
                 const std::string text = first + second + third;
-                // Where bytes of the code page happen to spell UTF-8 of a character that it lacks, the text is read
-                // as that character, by LCase as by all else; the editor stores no such text.
-                if (IsWellFormedUtf8(text) || ToUtf8(text) != ToUtf8(first) + ToUtf8(second) + ToUtf8(third)) continue;
-                texts.push_back({text, {0, first.size(), first.size() + second.size(), text.size()}});
+                if (!IsWellFormedUtf8(text)) texts.push_back(text);
             }
         }
     }
-    for (const Text& a : {texts[5], texts[777], texts[2020], texts[texts.size() - 3]}) {
-        for (const Text& b : texts) {
-            const bool alike = Lowered(a.text) == Lowered(b.text);
-            ASSERT_EQ(alike, CompareText(a.text, b.text) == 0) << a.text << " / " << b.text;
-            ASSERT_EQ(alike, StartsWithIgnoringCase(a.text, b.text) && a.text.size() == b.text.size());
+    for (const std::string& a : {texts[5], texts[777], texts[2020], texts[texts.size() - 3]}) {
+        for (const std::string& b : texts) {
+            const bool alike = LowerCased(a) == LowerCased(b);
+            ASSERT_EQ(Lowered(b), LowerCased(b)) << b;
+            ASSERT_EQ(alike, CompareText(a, b) == 0) << a << " / " << b;
+            ASSERT_EQ(alike, StartsWithIgnoringCase(a, b) && a.size() == b.size());
         }
     }
-    for (const Text& each : texts) {
-        CharacterReader reader{each.text};
-        for (size_t at = 0; at < each.text.size(); ++at) {
-            ASSERT_EQ(reader.startsCharacter(at), each.starts.contains(at)) << each.text << " at " << at;
-        }
+    for (const std::string& each : texts) {
+        CharacterReader reader{each};
+        for (size_t at = 0; at < each.size(); ++at) ASSERT_TRUE(reader.startsCharacter(at)) << each << " at " << at;
         for (const std::string& sought : {Byte(0x86), Byte(0x92), Byte(0x8C), Byte(0x9C), Byte(0xA0), Byte(0xE2),
                                           std::string{"\x98\x80"}, std::string{"Ĝ"}, std::string{"č"}}) {
-            for (size_t from = 0, found; (found = FindIgnoringCase(each.text, sought, from)) != each.text.npos;
-                 from = found + 1) {
-                ASSERT_TRUE(each.starts.contains(found)) << each.text << " / " << sought << " at " << found;
-                CharacterReader text{each.text}, soughtReader{sought};
-                const auto length =
-                    MatchIgnoringCase(std::string_view{each.text}.substr(found), text, sought, soughtReader);
-                ASSERT_TRUE(length && each.starts.contains(found + *length)) << each.text << " / " << sought;
-            }
+            // A UTF-8 character is never found amid bytes of the code page; bytes are found wherever they are.
+            const size_t expected = IsWellFormedUtf8(sought) ? each.npos : LowerCased(each).find(LowerCased(sought));
+            ASSERT_EQ(FindIgnoringCase(each, sought, 0), expected) << each << " / " << sought;
         }
     }
 }

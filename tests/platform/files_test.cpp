@@ -29,7 +29,7 @@ TEST(Paths, WrittenPathsFindTheirFiles) {
         {"日本\\\xE9"
          "cole",
          "日本/École"},
-        {"\xC9→\\Ĝ", "é→/Ĝ"},  // a letter beside a character that the code page lacks, which has no other case
+        {"É→\\Ĝ", "é→/Ĝ"},  // a letter beside a character that the code page lacks, which has no other case
         {"É→\\Č", "é→/Č"},
         {"c:" + folder.path("DATA"), folder.path("data")},
         {"C:data", folder.path("data")},
@@ -54,13 +54,13 @@ TEST(Paths, OnlyTheLastComponentHasAnExtension) {
 }
 
 TEST(Paths, AScriptPathNamesTheSameFoldersAgain) {
-    // "Ã©" alone in Windows-1252 would go out as "é", so that name keeps its UTF-8 while its neighbour takes the code
-    // page.
+    // "Ã©" alone in Windows-1252 would go out as "é", and the code page lacks "→", so those names keep their UTF-8
+    // while their neighbour takes the code page.
     const test::ScratchFolder folder;
     const std::string native = folder.path("é/Ã©/é→");
     std::filesystem::create_directories(native);
     const std::string spelt = ToScriptPath(native, 'C', ScriptEncoding::Windows1252);
-    EXPECT_TRUE(spelt.ends_with("\\\xE9\\Ã©\\\xE9\xE2\x86\x92")) << spelt;
+    EXPECT_TRUE(spelt.ends_with("\\\xE9\\Ã©\\é→")) << spelt;
     EXPECT_EQ(ResolvePath(spelt).text, native);
     EXPECT_EQ(ToScriptPath(native, 'C', ScriptEncoding::Utf8), ToScriptPath(native));
     EXPECT_TRUE(ToScriptPath(native).ends_with("\\é\\Ã©\\é→"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,8 @@ TEST(Utf8, EitherEncodingGoesOutRight) {
     EXPECT_EQ(ToUtf8("caf\xE9 \x80"), "café €");
     EXPECT_EQ(ToUtf8("café 日本"), "café 日本");
     EXPECT_EQ(ToUtf8("\xC0\xAF"), "À¯");  // An overlong '/' is not UTF-8.
-    // Amid the code page, as the script editor stores what is typed, a character that the code page lacks is UTF-8.
-    EXPECT_EQ(ToUtf8("caf\xE9 \xE2\x86\x92 \xC3\xA9\xC4\x80"), "café → Ã©Ā");
+    // Text that is not UTF-8 is the code page throughout, though parts of it would read as UTF-8.
+    EXPECT_EQ(ToUtf8("caf\xE9 \xE2\x86\x92 \xC3\xA9\xC4\x80"), "café â†’ Ã©Ä€");
 }
 
 TEST(Utf8, ASourceIsInWindows1252OnlyWhenItIsNotUtf8) {
@@ -67,17 +68,17 @@ TEST(Utf8, ASourceIsInWindows1252OnlyWhenItIsNotUtf8) {
     }
 }
 
-TEST(Utf8, AWindows1252ModuleGetsEachCharacterInTheCodePageWhereItCan) {
+TEST(Utf8, AWindows1252ModuleGetsTheCodePageWhenAllOfTheTextIsInIt) {
     for (const auto& [text, spelt] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
              {"plain", "plain"},
              {"café €", "caf\xE9 \x80"},
-             {"é→.txt", "\xE9\xE2\x86\x92.txt"},  // as the script editor stores it when it is typed
+             {"é→.txt", "é→.txt"},  // a character that the code page lacks keeps the whole text in UTF-8
              {"日本", "日本"},
              {"caf\xE9", "caf\xE9"},  // not UTF-8: it could only be named again as it is
              {"Ã©", "Ã©"},            // "\xC3\xA9" would go out as "é"
              {"Ä€→", "Ä€→"},          // "\xC4\x80" would go out as "Ā"
          }) {
-        EXPECT_EQ(FromUtf8ByCharacter(text), spelt) << text;
+        EXPECT_EQ(FromUtf8Losslessly(text), spelt) << text;
         EXPECT_EQ(IncomingText(text, ScriptEncoding::Windows1252), spelt) << text;
         EXPECT_EQ(IncomingText(text, ScriptEncoding::Utf8), text) << text;
     }
@@ -99,18 +100,25 @@ TEST(Utf8, WhatComesInToWindows1252GoesOutAsItCame) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         const std::string text = Utf8Of(c);
         const std::optional<char> byte = FromUnicode(c);
-        const std::string spelt = FromUtf8ByCharacter(text);
+        const std::string spelt = FromUtf8Losslessly(text);
         ASSERT_EQ(spelt, byte ? std::string(1, *byte) : text) << static_cast<uint32_t>(c);
         ASSERT_EQ(ToUtf8(spelt), text) << static_cast<uint32_t>(c);
     }
-    // Every pair of the code page's characters and some that it lacks, in a name: going out undoes coming in.
+    // Every pair of the code page's characters and some that it lacks, in a name: going out undoes coming in, and a
+    // name with a character that the code page lacks keeps its UTF-8 whole.
     std::vector<std::string> characters;
     for (int code = 1; code < 256; ++code) characters.push_back(Utf8Of(ToUnicode(static_cast<char>(code))));
     for (const char32_t c : {0x80, 0x100, 0x394, 0x2192, 0x65E5, 0x1F600}) characters.push_back(Utf8Of(c));
     for (const std::string& first : characters) {
         for (const std::string& second : characters) {
             const std::string name = "a" + first + second + ".txt";
-            ASSERT_EQ(ToUtf8(FromUtf8ByCharacter(name)), name);
+            const std::string spelt = FromUtf8Losslessly(name);
+            ASSERT_EQ(ToUtf8(spelt), name);
+            if (!TryFromUtf8(name)) {
+                ASSERT_EQ(spelt, name);
+            } else if (spelt != name) {
+                ASSERT_EQ(spelt, *TryFromUtf8(name));
+            }
         }
     }
 }
@@ -134,7 +142,8 @@ TEST(Utf8, CaseChangesKeepTheTextsEncoding) {
              Case{"CAFÉ œuvre ☕ Ÿ ß", "café œuvre ☕ ÿ ß", "CAFÉ ŒUVRE ☕ Ÿ ß"},
              Case{"Caf\xE9 \x9C", "caf\xE9 \x9C", "CAF\xC9 \x8C"},
              Case{"\xC3\x89\xC9", "\xE3\x89\xE9", "\xC3\x89\xC9"},  // Not UTF-8, so bytes of the code page.
-             Case{"\xC9\xE2\x86\x92\xE9", "\xE9\xE2\x86\x92\xE9", "\xC9\xE2\x86\x92\xC9"},  // and an arrow amid them
+             // Bytes that would spell an arrow in UTF-8 amid them are "â†’" all the same.
+             Case{"\xC9\xE2\x86\x92\xE9", "\xE9\xE2\x86\x92\xE9", "\xC9\xC2\x86\x92\xC9"},
          }) {
         EXPECT_EQ(cased(text, false), lower) << text;
         EXPECT_EQ(cased(text, true), upper) << text;
@@ -144,6 +153,48 @@ TEST(Utf8, CaseChangesKeepTheTextsEncoding) {
         const std::string byte(1, static_cast<char>(code));
         EXPECT_EQ(cased(ToUtf8(byte), false), ToUtf8(LowerCased(byte))) << code;
         EXPECT_EQ(cased(ToUtf8(byte), true), ToUtf8(UpperCased(byte))) << code;
+    }
+}
+
+TEST(Utf8, TextOfTheCodePageIsReadByteByByteWhereItsBytesWouldBeUtf8) {
+    const auto readAsCodePage = [](const std::string& text) {
+        std::string out(text.size(), '\0'), utf8;
+        for (const char byte : text) utf8 += Utf8Of(ToUnicode(byte));
+        EXPECT_EQ(ToUtf8(text), utf8) << utf8;
+        ToLowerCase(text, out.data());
+        EXPECT_EQ(out, LowerCased(text)) << utf8;
+        ToUpperCase(text, out.data());
+        EXPECT_EQ(out, UpperCased(text)) << utf8;
+        EXPECT_EQ(CompareText(text, utf8), 0) << utf8;
+        EXPECT_TRUE(SameTextIgnoringCase(UpperCased(text), utf8)) << utf8;
+        CharacterReader reader{text};
+        for (size_t at = 0; at < text.size(); ++at) EXPECT_TRUE(reader.startsCharacter(at)) << utf8 << " at " << at;
+        return !testing::Test::HasFailure();
+    };
+    // ß“ is DF 93, É» is C9 BB and é NBSP » is E9 A0 BB: each of them well-formed UTF-8 on its own.
+    for (const std::string text : {"Fu\xDF\x93 \xAB"
+                                   "CAF\xC9\xBB l'\xE9t\xE9\xA0\xBB",
+                                   "\xAB"
+                                   "CAF\xC9\xBB",
+                                   "d\xE9j\xE0 \xE9\xA0\xBB"})
+        ASSERT_TRUE(readAsCodePage(text));
+
+    // Every letter of the code page followed by every byte 0x80-0xBF, and by two of them with a fixed seed, amid "«»",
+    // which no UTF-8 has alone.
+    std::vector<char> letters;
+    for (int code = 0x80; code < 0x100; ++code) {
+        if (IsLetter(static_cast<char>(code))) letters.push_back(static_cast<char>(code));
+    }
+    std::mt19937 random{1252};
+    std::uniform_int_distribution<int> continuation{0x80, 0xBF};
+    for (const char letter : letters) {
+        for (int code = 0x80; code <= 0xBF; ++code) {
+            ASSERT_TRUE(readAsCodePage(std::string{'\xAB', letter, static_cast<char>(code), '\xBB'}));
+            for (int sample = 0; sample < 8; ++sample) {
+                const char second = static_cast<char>(code), third = static_cast<char>(continuation(random));
+                ASSERT_TRUE(readAsCodePage(std::string{'\xAB', letter, second, third, '\xBB'}));
+            }
+        }
     }
 }
 

@@ -170,16 +170,25 @@ TEST(FilePatterns, MatchNameAndExtensionApart) {
     }
 }
 
-// Names and patterns as a search spells them: each character in the code page where it has it, else UTF-8. A
-// character that the code page lacks is matched whole, and by itself alone.
+// Names and patterns as a search spells them: in the code page when all of one is there, else UTF-8 throughout. A
+// character that the code page lacks is matched whole, and by itself alone; text that is not UTF-8 byte by byte.
 TEST(FilePatterns, MatchWholeCharacters) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"Ĝx.txt", "Č*.txt", false},     {"\xE9Ĝ.x", "\xE9Č.x", false},
-        {"\xC9→.x", "\xE9→.x", true},    {"→.txt", "?.txt", true},
-        {"\xE9→.x", "??.x", true},       {"\xE9→.x", "?.x", false},
-        {"Ĝ.x", "*\x9C.x", false},       {"\xE9Ĝ.x", "*\x9C.x", false},
-        {"a→b.x", "*B.x", true},         {"\xE9\xE2\x86\x92.x", "*\x92.x", false},
-        {"\xE9\x92.x", "*\x92.x", true}, {"\xE9Č.x", "\xC9*.X", true}};
+        {"Ĝx.txt", "Č*.txt", false},
+        {"éĜ.x", "éČ.x", false},
+        {"É→.x", "é→.x", true},
+        {"→.txt", "?.txt", true},
+        {"é→.x", "??.x", true},
+        {"é→.x", "?.x", false},
+        {"Ĝ.x", "*\x9C.x", false},
+        {"éĜ.x", "*\x9C.x", false},
+        {"a→b.x", "*B.x", true},
+        {"é→.x", "*\x92.x", false},
+        {"\xE9\x92.x", "*\x92.x", true},
+        {"éČ.x", "\xC9*.X", true},
+        {"\xE9\xE2\x86\x92.x", "*\x92.x", true},  // "éâ†’" in the code page
+        {"\xE9\xE2\x86\x92.x", "??.x", false},
+        {"\xE9\xE2\x86\x92.x", "\xC9\xC2??.x", true}};
     for (const auto& [name, pattern, matches] : cases) {
         EXPECT_EQ(platform::MatchesPattern(name, pattern), matches) << name << " against " << pattern;
     }

@@ -501,9 +501,9 @@ TEST_F(DisplayTest, TextAndPicturesCrossTheClipboard) {
 }
 
 TEST_F(DisplayTest, TextFromWindowsAndTheClipboardIsSpeltAsTheScriptIs) {
-    // In Windows-1252 the arrow, which the code page lacks, is UTF-8 amid the text, as the script editor stores it.
-    for (const std::string arrow : {"é→", "\xE9\xE2\x86\x92"}) {
-        display.setClipboard("é→");
+    // The Windows-1252 script has "€" where the UTF-8 one has the arrow, which the code page lacks.
+    for (const auto& [arrow, pasted] : {std::pair<std::string, std::string>{"é→", "é→"}, {"\xE9\x80", "é€"}}) {
+        display.setClipboard(pasted);
         start("' " + arrow + R"(
 Sub Main
     Begin Dialog Form 200, 60, "Typed"

@@ -1,6 +1,8 @@
+#include <functional>
 #include <random>
 
 #include "editor/model/caret_context.h"
+#include "editor/model/characters.h"
 #include "editor/model/line_marks.h"
 #include "editor/model/print_layout.h"
 #include "tests/editor/model/ledit_fixture.h"
@@ -237,6 +239,75 @@ TEST_F(LeditTest, Files) {
     EXPECT_FALSE(edit.LEM_FILE(FileOperation::Insert, "missing"));
     EXPECT_TRUE(edit.LEM_FILE(FileOperation::Save, "out"));
     EXPECT_EQ(folder.read("out"), "ab\r\nab\r\n");
+}
+
+/// Each line as it is shown.
+std::vector<std::string> Shown(const Ledit& edit) {
+    std::vector<std::string> lines;
+    for (int line = 0; line < edit.lineCount(); ++line)
+        lines.push_back(ToDisplayUtf8(edit.LEM_GETLINE(line), edit.reading()));
+    return lines;
+}
+
+TEST_F(LeditTest, ADocumentInTheCodePageIsShownByteByByteThoughItsBytesWouldBeUtf8) {
+    // "É»" and "é NBSP »" are well-formed UTF-8 alone; "x\xE9" at the end is not.
+    setText("\xC9\xBB \xE9\xA0\xBB\nx\xE9|");
+    EXPECT_EQ(edit.reading(), TextReading::CodePage);
+    EXPECT_EQ(Shown(edit), (std::vector<std::string>{"É» é\u00A0»", "xé"}));
+    EXPECT_EQ(CharacterAt(edit.LEM_GETLINE(0), 0, edit.reading()), "\xC9");
+    edit.pressKey(Key::Left);
+    EXPECT_EQ(edit.caret(), (TextPosition{1, 1}));
+
+    // Deleting the last byte that no UTF-8 has would leave text that reads as UTF-8: it is converted instead.
+    edit.pressKey(Key::Delete);
+    EXPECT_EQ(edit.text(), "É» é\u00A0»\r\nx");
+    EXPECT_EQ(Shown(edit), (std::vector<std::string>{"É» é\u00A0»", "x"}));
+    EXPECT_EQ(edit.caret(), (TextPosition{1, 1}));
+    ASSERT_TRUE(edit.undo());
+    EXPECT_EQ(edit.text(), "\xC9\xBB \xE9\xA0\xBB\r\nx\xE9");
+    EXPECT_EQ(edit.reading(), TextReading::CodePage);
+}
+
+TEST_F(LeditTest, ACharacterThatTheCodePageLacksMakesTheDocumentUtf8) {
+    const test::ScratchFolder folder;
+    const auto typeArrow = [&] { edit.typeText("→"); };
+    const auto pasteArrow = [&] {
+        clipboard = "→";
+        edit.LeditPaste();
+    };
+    for (const auto& store : {std::function<void()>{typeArrow}, std::function<void()>{pasteArrow}}) {
+        setText(
+            "Fu\xDF\x93 \xAB"
+            "CAF\xC9\xBB\nl'\xE9t|\xE9\xA0\xBB");
+        const std::vector<std::string> before = Shown(edit);
+        store();
+        EXPECT_EQ(edit.reading(), TextReading::Utf8);
+        EXPECT_EQ(edit.text(), "Fuß“ «CAFÉ»\r\nl'ét→é\u00A0»");
+        EXPECT_EQ(edit.caret(), (TextPosition{1, static_cast<int>(std::string_view{"l'ét→"}.size())}));
+        EXPECT_EQ(Shown(edit)[0], before[0]);
+        EXPECT_TRUE(edit.LEM_FILE(FileOperation::Save, folder.path("out.kxs")));
+        EXPECT_EQ(folder.read("out.kxs"), "Fuß“ «CAFÉ»\r\nl'ét→é\u00A0»");
+
+        // The conversion and what was stored are one step.
+        ASSERT_TRUE(edit.undo());
+        EXPECT_EQ(edit.text(),
+                  "Fu\xDF\x93 \xAB"
+                  "CAF\xC9\xBB\r\nl'\xE9t\xE9\xA0\xBB");
+        EXPECT_EQ(Shown(edit), before);
+    }
+
+    // What the code page has it takes as its bytes; a document in UTF-8 takes everything as it is.
+    setText("caf\xE9 |");
+    edit.typeText("é€");
+    EXPECT_EQ(edit.text(), "caf\xE9 \xE9\x80");
+    setText("café |");
+    edit.typeText("é€");
+    EXPECT_EQ(edit.text(), "café é€");
+    // Bytes of the code page that would read as other UTF-8 cannot stand for "Ã©", which so makes the text UTF-8 too.
+    setText("|");
+    edit.typeText("Ã©");
+    EXPECT_EQ(edit.text(), "Ã©");
+    EXPECT_EQ(Shown(edit)[0], "Ã©");
 }
 
 TEST_F(LeditTest, MouseFindsColumnsAndWords) {

@@ -32,7 +32,7 @@ TEST_F(EditorTest, KeyboardInputMethodAndClipboard) {
     QInputMethodEvent committing;
     committing.setCommitString("é日");
     QApplication::sendEvent(&view(), &committing);
-    EXPECT_EQ(edit().text(), "\tx\r\n\t\xE9日");
+    EXPECT_EQ(edit().text(), "\tx\r\n\té日");  // the code page lacks "日", so the document is UTF-8
     EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorRectangle).toRect().top(), edit().layout().font.lineHeight);
 
     choose(Command::SelectAll);
@@ -41,10 +41,12 @@ TEST_F(EditorTest, KeyboardInputMethodAndClipboard) {
     QApplication::clipboard()->setText("€\n");
     choose(Command::Paste);
     EXPECT_EQ(edit().text(), "\x80\r\n");
-    // Pasted, a character that the code page lacks is UTF-8 amid the others, as it is when typed.
+    // Pasted, a character that the code page lacks makes the document UTF-8, as it does when typed.
     QApplication::clipboard()->setText("é→");
     choose(Command::Paste);
-    EXPECT_EQ(edit().text(), "\x80\r\n\xE9\xE2\x86\x92");
+    EXPECT_EQ(edit().text(), "€\r\né→");
+    choose(Command::Undo);
+    EXPECT_EQ(edit().text(), "\x80\r\n");
 }
 
 TEST_F(EditorTest, AScriptKeepsItsEncodingThroughReplaceAndPaste) {
@@ -64,6 +66,14 @@ TEST_F(EditorTest, AScriptKeepsItsEncodingThroughReplaceAndPaste) {
         choose(Command::Paste);
         EXPECT_EQ(edit().text(), after);
     }
+    // A replacement that the code page cannot spell makes the document UTF-8 first.
+    edit().load("caf\xE9 \xC9\xBB");
+    expectDialog("Replace", [](QDialog& dialog) {
+        Fill(dialog, "Find What:", "f");
+        FillAndConfirm("Replace With:", "→", "Replace All")(dialog);
+    });
+    choose(Command::Replace);
+    EXPECT_EQ(edit().text(), "ca→é É»");
 }
 
 TEST_F(EditorTest, MouseSelectsAndScrollsALongScript) {
