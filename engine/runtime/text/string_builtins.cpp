@@ -23,10 +23,19 @@ size_t CheckedStart(Context& context, int16_t start) {
     return start - 1;
 }
 
+int32_t PositionAt(size_t offset) {
+    return offset == kNotFound ? 0 : static_cast<int32_t>(offset + 1);
+}
+
+// Out of line, so that the search by bytes, which most scripts make, keeps its registers to itself.
+[[gnu::noinline]] int32_t PositionIgnoringCase(std::string_view searched, std::string_view sought, size_t from) {
+    return PositionAt(platform::FindIgnoringCase(searched, sought, from));
+}
+
 int32_t PositionOf(std::string_view searched, std::string_view sought, size_t from, bool ignoreCase) {
     if (from >= searched.size()) return 0;
-    const size_t offset = ignoreCase ? platform::FindIgnoringCase(searched, sought, from) : searched.find(sought, from);
-    return offset == kNotFound ? 0 : static_cast<int32_t>(offset + 1);
+    if (ignoreCase) return PositionIgnoringCase(searched, sought, from);
+    return PositionAt(searched.find(sought, from));
 }
 
 struct FieldPlace {
