@@ -119,7 +119,19 @@ std::string VirtualDisplay::xdotool(std::vector<std::string> arguments) {
 }
 
 std::string VirtualDisplay::findWindow(std::string_view title) {
-    return xdotool({"search", "--onlyvisible", "--limit", "1", "--name", "^" + std::string{title} + "$"});
+    // The search reads every window of the tree in turn. A window destroyed meanwhile by another client (a window
+    // manager's frame of a box that has just closed) ends it with an X error and no output, which says nothing about
+    // the window sought: search again.
+    const std::vector<std::string> search{
+        "xdotool", "search", "--onlyvisible", "--limit", "1", "--name", "^" + std::string{title} + "$"};
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        ProgramResult found = RunProgram(search);
+        if (found.errors.find("X Error") != std::string::npos) continue;
+        if (found.output.ends_with('\n')) found.output.pop_back();
+        return found.output;
+    }
+    ADD_FAILURE() << "searching for the window \"" << title << "\" kept meeting windows that vanished";
+    return {};
 }
 
 std::string VirtualDisplay::waitForWindow(std::string_view title) {
@@ -144,6 +156,11 @@ void VirtualDisplay::type(std::string_view text) {
 }
 
 void VirtualDisplay::click(const std::string& window, int x, int y) {
+    // Without a window, xdotool would take the point on the screen and click whatever lies there.
+    if (window.empty()) {
+        ADD_FAILURE() << "no window to click";
+        return;
+    }
     xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 

@@ -60,7 +60,7 @@ public:
     /// Presses keys, named as xdotool names them, with blanks between them: "Tab alt+f Return".
     static void press(std::string_view keys);
     static void type(std::string_view text);
-    /// Clicks at a point of a window's client area.
+    /// Clicks at a point of a window's client area; fails the test if `window` is empty.
     static void click(const std::string& window, int x, int y);
 
     /// The clipboard's text in UTF-8, through another program.
