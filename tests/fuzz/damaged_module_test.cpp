@@ -14,6 +14,7 @@
 #include "engine/core/modules/module_decoder.h"
 #include "engine/core/modules/verifier.h"
 #include "engine/core/values/errors.h"
+#include "tests/fuzz/real_scripts.h"
 #include "tests/fuzz/targets/sandbox.h"
 #include "tests/support/locations.h"
 #include "tests/support/module_assembler.h"
@@ -22,20 +23,6 @@
 namespace kx::fuzz {
 namespace {
 
-constexpr const char* kScripts[] = {
-    "tests/scripts/assignment/storage.kxs",
-    "tests/scripts/branches/select_case.kxs",
-    "tests/scripts/calls/by_reference.kxs",
-    "tests/scripts/calls/named_and_optional.kxs",
-    "tests/scripts/running/stock_ledger.kxs",
-    "tests/scripts/declarations/records.kxs",
-    "tests/scripts/error_handling/resume_forms.kxs",
-    "tests/scripts/expressions/arithmetic.kxs",
-    "tests/scripts/expressions/conversions.kxs",
-    "examples/scripts/primes.kxs",
-    "examples/scripts/loan.kxs",
-    "tests/scripts/running/variant_loops.kxs",
-};
 constexpr uint32_t kSeed = 1013;
 constexpr int kModulesPerScript = 30;
 constexpr int kScriptFilesPerScript = 3;
@@ -99,7 +86,7 @@ bool Rewrite(const std::string& path, const std::string& module, bool keepsText)
 
 TEST(DamagedModule, IsRefusedOrRunsToAStatus) {
     std::mt19937 random{kSeed};
-    for (const char* script : kScripts) {
+    for (const char* script : kRealScripts) {
         std::string module;
         {
             SandboxedEngine engine;
@@ -143,7 +130,7 @@ std::string WrittenWrong(const std::string& module, std::mt19937& random) {
 void CheckScriptFilesDamagedBy(const std::function<std::string(const std::string&, std::mt19937&)>& damage) {
     const test::ScratchFolder folder;
     std::mt19937 random{kSeed};
-    for (const char* script : kScripts) {
+    for (const char* script : kRealScripts) {
         SandboxedClient client;
         const std::string path = folder.write("script.kxs", test::ReadFile(test::SourcePath(script)));
         client.allow(path);

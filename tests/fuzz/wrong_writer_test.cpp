@@ -20,6 +20,7 @@
 #include "engine/core/modules/module_decoder.h"
 #include "engine/core/modules/opcodes.h"
 #include "engine/core/modules/verifier.h"
+#include "tests/fuzz/real_scripts.h"
 #include "tests/fuzz/targets/sandbox.h"
 #include "tests/fuzz/targets/targets.h"
 #include "tests/support/locations.h"
@@ -33,21 +34,6 @@ constexpr int kRunsPerSeed = 10000;
 constexpr uint32_t kSeeds[] = {1, 2, 3, 4};
 /// A child that takes longer than this is counted as hanging.
 constexpr unsigned kSecondsPerRun = 20;
-
-constexpr const char* kScripts[] = {
-    "tests/scripts/assignment/storage.kxs",
-    "tests/scripts/branches/select_case.kxs",
-    "tests/scripts/calls/by_reference.kxs",
-    "tests/scripts/calls/named_and_optional.kxs",
-    "tests/scripts/running/stock_ledger.kxs",
-    "tests/scripts/declarations/records.kxs",
-    "tests/scripts/error_handling/resume_forms.kxs",
-    "tests/scripts/expressions/arithmetic.kxs",
-    "tests/scripts/expressions/conversions.kxs",
-    "examples/scripts/primes.kxs",
-    "examples/scripts/loan.kxs",
-    "tests/scripts/running/variant_loops.kxs",
-};
 
 struct Outcome {
     int runs = 0;
@@ -102,7 +88,7 @@ Outcome Measure(uint32_t seed, const std::vector<ModuleContents>& modules) {
 
 std::vector<ModuleContents> CompiledScripts() {
     std::vector<ModuleContents> modules;
-    for (const char* script : kScripts) {
+    for (const char* script : kRealScripts) {
         SandboxedEngine engine;
         EXPECT_TRUE(engine.compile(test::ReadFile(test::SourcePath(script)))) << script;
         const std::string& file = engine.moduleFile();
