@@ -52,10 +52,16 @@ TEST(CompoundFileCodec, LimitsTheNumberOfStreamsAndNotTheirSize) {
     StorageTree tree{.streams = {{"Large", std::string(16 << 20, 'x')}}};
     while (tree.streams.size() < kMostDirectoryEntries - 1)
         tree.streams.push_back({std::to_string(tree.streams.size())});
-    EXPECT_EQ(entry()->decode(entry()->encode(tree).value()).value().streams.size(), tree.streams.size());
+    std::string bytes;
+    StringSink sink{bytes};
+    ASSERT_EQ(entry()->encode(tree, sink), CodecStatus::Done);
+    StorageTree read;
+    TreeBuilder builder{read};
+    ASSERT_EQ(entry()->decode(bytes, builder), CodecStatus::Done);
+    EXPECT_EQ(read.streams.size(), tree.streams.size());
 
     tree.streams.push_back({"One too many"});
-    EXPECT_FALSE(entry()->encode(tree));
+    EXPECT_EQ(entry()->encode(tree, sink), CodecStatus::Damaged);
 }
 
 TEST(PropertySet, Layout) {
