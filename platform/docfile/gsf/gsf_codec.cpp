@@ -133,7 +133,8 @@ public:
         try {
             const Owned<GsfOutput> output{gsf_output_memory_new()};
             const Owned<GsfOutfile> root{gsf_outfile_msole_new(output.get())};
-            if (!root || !WriteStorage(root.get(), tree)) return CodecStatus::Damaged;
+            // Every tree can be written, and memory takes every byte: what fails here is memory.
+            if (!root || !WriteStorage(root.get(), tree)) return CodecStatus::OutOfMemory;
             const guint8* written = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(output.get()));
             const std::string_view file(reinterpret_cast<const char*>(written), gsf_output_size(output.get()));
 
