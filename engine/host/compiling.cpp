@@ -38,7 +38,7 @@ Error CommitTarget(ClientRecord& client, const CompileTarget& target, bool hasCo
     if (!storage.isModified()) return Error::None;
 
     const Error error = ErrorOf(storage.commit(platform::ModificationTime::Keep));
-    if (!Failed(error) || error == Error::DiskFull) return error;
+    if (!Failed(error) || error == Error::DiskFull || error == Error::OutOfMemory) return error;
     if (target.wasConverted) return Error::ConversionFailed;
     return error == Error::PathFileAccess ? Error::ScriptInaccessible : Error::CannotWriteOutput;
 }

@@ -84,6 +84,7 @@ Error ErrorOf(platform::StorageError error) {
         case NotCompound: return Error::NamedFileNotAScript;
         case DiskFull: return Error::DiskFull;
         case WriteFailed: return Error::CannotWriteOutput;
+        case OutOfMemory: return Error::OutOfMemory;
         case Unreadable: break;
     }
     return Error::FileSystem;

@@ -39,6 +39,15 @@ StorageError FromSystemError(int number, StorageError otherwise) {
     }
 }
 
+StorageError FromCodecStatus(CodecStatus status, StorageError damaged) {
+    switch (status) {
+        case CodecStatus::Done: return StorageError::None;
+        case CodecStatus::OutOfMemory: return StorageError::OutOfMemory;
+        case CodecStatus::Damaged: break;
+    }
+    return damaged;
+}
+
 bool IsSameFile(const Descriptor& file, const std::string& path) {
     struct stat opened, named;
     return fstat(file.get(), &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
@@ -80,9 +89,11 @@ StorageError Storage::open(const std::string& path, Access access, std::string* 
         *this = std::move(opened);
         return StorageError::NotCompound;
     }
-    auto tree = Codec() ? Codec()->decode(*bytes) : std::nullopt;
-    if (!tree) return StorageError::Unreadable;
-    opened.tree_ = std::move(*tree);
+    if (!Codec()) return StorageError::Unreadable;
+    TreeBuilder builder{opened.tree_};
+    if (const StorageError error = FromCodecStatus(Codec()->decode(*bytes, builder), StorageError::Unreadable);
+        error != StorageError::None)
+        return error;
     *this = std::move(opened);
     return StorageError::None;
 }
@@ -100,13 +111,17 @@ StorageError Storage::create(const std::string& path) {
 
 StorageError Storage::commit(ModificationTime time) {
     if (!canCommit()) return StorageError::AccessDenied;
-    const auto bytes = Codec() ? Codec()->encode(tree_) : std::nullopt;
-    if (!bytes) return StorageError::WriteFailed;
+    if (!Codec()) return StorageError::WriteFailed;
+    std::string bytes;
+    StringSink sink{bytes};
+    if (const StorageError error = FromCodecStatus(Codec()->encode(tree_, sink), StorageError::WriteFailed);
+        error != StorageError::None)
+        return error;
 
     FileReplacement replacement{path_};
     Descriptor nextLock;
     if (const Descriptor& file = replacement.file()) {
-        if (!file.writeAll(*bytes)) return FromSystemError(errno, StorageError::WriteFailed);
+        if (!file.writeAll(bytes)) return FromSystemError(errno, StorageError::WriteFailed);
         nextLock = Descriptor{fcntl(file.get(), F_DUPFD_CLOEXEC, 0)};
         flock(nextLock.get(), LOCK_EX | LOCK_NB);
     }

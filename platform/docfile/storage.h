@@ -16,7 +16,8 @@ enum class StorageError {
     NotCompound,  ///< It lacks the signature, so it may be read as something else.
     Unreadable,   ///< It is damaged or no regular file, or the codec is not installed.
     DiskFull,
-    WriteFailed,
+    WriteFailed,  ///< Also when the codec cannot write the tree so that it reads back whole.
+    OutOfMemory,
 };
 
 class Storage {

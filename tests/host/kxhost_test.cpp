@@ -216,5 +216,23 @@ TEST_F(Kxhost, ATextScriptLoadsNoHeavyLibrary) {
     EXPECT_THAT(result.output, testing::Not(testing::ContainsRegex("lib(Qt|glib|gsf|X11|xcb|dbus|systemd|odbc)")));
 }
 
+// kxhost is written in C, so the library and the codec bring the only C++ runtimes, each its own. Under memcheck,
+// which tells operator new from malloc, no block that one of them made may be freed by the other, through a compile
+// and a run that read and write a script file.
+TEST_F(Kxhost, MemcheckSeesEveryBlockFreedAsItWasMade) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memcheck cannot run beside the sanitizers";
+#endif
+    if (RunProgram({"valgrind", "--version"}).status != 0) GTEST_SKIP() << "valgrind is not installed";
+    folder.write("a.bas", "Sub Main\nPrint \"hi\"\nEnd Sub\n");
+    const std::vector<std::vector<std::string>> commands = {{"compile", "a.bas", "-o", "a.kxs"}, {"run", "a.kxs"}};
+    for (std::vector<std::string> command : commands) {
+        command.insert(command.begin(), {"valgrind", "--trace-children=yes", "-q", BuiltPath("bin/kxhost")});
+        const ProgramResult result = RunProgram(command);
+        EXPECT_EQ(result.status, 0) << command[4];
+        EXPECT_THAT(result.errors, testing::Not(testing::ContainsRegex("Mismatched|Invalid free"))) << command[4];
+    }
+}
+
 }  // namespace
 }  // namespace kx::test

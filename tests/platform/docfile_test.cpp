@@ -3,6 +3,7 @@
 #include "platform/docfile/gsf/directory_check.h"
 #include "platform/docfile/property_set.h"
 #include "platform/docfile/storage.h"
+#include "platform/memory/unaligned.h"
 #include "platform/process/installation.h"
 #include "tests/support/scratch_folder.h"
 
@@ -45,6 +46,38 @@ TEST(Storage, ADamagedFileIsNeverTakenForPlainText) {
     }
 }
 
+// An entry whose name cannot be had is damage, and never a stream of another name: one named "" would stand for a
+// script's text that no one can find again.
+TEST(Storage, AFileWithAnEntryThatHasNoNameIsRefused) {
+    const test::ScratchFolder folder;
+    Storage storage;
+    storage.create("file");
+    storage.write("Source", "text");
+    ASSERT_EQ(storage.commit(), StorageError::None);
+    const std::string whole = folder.read("file");
+    constexpr size_t kSector = 512, kEntry = 128, kNameLength = 64, kDirectorySector = 48;
+    // The root comes first, then the stream.
+    const size_t stream = (Load<uint32_t>(&whole[kDirectorySector]) + 1) * kSector + kEntry;
+    ASSERT_EQ(whole.substr(stream, 4), "S\0o\0"s);
+
+    struct Case {
+        const char* what;
+        std::string name;  ///< UTF-16, with its terminating zero.
+    } const cases[] = {{"empty", "\0\0"s},
+                       {"a lone high surrogate", "\x00\xD8\0\0"s},
+                       {"a lone low surrogate", "A\0\x00\xDC\0\0"s},
+                       {"a high surrogate before a letter",
+                        "\x00\xD8"
+                        "A\0\0\0"s}};
+    for (const Case& unnamed : cases) {
+        std::string damaged = whole;
+        damaged.replace(stream, unnamed.name.size(), unnamed.name);
+        Store<uint16_t>(&damaged[stream + kNameLength], static_cast<uint16_t>(unnamed.name.size()));
+        folder.write("damaged", damaged);
+        EXPECT_EQ(storage.open("damaged", Storage::Access::Read), StorageError::Unreadable) << unnamed.what;
+    }
+}
+
 TEST(CompoundFileCodec, LimitsTheNumberOfStreamsAndNotTheirSize) {
     const auto entry = reinterpret_cast<decltype(&KxCompoundFileCodec)>(LoadBackEnd("docfile", "KxCompoundFileCodec"));
     ASSERT_TRUE(entry);
@@ -52,10 +85,16 @@ TEST(CompoundFileCodec, LimitsTheNumberOfStreamsAndNotTheirSize) {
     StorageTree tree{.streams = {{"Large", std::string(16 << 20, 'x')}}};
     while (tree.streams.size() < kMostDirectoryEntries - 1)
         tree.streams.push_back({std::to_string(tree.streams.size())});
-    EXPECT_EQ(entry()->decode(entry()->encode(tree).value()).value().streams.size(), tree.streams.size());
+    std::string bytes;
+    StringSink sink{bytes};
+    ASSERT_EQ(entry()->encode(tree, sink), CodecStatus::Done);
+    StorageTree read;
+    TreeBuilder builder{read};
+    ASSERT_EQ(entry()->decode(bytes, builder), CodecStatus::Done);
+    EXPECT_EQ(read.streams.size(), tree.streams.size());
 
     tree.streams.push_back({"One too many"});
-    EXPECT_FALSE(entry()->encode(tree));
+    EXPECT_EQ(entry()->encode(tree, sink), CodecStatus::Damaged);
 }
 
 TEST(PropertySet, Layout) {

@@ -24,6 +24,7 @@ HRESULT FindClassOfFile(const std::string& path, std::optional<InstalledClass>& 
         case StorageError::TooManyFiles: return STG_E_TOOMANYOPENFILES;
         case StorageError::AccessDenied: return STG_E_ACCESSDENIED;
         case StorageError::InUse: return STG_E_SHAREVIOLATION;
+        case StorageError::OutOfMemory: return E_OUTOFMEMORY;
         case StorageError::None: installed = FindClassById(std::bit_cast<GUID>(storage.classId())); break;
         default: break;
     }

@@ -18,7 +18,12 @@ constexpr size_t kListedInHeader = 109;
 constexpr size_t kHeaderSize = 512;
 constexpr unsigned kSmallShift = 9, kLargeShift = 12;
 
-// A directory entry.
+// A directory entry. Its name is UTF-16, and its length counts the bytes of the terminating zero as well.
+constexpr size_t kNameLengthAt = 64;
+constexpr size_t kLongestNameLength = 64;
+constexpr size_t kTypeAt = 66;
+constexpr uint8_t kUnused = 0;
+constexpr char16_t kFirstHighSurrogate = 0xD800, kFirstLowSurrogate = 0xDC00, kPastSurrogates = 0xE000;
 constexpr size_t kLeftSiblingAt = 68;
 constexpr size_t kRightSiblingAt = 72;
 constexpr size_t kEntrySize = 128;
@@ -52,7 +57,38 @@ struct Sectors {
     }
 };
 
+/// Whether a name cannot be converted: it is empty, does not fit, or has a surrogate without its partner.
+bool IsUnnamed(std::string_view entry) {
+    const size_t length = Load<uint16_t>(&entry[kNameLengthAt]);
+    if (length <= sizeof(char16_t) || length > kLongestNameLength || length % sizeof(char16_t) != 0) return true;
+    bool awaitsLow = false;
+    for (size_t at = 0; at + sizeof(char16_t) < length; at += sizeof(char16_t)) {
+        const char16_t unit = Load<char16_t>(&entry[at]);
+        const bool isHigh = unit >= kFirstHighSurrogate && unit < kFirstLowSurrogate;
+        const bool isLow = unit >= kFirstLowSurrogate && unit < kPastSurrogates;
+        if (unit == 0 || isLow != awaitsLow) return true;
+        awaitsLow = isHigh;
+    }
+    return awaitsLow;
+}
+
 }  // namespace
+
+bool HasUnnamedEntry(std::string_view file) {
+    const unsigned shift = file.size() >= kHeaderSize ? Load<uint16_t>(&file[kSectorShiftAt]) : 0;
+    if (shift != kSmallShift && shift != kLargeShift) return false;
+    const Sectors sectors{file, uint64_t{1} << shift};
+    uint32_t sector = sectors.wordAt(kDirectorySectorAt);
+    for (size_t entries = 0; sector != kEndOfChain; sector = sectors.after(sector)) {
+        const uint64_t start = sectors.startOf(sector);
+        if (entries >= kMostDirectoryEntries || start + sectors.size > file.size()) return false;
+        for (uint64_t at = start; at < start + sectors.size; at += kEntrySize, ++entries) {
+            const std::string_view entry = file.substr(at, kEntrySize);
+            if (static_cast<uint8_t>(entry[kTypeAt]) != kUnused && IsUnnamed(entry)) return true;
+        }
+    }
+    return false;
+}
 
 bool HasSafeDirectory(std::string_view file) {
     const unsigned shift = file.size() >= kHeaderSize ? Load<uint16_t>(&file[kSectorShiftAt]) : 0;

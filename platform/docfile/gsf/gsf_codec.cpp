@@ -1,7 +1,10 @@
-// The compound-file codec, over libgsf. It works from memory to memory, since libgsf drops write errors.
+// The compound-file codec, over libgsf. It works from memory to memory, since libgsf drops write errors, and it reads
+// back what it writes, since libgsf also drops a name that GLib had no memory to convert and writes the entry unnamed.
 #include <gsf/gsf.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 
 #include "platform/docfile/codec.h"
 #include "platform/docfile/gsf/directory_check.h"
@@ -15,28 +18,41 @@ using Owned = std::unique_ptr<T, decltype([](T* object) { g_object_unref(object)
 
 constexpr int kDeepestNesting = 32;
 
-/// `budget` is how many more stream bytes the file can honestly hold; a damaged one may claim gigabytes.
-bool ReadStorage(GsfInfile* storage, StorageTree& tree, size_t& budget, int depth) {
-    if (depth > kDeepestNesting) return false;
-    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), tree.classId.data());
+struct Reading {
+    std::string_view file;
+    size_t budget;  ///< How many more stream bytes the file can honestly hold; a damaged one may claim gigabytes.
+
+    /// Why libgsf gave an element no name: the file has an unnamed entry, or GLib failed to convert a name.
+    CodecStatus unnamed() const { return HasUnnamedEntry(file) ? CodecStatus::Damaged : CodecStatus::OutOfMemory; }
+};
+
+CodecStatus ReadStorage(GsfInfile* storage, StorageTreeBuilder& tree, Reading& reading, int depth) {
+    if (depth > kDeepestNesting) return CodecStatus::Damaged;
+    Guid classId{};
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), classId.data());
+    tree.setClassId(classId);
     for (int index = 0, count = gsf_infile_num_children(storage); index < count; ++index) {
         const Owned<GsfInput> child{gsf_infile_child_by_index(storage, index)};
+        if (!child) return CodecStatus::Damaged;
         const char* name = gsf_infile_name_by_index(storage, index);
-        if (!child || !name) return false;
+        if (!name || !*name) return reading.unnamed();
 
         if (gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
-            tree.storages.push_back({.name = name});
-            if (!ReadStorage(GSF_INFILE(child.get()), tree.storages.back(), budget, depth + 1)) return false;
+            if (!tree.openStorage(name)) return CodecStatus::OutOfMemory;
+            const CodecStatus status = ReadStorage(GSF_INFILE(child.get()), tree, reading, depth + 1);
+            if (status != CodecStatus::Done) return status;
+            tree.closeStorage();
             continue;
         }
         const auto size = static_cast<size_t>(gsf_input_size(child.get()));
-        if (size > budget) return false;
-        budget -= size;
-        std::string bytes(size, '\0');
-        if (size > 0 && !gsf_input_read(child.get(), size, reinterpret_cast<guint8*>(bytes.data()))) return false;
-        tree.streams.push_back({name, std::move(bytes)});
+        if (size > reading.budget) return CodecStatus::Damaged;
+        reading.budget -= size;
+        char* bytes = tree.addStream(name, size);
+        if (!bytes) return CodecStatus::OutOfMemory;
+        if (size > 0 && !gsf_input_read(child.get(), size, reinterpret_cast<guint8*>(bytes)))
+            return CodecStatus::Damaged;
     }
-    return true;
+    return CodecStatus::Done;
 }
 
 bool WriteStorage(GsfOutfile* storage, const StorageTree& tree) {
@@ -54,6 +70,35 @@ bool WriteStorage(GsfOutfile* storage, const StorageTree& tree) {
     return gsf_output_close(GSF_OUTPUT(storage)) && isWritten;
 }
 
+bool HoldsTheSame(const StorageTree& read, const StorageTree& written);
+
+/// Whether two lists have elements of the same names, alike pair by pair. libgsf lists a storage's elements in an
+/// order of its own; names within one storage are unique.
+template <typename Element, typename Alike>
+bool HaveTheSame(const std::vector<Element>& read, const std::vector<Element>& written, Alike alike) {
+    if (read.size() != written.size()) return false;
+    const auto sorted = [](const std::vector<Element>& elements) {
+        std::vector<const Element*> pointers;
+        pointers.reserve(elements.size());
+        for (const Element& element : elements) pointers.push_back(&element);
+        std::ranges::sort(pointers, {}, &Element::name);
+        return pointers;
+    };
+    const auto first = sorted(read), second = sorted(written);
+    return std::ranges::equal(first, second, [&](const Element* one, const Element* other) {
+        return one->name == other->name && alike(*one, *other);
+    });
+}
+
+bool HoldsTheSame(const StorageTree& read, const StorageTree& written) {
+    return read.classId == written.classId &&
+           HaveTheSame(read.streams, written.streams,
+                       [](const StorageTree::Stream& one, const StorageTree::Stream& other) {
+                           return one.bytes == other.bytes;
+                       }) &&
+           HaveTheSame(read.storages, written.storages, HoldsTheSame);
+}
+
 /// libgsf reports some damage only by a warning, and goes on with part of the file. The codec notes and swallows
 /// those. Its handlers are set once, when it is made: setting a handler takes GLib's message lock and allocates under
 /// it, and GLib, refused that memory, logs its end under the same lock and so never ends.
@@ -67,28 +112,48 @@ public:
         for (const char* domain : {"libgsf", "libgsf:msole"}) g_log_set_handler(domain, levels, note, &sawWarning_);
     }
 
-    std::optional<StorageTree> decode(std::string_view bytes) const override {
-        if (!HasSafeDirectory(bytes)) return std::nullopt;
-        sawWarning_ = false;
-        const Owned<GsfInput> input{
-            gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), FALSE)};
-        if (!input) return std::nullopt;
-        const Owned<GsfInfile> root{gsf_infile_msole_new(input.get(), nullptr)};
-        StorageTree tree;
-        size_t budget = bytes.size();
-        if (!root || !ReadStorage(root.get(), tree, budget, 0) || sawWarning_) return std::nullopt;
-        return tree;
+    CodecStatus decode(std::string_view bytes, StorageTreeBuilder& tree) const noexcept override {
+        try {
+            if (!HasSafeDirectory(bytes)) return CodecStatus::Damaged;
+            sawWarning_ = false;
+            const Owned<GsfInput> input{
+                gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), FALSE)};
+            if (!input) return CodecStatus::OutOfMemory;
+            const Owned<GsfInfile> root{gsf_infile_msole_new(input.get(), nullptr)};
+            if (!root) return CodecStatus::Damaged;
+            Reading reading{.file = bytes, .budget = bytes.size()};
+            const CodecStatus status = ReadStorage(root.get(), tree, reading, 0);
+            return status == CodecStatus::Done && sawWarning_ ? CodecStatus::Damaged : status;
+        } catch (const std::bad_alloc&) {
+            return CodecStatus::OutOfMemory;
+        }
     }
 
-    std::optional<std::string> encode(const StorageTree& tree) const override {
-        const Owned<GsfOutput> output{gsf_output_memory_new()};
-        const Owned<GsfOutfile> root{gsf_outfile_msole_new(output.get())};
-        if (!root || !WriteStorage(root.get(), tree)) return std::nullopt;
-        const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(output.get()));
-        const std::string_view file(reinterpret_cast<const char*>(bytes), gsf_output_size(output.get()));
-        // A file that could not be read again must not take the place of one that can.
-        if (!HasSafeDirectory(file)) return std::nullopt;
-        return std::string{file};
+    CodecStatus encode(const StorageTree& tree, ByteSink& bytes) const noexcept override {
+        try {
+            const Owned<GsfOutput> output{gsf_output_memory_new()};
+            const Owned<GsfOutfile> root{gsf_outfile_msole_new(output.get())};
+            // Every tree can be written, and memory takes every byte: what fails here is memory.
+            if (!root || !WriteStorage(root.get(), tree)) return CodecStatus::OutOfMemory;
+            const guint8* written = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(output.get()));
+            const std::string_view file(reinterpret_cast<const char*>(written), gsf_output_size(output.get()));
+
+            // A file that does not read back as the tree must not take the place of one that does. The tree has
+            // no unnamed element, so an unnamed entry is a name that GLib had no memory to convert.
+            StorageTree readBack;
+            TreeBuilder builder{readBack};
+            const CodecStatus status = decode(file, builder);
+            if (status == CodecStatus::Damaged && HasUnnamedEntry(file)) return CodecStatus::OutOfMemory;
+            if (status != CodecStatus::Done) return status;
+            if (!HoldsTheSame(readBack, tree)) return CodecStatus::Damaged;
+
+            char* room = bytes.room(file.size());
+            if (!room) return CodecStatus::OutOfMemory;
+            std::ranges::copy(file, room);
+            return CodecStatus::Done;
+        } catch (const std::bad_alloc&) {
+            return CodecStatus::OutOfMemory;
+        }
     }
 
 private:

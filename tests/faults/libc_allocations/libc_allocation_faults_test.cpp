@@ -1,7 +1,8 @@
 // Fails each allocation that a host makes through the C library in turn, its own, the engine's and the codec's: once,
 // and from there on, as when memory is really short. kxhost runs or compiles a small script; api_host goes through the
 // engine calls and the host calls itself. The failure ends the call with error 7, or is got over; it never kills the
-// host, hangs it, leaves a file behind or harms the file that a compile replaces.
+// host, hangs it or leaves a file behind, and a script file that a compile or a run writes is afterwards either the old
+// file or the whole new one.
 //
 // GLib, under the compound-file codec, ends the process when it runs out of memory, and the dynamic loader does so
 // when it is refused memory late in loading the codec: those points may end by a signal or exit 127. A few in GLib's
@@ -14,16 +15,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <kx/storage.h>
+
+#include "platform/docfile/storage.h"
 #include "platform/files/descriptor.h"
 #include "tests/support/locations.h"
 #include "tests/support/scratch_folder.h"
@@ -139,6 +145,32 @@ Outcome RunFailing(const ScratchFolder& folder, const char* program, Fault fault
     return outcome;
 }
 
+using Streams = std::map<std::string, std::string>;
+
+/// The streams of a script file, by name; nothing when it cannot be read.
+std::optional<Streams> StreamsOf(const std::string& path) {
+    platform::Storage storage;
+    if (storage.open(path, platform::Storage::Access::Read) != platform::StorageError::None) return std::nullopt;
+    Streams streams;
+    for (const std::string& name : storage.streamNames()) streams[name] = *storage.stream(name);
+    return streams;
+}
+
+/// The summary is written anew with the time of the compile: it has to be there, but need not be the same.
+bool HasTheSameStreams(const Streams& streams, const Streams& expected) {
+    if (streams.size() != expected.size()) return false;
+    for (const auto& [name, bytes] : expected) {
+        const auto found = streams.find(name);
+        if (found == streams.end() || (name != KX_SUMMARY_STREAM && found->second != bytes)) return false;
+    }
+    return true;
+}
+
+Streams WithoutBinary(Streams streams) {
+    std::erase_if(streams, [](const auto& stream) { return stream.first.starts_with(KX_BINARY_STREAM_PREFIX); });
+    return streams;
+}
+
 bool IsOneOf(const std::string& object, std::initializer_list<const char*> names) {
     for (const char* name : names)
         if (object.find(name) != std::string::npos) return true;
@@ -200,9 +232,18 @@ class CompilingAllocationFaults : public testing::TestWithParam<std::tuple<bool,
 protected:
     static constexpr int kShards = 3;
 
-    CompilingAllocationFaults() { folder.write("script.kxs", kScript); }
+    CompilingAllocationFaults() {
+        folder.write("script.kxs", kScript);
+        const Outcome made = RunFailing(folder, "bin/kxhost", {}, {"compile", "script.kxs", "-o", "out.kxs"});
+        EXPECT_EQ(made.status, 0) << made.errors;
+        goodFile = folder.read("out.kxs");
+        compiled = StreamsOf(folder.path("out.kxs")).value_or(Streams{});
+        EXPECT_EQ(compiled.size(), 3u);
+    }
 
     const ScratchFolder folder;
+    std::string goodFile;  ///< What a compile writes when nothing fails; each point compiles over it.
+    Streams compiled;
 };
 
 TEST_P(CompilingAllocationFaults, KeepsTheOldFileUnlessItSucceeds) {
@@ -210,15 +251,16 @@ TEST_P(CompilingAllocationFaults, KeepsTheOldFileUnlessItSucceeds) {
     size_t nth = 1 + shard;
     for (; !testing::Test::HasFailure(); nth += kShards) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
-        folder.write("out.kxs", "old");
+        folder.write("out.kxs", goodFile);
         const Outcome outcome =
             RunFailing(folder, "bin/kxhost", {nth, onward}, {"compile", "script.kxs", "-o", "out.kxs"});
         if (!CheckPoint(outcome, "")) break;
-        const std::string written = folder.read("out.kxs");
         if (outcome.status == 0 && outcome.signal == 0 && !outcome.timedOut) {
-            EXPECT_THAT(written, testing::StartsWith("\xD0\xCF\x11\xE0"));
+            const auto written = StreamsOf(folder.path("out.kxs"));
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(HasTheSameStreams(*written, compiled));
         } else {
-            EXPECT_EQ(written, "old");
+            EXPECT_EQ(folder.read("out.kxs"), goodFile);
         }
         // The copy that is compiled beside the output goes, even when the codec's libraries end the compile; only a
         // process that was stopped for hanging cannot remove it.
@@ -275,12 +317,12 @@ constexpr const char* kApiHostOutput =
     "ABC a b 12.50\nMOXRUN 0\nABC fail 12.50\nMOXRUN-error -1003\nMOXGETERRORINFO 0\nerror-code 11\nMOXTHREADHALT 0\n"
     "MOXREGISTERCLASS 0\nMOXCOMPILE-objects 0\nABC objects 5\nMOXRUN-objects 0\n"
     "MOXGETPLAINERRORTEXT |File '' not found|\nMOXGETERRORTEXT 0\nMOXTERMINATE 0\n"
-    "KXCREATEWINDOW 1\nKXINITIATE 0\nKXCOMPILE 1\nerror-code 0\nABC c d 12.50\nKXRUN 1\nerror-code 0\n"
+    "KXCREATEWINDOW 1\nKXINITIATE 0\nABC e f 12.50\nKXRUN-fresh 1\nerror-code 0\nKXCOMPILE 1\nerror-code 0\n"
+    "ABC c d 12.50\nKXRUN 1\nerror-code 0\n"
     "ABC fail 12.50\nKXRUN-error 0\nerror-code 11\nKXGETERRORTEXT |File '' not found|\nKXTERMINATE 0\n"
     "KXDESTROYWINDOW 1\ncounters-alive 0\n";
 
 constexpr int kOutOfMemory = 7;
-constexpr int kCodecDamaged = -20016;
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -292,7 +334,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 /// Checks what api_host wrote when some of its allocations failed. Each call gives what it gives with memory enough,
 /// or 7; a call that says only yes or no leaves 7 as the error of a no; a text is whole or empty; a script line is
 /// one of the script's; and a compile reports no error but 7.
-void CheckApiHostOutput(const std::string& output, const std::string& lastRefused) {
+void CheckApiHostOutput(const std::string& output) {
     std::map<std::string, std::set<std::string>> expected;
     std::set<std::string> scriptLines;
     for (const std::string& line : LinesOf(kApiHostOutput)) {
@@ -303,8 +345,8 @@ void CheckApiHostOutput(const std::string& output, const std::string& lastRefuse
             expected[line.substr(0, space)].insert(line.substr(space + 1));
         }
     }
-    static const std::set<std::string> kSaysYesOrNo = {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXCOMPILE", "KXRUN",
-                                                       "KXRUN-error"};
+    static const std::set<std::string> kSaysYesOrNo = {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXRUN-fresh",
+                                                       "KXCOMPILE",      "KXRUN",           "KXRUN-error"};
     // A run that meets the lack of memory in the script stops on error 7, as on any other error.
     static const std::string kStoppedOnError = "-1003";
     bool errorMustBeOutOfMemory = false;
@@ -322,10 +364,7 @@ void CheckApiHostOutput(const std::string& output, const std::string& lastRefuse
         if (call == "counters-alive") {
             EXPECT_EQ(result, "0");
         } else if (call == "error-code" && std::exchange(errorMustBeOutOfMemory, false)) {
-            // libgsf takes a name that GLib could not convert for a damaged file.
-            if (result != std::to_string(kCodecDamaged) || !AbortsByDesign(lastRefused)) {
-                EXPECT_EQ(result, std::to_string(kOutOfMemory));
-            }
+            EXPECT_EQ(result, std::to_string(kOutOfMemory));
         } else if (result.starts_with('|')) {
             // Without the memory for the instance's text, the host library gives its general one.
             EXPECT_TRUE(expected[call].contains(result) || result == "||" ||
@@ -336,9 +375,7 @@ void CheckApiHostOutput(const std::string& output, const std::string& lastRefuse
         } else if (call.starts_with("MOXRUN") && result == kStoppedOnError) {
             errorMustBeOutOfMemory = !expected[call].contains(result);
         } else {
-            const bool isCodecs =
-                call == "error-code" && result == std::to_string(kCodecDamaged) && AbortsByDesign(lastRefused);
-            EXPECT_TRUE(expected[call].contains(result) || result == std::to_string(kOutOfMemory) || isCodecs);
+            EXPECT_TRUE(expected[call].contains(result) || result == std::to_string(kOutOfMemory));
         }
     }
 }
@@ -355,29 +392,49 @@ protected:
         const Outcome made = RunFailing(folder, "bin/kxhost", {}, {"compile", "script.bas", "-o", "script.kxs"});
         EXPECT_EQ(made.status, 0) << made.errors;
         scriptFile = folder.read("script.kxs");
+        compiled = StreamsOf(folder.path("script.kxs")).value_or(Streams{});
+        EXPECT_EQ(compiled.size(), 3u);
+
+        // The same script without its module, which a run writes back.
+        platform::Storage fresh;
+        fresh.create(folder.path("fresh.kxs"));
+        fresh.setClassId(std::bit_cast<platform::Guid>(KXCLASSID{KX_SCRIPT_CLASS_ID}));
+        for (const auto& [name, bytes] : WithoutBinary(compiled)) fresh.write(name, bytes);
+        EXPECT_EQ(fresh.commit(), platform::StorageError::None);
+        freshFile = folder.read("fresh.kxs");
     }
 
     /// Runs one point from the files as they were made, and gives how it ended.
     Outcome runAt(Fault fault) const {
         folder.write("script.kxs", scriptFile);
+        folder.write("fresh.kxs", freshFile);
         std::filesystem::remove(folder.path("script.mox"));
         std::filesystem::remove(folder.path("objects.mox"));
         return RunFailing(folder, "tests/api_host", fault, {});
     }
 
-    /// Only the host's own files are left, and the script file is one still.
+    /// Only the host's own files are left, and each script file is as it was or as a compile writes it: with its
+    /// module, or without it after a compile that failed.
     void checkFiles() const {
         for (const auto& entry : std::filesystem::directory_iterator{folder.path()}) {
             const std::string name = entry.path().filename();
             EXPECT_TRUE(name == "script.bas" || name == "script.kxs" || name == "script.mox" || name == "objects.bas" ||
-                        name == "objects.mox")
+                        name == "objects.mox" || name == "fresh.kxs")
                 << name << " is left";
         }
-        EXPECT_THAT(folder.read("script.kxs"), testing::StartsWith("\xD0\xCF\x11\xE0"));
+        for (const auto& [name, old] : {std::pair{"script.kxs", &scriptFile}, std::pair{"fresh.kxs", &freshFile}}) {
+            SCOPED_TRACE(name);
+            if (folder.read(name) == *old) continue;
+            const auto written = StreamsOf(folder.path(name));
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(HasTheSameStreams(*written, compiled) || HasTheSameStreams(*written, WithoutBinary(compiled)));
+        }
     }
 
     const ScratchFolder folder;
     std::string scriptFile;
+    std::string freshFile;
+    Streams compiled;  ///< The streams of the script file.
 };
 
 TEST_P(ApiHostAllocationFaults, EveryCallReportsSevenAndNothingIsLeftBehind) {
@@ -399,7 +456,7 @@ TEST_P(ApiHostAllocationFaults, EveryCallReportsSevenAndNothingIsLeftBehind) {
             EXPECT_TRUE(AbortsByDesign(outcome.lastRefused)) << "signal " << outcome.signal;
         } else {
             EXPECT_EQ(outcome.status, 0);
-            CheckApiHostOutput(outcome.output, outcome.lastRefused);
+            CheckApiHostOutput(outcome.output);
         }
         if (!outcome.timedOut && !EndedByDesign(outcome)) checkFiles();
     }

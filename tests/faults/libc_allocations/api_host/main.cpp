@@ -1,6 +1,6 @@
 // api_host: a host of its own that goes through the engine calls and then the host calls, as a host that meets a
-// lack of memory anywhere would. Run it with the failing allocator preloaded, in a folder that holds script.bas and
-// the script file script.kxs made from it.
+// lack of memory anywhere would. Run it with the failing allocator preloaded, in a folder that holds script.bas, the
+// script file script.kxs made from it, and fresh.kxs, the same without its module.
 //
 // It writes one line for each call, "name result", where the result is a status, or a text between bars; then what the
 // scripts print, and last how many objects of its class are still alive, which is 0 unless one was lost. A call that
@@ -186,6 +186,8 @@ void ThroughTheHost() {
 
     HKXCLIENT client = nullptr;
     if (Succeeds("KXINITIATE", KXINITIATE(window, 0, OnStatement, Console, nullptr, &client))) {
+        // A script file without a module for this host has it written back by the run.
+        NoteOutcome(client, "KXRUN-fresh", KXRUN(client, "fresh.kxs", "e f", 0, 0));
         NoteOutcome(client, "KXCOMPILE", KXCOMPILE(client, "script.kxs", 0));
         NoteOutcome(client, "KXRUN", KXRUN(client, "script.kxs", "c d", 0, 0));
         NoteOutcome(client, "KXRUN-error", KXRUN(client, "script.kxs", "fail", 0, 0));
