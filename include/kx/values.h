@@ -170,7 +170,7 @@ KX_API MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) KX_NOEXCEPT;
 #pragma pack(push, 1)
 /** An array variable. */
 typedef struct MOX_TAGARRAY {
-    uint16_t flags; /**< 0x4200; 2 is added for a dynamic array. */
+    uint16_t flags; /**< MOX_ARRAY_FIXED or MOX_ARRAY_DYNAMIC. */
     uint16_t count; /**< The number of elements. */
     uint32_t block; /**< The address of its MOX_TAGARRAYBLOCK, or 0. */
 } MOX_TAGARRAY;
@@ -190,6 +190,9 @@ typedef struct MOX_TAGARRAYBLOCK {
     MOXTYPE elementType;
 } MOX_TAGARRAYBLOCK;
 #pragma pack(pop)
+
+/** The flags of an array variable. */
+enum { MOX_ARRAY_FIXED = 0x4200, MOX_ARRAY_DYNAMIC = 0x4202 };
 
 /** An array's block, or NULL. It lasts until the array is re-dimensioned, erased or freed. */
 static inline MOX_TAGARRAYBLOCK* MOXARRAYBLOCK(const MOX_TAGARRAY* array) {
