@@ -1,6 +1,6 @@
 /* A host that gives scripts a class of its own: objects made by New, counted references, a property and methods.
  *
- *     cc host.c $(pkg-config --cflags --libs varnel-basic)
+ *     cc host.c $(pkg-config --cflags --libs varnel-basic) -Wl,-rpath,$(pkg-config --variable=libdir varnel-basic)
  */
 #include <kx/host.h>
 #include <stdio.h>
