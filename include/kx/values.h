@@ -91,7 +91,7 @@ enum {
 typedef struct MOX_TAGVARIANT {
     uint16_t type;
     uint16_t reserved[2];
-    uint16_t classWord; /**< The class number of an object, else 0. */
+    uint16_t classWord; /**< The class number of an object, MOX_TYPE_NUMBER of its class's type; else 0. */
     union {
         int16_t integer;
         int32_t longInteger;
@@ -156,8 +156,9 @@ KX_API StringDescr MOXCREATESTRINGDESCR(HMOXTHREAD thread, const char* text, uin
 /** The same for a NUL-terminated text, which may be NULL. Empty beyond 65,535 bytes. */
 KX_API StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) KX_NOEXCEPT;
 
-/** Replaces a descriptor's text by a copy of `length` bytes. Returns 0, or 7 with the descriptor unchanged. A
- *  descriptor whose text is already free (a copy of one whose text the engine has freed since) counts as empty. */
+/** Replaces a descriptor's text by a copy of `length` bytes, freeing or reusing the old text: so a routine replaces a
+ *  String argument that a script passed by reference. Returns 0, or 7 with the descriptor unchanged. A descriptor
+ *  whose text is already free (a copy of one whose text the engine has freed since) counts as empty. */
 KX_API MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD thread, StringDescr* descriptor, const char* text,
                                    uint16_t length) KX_NOEXCEPT;
 

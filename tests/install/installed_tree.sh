@@ -20,7 +20,7 @@ read -ra flags < <(PKG_CONFIG_PATH=$tree/$libdir/pkgconfig pkg-config --cflags -
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/minimal/host.c" "${flags[@]}" -o host
 [[ $(LD_LIBRARY_PATH=$tree/$libdir ./host) == "$expected" ]]
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/classes/host.c" "${flags[@]}" -o tasks
-[[ $(LD_LIBRARY_PATH=$tree/$libdir ./tasks) == $'Water the plants: done\n0 tasks are left.' ]]
+[[ $(LD_LIBRARY_PATH=$tree/$libdir ./tasks) == $'Water the plants: done\nRepot the fern, after Water the plants\n0 tasks are left.' ]]
 
 # The line in each example's opening comment builds it as it stands, into a program that finds the library.
 for example in minimal classes; do
