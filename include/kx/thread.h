@@ -129,7 +129,8 @@ KX_API void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) KX_NOEXCEPT;
 /**
  * ReDim of a dynamic array: `count` pairs of bounds, first dimension first. With `keep` the elements stay, and only the
  * last upper bound may change. Gives 10 for a fixed array, 9 for bounds that will not do or an array without a block,
- * 5 for a block whose element size is not the one that its element type stores, and 7; the array is then as it was.
+ * 5 for a block whose element type is no variable's type (flags included) or whose element size is not the one that
+ * the type stores, and 7; the array is then as it was.
  *
  * It also makes the arrays that a host passes to a script's procedure (MOXCALLPROC). An empty dynamic array is the
  * descriptor {MOX_ARRAY_DYNAMIC, 0, block}, whose block is a bare MOX_TAGARRAYBLOCK: zeroed memory of its size from

@@ -159,7 +159,8 @@ static void ArraysThatTheHostMakes(HMOX instance) {
         Fill(thread, item, &array);
 
         char before[3][16];
-        for (int16_t element = 1; element <= 3; ++element) memcpy(before[element - 1], Element(&array, element), 16);
+        for (int16_t element = 1; element <= 3; ++element)
+            memcpy(before[element - 1], Element(&array, element), item->size);
         StringDescr result = {0};
         void* arguments[] = {&result, &array};
         OK(MOXCALLPROC(thread, module, procedure, arguments));
