@@ -1,6 +1,7 @@
-/* A host that gives scripts a class of its own: objects made by New, counted references, a property and methods.
+/* A host that gives scripts a class of its own: objects made by New, counted references, a property and methods, one of
+ * which gives a String argument a new text.
  *
- *     cc host.c $(pkg-config --cflags --libs varnel-basic)
+ *     cc host.c $(pkg-config --cflags --libs varnel-basic) -Wl,-rpath,$(pkg-config --variable=libdir varnel-basic)
  */
 #include <kx/host.h>
 #include <stdio.h>
@@ -9,12 +10,15 @@
 
 static const char kScript[] =
     "Sub Main\n"
-    "    Dim first As Task, same As Task\n"
+    "    Dim first As Task, same As Task, title As String\n"
     "    Set first = New Task\n"
     "    first.Title = \"Water the plants\"\n"
     "    Set same = first\n"
     "    same.Finish\n"
     "    Print first.Title & \": \" & first.Describe(\"done\", \"to do\")\n"
+    "    title = \"Repot the fern\"\n"
+    "    first.TradeTitle title\n"
+    "    Print first.Title & \", after \" & title\n"
     "End Sub\n";
 
 /* The engine holds a Task through its references: each variable that holds it has one. */
@@ -70,6 +74,17 @@ static StringDescr Describe(Task* task, const char* ifDone, const char* ifNot) {
     return MOXCREATESZDESCR(thread, task->finished ? ifDone : ifNot);
 }
 
+/* A String passed by reference is the script's variable. MOXSETSTRINGDESCR gives it a new text and frees the old one,
+ * which a descriptor written over it would lose for good. */
+static void TradeTitle(Task* task, StringDescr* title) {
+    char previous[sizeof task->title];
+    HMOXTHREAD thread = NULL;
+    MOXGETCURRENTTHREAD(&thread);
+    snprintf(previous, sizeof previous, "%s", task->title);
+    snprintf(task->title, sizeof task->title, "%s", MOXDESCRTEXT(title));
+    MOXSETSTRINGDESCR(thread, title, previous, (uint16_t)strlen(previous));
+}
+
 #define TEXT (MOX_TYPE_STRING | MOX_TYPE_BYVAL)
 #define SPECIAL(text, function)                                                                           \
     {                                                                                                     \
@@ -82,6 +97,7 @@ static StringDescr Describe(Task* task, const char* ifDone, const char* ifNot) {
 
 static const HostParameterEntry kNewTitle[] = {{.type = TEXT | MOX_TYPE_PUT_VALUE}};
 static const HostParameterEntry kTwoTexts[] = {{.type = TEXT}, {.type = TEXT}};
+static const HostParameterEntry kVariable[] = {{.type = MOX_TYPE_STRING}};
 
 static const HostMethodEntry kTaskMembers[] = {
     SPECIAL("_new", NewTask),
@@ -91,6 +107,8 @@ static const HostMethodEntry kTaskMembers[] = {
     {MEMBER("Title", MOX_INVOKE_PUT, MOX_TYPE_NO_VALUE, PutTitle), .parameters = kNewTitle, .parameterCount = 1},
     {MEMBER("Finish", MOX_INVOKE_METHOD, MOX_TYPE_NO_VALUE, Finish)},
     {MEMBER("Describe", MOX_INVOKE_METHOD, MOX_TYPE_STRING, Describe), .parameters = kTwoTexts, .parameterCount = 2},
+    {MEMBER("TradeTitle", MOX_INVOKE_METHOD, MOX_TYPE_NO_VALUE, TradeTitle), .parameters = kVariable,
+     .parameterCount = 1},
 };
 
 static int16_t Console(const StringDescr* text, StringDescr* reply) {

@@ -1,6 +1,6 @@
 /* A whole host: it gives scripts one procedure of its own, and runs a script that calls it.
  *
- *     cc host.c $(pkg-config --cflags --libs varnel-basic)
+ *     cc host.c $(pkg-config --cflags --libs varnel-basic) -Wl,-rpath,$(pkg-config --variable=libdir varnel-basic)
  */
 #include <kx/host.h>
 #include <stdio.h>

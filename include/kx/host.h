@@ -54,8 +54,9 @@ KX_API MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t reserved, KXSTATEMENTPROC
 /** Ends a client, and its editor unless `keepEditor` is set: MOXTERMINATE ends its instance, which releases the
  *  objects and frees the strings that its Globals hold.
  *  Inside a run, or a call that is being served for the editor, it gives -1104 and the client stays. From a routine
- *  that a script calls, the run is also asked to halt: KXRUN then ends, and MOXCALLPROC returns MOX_HALTED, without
- *  running another statement. Call KXTERMINATE again once the run has returned. */
+ *  that a script calls, or from the client's statement callback, the run is also asked to halt: KXRUN then ends with
+ *  MOX_HALTED in the error record, a success, and MOXCALLPROC returns MOX_HALTED, without running another statement.
+ *  Call KXTERMINATE again once the run has returned. */
 KX_API MOXSTATUS KXTERMINATE(HKXCLIENT client, int16_t keepEditor) KX_NOEXCEPT;
 
 /** The host's own value, which its callbacks and messages are given. To read it, `client` may be null. */
@@ -75,11 +76,16 @@ typedef struct KX_PACKED ErrorRecord {
     MOXSTATUS code;
     uint16_t line;
     char procedure[41];
-    char module[KX_PATH_SIZE]; /**< A compile's source path, or a run's module name; empty for a storage. */
+    char module[KX_PATH_SIZE]; /**< A compile's source path, or a run's module name; empty for a storage, and for a
+                                *   text in memory (KXCOMPILEBUFFER, KXRUNBUFFER). */
     char text[129];
 } ErrorRecord;
 
-/** Copies the error of the last compile or run. It stays until the next one starts. */
+/** Copies the error of the last compile or run. It stays until the next one starts.
+ *  Show it after a call that returned 0. After one that returned 1 the code is 0, or the status of a run that was
+ *  stopped and so succeeded (MOX_HALTED, MOX_SUSPENDED), and the text is the general one for that code: "Varnel Basic
+ *  Error (0) - Description not available" or "Varnel Basic Internal Error (-1005) - Please contact Dravik Technical
+ *  Support". Neither is meant for a user: skip it, or say that the run was stopped. */
 KX_API MOXSTATUS KXGETERRORINFO(HKXCLIENT client, ErrorRecord* error) KX_NOEXCEPT;
 KX_API MOXSTATUS KXRESETERRORINFO(HKXCLIENT client) KX_NOEXCEPT;
 
@@ -235,7 +241,8 @@ KX_API MOXSTATUS KXREGISTERCONSTS(HKXCLIENT client, const KXVALUEENTRY* table, i
 KX_API MOXSTATUS KXREGISTERCONSTSEX(HKXCLIENT client, const KXGROUPEDTABLE* table, int16_t* count) KX_NOEXCEPT;
 
 /** As MOXREGISTERDLLPROCEX. `parameterCount` counts each entry of `types` after the result, MOX_TYPE_CONTEXT and
- *  the other parameters that scripts do not see included. */
+ *  the other parameters that scripts do not see included. What the routine is given, and how it replaces a
+ *  by-reference argument, is said there. */
 KX_API MOXSTATUS KXREGISTERPROC(HKXCLIENT client, uint16_t flags, const char* name, int16_t parameterCount,
                                 const MOXTYPE* types, const char* library, int16_t ordinal) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERPROCS(HKXCLIENT client, const KXPROCENTRY* table, int16_t* count) KX_NOEXCEPT;

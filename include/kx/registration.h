@@ -17,6 +17,22 @@
  * A Variant by value (MOX_TYPE_VARIANT | MOX_TYPE_BYVAL) is a copy of the engine's temporary, whose string the engine
  * frees, and whose object it releases, after the call: the routine never clears it (MOXVARIANTCLEAR), or that happens
  * twice.
+ *
+ * A parameter without MOX_TYPE_BYVAL is the script's variable itself. A routine that gives it a new value frees what
+ * it held, since nothing else will: what is lost so lies in the engine's own heaps, where neither valgrind nor the
+ * sanitizers see it.
+ *
+ *     int16_t* ... int64_t*   store the new number; script data is packed, so use memcpy where it may be unaligned
+ *     StringDescr*            MOXSETSTRINGDESCR(thread, text, new, length), which frees or reuses the old text; a
+ *                             descriptor overwritten with MOXCREATESZDESCR loses it
+ *     MOX_TAGVARIANT*         MOXVARIANTCLEAR first; then the type and the value: a string from MOXALLOCSTRING, or
+ *                             an object with one reference for the variable and its class number in `classWord`
+ *     void**, of a class      release the old object (its _decRef) and store the new one with one reference: the
+ *                             slot holds the variable's own, and the engine adds or releases none
+ *     MOX_TAGARRAY*           MOXREDIM for new bounds (10 for a fixed array); the elements as above
+ *
+ * MOXSETSTRINGDESCR needs the thread: MOXCONTEXT(context, MOX_CONTEXT_THREAD, &thread) of a MOX_TYPE_CONTEXT
+ * parameter, or MOXGETCURRENTTHREAD.
  */
 #ifndef KX_REGISTRATION_H
 #define KX_REGISTRATION_H
@@ -86,7 +102,9 @@ KX_API MOXSTATUS MOXREGISTERCONST(HMOX instance, const char* name, MOXTYPE type,
 KX_API MOXSTATUS MOXREGISTERVAR(HMOX instance, const char* name, MOXTYPE type, int16_t scope) KX_NOEXCEPT;
 
 /** Registers an array. With MOX_TYPE_ARRAY in `type`, `bounds` holds the lower and the upper bound of each dimension,
- *  the first dimension first; with MOX_TYPE_DYNAMIC_ARRAY, `dimensions` is 0.
+ *  the first dimension first; with MOX_TYPE_DYNAMIC_ARRAY, `dimensions` is 0. A Global one exists, for MOXGETGLOBAL,
+ *  once a script that uses it has been loaded; until then that gives -1045. MOXREDIM says how a host makes an array
+ *  of its own.
  *
  *  Fails with -2366 (neither flag), -2364 (a number of dimensions that does not suit the flag, or an upper bound below
  *  its lower one), -2363 (no bounds), -2367 (more than 60 dimensions) or -2368 (more than 65,534 elements). */
@@ -101,7 +119,8 @@ KX_API MOXSTATUS MOXSETDEFAULTVARIABLE(HMOX instance, const char* name) KX_NOEXC
 
 typedef struct KX_PACKED MOX_TYPEFIELD {
     char name[41];
-    MOXTYPE type;
+    MOXTYPE type;    /**< In the host's packed struct the field is what a by-reference parameter of that type points
+                      *   to: int16_t, ..., a StringDescr for a String, `char[n]` for a String * n, a MOX_TAGVARIANT. */
     uint16_t offset; /**< Counts only with MOX_RECORD_OFFSETS. */
 } MOX_TYPEFIELD;
 

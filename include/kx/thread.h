@@ -71,7 +71,8 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  *
  * `arguments[0]` points to room for the result and is ignored for a Sub; `arguments[n]` points to parameter n.
  * Each is the value as its type stores it: int16_t, int32_t, float, double (also for Date), int64_t for Currency,
- * StringDescr, MOX_TAGVARIANT, a record's bytes, an array descriptor, or a `void*` for an object. A String or Variant
+ * StringDescr, MOX_TAGVARIANT, a record's bytes, a MOX_TAGARRAY (MOXREDIM says how a host makes one), or a `void*` for
+ * an object. A String or Variant
  * result must start out valid (zeroed will do), and what it holds is freed first; afterwards the host frees it
  * (MOXFREEDESCR, MOXVARIANTCLEAR), and releases an object result.
  *
@@ -126,9 +127,24 @@ KX_API MOXSTATUS MOXTHREADERROR(HMOXTHREAD thread, MOXSTATUS code) KX_NOEXCEPT;
 KX_API void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) KX_NOEXCEPT;
 
 /**
- * ReDim of an array that a script has passed: `count` pairs of bounds, first dimension first. With `keep` the elements
- * stay, and only the last upper bound may change. Gives 10 for a fixed array, 9 for bounds that will not do, and 7;
- * the array is then as it was.
+ * ReDim of a dynamic array: `count` pairs of bounds, first dimension first. With `keep` the elements stay, and only the
+ * last upper bound may change. Gives 10 for a fixed array, 9 for bounds that will not do or an array without a block,
+ * 5 for a block whose element type is no variable's type (flags included) or whose element size is not the one that
+ * the type stores, and 7; the array is then as it was.
+ *
+ * It also makes the arrays that a host passes to a script's procedure (MOXCALLPROC). An empty dynamic array is the
+ * descriptor {MOX_ARRAY_DYNAMIC, 0, block}, whose block is a bare MOX_TAGARRAYBLOCK: zeroed memory of its size from
+ * MOXALLOCMEM(MOXGETINSTANCEHEAP(instance), ...), in which the host sets `elementType` and `elementSize` (owner and
+ * dimensions stay 0). The elements that a host can make and read are:
+ *
+ *     MOX_TYPE_INTEGER 2     MOX_TYPE_LONG, MOX_TYPE_SINGLE 4     MOX_TYPE_DOUBLE, MOX_TYPE_CURRENCY 8
+ *     MOX_TYPE_STRING 8 (a StringDescr)    MOX_TYPE_VARIANT 16 (a MOX_TAGVARIANT, also for objects)
+ *
+ * An object variable holds the engine's handle of its object, which a host cannot make or read: pass objects in a
+ * Variant array. MOXREDIM then gives the array its bounds, with every element 0, an empty String or Empty; set them
+ * with MOXSETSTRINGDESCR, MOXALLOCSTRING and the like. The script may ReDim it again. The array stays the host's: at
+ * the end, free what each element holds (MOXFREEDESCR, MOXVARIANTCLEAR), then MOXFREEMEM(MOXARRAYBLOCK(&array)).
+ * A zeroed descriptor has no block, and so no element type: MOXREDIM gives it 9.
  */
 KX_API MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* bounds, int16_t count,
                           int16_t keep) KX_NOEXCEPT;

@@ -91,7 +91,7 @@ enum {
 typedef struct MOX_TAGVARIANT {
     uint16_t type;
     uint16_t reserved[2];
-    uint16_t classWord; /**< The class number of an object, else 0. */
+    uint16_t classWord; /**< The class number of an object, MOX_TYPE_NUMBER of its class's type; else 0. */
     union {
         int16_t integer;
         int32_t longInteger;
@@ -156,8 +156,9 @@ KX_API StringDescr MOXCREATESTRINGDESCR(HMOXTHREAD thread, const char* text, uin
 /** The same for a NUL-terminated text, which may be NULL. Empty beyond 65,535 bytes. */
 KX_API StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) KX_NOEXCEPT;
 
-/** Replaces a descriptor's text by a copy of `length` bytes. Returns 0, or 7 with the descriptor unchanged. A
- *  descriptor whose text is already free (a copy of one whose text the engine has freed since) counts as empty. */
+/** Replaces a descriptor's text by a copy of `length` bytes, freeing or reusing the old text: so a routine replaces a
+ *  String argument that a script passed by reference. Returns 0, or 7 with the descriptor unchanged. A descriptor
+ *  whose text is already free (a copy of one whose text the engine has freed since) counts as empty. */
 KX_API MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD thread, StringDescr* descriptor, const char* text,
                                    uint16_t length) KX_NOEXCEPT;
 
@@ -170,7 +171,7 @@ KX_API MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) KX_NOEXCEPT;
 #pragma pack(push, 1)
 /** An array variable. */
 typedef struct MOX_TAGARRAY {
-    uint16_t flags; /**< 0x4200; 2 is added for a dynamic array. */
+    uint16_t flags; /**< MOX_ARRAY_FIXED or MOX_ARRAY_DYNAMIC. */
     uint16_t count; /**< The number of elements. */
     uint32_t block; /**< The address of its MOX_TAGARRAYBLOCK, or 0. */
 } MOX_TAGARRAY;
@@ -190,6 +191,9 @@ typedef struct MOX_TAGARRAYBLOCK {
     MOXTYPE elementType;
 } MOX_TAGARRAYBLOCK;
 #pragma pack(pop)
+
+/** The flags of an array variable. */
+enum { MOX_ARRAY_FIXED = 0x4200, MOX_ARRAY_DYNAMIC = 0x4202 };
 
 /** An array's block, or NULL. It lasts until the array is re-dimensioned, erased or freed. */
 static inline MOX_TAGARRAYBLOCK* MOXARRAYBLOCK(const MOX_TAGARRAY* array) {

@@ -16,6 +16,10 @@ typedef struct ApiCheck {
 extern const ApiCheck kApiChecks[];
 extern const size_t kApiCheckCount;
 
+/** Those of host_values.c. */
+extern const ApiCheck kValueChecks[];
+extern const size_t kValueCheckCount;
+
 void CheckEqual(const char* file, int line, intptr_t actual, intptr_t expected);
 void CheckText(const char* file, int line, const char* actual, const char* expected);
 

@@ -16,17 +16,24 @@ void CheckText(const char* file, int line, const char* actual, const char* expec
 
 namespace {
 
-using HostInC = testing::TestWithParam<size_t>;
+using HostInC = testing::TestWithParam<const ApiCheck*>;
 
 TEST_P(HostInC, Checks) {
     HMOX instance = nullptr;
     ASSERT_EQ(MOXINITIATE(&instance, 0), 0);
-    kApiChecks[GetParam()].run(instance);
+    GetParam()->run(instance);
     EXPECT_EQ(MOXTERMINATE(instance), 0);
     EXPECT_EQ(ShapesAlive(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, HostInC, testing::Range<size_t>(0, kApiCheckCount),
-                         [](const auto& check) { return kApiChecks[check.param].name; });
+std::vector<const ApiCheck*> AllChecks() {
+    std::vector<const ApiCheck*> checks;
+    for (size_t index = 0; index < kApiCheckCount; ++index) checks.push_back(&kApiChecks[index]);
+    for (size_t index = 0; index < kValueCheckCount; ++index) checks.push_back(&kValueChecks[index]);
+    return checks;
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostInC, testing::ValuesIn(AllChecks()),
+                         [](const auto& check) { return check.param->name; });
 
 }  // namespace

@@ -87,6 +87,34 @@ TEST_F(Running, AStoppedRunIsASuccessAndLeavesNothingBehind) {
     EXPECT_EQ(ticks, 2);
 }
 
+TEST_F(Running, TheRecordOfARunThatSucceedsHoldsItsStatusAndNoTextToShow) {
+    const struct {
+        const char* statements;
+        bool terminates;  // KXTERMINATE from the statement callback, which halts the run
+        MOXSTATUS code;
+        const char* text;
+    } cases[] = {{"Print \"one\"", false, 0, "Varnel Basic Error (0) - Description not available"},
+                 {"Do\nLoop", true, MOX_HALTED,
+                  "Varnel Basic Internal Error (-1005) - Please contact Dravik Technical Support"}};
+    MOXSTATUS terminated = 0;
+    for (const auto& [statements, terminates, code, text] : cases) {
+        onStatement = [&, terminates](MOXSTATUS reason) {
+            if (terminates) terminated = KXTERMINATE(client, 0);
+            return reason;
+        };
+        EXPECT_EQ(runText(Main(statements)), terminates ? "" : "one\n") << statements;
+        const ErrorRecord error = lastError();
+        EXPECT_EQ(error.code, code) << statements;
+        EXPECT_STREQ(error.text, text);
+        EXPECT_STREQ(error.module, "");
+    }
+    EXPECT_EQ(terminated, -1104);
+
+    // A failure from a text in memory names no module either.
+    EXPECT_EQ(runText(Main("Error 5")), "error 5@2");
+    EXPECT_STREQ(lastError().module, "");
+}
+
 TEST_F(Running, AClientOutlivesAnAttemptToEndItInARun) {
     onPrint = [&] { EXPECT_EQ(KXTERMINATE(client, 0), -1104); };
     runText(Main("Print 1"));

@@ -20,7 +20,15 @@ read -ra flags < <(PKG_CONFIG_PATH=$tree/$libdir/pkgconfig pkg-config --cflags -
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/minimal/host.c" "${flags[@]}" -o host
 [[ $(LD_LIBRARY_PATH=$tree/$libdir ./host) == "$expected" ]]
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/classes/host.c" "${flags[@]}" -o tasks
-[[ $(LD_LIBRARY_PATH=$tree/$libdir ./tasks) == $'Water the plants: done\n0 tasks are left.' ]]
+[[ $(LD_LIBRARY_PATH=$tree/$libdir ./tasks) == $'Water the plants: done\nRepot the fern, after Water the plants\n0 tasks are left.' ]]
+
+# The line in each example's opening comment builds it as it stands, into a program that finds the library.
+for example in minimal classes; do
+    line=$(sed -n 's/^ \*     \(cc host\.c .*\)$/\1/p' "$source/examples/$example/host.c")
+    [[ -n $line ]]
+    (cd "$source/examples/$example" && PKG_CONFIG_PATH=$tree/$libdir/pkgconfig eval "$line -o '$scratch/$example'")
+done
+[[ $(./minimal) == "$expected" && $(./classes) == "Water the plants: done"* ]]
 
 cmake -S "$source/examples/minimal" -B with-cmake -G Ninja -D CMAKE_PREFIX_PATH="$tree" >/dev/null
 cmake --build with-cmake >/dev/null

@@ -15,6 +15,8 @@
 #include "engine/core/interpreter/runtime_call.h"
 #include "engine/core/interpreter/ticks.h"
 #include "engine/core/modules/module.h"
+#include "engine/core/values/object_handle.h"
+#include "engine/core/values/type_handle.h"
 
 namespace kx {
 namespace {
@@ -31,6 +33,28 @@ MOXSTATUS ExportOnThread(MOX_HCONTEXT handle, Body&& body) noexcept {
     const Context* const context = Context::fromHandle(handle);
     if (context == nullptr) return ToStatus(Error::NullContext);
     return ExportOnThread(static_cast<HMOXTHREAD>(context->thread()), body);
+}
+
+/// Whether an array's head gives its elements the size that their type stores. A host makes the head of the arrays
+/// that it passes to scripts, and the engine lays out, copies and releases elements by it.
+bool ElementsFitTheirType(const MOX_TAGARRAYBLOCK& head) {
+    const TypeHandle type = TypeHandle::fromBits(head.elementType);
+    if (type.word != static_cast<uint16_t>(type.code()) || !IsValueType(type)) return false;
+    const auto fits = [&](size_t size) { return head.elementSize == size; };
+    if (type.isObject()) return fits(sizeof(ObjectSlot));
+    switch (type.code()) {
+        case TypeCode::Integer: return fits(sizeof(int16_t));
+        case TypeCode::Long:
+        case TypeCode::Single:
+        case TypeCode::Adt: return fits(sizeof(int32_t));
+        case TypeCode::Double:
+        case TypeCode::Currency:
+        case TypeCode::Date: return fits(sizeof(int64_t));
+        case TypeCode::String: return fits(sizeof(StringDescr));
+        case TypeCode::Variant: return fits(sizeof(MOX_TAGVARIANT));
+        case TypeCode::FixedString: return type.number != 0 && fits(type.number);
+        default: return head.elementSize != 0;  // A record is as long as its type says.
+    }
 }
 
 /// Stores through a pointer that the host may have left null.
@@ -201,6 +225,7 @@ MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* boun
                    int16_t keep) noexcept {
     return ExportOnInstance(instance, [&](Instance& owner) {
         if (array == nullptr) return Error::InvalidProcedureCall;
+        if (array->block != 0 && !ElementsFitTheirType(*MOXARRAYBLOCK(array))) return Error::InvalidProcedureCall;
         const size_t dimensions = bounds != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
         return RedimArray(owner.context, *reinterpret_cast<ArrayDescr*>(array),
                           {reinterpret_cast<const ArrayBounds*>(bounds), dimensions}, keep != 0);
