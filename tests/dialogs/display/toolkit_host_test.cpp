@@ -73,6 +73,42 @@ TEST_P(ToolkitHostTest, ItsEventsAreHandledInDoEventsAndBoxesAndNeverBetweenStat
               "click while the script runs\nDoEvents: 1  1 \nNo DoEvents: 0  0 \nclick after it\nclicks 2\n");
 }
 
+TEST_P(ToolkitHostTest, ARunThatAHandlerStartsInDoEventsHasItsOwnDoEventsHandleTheHostsEventsAtEveryDepth) {
+    // Each click while a run waits in DoEvents starts the script again, from the click's handler, down to the
+    // deepest run that a client allows, where a click is only counted.
+    const std::string script = folder.write("test.kxs", R"(
+Sub Main
+    Dim ticks As Long, clicks As Long, depth As Integer
+    depth = HostDepth()
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "ready" & depth For Output As 1: Close 1
+    Do: DoEvents: Loop While Dir$("go" & depth) = ""
+    Print "Depth"; depth; Sgn(HostTicks() - ticks); HostClicks() - clicks
+End Sub
+)");
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), GetParam(), "--nest", script}};
+    if (std::string_view{GetParam()} == "qt") VirtualDisplay::waitForWindow("Toolkit Host");
+    constexpr int kDeepest = 5;
+    std::string expected;
+    for (int depth = 1; depth <= kDeepest; ++depth) {
+        ASSERT_TRUE(WaitUntil([&] { return folder.has("ready" + std::to_string(depth)); })) << host.output();
+        click();
+        expected += "click while the script runs\n";
+    }
+    // The innermost run ends first; each has had the timer, and the clicks made while it and those inside it ran.
+    for (int depth = kDeepest; depth >= 1; --depth) {
+        usleep(100'000);
+        folder.write("go" + std::to_string(depth), "");
+        const std::string line =
+            "Depth " + std::to_string(depth) + "  1  " + std::to_string(kDeepest + 1 - depth) + " \n";
+        EXPECT_TRUE(host.waitForOutput(line)) << host.output();
+        expected += line;
+    }
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), expected + "clicks 5\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Toolkits, ToolkitHostTest, testing::Values("qt", "glib", "pump"));
 
 TEST(QtHost, ADialogIsRepaintedWhileItsFunctionLoops) {
