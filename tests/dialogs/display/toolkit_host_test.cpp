@@ -140,6 +140,27 @@ End Sub
     EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
 }
 
+TEST(QtHost, ThatClosesItsWindowWhileABoxIsUpEndsOnceTheBoxHasGone) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    const std::string script = folder.write("test.kxs", R"(
+Sub Main
+    MsgBox "Shown", 0, "Box"
+    Print "after the box"
+End Sub
+)");
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
+    VirtualDisplay::waitForWindow("Box");
+    // The host's own code closes the window that owns the box; the box stays.
+    folder.write("close", "");
+    EXPECT_TRUE(WaitUntil([] { return VirtualDisplay::findWindow("Toolkit Host").empty(); }));
+    EXPECT_FALSE(VirtualDisplay::findWindow("Box").empty());
+    EXPECT_FALSE(host.hasEnded());
+    VirtualDisplay::press("Return");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), "after the box\nclicks 0\n");
+}
+
 /// Python, to which the library can be loaded: with the sanitizer's runtime first when the library has one.
 std::vector<std::string> Python() {
     std::vector<std::string> python{"/usr/bin/python3"};

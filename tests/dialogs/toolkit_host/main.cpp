@@ -6,7 +6,7 @@
 //                                               reaches
 //
 //     --owner WINDOW   the scripts' boxes belong to the X11 window WINDOW, of another program, and the host shows no
-//                      window of its own
+//                      window of its own; without it, those of the Qt host belong to its window
 //     --edit           starts the editor for the first client, which ends with it
 //     --nest           a click while a script runs starts that script again from the click's handler, in the same
 //                      client, while the runs nest less than five deep
@@ -17,7 +17,8 @@
 // HostDepth, and the paints of the Qt windows that are not the host's through DialogPaints. While it is idle, its loop
 // watches the library's descriptor, as a host's loop should. Once the last script has ended, the host goes on until a
 // file "end" appears in the current folder, and then prints the clicks that it handled, unless it had no window of its
-// own to click.
+// own to click. The Qt host's window closes itself when a file "close" appears, and the host then ends as a Qt program
+// does when its last window closes.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -57,6 +58,7 @@ Options options;
 int32_t ticks = 0;
 int32_t clicks = 0;
 int32_t dialogPaints = 0;
+uintptr_t ownWindow = 0;
 bool isRunning = false;
 int32_t depth = 0;
 HKXCLIENT runningClient = nullptr;
@@ -136,7 +138,7 @@ int16_t OwnPump(HKXCLIENT, intptr_t) {
 /// Runs one script in a client of its own.
 void RunScript(const char* script, KXPUMPPROC pump, bool edits) {
     HKXCLIENT client = nullptr;
-    const HKXWINDOW window = KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", options.owner);
+    const HKXWINDOW window = KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", options.owner ? options.owner : ownWindow);
     if (KXINITIATE(window, 0, OnStatement, Console, pump, &client) != 0) {
         hasFailed = true;
         return;
@@ -178,12 +180,18 @@ void RunQtHost(int count, char** arguments) {
         button->resize(200, 100);
         QObject::connect(&*button, &QPushButton::clicked, Click);
         button->show();
+        ownWindow = button->winId();
     }
     PaintCounter paints{button ? &*button : nullptr};
     application.installEventFilter(&paints);
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [] {
+    QObject::connect(&timer, &QTimer::timeout, [&button, isClosed = false]() mutable {
         ++ticks;
+        // Once, as a host's own code would.
+        if (button && !isClosed && access("close", F_OK) == 0) {
+            isClosed = true;
+            button->close();
+        }
         if (HasEnded()) QApplication::quit();
     });
     timer.start(kTickMilliseconds);
