@@ -7,7 +7,8 @@
 namespace kx::platform {
 
 void HeldQuit::setDialogShown(bool shown) {
-    if (shown == isWatching_) return;
+    // A host may have ended its application before the last dialog goes.
+    if (shown == isWatching_ || !qApp) return;
     isWatching_ = shown;
     if (shown) {
         qApp->installEventFilter(this);
