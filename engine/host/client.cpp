@@ -52,12 +52,10 @@ public:
 
 private:
     bool dispatch() override {
-        // A host's pump that pumps ours would lead straight back here. It may also end its client meanwhile.
-        static bool isPumping = false;
-        if (isPumping) return false;
-        isPumping = true;
-        client_.host.pump(&client_, client_.host.data);
-        isPumping = false;
+        // A host's pump that pumps ours would lead straight back here. It may also end its client meanwhile, so the
+        // guard outlives us.
+        static platform::ReentryGuard reentry;
+        if (const platform::ReentryGuard::Entry entry{reentry}; entry) client_.host.pump(&client_, client_.host.data);
         return false;
     }
 

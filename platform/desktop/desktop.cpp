@@ -43,7 +43,8 @@ private:
         alarm_.cancel();
         if (!desktop_.isAlive()) return false;
         const TrapsMasked masked;
-        const bool hadWork = desktop_.dispatch();
+        const ReentryGuard::Entry entry{reentry_};
+        const bool hadWork = desktop_.dispatch(static_cast<bool>(entry));
         if (desktop_.needsDispatching()) alarm_.set(kLookMilliseconds);
         return hadWork;
     }
@@ -68,6 +69,7 @@ private:
 
     Desktop& desktop_;
     Alarm alarm_;
+    ReentryGuard reentry_;
 };
 
 /// Never destroyed, like the toolkit behind it.
@@ -80,11 +82,9 @@ public:
 
 private:
     bool dispatch() override {
+        if (OpenedDesktop() || !IsInGlibLoop()) return false;
         // A host's handler that pumps would lead straight back here.
-        if (OpenedDesktop() || isDispatching_ || !IsInGlibLoop()) return false;
-        isDispatching_ = true;
-        DispatchGlibContext();
-        isDispatching_ = false;
+        if (const ReentryGuard::Entry entry{reentry_}; entry) DispatchGlibContext();
         return false;
     }
 
@@ -94,7 +94,7 @@ private:
     bool servesHost() const override { return true; }
 
     static constexpr int kLookMilliseconds = 20;
-    bool isDispatching_ = false;
+    ReentryGuard reentry_;
 };
 
 }  // namespace

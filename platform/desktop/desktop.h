@@ -46,8 +46,10 @@ public:
 
     // For the pump.
 
-    /// Handles the waiting events, and says whether a dialog had any.
-    virtual bool dispatch() = 0;
+    /// Handles the waiting events, and says whether a dialog had any. Without `handlesEvents` it only passes on the
+    /// input that the dialogs hold: a call inside an earlier one in the same run, as a host's notifier on the pump's
+    /// descriptor makes it, must not handle the events that the outer call is handling already.
+    virtual bool dispatch(bool handlesEvents) = 0;
     /// Shows what has changed in the dialogs, and handles no event of anybody else's.
     virtual void repaintDialogs() = 0;
     virtual void sleep(int descriptor, int milliseconds) = 0;

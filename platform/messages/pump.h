@@ -40,6 +40,53 @@ private:
     int descriptor_ = -1;
 };
 
+/// A run of a script, for as long as it lives. A host's handler may start one from inside a dispatch, and it is then
+/// an event loop of its own, as a modal dialog of the host's would be: its sources dispatch afresh, however deep.
+class NestedRun {
+public:
+    NestedRun() { ++depth_; }
+    NestedRun(const NestedRun&) = delete;
+    NestedRun& operator=(const NestedRun&) = delete;
+    ~NestedRun() { --depth_; }
+
+    /// How many runs are in progress, each inside the one before.
+    static int depth() { return depth_; }
+
+private:
+    static inline int depth_ = 0;
+};
+
+/// Keeps a source's dispatch from running inside itself, as a handler that pumps, or a host's notifier on the pump's
+/// descriptor, would have it; in a run that started meanwhile it may dispatch again.
+class ReentryGuard {
+public:
+    /// Marks the guard entered for as long as it lives, unless it is inside an earlier entry in the same run.
+    class Entry {
+    public:
+        explicit Entry(ReentryGuard& guard) : guard_(guard), outerDepth_(guard.depth_) {
+            isEntered_ = outerDepth_ != NestedRun::depth();
+            if (isEntered_) guard_.depth_ = NestedRun::depth();
+        }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry() {
+            if (isEntered_) guard_.depth_ = outerDepth_;
+        }
+
+        /// False inside an earlier entry of the same run: the caller must not dispatch again.
+        explicit operator bool() const { return isEntered_; }
+
+    private:
+        ReentryGuard& guard_;
+        int outerDepth_;
+        bool isEntered_;
+    };
+
+private:
+    /// The depth of the run in which the innermost entry dispatches; -1 when none does.
+    int depth_ = -1;
+};
+
 /// Dispatches every source once, without blocking, and says whether any had work.
 bool PumpMessages();
 

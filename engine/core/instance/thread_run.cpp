@@ -11,6 +11,7 @@
 #include "engine/core/interpreter/run_driver.h"
 #include "engine/core/interpreter/runtime_call.h"
 #include "engine/core/modules/loader.h"
+#include "platform/messages/pump.h"
 
 namespace kx {
 namespace {
@@ -42,6 +43,8 @@ public:
 
 private:
     EngineFpuScope fpu_;
+    // A host's handler that started the run from inside a dispatch has its events handled in the run's waits again.
+    platform::NestedRun nested_;
     moxThread* outerThread_;
     EscapePoint* outerEscape_;
     FpErrorRoutine outerFaultRoutine_;

@@ -27,6 +27,7 @@ void OwnerWindow::adoptDialog() {
     if (widget_ && widget_->windowHandle()) {
         dialog_->windowHandle()->setTransientParent(widget_->windowHandle());
         widget_->windowHandle()->installEventFilter(this);
+        widget_->installEventFilter(this);
     } else if (area() && QGuiApplication::platformName() == "xcb") {
         foreign_.reset(QWindow::fromWinId(id_));
         dialog_->setWindowModality(Qt::WindowModal);
@@ -58,11 +59,16 @@ void OwnerWindow::activate() {
     }
 }
 
-bool OwnerWindow::eventFilter(QObject*, QEvent* event) {
+bool OwnerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (isUsable_ || !dialog_ || !dialog_->isVisible()) return false;
+    // Only the widget hears whether a close is the user's or the host's own code's; the window hears the input.
+    if ((watched == widget_) != (event->type() == QEvent::Close)) return false;
     switch (event->type()) {
-        case QEvent::MouseButtonPress:
         case QEvent::Close:
+            // As with a modal dialog of the toolkit's own, the host's code may close its window; only the user may not.
+            if (!event->spontaneous()) return false;
+            [[fallthrough]];
+        case QEvent::MouseButtonPress:
             dialog_->activateWindow();
             event->ignore();
             return true;

@@ -11,7 +11,6 @@
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QMimeData>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -104,16 +103,13 @@ public:
         return !views_.focusReturn.hasExpired() || std::any_of(views_.all.begin(), views_.all.end(), awaitsFocus);
     }
 
-    bool dispatch() override {
+    bool dispatch(bool handlesEvents) override {
         const uint64_t reportsBefore = views_.reports;
         deliverHeldInput();
         // A host's notifier on the pump's own descriptor leads straight back here, for GLib's dispatcher serves
-        // notifiers whatever the flags say. The outer call is handling the events already, and the pump goes on to
-        // the sources after us, which are what keeps the descriptor readable.
-        if (!isDispatching_) {
-            const QScopedValueRollback dispatching{isDispatching_, true};
-            QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-        }
+        // notifiers whatever the flags say. Then the outer call is handling the events already, and the pump goes on
+        // to the sources after us, which are what keeps the descriptor readable.
+        if (handlesEvents) QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         // In a host's application that would also delete what the host is still using; its own loop sees to ours.
         if (ownsApplication_) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // What the events just handled have told may be what held input waits for.
@@ -165,7 +161,6 @@ private:
 
     WindowSystem* windowSystem_;
     bool ownsApplication_;
-    bool isDispatching_ = false;
     OpenViews views_;
 };
 

@@ -295,6 +295,7 @@ void QtDialogView::show() {
     window_->show();
     window_->activateWindow();
     owner_.setDialogShown(true);
+    views_.quit.setDialogShown(true);
 }
 
 void QtDialogView::dismiss() {
@@ -302,9 +303,17 @@ void QtDialogView::dismiss() {
     heldInput_.clear();
     focusArrival_.setRemainingTime(0);
     owner_.setDialogShown(false);
-    if (!window_ || !window_->isVisible()) return;
+    const auto isShown = [](const QtDialogView* view) { return view->window_ && view->window_->isVisible(); };
+    const auto updateQuit = [&] {
+        views_.quit.setDialogShown(std::any_of(views_.all.begin(), views_.all.end(), isShown));
+    };
+    if (!isShown(this)) {
+        updateQuit();
+        return;
+    }
     const bool hadKeyboard = window_->isActiveWindow();
     window_->hide();
+    updateQuit();
     views_.focusReturn.setRemainingTime(kFocusReturnMilliseconds);
     if (!hadKeyboard) return;
     ownerDialog_ && ownerDialog_->window_ ? ownerDialog_->window_->activateWindow() : owner_.activate();

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/desktop/qt/dialog_controls.h"
+#include "platform/desktop/qt/held_quit.h"
 #include "platform/desktop/qt/owner_window.h"
 
 namespace kx::platform {
@@ -24,6 +25,7 @@ struct OpenViews {
     uint64_t reports = 0;  ///< Counts what they have told their listeners.
     /// Runs while the window manager is finding the keyboard another window, after a dialog has gone.
     QDeadlineTimer focusReturn{0};
+    HeldQuit quit;
 };
 
 class QtDialogView final : public QObject, public DialogView, DialogListener, QAbstractNativeEventFilter {

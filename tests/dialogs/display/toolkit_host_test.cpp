@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,45 @@ Sub Main
     Print "No DoEvents:"; HostTicks() - ticks; HostClicks() - clicks
 End Sub
 )";
+
+/// Each click while a run waits in DoEvents starts the script again, from the click's handler, down to the deepest run
+/// that a client allows, where a click is only counted.
+const char* const kNestingScript = R"(
+Sub Main
+    Dim ticks As Long, clicks As Long, depth As Integer
+    depth = HostDepth()
+    ticks = HostTicks(): clicks = HostClicks()
+    Open "ready" & depth For Output As 1: Close 1
+    Do: DoEvents: Loop While Dir$("go" & depth) = ""
+    Print "Depth"; depth; Sgn(HostTicks() - ticks); HostClicks() - clicks
+End Sub
+)";
+constexpr int kDeepestNesting = 5;
+
+/// Clicks at each depth once it waits, then lets the runs end from the innermost out, each once it has had the timer;
+/// and gives what the host should have printed, with `afterEachRun` after each run's own line.
+std::string ClickThroughNestedRuns(const ScratchFolder& folder, BackgroundProgram& host,
+                                   const std::function<void()>& click, const std::string& afterEachRun = "") {
+    std::string expected;
+    for (int depth = 1; depth <= kDeepestNesting; ++depth) {
+        if (!WaitUntil([&] { return folder.has("ready" + std::to_string(depth)); })) {
+            ADD_FAILURE() << "no run at depth " << depth << ": " << host.output() << host.errors();
+            return expected;
+        }
+        click();
+        expected += "click while the script runs\n";
+    }
+    for (int depth = kDeepestNesting; depth >= 1; --depth) {
+        usleep(100'000);
+        folder.write("go" + std::to_string(depth), "");
+        // Each has had the clicks made while it and those inside it ran.
+        const std::string line =
+            "Depth " + std::to_string(depth) + "  1  " + std::to_string(kDeepestNesting + 1 - depth) + " \n";
+        EXPECT_TRUE(host.waitForOutput(line)) << host.output();
+        expected += line + afterEachRun;
+    }
+    return expected;
+}
 
 class ToolkitHostTest : public testing::TestWithParam<const char*> {
 protected:
@@ -73,6 +113,16 @@ TEST_P(ToolkitHostTest, ItsEventsAreHandledInDoEventsAndBoxesAndNeverBetweenStat
               "click while the script runs\nDoEvents: 1  1 \nNo DoEvents: 0  0 \nclick after it\nclicks 2\n");
 }
 
+TEST_P(ToolkitHostTest, ARunThatAHandlerStartsInDoEventsHasItsOwnDoEventsHandleTheHostsEventsAtEveryDepth) {
+    const std::string script = folder.write("test.kxs", kNestingScript);
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), GetParam(), "--nest", script}};
+    if (std::string_view{GetParam()} == "qt") VirtualDisplay::waitForWindow("Toolkit Host");
+    const std::string expected = ClickThroughNestedRuns(folder, host, [&] { click(); });
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), expected + "clicks 5\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Toolkits, ToolkitHostTest, testing::Values("qt", "glib", "pump"));
 
 TEST(QtHost, ADialogIsRepaintedWhileItsFunctionLoops) {
@@ -102,6 +152,27 @@ End Sub
     BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
     EXPECT_EQ(host.wait(), 0) << host.errors();
     EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
+}
+
+TEST(QtHost, ThatClosesItsWindowWhileABoxIsUpEndsOnceTheBoxHasGone) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    const std::string script = folder.write("test.kxs", R"(
+Sub Main
+    MsgBox "Shown", 0, "Box"
+    Print "after the box"
+End Sub
+)");
+    BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
+    VirtualDisplay::waitForWindow("Box");
+    // The host's own code closes the window that owns the box; the box stays.
+    folder.write("close", "");
+    EXPECT_TRUE(WaitUntil([] { return VirtualDisplay::findWindow("Toolkit Host").empty(); }));
+    EXPECT_FALSE(VirtualDisplay::findWindow("Box").empty());
+    EXPECT_FALSE(host.hasEnded());
+    VirtualDisplay::press("Return");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), "after the box\nclicks 0\n");
 }
 
 /// Python, to which the library can be loaded: with the sanitizer's runtime first when the library has one.
@@ -176,6 +247,25 @@ End Sub
         "click while the script runs\nDoEvents: 1  1 \n 7  0 \nNo DoEvents: 0  0 \nclick while the script "
         "runs\nq|\nran\n";
     EXPECT_EQ(host.output(), run + run + "clicks 4\n");
+}
+
+TEST(GtkHost, ARunThatItsButtonStartsInDoEventsHasItsOwnDoEventsHandleItsEventsAtEveryDepth) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    // A box first, so that the runs share the loop with the library's own application.
+    const std::string box = folder.write("box.kxs", "Sub Main\n    MsgBox \"Shown\", 0, \"Box\"\nEnd Sub\n");
+    const std::string script = folder.write("test.kxs", kNestingScript);
+    std::vector<std::string> arguments = Python();
+    arguments.insert(arguments.end(), {SourcePath("tests/dialogs/gtk_host/host.py"), "--nest",
+                                       BuiltPath("lib/libKX220E.so"), box, script});
+    BackgroundProgram host{arguments};
+    VirtualDisplay::waitForWindow("Box");
+    VirtualDisplay::press("Return");
+    const std::string expected = ClickThroughNestedRuns(
+        folder, host, [] { VirtualDisplay::click(VirtualDisplay::waitForWindow("Gtk Host"), 10, 10); }, "ran\n");
+    folder.write("end", "");
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_EQ(host.output(), "ran\n" + expected + "clicks 5\n");
 }
 
 /// The processes that `parent` has started and not yet reaped, running or ended.

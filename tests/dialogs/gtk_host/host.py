@@ -1,9 +1,11 @@
 """A GTK 3 program that runs scripts from its own loop, the way a handler of its would, through the library that it is
-given: host.py LIBRARY SCRIPT...
+given: host.py [--nest] LIBRARY SCRIPT...
 
 Its window "Gtk Host" is the owner of the scripts' boxes, and holds a button; its timer ticks every 20 ms, and scripts
-read both counts through HostTicks and HostClicks. It prints each click and each run's end; once the last script has
-ended, it goes on until a file "end" appears in the current folder, and then prints the clicks that it handled."""
+read both counts through HostTicks and HostClicks, and how deep the runs nest through HostDepth. With --nest, a click
+while a script runs starts that script again from the button's handler, in the same client, while the runs nest less
+than five deep. It prints each click and each run's end; once the last script has ended, it goes on until a file "end"
+appears in the current folder, and then prints the clicks that it handled."""
 import ctypes
 import os
 import sys
@@ -17,9 +19,12 @@ from gi.repository import GdkX11, GLib, Gtk  # noqa: E402,F401
 
 MOX_PROC_ADDRESS = 0x0200
 MOX_TYPE_LONG = 0x81
+DEEPEST_NESTING = 5
 
-kx = ctypes.CDLL(sys.argv[1])
-state = {"ticks": 0, "clicks": 0, "running": False, "done": False}
+nests = sys.argv[1] == "--nest"
+arguments = sys.argv[2:] if nests else sys.argv[1:]
+kx = ctypes.CDLL(arguments[0])
+state = {"ticks": 0, "clicks": 0, "running": False, "done": False, "depth": 0, "client": None, "script": None}
 
 STATEMENT = ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int16)
 CONSOLE = ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.c_void_p, ctypes.c_void_p)
@@ -49,21 +54,28 @@ def console(text, _):
 
 
 callbacks = [STATEMENT(lambda client, data, code: code), CONSOLE(console), LONG(lambda: state["ticks"]),
-             LONG(lambda: state["clicks"])]
+             LONG(lambda: state["clicks"]), LONG(lambda: state["depth"])]
+
+
+def run(client, script):
+    state["depth"] += 1
+    succeeded = kx.KXRUN(client, script, b"", 0, 0)
+    state["depth"] -= 1
+    return succeeded
 
 
 def run_scripts():
     owner = window.get_window().get_xid()
-    for script in sys.argv[2:]:
+    for script in arguments[1:]:
         host_window = kx.KXCREATEWINDOW(ctypes.cast(kx.DEFKXMPROC, ctypes.c_void_p), b"Gtk Host", owner)
         client = ctypes.c_void_p()
         if kx.KXINITIATE(host_window, 0, callbacks[0], callbacks[1], None, ctypes.byref(client)) != 0:
             sys.exit(2)
         types = (ctypes.c_uint16 * 1)(MOX_TYPE_LONG)
-        for name, routine in ((b"HostTicks", callbacks[2]), (b"HostClicks", callbacks[3])):
+        for name, routine in zip((b"HostTicks", b"HostClicks", b"HostDepth"), callbacks[2:]):
             kx.KXREGISTERPROC(client, MOX_PROC_ADDRESS, name, 0, types, ctypes.cast(routine, ctypes.c_void_p), 0)
-        state["running"] = True
-        succeeded = kx.KXRUN(client, script.encode(), b"", 0, 0)
+        state["running"], state["client"], state["script"] = True, client, script.encode()
+        succeeded = run(client, script.encode())
         state["running"] = False
         say("ran" if succeeded else "failed")
         kx.KXTERMINATE(client, 0)
@@ -82,6 +94,8 @@ def tick():
 def click(_):
     state["clicks"] += 1
     say("click while the script runs" if state["running"] else "click after it")
+    if nests and state["running"] and state["depth"] < DEEPEST_NESTING:
+        say("ran" if run(state["client"], state["script"]) else "failed")
 
 
 window = Gtk.Window(title="Gtk Host")

@@ -6,15 +6,19 @@
 //                                               reaches
 //
 //     --owner WINDOW   the scripts' boxes belong to the X11 window WINDOW, of another program, and the host shows no
-//                      window of its own
+//                      window of its own; without it, those of the Qt host belong to its window
 //     --edit           starts the editor for the first client, which ends with it
+//     --nest           a click while a script runs starts that script again from the click's handler, in the same
+//                      client, while the runs nest less than five deep
 //
 // The scripts run in turn, each in a client of its own; a run that fails says why on the standard error, and the next
 // one runs. Its timer ticks every 20 ms. A click is a click on the button, or a byte written to the pipe "clicks" in
-// the current folder. Scripts read both counts through HostTicks and HostClicks, and the paints of the Qt windows that
-// are not the host's through DialogPaints. While it is idle, its loop watches the library's descriptor, as a host's
-// loop should. Once the last script has ended, the host goes on until a file "end" appears in the current folder, and
-// then prints the clicks that it handled, unless it had no window of its own to click.
+// the current folder. Scripts read both counts through HostTicks and HostClicks, how deep the runs nest through
+// HostDepth, and the paints of the Qt windows that are not the host's through DialogPaints. While it is idle, its loop
+// watches the library's descriptor, as a host's loop should. Once the last script has ended, the host goes on until a
+// file "end" appears in the current folder, and then prints the clicks that it handled, unless it had no window of its
+// own to click. The Qt host's window closes itself when a file "close" appears, and the host then ends as a Qt program
+// does when its last window closes.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -40,10 +44,13 @@
 namespace {
 
 constexpr int kTickMilliseconds = 20;
+/// As deep as a client lets runs nest.
+constexpr int kDeepestNesting = 5;
 
 struct Options {
     uintptr_t owner = 0;
     bool edits = false;
+    bool nests = false;
     std::vector<const char*> scripts;
 };
 
@@ -51,7 +58,11 @@ Options options;
 int32_t ticks = 0;
 int32_t clicks = 0;
 int32_t dialogPaints = 0;
+uintptr_t ownWindow = 0;
 bool isRunning = false;
+int32_t depth = 0;
+HKXCLIENT runningClient = nullptr;
+const char* runningScript = nullptr;
 bool hasRun = false;
 bool hasFailed = false;
 GMainContext* ownContext = nullptr;
@@ -62,6 +73,10 @@ int32_t HostTicks() {
 
 int32_t HostClicks() {
     return clicks;
+}
+
+int32_t HostDepth() {
+    return depth;
 }
 
 int32_t DialogPaints() {
@@ -83,10 +98,25 @@ private:
     const QWidget* host_;
 };
 
+void ReportFailure(HKXCLIENT client) {
+    ErrorRecord error;
+    if (KXGETERRORINFO(client, &error) == 0) std::fprintf(stderr, "line %u: %s\n", error.line, error.text);
+}
+
+/// A run of the script, which may nest in another.
+bool Run(HKXCLIENT client, const char* script) {
+    ++depth;
+    const bool succeeded = KXRUN(client, script, "", 0, 0);
+    --depth;
+    if (!succeeded) ReportFailure(client);
+    return succeeded;
+}
+
 void Click() {
     ++clicks;
     std::printf("click %s\n", isRunning ? "while the script runs" : "after it");
     std::fflush(stdout);
+    if (options.nests && isRunning && depth < kDeepestNesting) hasFailed |= !Run(runningClient, runningScript);
 }
 
 int16_t Console(const StringDescr* text, StringDescr*) {
@@ -108,7 +138,7 @@ int16_t OwnPump(HKXCLIENT, intptr_t) {
 /// Runs one script in a client of its own.
 void RunScript(const char* script, KXPUMPPROC pump, bool edits) {
     HKXCLIENT client = nullptr;
-    const HKXWINDOW window = KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", options.owner);
+    const HKXWINDOW window = KXCREATEWINDOW(DEFKXMPROC, "Toolkit Host", options.owner ? options.owner : ownWindow);
     if (KXINITIATE(window, 0, OnStatement, Console, pump, &client) != 0) {
         hasFailed = true;
         return;
@@ -119,15 +149,14 @@ void RunScript(const char* script, KXPUMPPROC pump, bool edits) {
     const MOXTYPE count[] = {MOX_TYPE_LONG};
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostTicks", 0, count, MOX_PROC_ROUTINE(HostTicks), 0);
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostClicks", 0, count, MOX_PROC_ROUTINE(HostClicks), 0);
+    KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostDepth", 0, count, MOX_PROC_ROUTINE(HostDepth), 0);
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "DialogPaints", 0, count, MOX_PROC_ROUTINE(DialogPaints), 0);
     if (edits && KXEDIT(client, nullptr) != 0) std::fprintf(stderr, "the editor did not start\n");
     isRunning = true;
-    const bool succeeded = KXRUN(client, script, "", 0, 0);
+    runningClient = client;
+    runningScript = script;
+    hasFailed |= !Run(client, script);
     isRunning = false;
-    ErrorRecord error;
-    if (!succeeded && KXGETERRORINFO(client, &error) == 0)
-        std::fprintf(stderr, "line %u: %s\n", error.line, error.text);
-    hasFailed |= !succeeded;
     KXTERMINATE(client, 0);
     KXDESTROYWINDOW(window);
 }
@@ -151,12 +180,18 @@ void RunQtHost(int count, char** arguments) {
         button->resize(200, 100);
         QObject::connect(&*button, &QPushButton::clicked, Click);
         button->show();
+        ownWindow = button->winId();
     }
     PaintCounter paints{button ? &*button : nullptr};
     application.installEventFilter(&paints);
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [] {
+    QObject::connect(&timer, &QTimer::timeout, [&button, isClosed = false]() mutable {
         ++ticks;
+        // Once, as a host's own code would.
+        if (button && !isClosed && access("close", F_OK) == 0) {
+            isClosed = true;
+            button->close();
+        }
         if (HasEnded()) QApplication::quit();
     });
     timer.start(kTickMilliseconds);
@@ -188,7 +223,10 @@ void RunGlibHost(bool hasOwnContext) {
         for (char byte; read(pipe, &byte, 1) == 1;) Click();
         return true;
     };
-    attach(g_unix_fd_source_new(pipe, G_IO_IN), G_SOURCE_FUNC(readClicks), nullptr);
+    // As GDK's source of input events does, so that a click's handler may run a loop of its own.
+    GSource* const clickSource = g_unix_fd_source_new(pipe, G_IO_IN);
+    g_source_set_can_recurse(clickSource, true);
+    attach(clickSource, G_SOURCE_FUNC(readClicks), nullptr);
     const GUnixFDSourceFunc serveLibrary = [](int, GIOCondition, void*) -> gboolean {
         KXDISPATCH(0);
         return true;
@@ -216,6 +254,8 @@ int main(int count, char** arguments) {
             options.owner = std::strtoul(arguments[++next], nullptr, 10);
         } else if (option == "--edit") {
             options.edits = true;
+        } else if (option == "--nest") {
+            options.nests = true;
         } else {
             return 2;
         }
