@@ -104,6 +104,14 @@ inline void ToUpperCase(std::string_view text, char* out) {
     ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out);
 }
 
+/// A name as the code page spells it. Names take only letters that the code page has, so a name that is well-formed
+/// UTF-8 (as a host or the script editor may give it) is spelt in the code page, and any other stands as it is. A name
+/// that a script writes in UTF-8 is spelt so when it is compiled.
+std::string NameInCodePage(std::string_view name);
+
+/// Whether two names are one, ignoring case, each as NameInCodePage spells it.
+bool SameName(std::string_view a, std::string_view b);
+
 /// UTF-8 coming in, with '?' for each character that the code page lacks. Ill-formed text passes unchanged.
 std::string FromUtf8(std::string_view text);
 

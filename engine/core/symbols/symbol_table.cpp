@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
@@ -31,9 +32,10 @@ constexpr std::array<uint8_t, 256> kLowerCase = [] {
 
 // One loop for each kind of hash, since the folding of case would otherwise be decided at every character.
 template <bool kExact>
-uint16_t HashOf(std::string_view name) {
+uint16_t HashOf(std::string_view name, uint8_t& allBytes) {
     const auto byteAt = [&](size_t position) {
         const auto byte = static_cast<uint8_t>(name[position]);
+        allBytes |= byte;
         return kExact ? byte : kLowerCase[byte];
     };
 
@@ -46,11 +48,22 @@ uint16_t HashOf(std::string_view name) {
     return hash;
 }
 
+/// A name is hashed as the code page spells it, so that one given in UTF-8 finds the same symbol (SameName).
+uint16_t HashIgnoringCase(std::string_view name) {
+    uint8_t allBytes = 0;
+    const uint16_t hash = HashOf<false>(name.substr(0, kHashedLength), allBytes);
+    if (allBytes < 0x80) [[likely]]
+        return hash;
+    const std::string spelt = platform::NameInCodePage(name);
+    return HashOf<false>(std::string_view{spelt}.substr(0, kHashedLength), allBytes);
+}
+
 }  // namespace
 
 uint16_t SymbolNameHash(std::string_view name, bool exact) {
     if (name.empty()) return 0;
-    return exact ? HashOf<true>(name) : HashOf<false>(name.substr(0, kHashedLength));
+    uint8_t allBytes = 0;
+    return exact ? HashOf<true>(name, allBytes) : HashIgnoringCase(name);
 }
 
 size_t NextPrime(size_t n) {
@@ -62,7 +75,10 @@ size_t NextPrime(size_t n) {
 moxSymbol* moxSymbolTable::findHashed(std::string_view name, uint16_t hash) const {
     if (empty() || name.empty()) return nullptr;
     for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
-        if (symbol->hash_ == hash && platform::EqualsIgnoringCase(symbol->name_, name)) return symbol;
+        if (symbol->hash_ != hash) continue;
+        if (exactHash_ ? platform::EqualsIgnoringCase(symbol->name_, name) : platform::SameName(symbol->name_, name)) {
+            return symbol;
+        }
     }
     return nullptr;
 }
