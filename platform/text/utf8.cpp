@@ -199,8 +199,7 @@ std::string NameInCodePage(std::string_view name) {
     return TryFromUtf8(name).value_or(std::string{name});
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (EqualsIgnoringCase(a, b)) return true;
+bool SameNameBeyondAscii(std::string_view a, std::string_view b) {
     const auto isAscii = [](std::string_view name) {
         return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };

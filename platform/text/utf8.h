@@ -109,8 +109,13 @@ inline void ToUpperCase(std::string_view text, char* out) {
 /// that a script writes in UTF-8 is spelt so when it is compiled.
 std::string NameInCodePage(std::string_view name);
 
+/// SameName of names that differ beyond plain case folding.
+bool SameNameBeyondAscii(std::string_view a, std::string_view b);
+
 /// Whether two names are one, ignoring case, each as NameInCodePage spells it.
-bool SameName(std::string_view a, std::string_view b);
+inline bool SameName(std::string_view a, std::string_view b) {
+    return EqualsIgnoringCase(a, b) || SameNameBeyondAscii(a, b);
+}
 
 /// UTF-8 coming in, with '?' for each character that the code page lacks. Ill-formed text passes unchanged.
 std::string FromUtf8(std::string_view text);
