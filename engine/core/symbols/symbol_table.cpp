@@ -77,18 +77,22 @@ size_t NextPrime(size_t n) {
 
 moxSymbol* moxSymbolTable::findHashed(std::string_view name, uint16_t hash) const {
     if (empty() || name.empty()) return nullptr;
-    bool hasNamesake = false;
     for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
         if (symbol->hash_ != hash) continue;
         if (platform::EqualsIgnoringCase(symbol->name_, name)) return symbol;
-        hasNamesake = true;
+        return findSpeltOtherwise(name, hash);
     }
-    return hasNamesake && !exactHash_ ? findSpeltOtherwise(name, hash) : nullptr;
+    return nullptr;
 }
 
-/// A name that a host gave in UTF-8 is found by its spelling in the code page, and the other way round. Out of line,
-/// since nearly every look-up finds its symbol or no symbol of the same hash.
+/// The rest of a look-up that met another name of the same hash: a later symbol may still have the name, and a name
+/// that a host gave in UTF-8 is found by its spelling in the code page, and the other way round. Out of line, since
+/// nearly every look-up finds its symbol or no symbol of the same hash.
 moxSymbol* moxSymbolTable::findSpeltOtherwise(std::string_view name, uint16_t hash) const {
+    for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
+        if (symbol->hash_ == hash && platform::EqualsIgnoringCase(symbol->name_, name)) return symbol;
+    }
+    if (exactHash_) return nullptr;
     for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
         if (symbol->hash_ == hash && platform::SameNameBeyondAscii(symbol->name_, name)) return symbol;
     }
