@@ -102,13 +102,11 @@ TEST_F(Names, RefuseEveryCharacterThatTheCodePageLacks) {
 
 TEST_F(Names, AreOneInEveryPlaceAndEveryFile) {
     // The include file is in the code page, and its names those of the UTF-8 script.
-    folder.write("shared.mox",
-                 "Global Stra\xDF"
-                 "e As Integer\nConst CAF\xC9 = 5\n");
+    folder.write("shared.mox", "Global Stra\xDFmann As Integer\nConst CAF\xC9 = 5\n");
     const struct {
         std::string statements, printed;
     } cases[] = {
-        {"STRAßE = 7: Print straße + 1", " 8 \n"},
+        {"STRAßMANN = 7: Print straßmann + 1", " 8 \n"},
         {"Print café + Café", " 10 \n"},
         {"GoTo Schluß\nPrint 1\nSchluß:\nPrint 2", " 2 \n"},
         {"Dim größe As Größe: größe.BREITE_Ä = 3: Print GRÖßE.breite_ä", " 3 \n"},

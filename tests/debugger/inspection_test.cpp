@@ -209,18 +209,15 @@ TEST_F(InspectionTest, AScriptCalledByNameKeepsItsBreakpointsButNotItsVariables)
 
 // Names are kept in the code page, and found by either spelling, in any case.
 TEST_F(InspectionTest, NamesAreFoundInUtf8OrInTheCodePage) {
-    load(
-        "Type Maß\n    Länge As Integer\nEnd Type\nDim größe As Maß, Grün As Integer\nSub Main\n    größe.länge = "
-        "Grün\nEnd Sub\n");
-    EXPECT_EQ(variables(MOX_VAR_MODULE),
-              "Gr\xFCn=0 gr\xF6\xDF"
-              "e ");
-    const void* value = find("größe", MOX_VAR_MODULE).value;
+    const char* script =
+        "Type Maß\n    Länge As Integer\nEnd Type\n"
+        "Dim maßstab As Maß, Grün As Integer\n"
+        "Sub Main\n    maßstab.länge = Grün\nEnd Sub\n";
+    load(script);
+    EXPECT_EQ(variables(MOX_VAR_MODULE), "Gr\xFCn=0 ma\xDFstab ");
+    const void* value = find("maßstab", MOX_VAR_MODULE).value;
     ASSERT_NE(value, nullptr);
-    for (const char* name : {"GRÖßE",
-                             "GR\xD6\xDF"
-                             "E"})
-        EXPECT_EQ(find(name, MOX_VAR_MODULE).value, value) << name;
+    for (const char* name : {"MAßSTAB", "MA\xDFSTAB"}) EXPECT_EQ(find(name, MOX_VAR_MODULE).value, value) << name;
     int16_t index = -1;
     EXPECT_EQ(MOXFINDTYPE(instance(), module, MOX_VAR_MODULE, "MAß", &index), 0);
     EXPECT_EQ(MOXFINDTYPE(instance(), module, MOX_VAR_MODULE, "ma\xDF", &index), 0);
