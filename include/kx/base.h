@@ -7,6 +7,9 @@
  *    command line, the console's reply); the engine spells that as the running script's literals are. No text mixes
  *    the two: text that is well-formed UTF-8 is UTF-8, and any other is Windows-1252 byte by byte. A script in
  *    Windows-1252 gets text from outside in Windows-1252 when all of it is in the code page, and else as its UTF-8.
+ *  - Names (of procedures, variables, constants, classes, members and types) take the letters of Windows-1252, and
+ *    ignore case as LCase and UCase do. A host may give a name in Windows-1252 or in UTF-8: "Größe" in UTF-8 is the
+ *    same name as in the code page. The engine gives names back in Windows-1252, whichever encoding the script is in.
  *  - Text and tables that the host passes in are copied, unless a declaration says otherwise.
  *  - An object that the host passes in is lent for the call, unless a declaration says that a reference is taken over:
  *    the engine takes a reference of its own (_addRef) for what it keeps. What the engine hands back (a result, or an

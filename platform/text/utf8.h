@@ -104,6 +104,19 @@ inline void ToUpperCase(std::string_view text, char* out) {
     ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out);
 }
 
+/// A name as the code page spells it. Names take only letters that the code page has, so a name that is well-formed
+/// UTF-8 (as a host or the script editor may give it) is spelt in the code page, and any other stands as it is. A name
+/// that a script writes in UTF-8 is spelt so when it is compiled.
+std::string NameInCodePage(std::string_view name);
+
+/// SameName of names that differ beyond plain case folding.
+bool SameNameBeyondAscii(std::string_view a, std::string_view b);
+
+/// Whether two names are one, ignoring case, each as NameInCodePage spells it.
+inline bool SameName(std::string_view a, std::string_view b) {
+    return EqualsIgnoringCase(a, b) || SameNameBeyondAscii(a, b);
+}
+
 /// UTF-8 coming in, with '?' for each character that the code page lacks. Ill-formed text passes unchanged.
 std::string FromUtf8(std::string_view text);
 

@@ -242,7 +242,7 @@ TEST_F(SyntaxErrors, UnknownCharactersAreNamedAsWritten) {
     const struct {
         std::string statement, character;
     } cases[] = {
-        {"café = 1", "é"},
+        {"café→ = 1", "→"},
         {"☕", "☕"},
         {"a = 1 €", "€"},
         {"[a😀b] = 1", "😀"},

@@ -207,6 +207,22 @@ TEST_F(InspectionTest, AScriptCalledByNameKeepsItsBreakpointsButNotItsVariables)
     EXPECT_EQ(variables(MOX_VAR_MODULE), "-1057");
 }
 
+// Names are kept in the code page, and found by either spelling, in any case.
+TEST_F(InspectionTest, NamesAreFoundInUtf8OrInTheCodePage) {
+    const char* script =
+        "Type Maß\n    Länge As Integer\nEnd Type\n"
+        "Dim maßstab As Maß, Grün As Integer\n"
+        "Sub Main\n    maßstab.länge = Grün\nEnd Sub\n";
+    load(script);
+    EXPECT_EQ(variables(MOX_VAR_MODULE), "Gr\xFCn=0 ma\xDFstab ");
+    const void* value = find("maßstab", MOX_VAR_MODULE).value;
+    ASSERT_NE(value, nullptr);
+    for (const char* name : {"MAßSTAB", "MA\xDFSTAB"}) EXPECT_EQ(find(name, MOX_VAR_MODULE).value, value) << name;
+    int16_t index = -1;
+    EXPECT_EQ(MOXFINDTYPE(instance(), module, MOX_VAR_MODULE, "MAß", &index), 0);
+    EXPECT_EQ(MOXFINDTYPE(instance(), module, MOX_VAR_MODULE, "ma\xDF", &index), 0);
+}
+
 TEST_F(InspectionTest, TypesAndArraysEnumerate) {
     load();
     HMOXTYPEENUM cursor;

@@ -257,6 +257,22 @@ TEST_F(Registration, ConstantsKeepACopyOfTheirValue) {
     EXPECT_EQ(MOXREGISTERCONST(instance(), "C", kNone, MOX_SCOPE_MODULE, &small), -1);
 }
 
+// A host may spell a name in UTF-8 or in the code page: it is one name, in scripts of either encoding.
+TEST_F(Registration, NamesInUtf8AreThoseOfTheCodePage) {
+    const int16_t small = -3;
+    ASSERT_EQ(MOXREGISTERCONST(instance(), "Straßmann", kInteger, MOX_SCOPE_GLOBAL, &small), 0);
+    ASSERT_EQ(MOXREGISTERVAR(instance(), "z\xE4hler", kLong, MOX_SCOPE_GLOBAL), 0);
+    EXPECT_EQ(Code(MOXREGISTERCONST(instance(), "STRA\xDFMANN", kInteger, MOX_SCOPE_GLOBAL, &small)), 63426);
+    EXPECT_EQ(Code(MOXREGISTERVAR(instance(), "ZÄHLER", kLong, MOX_SCOPE_GLOBAL)), 63426);
+
+    EXPECT_EQ(runMain("ZÄHLER = straßmann + 1: Print zähler"), "-2 \n");
+    EXPECT_EQ(runMain("Z\xC4HLER = STRA\xDFMANN + 2: Print z\xE4hler & \"\xE9\""), "-1\xE9\n");
+
+    ASSERT_EQ(addProcedure("Länge\nmaß\nzuschlag", {kInteger, kInteger | kByVal, kInteger | kByVal}, Difference), 0);
+    EXPECT_EQ(runMain("Print LÄNGE(zuschlag:=1, MAß:=9) & \"\""), "8\n");
+    EXPECT_EQ(runMain("Print l\xE4nge(ma\xDF:=9, Zuschlag:=2) & \"\xE9\""), "7\xE9\n");
+}
+
 TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {
     const int16_t bounds[] = {1, 2, -1, 5};
     ASSERT_EQ(MOXREGISTERVAR(instance(), "everyones", kLong, MOX_SCOPE_GLOBAL), 0);

@@ -28,22 +28,17 @@ constexpr size_t kMaxNameLength = 40;
 /// Of anything but a string literal; comments count too.
 constexpr ptrdiff_t kMaxTokenLength = 1023;
 
-/// The character of the source at `at` as it was written: the whole character that the byte at `at` is a part of,
-/// with its line read as the editor shows it, which is as LCase reads text (TextReading).
-std::string_view WrittenCharacter(const char* at) {
-    if (static_cast<signed char>(*at) >= 0) return {at, 1};
+/// The character of the source at `at` as it was written. In a file in UTF-8, which is well-formed throughout, it is
+/// the whole character that the byte at `at` is a part of; in any other, each byte is a character of the code page.
+std::string_view WrittenCharacter(const char* at, platform::ScriptEncoding encoding) {
+    const auto isContinuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+    if (static_cast<signed char>(*at) >= 0 || encoding != platform::ScriptEncoding::Utf8) return {at, 1};
 
-    // Every text starts with an LF and ends with kEndOfText.
-    const char* lineStart = at;
-    while (lineStart[-1] != '\n') --lineStart;
-    const char* lineEnd = at;
-    while (*lineEnd != '\n' && *lineEnd != kEndOfText) ++lineEnd;
-    const std::string_view line{lineStart, lineEnd};
-    const platform::TextReading reading = platform::ReadingOf(line);
-
-    size_t start = static_cast<size_t>(at - lineStart);
-    while (!platform::StartsCharacter(line, start, reading)) --start;
-    return line.substr(start, platform::FrontCharacter(line.substr(start), reading).length);
+    // Every text starts with an LF and ends with kEndOfText, neither of which continues a character.
+    while (isContinuation(*at)) --at;
+    size_t length = 1;
+    while (isContinuation(at[length])) ++length;
+    return {at, length};
 }
 
 constexpr Token TokenOf(char character) {
@@ -240,7 +235,7 @@ std::optional<Token> moxScanner::scanBracketedName(StackValue& value) {
     const bool colonFollows = name.end[0] == ':' && name.end[1] != '=';
     if (colonFollows && start[-1] == '\n' && FindKeyword(word, name.hash) == nullptr &&
         !IsBuiltinName(parser_.instance, word)) {
-        value.name = {word, {}};
+        value.name = {name.isAscii ? word : spellName(word), {}};
         return Token::LABEL;
     }
     if (MatchesLetters(word, "rem") && !IsSuffix(*name.end) && *name.end != '.') return scanRem();
@@ -310,7 +305,7 @@ void moxScanner::skipComment() {
 }
 
 void moxScanner::skipUnknownCharacter() {
-    const std::string_view character = WrittenCharacter(cursor_);
+    const std::string_view character = WrittenCharacter(cursor_, input_.fileEncoding());
     parser_.diagnostics.reportFirst(Error::UnknownCharacter, character);
     cursor_ = character.data() + character.size();
 }
@@ -367,18 +362,35 @@ void moxScanner::skipSpaceAndContinuations() {
 }
 
 std::string_view moxScanner::checkName(std::string_view word) {
-    for (const char& character : word) {
-        // A NUL, which brackets let in, would cut the name short wherever the module stores it.
-        const bool isPlain = character != '\0' && static_cast<unsigned char>(character) < 0x80;
-        if (isPlain || platform::IsLetterOrDigit(character)) continue;
-        parser_.diagnostics.report(Error::UnknownCharacter, WrittenCharacter(&character));
-        break;
-    }
+    word = spellName(word);
     if (word.size() > kMaxNameLength) {
         word = word.substr(0, kMaxNameLength);
         parser_.diagnostics.report(Error::NameTruncated, word);
     }
     return word;
+}
+
+std::string_view moxScanner::spellName(std::string_view word) {
+    const platform::ScriptEncoding encoding = input_.fileEncoding();
+    const platform::TextReading reading =
+        encoding == platform::ScriptEncoding::Utf8 ? platform::TextReading::Utf8 : platform::TextReading::CodePage;
+    std::string spelt;
+    bool isSpeltAsWritten = true;
+    for (size_t at = 0; at < word.size();) {
+        const platform::ScriptCharacter character = platform::FrontCharacter(word.substr(at), reading);
+        // A NUL, which brackets let in, would cut the name short wherever the module stores it.
+        const char byte = character.inCodePage.value_or('\0');
+        const bool isPlain = byte != '\0' && static_cast<unsigned char>(byte) < 0x80;
+        if (!isPlain && !platform::IsLetterOrDigit(byte)) {
+            parser_.diagnostics.report(Error::UnknownCharacter, WrittenCharacter(word.data() + at, encoding));
+            return word;
+        }
+        isSpeltAsWritten = isSpeltAsWritten && character.length == 1;
+        spelt += byte;
+        at += character.length;
+    }
+    if (isSpeltAsWritten) return word;
+    return *spelledNames_.insert(std::move(spelt)).first;
 }
 
 /// What was just read may be an object, so a dot or bang behind it leads to a member.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/compiler/front/keywords.h"
 #include "engine/compiler/front/metacommands.h"
@@ -69,8 +70,12 @@ private:
     Token LookupWord(const ScannedName& name, bool isMember, StackValue& value);
     /// `isAscii` if `word` is known to have no character that needs checking.
     Name makeName(std::string_view word, bool isAscii = false);
-    /// Reports the characters that no name may have, and cuts a long name short.
+    /// Spells the name in the code page, and cuts a long name short.
     std::string_view checkName(std::string_view word);
+    /// `word` in the code page, which has every letter that a name may take, whether its file is in the code page or
+    /// in UTF-8: so a name is the same in either, and folds its case as LCase and UCase do. Reports the first character
+    /// that no name may have, and then gives `word` as it stands.
+    std::string_view spellName(std::string_view word);
     void endOperand(bool hadSuffix = false);
     void advanceTo(const char* end);
 
@@ -81,6 +86,8 @@ private:
 
     const char* tokenStart_ = cursor_;
     std::string literal_;
+    /// Names whose spelling in the code page differs from their text, for the rest of the compile.
+    std::unordered_set<std::string> spelledNames_;
     Condition condition_ = Condition::Normal;
     uint8_t keywordGroups_ = keyword_group::kTakesDollar;
     bool memberNameMode_ = false;

@@ -73,7 +73,7 @@ void SourceInput::OpenIncludeFile(std::string_view name) {
         diagnostics.report(Error::CannotOpenInclude, found);
         throw RaisedError{Error::FileSystem};
     }
-    includes_.push_back({cursor, diagnostics.place.name, diagnostics.place.line});
+    includes_.push_back({cursor, diagnostics.place.name, diagnostics.place.line, fileEncoding_});
     parser_.declarations.includeUsed = true;
     enter(file, name);
 }
@@ -82,6 +82,7 @@ bool SourceInput::ScannerWrap() {
     if (includes_.empty()) return false;
     IncludeRecord& including = includes_.back();
     cursor = including.cursor;
+    fileEncoding_ = including.encoding;
     parser_.diagnostics.place = {std::move(including.name), including.line};
     includes_.pop_back();
     return true;
@@ -105,9 +106,8 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     if (file.hasFailed()) parser_.diagnostics.fatal(Error::PathFileAccess, name);
 
     NormaliseLineEnds(text);
-    if (platform::EncodingOfSource(text) == platform::ScriptEncoding::Windows1252) {
-        encoding_ = platform::ScriptEncoding::Windows1252;
-    }
+    fileEncoding_ = platform::EncodingOfSource(text);
+    if (fileEncoding_ == platform::ScriptEncoding::Windows1252) encoding_ = platform::ScriptEncoding::Windows1252;
     text += kEndOfText;
     cursor = text.data() + 1;
     parser_.diagnostics.place = {std::string{name}, 1};

@@ -41,6 +41,9 @@ public:
     /// Windows-1252 once the source or an include file is (platform::EncodingOfSource).
     platform::ScriptEncoding encoding() const { return encoding_; }
 
+    /// That of the file being read, which decides how its characters read, whatever the others are in.
+    platform::ScriptEncoding fileEncoding() const { return fileEncoding_; }
+
     /// The next character. An LF stands before the first of each file.
     const char* cursor = nullptr;
 
@@ -50,6 +53,7 @@ private:
         const char* cursor;
         std::string name;
         int line;
+        platform::ScriptEncoding encoding;
     };
 
     Error find(const std::string& name, const std::string& directories, std::string& path) const;
@@ -59,6 +63,7 @@ private:
     std::forward_list<std::string> texts_;
     std::vector<IncludeRecord> includes_;
     platform::ScriptEncoding encoding_ = platform::ScriptEncoding::Utf8;
+    platform::ScriptEncoding fileEncoding_ = platform::ScriptEncoding::Utf8;
 };
 
 }  // namespace kx::compiler

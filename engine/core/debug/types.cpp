@@ -9,7 +9,7 @@
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
 #include "engine/core/modules/module.h"
-#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 struct _TAGHMOXTYPEENUM : kx::Cursor<TypeInfo> {
     const kx::ModuleTable* modules;
@@ -147,7 +147,7 @@ MOXSTATUS MOXFINDTYPE(HMOX handle, HMOXMODULE module, uint16_t origin, const cha
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!name || !index) return Error::InvalidProcedureCall;
         for (const TypeInfo& type : TypeTable{instance, module, origin}.records()) {
-            if (!platform::EqualsIgnoringCase(type.name, name)) continue;
+            if (!platform::SameName(type.name, name)) continue;
             *index = type.index;
             return Error::None;
         }

@@ -17,7 +17,7 @@
 #include "engine/core/values/text_routines.h"
 #include "engine/core/values/variant.h"
 #include "platform/memory/unaligned.h"
-#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
@@ -174,9 +174,7 @@ MOXSTATUS MOXGETGLOBAL(HMOX handle, const char* name, VarInfo* info, int16_t siz
 MOXSTATUS MOXFREEGLOBAL(HMOX handle, const char* name) noexcept {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!name) return ToStatus(Error::InvalidProcedureCall);
-        const auto isThatOne = [&](const GlobalVarEntry& entry) {
-            return platform::EqualsIgnoringCase(entry.name, name);
-        };
+        const auto isThatOne = [&](const GlobalVarEntry& entry) { return platform::SameName(entry.name, name); };
         if (AnyModuleDeclares(instance, isThatOne)) return kStillDeclared;
         const CurrentInstanceScope current{instance};
         return ToStatus(instance.state<GlobalStore>().free(name));
