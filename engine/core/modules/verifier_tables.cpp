@@ -8,6 +8,7 @@
 #include "engine/core/modules/instruction.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "engine/core/symbols/proc_record.h"
+#include "engine/core/symbols/routine_types.h"
 #include "platform/memory/unaligned.h"
 
 namespace kx::verification {
@@ -65,7 +66,7 @@ void ModuleTables::checkTables() {
     fillDescriptors(storageDescriptors_, storage_);
     areas_[kStoragePlain] = view(storageReaches_);
     areas_[kStorageDescriptors] = view(storageDescriptors_);
-    for (const ExternalReference& reference : module_.externalReferences) checkClass(reference.classNumber);
+    for (const ExternalReference& reference : module_.externalReferences) checkExternalReference(reference);
     for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
 }
 
@@ -236,6 +237,21 @@ uint8_t ModuleTables::accessesOf(const GlobalVarEntry& global) const {
         return kReachesUpTo[std::min<size_t>(global.size, kWidestReach)];
     }
     return AccessesAtStart(global.type, global.size);
+}
+
+void ModuleTables::checkExternalReference(const ExternalReference& reference) const {
+    checkClass(reference.classNumber);
+    // The compiler calls a host's routine by the types that registration took, and no other: anything else would be
+    // called with a stack that the routine does not expect.
+    const RoutineShape shape = RoutineShape::Of(reference.flags, reference.invokeKind);
+    require(FitsRoutineResult(reference.resultType), "a host's routine has a result that no registration takes");
+    checkTypeNumber(reference.resultType, module_.types.size());
+    for (size_t position = 0; position < reference.argumentTypes.size(); ++position) {
+        const TypeHandle type = reference.argumentTypes[position];
+        require(FitsRoutineParameter(type, position, shape),
+                "a host's routine has a parameter that no registration takes");
+        checkTypeNumber(type.without(TypeHandle::kResultParameter), module_.types.size());
+    }
 }
 
 void ModuleTables::checkCallTarget(const CallTargetEntry& target) const {

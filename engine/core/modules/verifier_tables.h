@@ -197,6 +197,8 @@ protected:
     /// object's pointer alone, or anything inside a record or a fixed-length string.
     uint8_t accessesOf(const GlobalVarEntry& global) const;
 
+    void checkExternalReference(const ExternalReference& reference) const;
+
     void checkCallTarget(const CallTargetEntry& target) const;
 
     /// Enters a variable that has been checked to lie inside its area, and refuses one that shares storage or a
