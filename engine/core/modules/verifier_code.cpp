@@ -103,7 +103,8 @@ constexpr uint8_t kInStorage = 4;   ///< the plain one unless kInDescriptors.
 constexpr uint8_t kInDescriptors = 8;
 constexpr uint8_t kWideOperand = 16;  ///< That operand is a word.
 constexpr uint8_t kSignedOperand = 32;
-constexpr uint8_t kStoresFixed = 64;  ///< STORE_FIXED_W, which is checked against what the address before it names.
+constexpr uint8_t kStoresFixed = 64;  ///< STORE_FIXED_W, which is checked against what the address before it names,
+constexpr uint8_t kCopiesBack = 128;  ///< as a copy back is.
 
 constexpr bool IsArea(OperandKind kind) {
     return IsPlainArea(kind) || kind == OperandKind::Temp || kind == OperandKind::DataDescr;
@@ -124,6 +125,7 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
         step.length = variable ? 0 : info.length;
         if (op == Op::STORE_FIXED_W) step.flags |= kHasChecks | kStoresFixed;
+        if (op == Op::OP_COPYBK_B || op == Op::OP_COPYBK_W) step.flags |= kHasChecks | kCopiesBack;
         size_t checked = 0;
         for (size_t i = 0; i < info.operandCount; ++i) {
             const Operand& operand = info.operands[i];
@@ -381,7 +383,19 @@ private:
             }
             checkOperand(code, instruction, checked.positions[i]);
         }
-        if ((kSteps[Load<uint16_t>(bytes)].flags & kStoresFixed) != 0) checkFixedStore(code, instruction.offset);
+        const uint8_t flags = kSteps[Load<uint16_t>(bytes)].flags;
+        if ((flags & (kStoresFixed | kCopiesBack)) != 0) [[unlikely]] {
+            if ((flags & kStoresFixed) != 0) checkFixedStore(code, instruction.offset);
+            if ((flags & kCopiesBack) != 0) checkCopyBack(code, instruction.offset);
+        }
+    }
+
+    /// Whether the one way into the instruction at `offset` is from the one before it, which then says what it finds
+    /// on the stack; a jump back to it is refused from now on.
+    bool comesOnlyFromBefore(size_t offset) {
+        if ((isStart_[offset] & kArrives) != 0) return false;
+        isStart_[offset] |= kSealed;
+        return true;
     }
 
     /// STORE_FIXED_W writes as many bytes as it says at the address on top of the stack. Where the instruction just
@@ -389,8 +403,7 @@ private:
     /// a fixed-length string, which must have room for them all, or storage that no variable takes. A jump back to the
     /// store is refused, as one between a builtin and its context is.
     [[gnu::noinline]] void checkFixedStore(Code code, size_t offset) {
-        if ((isStart_[offset] & kArrives) != 0) return;
-        isStart_[offset] |= kSealed;
+        if (!comesOnlyFromBefore(offset)) return;
         // ENTER at 0 comes before a store of an address that it did not push, and so does anything else below.
         const uint8_t* const before = &code[previousInstruction(offset)];
         const Op op = static_cast<Op>(Load<uint16_t>(before));
@@ -413,11 +426,115 @@ private:
                     room = fixedRoom(*record, static_cast<size_t>(operand(1)));
                 }
                 break;
-            default: break;
+            // A member of an element, or an element itself.
+            case ADDL_CONST_B:
+            case ADDL_CONST_W:
+                if (comesOnlyFromBefore(before - code.data())) {
+                    room = roomInElement(code, previousInstruction(before - code.data()), operand(0), length);
+                }
+                break;
+            default:
+                if (IsIndex(op)) room = roomInElement(code, before - code.data(), 0, length);
+                break;
         }
         if (length <= room) return;
         place_.codeOffset = static_cast<int>(offset);
         require(false, "a fixed-length store is longer than its destination");
+    }
+
+    /// The room for a fixed-length store at `member` inside the element that the instruction at `index` finds, as
+    /// roomIn has it: where the array whose descriptor the instruction before it names is a variable, its elements'
+    /// type says; `length` where nothing is known.
+    size_t roomInElement(Code code, size_t index, int member, size_t length) {
+        if (!IsIndex(OpcodeAt(code, index)) || !comesOnlyFromBefore(index)) return length;
+        const std::optional<TypeHandle> array = arrayAt(code, previousInstruction(index));
+        if (!array) return length;
+        if (member < 0) return 0;
+        return fixedRoom(module_.types[array->number].elementType, static_cast<size_t>(member));
+    }
+
+    /// The type of the array variable whose descriptor the instruction at `offset` pushes the address of, if it is one.
+    std::optional<TypeHandle> arrayAt(Code code, size_t offset) const {
+        const Op op = OpcodeAt(code, offset);
+        const int at = ReadOperand(&code[offset], InfoOf(op).operands[0]);
+        const auto slotType = [&](const std::vector<Slot>& slots) {
+            const auto slot = static_cast<size_t>(at) / kDescriptorSlotSize;
+            return at >= 0 && slot < slots.size() && slots[slot].isTaken ? slots[slot].type : TypeHandle{};
+        };
+        TypeHandle type;
+        using enum Op;
+        switch (op) {
+            case PUSHA_LOC_DESCR_B:
+            case PUSHA_LOC_DESCR_W: type = slotType(descriptorSlots_); break;
+            case PUSHA_MD_DESCR_B:
+            case PUSHA_MD_DESCR_W: type = slotType(storageSlots_); break;
+            case PUSHA_GLOBAL_B:
+            case PUSHA_GLOBAL_W:
+                if (static_cast<size_t>(at) < module_.globals.size()) type = module_.globals[at].type;
+                break;
+            default: break;
+        }
+        // The tables have checked that the number of an array variable names its descriptor.
+        if (!type.isArray()) return std::nullopt;
+        return type;
+    }
+
+    /// A copy back writes the argument into the variable whose address is on top of the stack, at the member offset;
+    /// with levels of subscripts, it reads the descriptor of an array there. Where the instruction just before pushed
+    /// that address, what it names must have room for that.
+    [[gnu::noinline]] void checkCopyBack(Code code, size_t offset) {
+        if (!comesOnlyFromBefore(offset)) return;
+        const uint8_t* const bytes = &code[offset];
+        const OpcodeInfo& info = InfoOf(OpcodeAt(code, offset));
+        const int levels = ReadOperand(bytes, info.operands[0]);
+        const int kind = ReadOperand(bytes, info.operands[1]);
+        const int member = ReadOperand(bytes, info.operands[2]);
+        const auto length = static_cast<size_t>(ReadOperand(bytes, info.operands[3]));
+        // As the interpreter numbers what it copies: a Variant, a fixed-length String, a String, and 2, 4 or 8 bytes.
+        constexpr int kFixedString = 1;
+        constexpr std::array<uint8_t, 6> kWidths = {16, 0, 8, 2, 4, 8};
+        const bool isFixed = levels == 0 && kind == kFixedString;
+        const size_t width = levels > 0 ? kDescriptorSlotSize : kind >= 0 && kind < 6 ? kWidths[kind] : 0;
+        if (width == 0 && !isFixed) return;
+
+        const size_t beforeOffset = previousInstruction(offset);
+        const uint8_t* const before = &code[beforeOffset];
+        const Op op = OpcodeAt(code, beforeOffset);
+        const int base = ReadOperand(before, InfoOf(op).operands[0]);
+        const int at = base + member;
+        const uint8_t reach = ReachBit(width);
+        bool fits = true;
+        using enum Op;
+        switch (op) {
+            case PUSHA_LOC_B:
+            case PUSHA_LOC_W:
+                fits = isFixed ? roomIn(frameVariables_, at, length) >= length : frameReaches_.allows(at, reach);
+                break;
+            case PUSHA_MD_B:
+            case PUSHA_MD_W:
+                fits = isFixed ? roomIn(storageVariables_, at, length) >= length : storageReaches_.allows(at, reach);
+                break;
+            case PUSHA_LOC_DESCR_B:
+            case PUSHA_LOC_DESCR_W:
+            case PUSHA_MD_DESCR_B:
+            case PUSHA_MD_DESCR_W: fits = member == 0 && width == kDescriptorSlotSize; break;
+            case PUSHA_GLOBAL_B:
+            case PUSHA_GLOBAL_W: {
+                if (static_cast<size_t>(base) >= module_.globals.size()) break;
+                const GlobalVarEntry& global = module_.globals[static_cast<size_t>(base)];
+                if (isFixed) {
+                    fits = roomInGlobal(static_cast<size_t>(base), member) >= length;
+                } else if (global.type.isRecord() && !global.type.isArray()) {
+                    fits = recordAllows(global.type.number, member, reach);
+                } else {
+                    fits = member == 0 && width <= global.size;
+                }
+                break;
+            }
+            default: break;
+        }
+        place_.codeOffset = static_cast<int>(offset);
+        require(fits, "a copy back writes outside the variable it names");
     }
 
     /// Where the instruction before the one at `offset` begins; the walk has passed both.
@@ -431,6 +548,11 @@ private:
         while (offset > 0 && (isStart_[--offset] & kStarts) == 0) {
         }
         return offset;
+    }
+
+    static constexpr bool IsIndex(Op op) {
+        return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
+               op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
     }
 
     static constexpr bool IsLock(Op op) {

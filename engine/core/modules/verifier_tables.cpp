@@ -61,6 +61,7 @@ void ModuleTables::checkTables() {
     }
     place_.procedure = ModuleFault{}.procedure;
     storageVariableCount_ = variables_.size();
+    storageSlots_ = descriptorSlots_;
     storageReaches_.bits.resize(storageVariables_.size() + 1);
     fillReaches(storageReaches_.bits.data(), storageVariables_, variables_);
     fillDescriptors(storageDescriptors_, storage_);

@@ -261,7 +261,8 @@ protected:
     int firstArgumentOffset_ = 0;  ///< The lowest offset of an argument.
 
     std::vector<Declared> variables_;    ///< Of the module's storage, and then of the frame being checked.
-    std::vector<Slot> descriptorSlots_;  ///< Of the area being declared.
+    std::vector<Slot> descriptorSlots_;  ///< Of the area being declared: the storage's, and then the frame's.
+    std::vector<Slot> storageSlots_;     ///< The storage's, once they are declared.
     /// By type descriptor: for a record, by offset in it, the ReachBit of each access that code may make there.
     std::vector<std::vector<uint8_t>> recordReaches_;
     std::vector<std::vector<FixedSpan>> fixedSpans_;  ///< By type descriptor: the fixed-length strings in a record.
