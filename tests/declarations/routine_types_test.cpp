@@ -241,5 +241,23 @@ TEST_F(RoutineTypes, TypesWithoutAPlaceAreRefusedAtRegistration) {
     }
 }
 
+/// A put's value comes from what is assigned; a put that is named without an assignment has none to take.
+TEST_F(RoutineTypes, APutNamedWithoutAnAssignmentIsACompileError) {
+    const HostParameterEntry value{nullptr, kLong | MOX_TYPE_PUT_VALUE, {}};
+    HostMethodEntry entry{};
+    entry.name = "P";
+    entry.invokeKind = MOX_INVOKE_PUT;
+    entry.routineKind = MOX_ROUTINE_ADDRESS;
+    entry.routine = reinterpret_cast<MOXPROC>(Zero);
+    entry.resultType = kNone;
+    entry.parameterCount = 1;
+    entry.parameters = &value;
+    ASSERT_EQ(MOXREGISTERMETHOD(instance(), named_.at("Sheet"), 1, &entry, nullptr), 0);
+    for (const char* statement : {"o.P", "o.P 5", "Dim v\nv = o.P", "Call o.P(5)"}) {
+        EXPECT_NE(compile(InMain(std::string{"Dim o As Sheet\n"} + statement)).status, 0) << statement;
+    }
+    EXPECT_EQ(compile(InMain("Dim o As Sheet\no.P = 5")).status, 0);
+}
+
 }  // namespace
 }  // namespace kx::test

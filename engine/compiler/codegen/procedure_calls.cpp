@@ -109,12 +109,7 @@ private:
     bool writeParameter(size_t position) {
         const TypeHandle parameter = record_.argumentTypes[position];
         if (!parameter.isHiddenParameter()) return writeArgument(parameter, PassArgument);
-        if (parameter.has(TypeHandle::kPutValue)) {
-            // Only a put has the value, and registration gives no other routine one; this is for a record from
-            // elsewhere.
-            if (call_.assignedValue == nullptr) return refuse(Error::InvalidArguments, number_);
-            return writeAssignedValue(parameter.without(TypeHandle::kPutValue));
-        }
+        if (parameter.has(TypeHandle::kPutValue)) return writeAssignedValue(parameter.without(TypeHandle::kPutValue));
 
         if (parameter.has(TypeHandle::kResultParameter)) {
             parser_.code.emit(Op::PUSHZ4);
