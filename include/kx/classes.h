@@ -177,8 +177,7 @@ KX_API MOXTYPE MOXREGISTERCLASS(HMOX instance, const char* name, int32_t version
  *      -2490  a put has not exactly one value         -2491  something else has one
  *      -2516  only some parameters are named          -120   two have one name
  *      -2553  several result parameters               -2554  one, and `resultType` is not Integer or Long
- *      -2286  a result that is neither MOX_TYPE_NO_VALUE nor a value's type, or a parameter type that is neither a
- *             value's type nor one of those that scripts do not see or MOX_TYPE_UNCONVERTED
+ *      -2286  a result or parameter type that has no place there, by the rules of MOXREGISTERDLLPROC
  *  A global procedure must be a method (-2548), not a table slot (-2549), named and no default member (-2550), must
  *  not begin with "_" (-2546), use MOX_THIS_CLASS (-2547) or take a variable's or constant's name (-2408). */
 KX_API MOXSTATUS MOXREGISTERMETHOD(HMOX instance, MOXTYPE type, int16_t count, const HostMethodEntry* members,

@@ -69,9 +69,19 @@ enum {
  *  Registering a name again adds an overload; of those that fit a call equally, the newest is taken.
  *
  *  Fails with -2408 if the name is that of a constant or variable, with -2441 for a library name of more than 255
- *  characters, and with -2286 for a result that is neither MOX_TYPE_NO_VALUE nor a value's type, or a parameter type
- *  that is neither a value's type nor one of those that scripts do not see or MOX_TYPE_UNCONVERTED. The library is not
- *  opened before a module that calls the routine is loaded. */
+ *  characters, and with -2286 for a type that has no place where it stands. These rules hold for every routine of the
+ *  host, whichever call registers it:
+ *
+ *   - A result is MOX_TYPE_NO_VALUE or a value's type, with no flag but MOX_TYPE_BYVAL.
+ *   - A parameter is a value's type or MOX_TYPE_UNCONVERTED, with MOX_TYPE_BYVAL, MOX_TYPE_OPTIONAL and the array
+ *     flags as it needs, or one that scripts do not see: MOX_TYPE_CONTEXT, MOX_TYPE_HIDDEN_CONSTANT, MOX_TYPE_ADT_VALUE
+ *     (only as the first parameter of a data type's method), the put's value (MOX_TYPE_PUT_VALUE, only in a property
+ *     put of a class) and the result parameter (MOX_TYPE_RESULT_PARAMETER on a type that a result may have, but not a
+ *     record, a dialog or a data type).
+ *   - The number word is 0, except for the length of a fixed-length String, the value of a hidden constant, and the
+ *     type of a record, dialog, data type or object, which must be a registered one of that kind (or 0 for an object).
+ *
+ *  The library is not opened before a module that calls the routine is loaded. */
 KX_API MOXSTATUS MOXREGISTERDLLPROC(HMOX instance, const char* specification, int16_t count, const MOXTYPE* types,
                                     const char* library, int16_t ordinal) KX_NOEXCEPT;
 

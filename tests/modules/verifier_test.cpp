@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
@@ -427,6 +428,83 @@ TEST(Verifier, KeepsMembersAndFixedLengthStoresToWhatTheTablesSayIsThere) {
                     body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHA_LOC_W, 0).op(Op::JUMP_W, "store");
                 })),
                 HasSubstr("a jump leads between"));
+}
+
+/// Stores into an element of an array, and copies back after a call, are checked against what the tables say lies at
+/// the address that the instruction just before pushed, as other fixed-length stores are.
+TEST(Verifier, KeepsElementStoresAndCopiesBackToWhatTheTablesSayIsThere) {
+    using Kind = TypeDescriptor::Kind;
+    constexpr uint16_t kFixedRecord = 3, kFixedRecords = 4, kFixedStrings = 5;
+    // Locals: records of an Integer and a String * 6, in an array at descriptor 0, Strings * 5 in one at 8, a record
+    // of the sample's kind at 64 and a String * 6 at 80. Global 0 is an Integer.
+    const auto access = [&](const std::function<void(ProcedureAssembler&)>& write) {
+        ModuleContents module = WithBody([&](ProcedureAssembler& body) {
+            body.local("a", TypeHandle{TypeCode::Record, kFixedRecords}.with(TypeHandle::kArray), 0,
+                       storage_flag::kArray);
+            body.local("s", TypeHandle{TypeCode::FixedString, kFixedStrings}.with(TypeHandle::kArray), 8,
+                       storage_flag::kArray);
+            body.local("r", {TypeCode::Record, kRecord}, 64).local("f", {TypeCode::FixedString, 6}, 80);
+            write(body);
+        });
+        const VariableTable members{0, {{TypeCode::Integer, 0}, {{TypeCode::FixedString, 6}, 2}}, {"n", "text"}};
+        module.types.push_back({.kind = Kind::Record, .size = 8, .name = "Fixed", .members = members});
+        module.types.push_back(
+            {.kind = Kind::Array, .size = 8, .elementType = {TypeCode::Record, kFixedRecord}, .bounds = {{0, 3}}});
+        module.types.push_back(
+            {.kind = Kind::Array, .size = 5, .elementType = {TypeCode::FixedString, 5}, .bounds = {{0, 3}}});
+        return module;
+    };
+    const auto store = [&](Op array, int slot, std::optional<int> member, int length) {
+        return access([&](ProcedureAssembler& body) {
+            body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHI_1).op(array, slot).op(Op::ARRAY_INDEX);
+            if (member) body.op(Op::ADDL_CONST_W, *member);
+            body.op(Op::STORE_FIXED_W, length);
+        });
+    };
+    const auto copyBack = [&](Op push, int base, int levels, int kind, int member, int length) {
+        return access([&](ProcedureAssembler& body) {
+            body.op(Op::PUSHA_LOC_W, 0);
+            for (int level = 0; level < levels; ++level) body.op(Op::PUSHI_1).op(Op::PUSHI_1);
+            body.op(push, base).op(Op::OP_COPYBK_W, levels, kind, member, length);
+        });
+    };
+    constexpr int kFixed = 1, kString = 2, kWord = 3, kLong = 4, kNothing = 6;
+    const std::pair<ModuleContents, const char*> cases[] = {
+        {store(Op::PUSHA_LOC_DESCR_W, 0, 2, 6), ""},
+        {store(Op::PUSHA_LOC_DESCR_W, 0, 4, 4), ""},
+        {store(Op::PUSHA_LOC_DESCR_W, 8, {}, 5), ""},
+        {store(Op::PUSHA_LOC_DESCR_W, 0, 2, 7), "longer than its destination"},
+        {store(Op::PUSHA_LOC_DESCR_W, 0, 4, 5), "longer than its destination"},
+        {store(Op::PUSHA_LOC_DESCR_W, 0, 0, 1), "longer than its destination"},
+        {store(Op::PUSHA_LOC_DESCR_W, 0, -2, 1), "longer than its destination"},
+        {store(Op::PUSHA_LOC_DESCR_W, 8, {}, 6), "longer than its destination"},
+        {store(Op::PUSHA_LOC_DESCR_W, 8, 1, 5), "longer than its destination"},
+        // The module's array of the sample's records, which hold no fixed-length String.
+        {store(Op::PUSHA_MD_DESCR_W, 8, 2, 1), "longer than its destination"},
+        // Where the array comes from elsewhere, the tables cannot tell.
+        {store(Op::PUSH_LOC4_W, 0, 2, 100), ""},
+
+        {copyBack(Op::PUSHA_LOC_W, 80, 0, kFixed, 0, 6), ""},
+        {copyBack(Op::PUSHA_LOC_W, 80, 0, kFixed, 1, 5), ""},
+        {copyBack(Op::PUSHA_LOC_W, 64, 0, kWord, 0, 0), ""},
+        {copyBack(Op::PUSHA_LOC_W, 64, 0, kString, 2, 0), ""},
+        {copyBack(Op::PUSHA_LOC_W, 64, 0, kNothing, 900, 0), ""},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kFixed, 0, 6), ""},
+        {copyBack(Op::PUSHA_GLOBAL_W, 0, 0, kWord, 0, 0), ""},
+        {copyBack(Op::PUSHA_LOC_W, 80, 0, kFixed, 0, 7), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_W, 80, 0, kFixed, 2, 5), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_W, 64, 0, kWord, 1, 0), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_W, 64, 0, kLong, 0, 0), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_W, 64, 0, kWord, 900, 0), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kFixed, 8, 6), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 0, kFixed, 0, 6), "outside the variable"},
+        {copyBack(Op::PUSHA_GLOBAL_W, 0, 0, kLong, 0, 0), "outside the variable"},
+        {copyBack(Op::PUSHA_GLOBAL_W, 0, 0, kWord, 2, 0), "outside the variable"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THAT(OperandComplaint(cases[i].first), Says(cases[i].second));
+    }
 }
 
 TEST(Verifier, KeepsEachDescriptorAndObjectOperandToASlotOfItsKind) {

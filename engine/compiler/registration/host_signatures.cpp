@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/compiler/registration/host_input.h"
+#include "engine/core/symbols/name_resolution.h"
+#include "engine/core/symbols/routine_types.h"
 
 namespace kx::compiler {
 namespace {
@@ -105,8 +107,13 @@ NamedSignature BuildHostSignature(const Instance& instance, const HostRoutine& r
         types.push_back(HostType(instance, isMethod ? WithOwnDataType(type, dataType) : type, permanent));
     }
     const std::span<TypeHandle> arguments = std::span{types}.subspan(1);
-    Require(IsRoutineResultType(types.front()), Error::InvalidType);
-    for (const TypeHandle argument : arguments) Require(IsRoutineParameterType(argument), Error::InvalidType);
+    const RoutineShape shape{.isDataTypeMethod = isMethod};
+    Require(FitsRoutineResult(types.front()) && NamesItsType(instance, types.front()), Error::InvalidType);
+    for (size_t position = 0; position < arguments.size(); ++position) {
+        const TypeHandle argument = arguments[position];
+        Require(FitsRoutineParameter(argument, position, shape) && NamesItsType(instance, argument),
+                Error::InvalidType);
+    }
     spec.resultType = types.front();
     spec.argumentTypes = arguments;
 

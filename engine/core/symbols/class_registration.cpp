@@ -9,6 +9,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/symbols/name_resolution.h"
+#include "engine/core/symbols/routine_types.h"
 
 namespace kx {
 namespace {
@@ -157,7 +158,11 @@ private:
             TypeHandle type = TypeHandle::fromBits(parameter.type);
             if (type.has(TypeHandle::kResultParameter) && resultParameter) return Error::SeveralResultParameters;
             if (!resolveThisClass(type)) return Error::GlobalProcedureThisType;
-            if (!IsRoutineParameterType(type)) return Error::InvalidType;
+            // Where the put's value may be, the counts below say.
+            const TypeHandle checked = type.without(TypeHandle::kPutValue);
+            if (!FitsRoutineParameter(checked, types_.size(), {}) || !NamesItsType(instance_, checked)) {
+                return Error::InvalidType;
+            }
             if (type.has(TypeHandle::kResultParameter)) resultParameter = type.without(TypeHandle::kResultParameter);
             putValues += type.has(TypeHandle::kPutValue);
             types_.push_back(types_.size() >= firstOptional ? type.with(TypeHandle::kOptional) : type);
@@ -171,15 +176,17 @@ private:
         spec.resultType = TypeHandle::fromBits(entry.resultType);
         if (!resultParameter) {
             if (!resolveThisClass(spec.resultType)) return Error::GlobalProcedureThisType;
-            return IsRoutineResultType(spec.resultType) ? Error::None : Error::InvalidType;
+            return fitsResult(spec.resultType) ? Error::None : Error::InvalidType;
         }
         if (spec.resultType != TypeCode::Integer && spec.resultType != TypeCode::Long) {
             return Error::BadResultWithResultParameter;
         }
         spec.resultType = *resultParameter;
         spec.flags |= proc_flag::kHasResultParameter;
-        return IsRoutineResultType(spec.resultType) ? Error::None : Error::InvalidType;
+        return fitsResult(spec.resultType) ? Error::None : Error::InvalidType;
     }
+
+    bool fitsResult(TypeHandle type) const { return FitsRoutineResult(type) && NamesItsType(instance_, type); }
 
     void addMember(std::string_view name, const ProcSpec& spec) {
         auto record = BuildProcRecord(instance_, spec);

@@ -122,6 +122,13 @@ moxProcSymbol* SymbolByNumber(const Instance& instance, uint16_t number) {
     return instance.names.index.find(number);
 }
 
+bool NamesItsType(const Instance& instance, TypeHandle type) {
+    if (!type.isUserType() || type.is(TypeCode::DialogHandle)) return true;
+    if (type.isObject() && type.number == 0) return true;
+    const TypeHandle named = GetSymbolType(SymbolByNumber(instance, type.number));
+    return type.isObject() ? named.isObject() : named == type.base();
+}
+
 ResolverAnswer CallNameResolvers(Instance& instance, std::string_view name, NameKind kind) {
     const ResolverScope scope{instance.compile};
     const std::string shown{name.substr(0, kind == NameKind::Type ? kMaxResolvedTypeName : kMaxResolvedProcedureName)};

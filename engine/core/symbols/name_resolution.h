@@ -30,6 +30,9 @@ moxSymbol* FindDeclared(const moxSymbolTable& table, std::string_view name);
 
 /// The type that the number of a type handle names, or null.
 moxProcSymbol* SymbolByNumber(const Instance& instance, uint16_t number);
+/// Whether the number of a record, dialog or data type names one of that kind, and that of an object's type a class
+/// or none. Other types have nothing to name.
+bool NamesItsType(const Instance& instance, TypeHandle type);
 
 enum class NameKind : int16_t { Type = MOX_RESOLVE_TYPE, Procedure = MOX_RESOLVE_PROCEDURE };
 enum class ResolverAnswer : int16_t { Unknown = MOX_NAME_UNKNOWN, Found = MOX_NAME_FOUND, NotYet = MOX_NAME_NOT_YET };

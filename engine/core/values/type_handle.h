@@ -129,17 +129,6 @@ constexpr bool IsValueType(TypeHandle type) {
     }
 }
 
-/// What a host's routine may give: nothing, or a value. A module that holds any other code is refused by the loader.
-constexpr bool IsRoutineResultType(TypeHandle type) {
-    return type.is(TypeCode::NoValue) || IsValueType(type);
-}
-
-/// What a host's routine may take: a value, one of the arguments that scripts do not see, or anything at all.
-constexpr bool IsRoutineParameterType(TypeHandle type) {
-    return IsValueType(type) || type.is(TypeCode::HiddenConstant) || type.is(TypeCode::Context) ||
-           type.is(TypeCode::AdtValue) || type.is(TypeCode::Any) || type.is(TypeCode::Unconverted);
-}
-
 /// What a Variant holds. The order matters: operators pick the larger of two types.
 enum class VarType : uint16_t {
     Empty = 0,

@@ -1,14 +1,13 @@
-// The module verifier. Tables are checked before whatever refers to them, so each step may rely on the ones before.
-#include "engine/core/modules/verifier.h"
-
+// The verifier's walk of a procedure's code: where each instruction begins, where its jumps lead, what its operands
+// name and how deep the stack is along every path. It runs after the tables are checked, and relies on what they say.
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <functional>
 
 #include "engine/core/modules/instruction.h"
 #include "engine/core/modules/opcode_descriptions.h"
 #include "engine/core/modules/stack_depth.h"
+#include "engine/core/modules/verifier_tables.h"
 #include "engine/core/symbols/builtin_catalogue.h"
 #include "engine/core/symbols/builtin_ids.h"
 #include "engine/core/symbols/proc_record.h"
@@ -17,43 +16,7 @@
 namespace kx {
 namespace {
 
-using Kind = TypeDescriptor::Kind;
-
-constexpr size_t kMaxDimensions = 60;
-constexpr size_t kMaxElements = 65534;
-constexpr int kReleaseListHead = 4;
-/// The flags that make the variable traversal visit an entry.
-constexpr uint16_t kVisitedFlags =
-    storage_flag::kInitialise | storage_flag::kRelease | storage_flag::kCopyFixUp | storage_flag::kClassWord;
-
-/// A plain area and a descriptor area: those of the module's storage, or of one frame.
-struct Areas {
-    int plainSize = 0;
-    int descriptorSize = 0;
-
-    bool holdsPlain(int offset, int size) const { return offset >= 0 && offset + size <= plainSize; }
-    bool holdsDescriptor(int offset) const { return offset % kDescriptorSlotSize == 0 && offset < descriptorSize; }
-};
-
-/// What a caller puts below the arguments for the result.
-int ResultSlotSize(TypeHandle type) {
-    if (type.is(TypeCode::NoValue)) return 0;
-    return type.is(TypeCode::Double) || type.is(TypeCode::Currency) || type.is(TypeCode::Date) ? 8 : 4;
-}
-
-/// The stack bytes of the argument that a code of a call description stands for.
-size_t ArgumentSize(uint8_t code) {
-    constexpr uint8_t kFirstSpecial = 128, kVariant = 130, kDouble = 135, kCurrency = 137;
-    if (code < kFirstSpecial) return (code + 3u) & ~3u;
-    if (code == kVariant) return 16;
-    return code == kDouble || code == kCurrency ? 8 : 4;
-}
-
-/// Whether code may access any part of a value of the type, and with any width.
-constexpr bool HoldsAnything(TypeHandle type) {
-    return type.isRecord() || type.is(TypeCode::FixedString);
-}
-
+using namespace verification;
 constexpr bool EndsProcedure(Op op) {
     return op == Op::LEAVE || op == Op::HALT || op == Op::JUMP_W;
 }
@@ -73,10 +36,6 @@ constexpr std::array<uint8_t, kOpcodeCount> kFlow = [] {
     }
     return flow;
 }();
-
-constexpr bool IsEnter(Op op) {
-    return op == Op::ENTER_B || op == Op::ENTER_W;
-}
 
 constexpr bool IsNext(Op op) {
     return op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V;
@@ -110,45 +69,6 @@ constexpr size_t kLongestFixedLength = [] {
     return longest;
 }();
 
-/// The bytes that an operand can touch at an offset in a plain area, each with a bit of its own.
-constexpr std::array<uint8_t, 7> kReaches = {0, 1, 2, 4, 6, 8, 16};
-constexpr size_t kWidestReach = 16;
-
-constexpr uint8_t ReachBit(size_t reach) {
-    for (size_t i = 0; i < kReaches.size(); ++i) {
-        if (kReaches[i] == reach) return static_cast<uint8_t>(1u << i);
-    }
-    return 0;
-}
-
-/// The bit left over: where an operand names a descriptor, which the width does not tell from a number's.
-constexpr uint8_t kDescriptorBit = 0x80;
-static_assert(kReaches.size() < 8);
-
-/// The bit that an operand's access must find at its offset.
-constexpr uint8_t AccessBit(const Operand& operand) {
-    return operand.descriptor ? kDescriptorBit : ReachBit(operand.reach);
-}
-
-/// The bits of the accesses that code may make at the start of a value that is not a record or a fixed-length string:
-/// its address, or the value whole, or an object's pointer alone.
-constexpr uint8_t AccessesAtStart(TypeHandle type, size_t size) {
-    return ReachBit(0) | ReachBit(size) | (type.isObject() ? ReachBit(4) : 0);
-}
-
-/// By n: the bits of the reaches of at most n bytes.
-constexpr std::array<uint8_t, kWidestReach + 1> kReachesUpTo = [] {
-    std::array<uint8_t, kWidestReach + 1> bits{};
-    for (size_t n = 0; n <= kWidestReach; ++n) {
-        for (const uint8_t reach : kReaches) bits[n] |= reach <= n ? ReachBit(reach) : 0;
-    }
-    return bits;
-}();
-
-constexpr bool IsPlainArea(OperandKind kind) {
-    return kind == OperandKind::Local || kind == OperandKind::Scratch || kind == OperandKind::Data;
-}
-
 constexpr bool EveryReachHasABit() {
     for (const OpcodeInfo& info : DescribeOpcodes()) {
         for (const Operand& operand : info.operands) {
@@ -172,13 +92,10 @@ struct alignas(32) Step {
     // The one operand to check where kChecksArea is set: where it is, how to read it, where it points.
     uint8_t position = 0;
     uint8_t reachBit = 0;
-    uint8_t area = 0;   ///< as Verifier::areas_ has it
+    uint8_t area = 0;   ///< an Area
     uint8_t shift = 0;  ///< that extends the sign of the operand
     uint16_t mask = 0;  ///< of the operand's bytes in a word
 };
-
-/// The areas that an offset can point into, in the order of Step::area.
-enum Area : uint8_t { kFramePlain, kStoragePlain, kFrameDescriptors, kStorageDescriptors, kAreaCount };
 
 constexpr uint8_t kHasChecks = 1;   ///< It has operands to check.
 constexpr uint8_t kChecksArea = 2;  ///< Its only one is an offset into an area: the frame's unless kInStorage, and
@@ -186,7 +103,8 @@ constexpr uint8_t kInStorage = 4;   ///< the plain one unless kInDescriptors.
 constexpr uint8_t kInDescriptors = 8;
 constexpr uint8_t kWideOperand = 16;  ///< That operand is a word.
 constexpr uint8_t kSignedOperand = 32;
-constexpr uint8_t kStoresFixed = 64;  ///< STORE_FIXED_W, which is checked against what the address before it names.
+constexpr uint8_t kStoresFixed = 64;  ///< STORE_FIXED_W, which is checked against what the address before it names,
+constexpr uint8_t kCopiesBack = 128;  ///< as a copy back is.
 
 constexpr bool IsArea(OperandKind kind) {
     return IsPlainArea(kind) || kind == OperandKind::Temp || kind == OperandKind::DataDescr;
@@ -207,6 +125,7 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         step.emptyMask = (kFlow[number] & kEmptiesStack) != 0 ? 0xFFFFFFFF : 0;
         step.length = variable ? 0 : info.length;
         if (op == Op::STORE_FIXED_W) step.flags |= kHasChecks | kStoresFixed;
+        if (op == Op::OP_COPYBK_B || op == Op::OP_COPYBK_W) step.flags |= kHasChecks | kCopiesBack;
         size_t checked = 0;
         for (size_t i = 0; i < info.operandCount; ++i) {
             const Operand& operand = info.operands[i];
@@ -289,472 +208,21 @@ constexpr std::array<CheckedOperands, kOpcodeCount> kCheckedOperands = [] {
     return all;
 }();
 
-/// By offset from `origin`: the ReachBit of each access that may be made there.
-struct ReachTable {
-    int origin = 0;
-    std::vector<uint8_t> bits;
-
-    bool allows(int offset, uint8_t reach) const {
-        const auto at = static_cast<size_t>(static_cast<int64_t>(offset) - origin);
-        return at < bits.size() && (bits[at] & reach) != 0;
-    }
-};
-
-class Verifier {
+class Verifier : ModuleTables {
 public:
-    explicit Verifier(const ModuleContents& module) : module_(module) {}
+    using ModuleTables::ModuleTables;
 
     /// Throws a ModuleFault.
     void verify() {
-        const int descriptorSize = module_.descriptorCount * static_cast<int>(kDescriptorSlotSize);
-        require(descriptorSize <= module_.storageSize, "the descriptor area is larger than the storage");
-        storage_ = {module_.storageSize - descriptorSize, descriptorSize};
-
-        checkClassReferences();
-        checkExternals();
-        recordReaches_.assign(module_.types.size(), {});
-        fixedSpans_.assign(module_.types.size(), {});
-        for (size_t i = 0; i < module_.types.size(); ++i) checkDescriptor(i);
-        for (const VarEntry& variable : module_.variables.entries) checkVariable(variable, storage_);
-        for (const GlobalVarEntry& global : module_.globals) checkGlobal(global);
-        globalAccesses_.clear();
-        for (const GlobalVarEntry& global : module_.globals) globalAccesses_.push_back(accessesOf(global));
-        storageVariables_.assign(static_cast<size_t>(storage_.plainSize), kNoVariable);
-        descriptorSlots_.assign(module_.descriptorCount, {});
-        for (const VarEntry& variable : module_.variables.entries) {
-            declare(storageVariables_, variable, Naming::NamedAgain);
-        }
-        // A procedure's static locals lie there too.
+        checkTables();
         for (const ProcTableEntry& procedure : module_.procedures) {
             ++place_.procedure;
-            for (const VarEntry& local : procedure.locals.entries) {
-                if (local.has(storage_flag::kAutomatic)) continue;
-                checkVariable(local, storage_);
-                declare(storageVariables_, local, Naming::Again);
-            }
-        }
-        place_.procedure = ModuleFault{}.procedure;
-        storageVariableCount_ = variables_.size();
-        storageReaches_.bits.resize(storageVariables_.size() + 1);
-        fillReaches(storageReaches_.bits.data(), storageVariables_, variables_);
-        fillDescriptors(storageDescriptors_, storage_);
-        areas_[kStoragePlain] = view(storageReaches_);
-        areas_[kStorageDescriptors] = view(storageDescriptors_);
-        for (const ExternalReference& reference : module_.externalReferences) checkClass(reference.classNumber);
-        for (const CallTargetEntry& target : module_.callTargets) checkCallTarget(target);
-        for (const ProcTableEntry& procedure : module_.procedures) {
-            ++place_.procedure;
-            checkProcedure(procedure);
+            enterProcedure(procedure);
+            if (!procedure.code.empty()) checkCode(procedure.code);
         }
     }
 
 private:
-    void require(bool condition, std::string_view otherwise) const {
-        if (!condition) throw ModuleFault{otherwise, place_.procedure, place_.codeOffset};
-    }
-
-    // ---- Tables ----
-
-    void checkClassReferences() {
-        for (const ClassReference& reference : module_.classReferences) {
-            if (reference.number >= isClass_.size()) isClass_.resize(reference.number + 1u);
-            require(!isClass_[reference.number], "a class number is 0 or listed twice");
-            isClass_[reference.number] = true;
-        }
-        checkClass(module_.fileClassNumber);
-    }
-
-    void checkClass(size_t number) const {
-        require(number < isClass_.size() && isClass_[number], "a class is not in the class list");
-    }
-
-    void checkExternals() const {
-        for (const ExternDeclEntry& entry : module_.externalProcedures) {
-            require(entry.script < module_.externalScripts.size(), "an external procedure has no script");
-        }
-        for (const DllImportEntry& entry : module_.imports) {
-            require(entry.library < module_.libraries.size(), "an import has no library");
-        }
-    }
-
-    /// The descriptor that a type's number names, which must be of that kind and among the first `visible`.
-    const TypeDescriptor& descriptor(size_t index, Kind kind, size_t visible) const {
-        require(index < visible && module_.types[index].kind == kind, "a type names the wrong descriptor");
-        return module_.types[index];
-    }
-
-    /// Checks the number of a type, not of an array variable.
-    void checkTypeNumber(TypeHandle type, size_t visible) const {
-        if (type.isObject()) checkClass(type.number);
-        if (type.isRecord()) descriptor(type.number, Kind::Record, visible);
-        if (type.is(TypeCode::Adt)) descriptor(type.number, Kind::Extension, visible);
-    }
-
-    /// The bytes that a value of the type takes, after checking its number.
-    int valueSize(TypeHandle type, size_t visible) const {
-        checkTypeNumber(type, visible);
-        if (type.isRecord()) return module_.types[type.number].size;
-        if (type.isObject()) return 6;
-        switch (type.code()) {
-            case TypeCode::Integer:
-            case TypeCode::Truth: return 2;
-            case TypeCode::Long:
-            case TypeCode::Single:
-            case TypeCode::Adt:
-            case TypeCode::HeapText: return 4;
-            case TypeCode::Double:
-            case TypeCode::Currency:
-            case TypeCode::Date:
-            case TypeCode::String:
-            case TypeCode::DialogHandle: return 8;
-            case TypeCode::Variant: return 16;
-            case TypeCode::FixedString: return type.number;
-            default: return 0;
-        }
-    }
-
-    void checkDescriptor(size_t index) {
-        const TypeDescriptor& type = module_.types[index];
-        switch (type.kind) {
-            case Kind::Record:
-                for (const VarEntry& member : type.members.entries) checkMember(member, type, index);
-                layOutRecord(index);
-                break;
-            case Kind::Array: checkArray(type, index); break;
-            case Kind::Extension:
-                for (uint16_t entry : type.entryPoints) {
-                    require(entry < module_.imports.size(), "an extension type's entry point is no import");
-                }
-                for (const VarEntry& member : type.members.entries) checkTypeNumber(member.type, index + 1);
-                break;
-        }
-    }
-
-    void checkMember(const VarEntry& member, const TypeDescriptor& record, size_t recordIndex) const {
-        // Only a host's record can have an array for a field. It has no descriptor and is never looked into.
-        const bool isArray = member.type.isArray();
-        require(!isArray || (member.flags & kVisitedFlags) == 0, "a record member is an array");
-        // No declaration allows one, and a copy of the record would share its value.
-        require(isArray || !member.type.is(TypeCode::Adt), "a record member is of an extension type");
-        // The codes of the compiler's own slots, of parameters and of results: a copy of the record would treat what
-        // code stored there as theirs, and free a heap text that a Long put in its place.
-        require(isArray || IsValueType(member.type), "a record member is of a type that no value has");
-        const int size = isArray ? static_cast<int>(kDescriptorSlotSize) : valueSize(member.type, recordIndex);
-        require(member.offset + size <= record.size, "a member lies outside its record");
-    }
-
-    /// Fills in recordReaches_ for a record whose members have been checked to lie inside it, and refuses members that
-    /// overlap. Each member is accessed as a variable of its type would be; a record inside it, as that record's own
-    /// table says; what lies between members, as storage that no variable takes.
-    void layOutRecord(size_t index) {
-        const TypeDescriptor& record = module_.types[index];
-        std::vector<Declared>& members = members_;
-        VariableMap& map = memberMap_;
-        members.clear();
-        map.assign(record.size, kNoVariable);
-        for (const VarEntry& member : record.members.entries) {
-            const auto size =
-                static_cast<uint16_t>(member.type.isArray() ? kDescriptorSlotSize : valueSize(member.type, index));
-            // A field that the host's table gives as an array is an opaque slot: its value whole, or its address.
-            const TypeHandle type = member.type.isArray() ? TypeHandle{TypeCode::Long} : member.type;
-            for (size_t at = member.offset; at < size_t{member.offset} + size; ++at) {
-                require(map[at] == kNoVariable, "two members of a record overlap");
-                map[at] = static_cast<uint16_t>(members.size());
-            }
-            members.push_back({type, member.offset, size, false});
-            // The fixed-length strings inside it, for the stores into them.
-            std::vector<FixedSpan>& spans = fixedSpans_[index];
-            if (type.is(TypeCode::FixedString)) spans.push_back({member.offset, size});
-            if (type.isRecord()) {
-                for (const FixedSpan& inner : fixedSpans_[type.number]) {
-                    spans.push_back({static_cast<uint16_t>(member.offset + inner.offset), inner.size});
-                }
-            }
-        }
-        std::vector<uint8_t>& bits = recordReaches_[index];
-        bits.resize(size_t{record.size} + 1);
-        fillReaches(bits.data(), map, members);
-    }
-
-    void checkArray(const TypeDescriptor& array, size_t index) const {
-        require(!array.elementType.isArray(), "an array's elements are arrays");
-        require(array.size == valueSize(array.elementType, index), "an array's element size is not its type's");
-        require(array.bounds.size() <= kMaxDimensions, "an array has too many dimensions");
-        size_t elements = 1;
-        for (const DimensionBounds& bounds : array.bounds) {
-            require(bounds.lower <= bounds.upper, "an array's bounds are out of order");
-            elements *= static_cast<size_t>(bounds.upper - bounds.lower + 1);
-            require(elements <= kMaxElements, "an array has too many elements");
-        }
-    }
-
-    int variableSize(TypeHandle type) const {
-        if (!type.isArray()) return valueSize(type, module_.types.size());
-        const TypeDescriptor& array = descriptor(type.number, Kind::Array, module_.types.size());
-        require(array.elementType.code() == type.code(), "an array and its descriptor differ in type");
-        return kDescriptorSlotSize;
-    }
-
-    void checkConstantData(size_t offset, size_t size) const {
-        require(offset + size <= module_.constants.size(), "an offset lies outside the constant data");
-    }
-
-    void checkVariable(const VarEntry& variable, const Areas& areas) const {
-        const int size = variableSize(variable.type);
-        if (variable.has(storage_flag::kConstant)) {
-            require((variable.flags & kVisitedFlags) == 0, "a constant has the flags of a variable");
-            require(!UsesDescriptorSlot(variable.type), "a constant claims to have a descriptor");
-            checkConstantData(variable.offset, static_cast<size_t>(size));
-        } else if (UsesDescriptorSlot(variable.type)) {
-            require(areas.holdsDescriptor(variable.offset), "a variable lies outside the descriptor area");
-        } else {
-            require(areas.holdsPlain(variable.offset, size), "a variable lies outside its storage");
-        }
-    }
-
-    void checkGlobal(const GlobalVarEntry& global) const {
-        require(global.size == variableSize(global.type), "a Global's size is not its type's");
-        if (global.has(storage_flag::kConstant)) checkVariable(global, {});
-    }
-
-    /// The bits of the accesses that code may make to a Global without a member, as fillReaches has them for a variable
-    /// at its start: its descriptor's address where it has one, and otherwise its address, or its value whole, or an
-    /// object's pointer alone, or anything inside a record or a fixed-length string.
-    uint8_t accessesOf(const GlobalVarEntry& global) const {
-        if (UsesDescriptorSlot(global.type)) return ReachBit(0) | kDescriptorBit;
-        if (global.type.isRecord()) return recordReaches_[global.type.number][0];
-        if (HoldsAnything(global.type)) {
-            return kReachesUpTo[std::min<size_t>(global.size, kWidestReach)];
-        }
-        return AccessesAtStart(global.type, global.size);
-    }
-
-    void checkCallTarget(const CallTargetEntry& target) const {
-        require(target.convention < convention::kCount, "a call target has no such convention");
-        if ((target.flags & CallTargetEntry::kObjectResult) != 0) checkClass(target.result);
-
-        using enum CallTargetEntry::Kind;
-        const bool exists = (target.kind() == Import && target.index < module_.imports.size()) ||
-                            (target.kind() == Reference && target.index < module_.externalReferences.size()) ||
-                            (target.kind() == Builtin && target.index < kBuiltinCount) ||
-                            (target.kind() == Dispatch && target.index <= module_.constants.size()) ||
-                            target.kind() == Method;
-        require(exists, "a call target leads nowhere");
-    }
-
-    // ---- What code may touch in a variable ----
-
-    struct Declared {
-        TypeHandle type;
-        uint16_t offset;
-        uint16_t size;
-        bool namedAgain = false;  ///< It may yet be named again, as Naming says.
-    };
-
-    struct Slot {
-        TypeHandle type;
-        bool isTaken = false;
-        bool namedAgain = false;
-    };
-
-    /// By offset in a plain area: the variable that takes that byte, as an index into variables_.
-    using VariableMap = std::vector<uint16_t>;
-    static constexpr uint16_t kNoVariable = 0xFFFF;
-
-    /// How a variable may be entered again. The module's table names each static local once more, beside the table of
-    /// its procedure; nothing else may share storage or a descriptor slot.
-    enum class Naming : uint8_t { Once, NamedAgain, Again };
-
-    /// Enters a variable that has been checked to lie inside its area, and refuses one that shares storage or a
-    /// descriptor slot with one entered before, unless it is that one named again.
-    void declare(VariableMap& map, const VarEntry& variable, Naming naming = Naming::Once) {
-        if (variable.has(storage_flag::kConstant)) return;
-        if (UsesDescriptorSlot(variable.type)) {
-            Slot& slot = descriptorSlots_[variable.offset / kDescriptorSlotSize];
-            if (slot.isTaken) {
-                require(naming == Naming::Again && slot.namedAgain && slot.type == variable.type,
-                        "two variables share a descriptor slot");
-                slot.namedAgain = false;
-                return;
-            }
-            slot = {variable.type, true, naming == Naming::NamedAgain};
-            return;
-        }
-        const auto size = static_cast<uint16_t>(valueSize(variable.type, module_.types.size()));
-        // A fixed-length string of none takes no byte, and may stand at the end of its area.
-        if (size == 0) return;
-        if (map[variable.offset] != kNoVariable && naming == Naming::Again) {
-            Declared& entered = variables_[map[variable.offset]];
-            if (entered.namedAgain && entered.type == variable.type && entered.offset == variable.offset) {
-                entered.namedAgain = false;
-                return;
-            }
-        }
-        for (size_t at = variable.offset; at < size_t{variable.offset} + size; ++at) {
-            require(map[at] == kNoVariable, "two variables share storage");
-        }
-        require(variables_.size() < kNoVariable, "an area has too many variables");
-        std::fill_n(map.begin() + variable.offset, size, static_cast<uint16_t>(variables_.size()));
-        variables_.push_back({variable.type, variable.offset, size, naming == Naming::NamedAgain});
-    }
-
-    /// Fills in the reaches that may be made at each offset of a plain area, from `map` of the area and on.
-    ///
-    /// An access of `reach` bytes at `offset` (0 for taking the address) either keeps out of the declared variables or
-    /// fits the one it lands in: anywhere inside a record or a fixed-length string, at the start of anything else, and
-    /// then with the width of its value. An object is its pointer and its class word, of which code may read the
-    /// pointer alone.
-    ///
-    /// It goes back from the end a run at a time: the bytes between two variables, or those of one variable, which are
-    /// all its own since none may overlap.
-    void fillReaches(uint8_t* bits, const VariableMap& map, std::span<const Declared> declared) const {
-        size_t boundary = map.size();  // of the area, or of the variable that follows
-        bits[map.size()] = kReachesUpTo[0];
-        for (size_t at = map.size(); at > 0;) {
-            const uint16_t owner = map[at - 1];
-            if (owner == kNoVariable) {
-                size_t start = at - 1;
-                while (start > 0 && map[start - 1] == kNoVariable) --start;
-                // Only the last bytes before the boundary limit what may be read there.
-                const size_t graded = std::max(start, boundary > kWidestReach ? boundary - kWidestReach : 0);
-                for (size_t i = graded; i < at; ++i) bits[i] = kReachesUpTo[std::min(boundary - i, kWidestReach)];
-                if (graded > start) std::memset(bits + start, kReachesUpTo[kWidestReach], graded - start);
-                at = start;
-                continue;
-            }
-            const Declared& variable = declared[owner];
-            uint8_t* const first = bits + variable.offset;
-            if (variable.type.isRecord()) {
-                std::memcpy(first, recordReaches_[variable.type.number].data(), variable.size);
-            } else if (HoldsAnything(variable.type)) {
-                for (size_t i = 0; i < variable.size; ++i) {
-                    first[i] = kReachesUpTo[std::min(size_t{variable.size} - i, kWidestReach)];
-                }
-            } else {
-                std::memset(first, 0, variable.size);
-                first[0] = AccessesAtStart(variable.type, variable.size);
-            }
-            at = boundary = variable.offset;
-        }
-    }
-
-    /// Says why an access that fillReaches left out is wrong.
-    [[gnu::noinline]] void refuseAccess(const VariableMap& map, int offset, int reach) const {
-        checkFits(map, offset, reach);
-        require(false, "an operand does not fit the variable it names");
-    }
-
-    void checkFits(const VariableMap& map, int offset, int reach) const {
-        if (offset < 0 || static_cast<size_t>(offset) >= map.size()) return;
-        const uint16_t owner = map[static_cast<size_t>(offset)];
-        const auto end = std::min(static_cast<size_t>(offset + std::max(reach, 1)), map.size());
-        if (owner == kNoVariable) {
-            for (size_t at = static_cast<size_t>(offset); at < end; ++at) {
-                require(map[at] == kNoVariable, "an operand reaches into a variable from outside it");
-            }
-            return;
-        }
-        const Declared& variable = variables_[owner];
-        const bool isInside = offset + reach <= variable.offset + variable.size;
-        if (HoldsAnything(variable.type)) {
-            require(isInside, "an operand reaches out of a variable");
-            require(!variable.type.isRecord(), "an operand does not fit the member of a record that it names");
-            return;
-        }
-        require(offset == variable.offset, "an operand lands inside a variable");
-        const bool fits = reach == 0 || reach == variable.size || (variable.type.isObject() && reach == 4);
-        require(fits && isInside, "an operand does not fit the variable it names");
-    }
-
-    bool recordAllows(size_t record, int offset, uint8_t reach) const {
-        const std::vector<uint8_t>& bits = recordReaches_[record];
-        return offset >= 0 && static_cast<size_t>(offset) < bits.size() && (bits[offset] & reach) != 0;
-    }
-
-    // ---- Procedures ----
-
-    void checkProcedure(const ProcTableEntry& procedure) {
-        place_.codeOffset = -1;
-        require(procedure.name.size() <= kMaxProcedureNameLength, "a procedure's name is too long");
-        checkTypeNumber(procedure.prototype.resultType, module_.types.size());
-        for (TypeHandle type : procedure.prototype.parameterTypes) checkTypeNumber(type, module_.types.size());
-
-        frame_ = {};
-        procedure_ = &procedure;
-        if (!procedure.code.empty()) measureFrame(procedure);
-        // Its static locals were checked with the module's storage.
-        variables_.resize(storageVariableCount_);
-        frameVariables_.assign(static_cast<size_t>(frame_.plainSize), kNoVariable);
-        descriptorSlots_.assign(static_cast<size_t>(frame_.descriptorSize) / kDescriptorSlotSize, {});
-        for (const VarEntry& local : procedure.locals.entries) {
-            if (!local.has(storage_flag::kAutomatic)) continue;
-            checkVariable(local, frame_);
-            declare(frameVariables_, local);
-        }
-        fillFrameReaches(procedure);
-        if (!procedure.code.empty()) checkCode(procedure.code);
-    }
-
-    void measureFrame(const ProcTableEntry& procedure) {
-        const std::optional<Instruction> enter = DecodeInstruction(procedure.code, 0);
-        require(enter && IsEnter(enter->op), "a procedure does not begin with ENTER");
-        const int descriptorSize = enter->operands[0] * static_cast<int>(kDescriptorSlotSize);
-        const int frameSize = enter->operands[1];
-        const int argumentBytes = enter->operands[2];
-        const int releaseSize = enter->operands[3];
-
-        frame_ = {frameSize - descriptorSize - releaseSize, descriptorSize};
-        require(releaseSize >= kReleaseListHead && frame_.plainSize >= 0, "a frame is smaller than its parts");
-        require(argumentBytes == kParameterSlotSize * static_cast<int>(procedure.prototype.parameterTypes.size()),
-                "a frame and its prototype differ in their arguments");
-        firstArgumentOffset_ = kArgumentsEnd - argumentBytes;
-        lowestCallerOffset_ = firstArgumentOffset_ - ResultSlotSize(procedure.prototype.resultType);
-    }
-
-    /// The caller's part of the frame, from its lowest offset to the end of the arguments, holds no declared variable;
-    /// what lies between that and the locals is the interpreter's.
-    void fillFrameReaches(const ProcTableEntry& procedure) {
-        const int origin = std::min(lowestCallerOffset_, kArgumentsEnd);
-        frameReaches_.origin = origin;
-        frameReaches_.bits.assign(static_cast<size_t>(frame_.plainSize - origin) + 1, 0);
-        uint8_t* const bits = frameReaches_.bits.data();
-        for (int offset = lowestCallerOffset_; offset <= kArgumentsEnd; ++offset) {
-            bits[offset - origin] = kReachesUpTo[std::min(static_cast<size_t>(kArgumentsEnd - offset), kWidestReach)];
-        }
-        // Each argument is one slot, which code reads whole or takes the address of.
-        for (int offset = firstArgumentOffset_; offset < kArgumentsEnd; ++offset) {
-            const bool startsSlot = (offset - firstArgumentOffset_) % kParameterSlotSize == 0;
-            bits[offset - origin] = startsSlot ? ReachBit(0) | ReachBit(kParameterSlotSize) : 0;
-        }
-        fillReaches(bits - origin, frameVariables_, variables_);
-        fillDescriptors(frameDescriptors_, frame_);
-        // A string, or a temporary that the table leaves out, may take a text; an array or a dialog handle may not.
-        for (const VarEntry& local : procedure.locals.entries) {
-            const bool holdsNoText = local.type.isArray() || local.type.is(TypeCode::DialogHandle);
-            if (local.has(storage_flag::kAutomatic) && holdsNoText && !local.has(storage_flag::kConstant)) {
-                frameDescriptors_.bits[local.offset] &= static_cast<uint8_t>(~ReachBit(8));
-            }
-        }
-        areas_[kFramePlain] = view(frameReaches_);
-        areas_[kFrameDescriptors] = view(frameDescriptors_);
-    }
-
-    /// A descriptor is named by the offset of its slot.
-    static void fillDescriptors(ReachTable& table, const Areas& areas) {
-        table.origin = 0;
-        table.bits.assign(static_cast<size_t>(areas.descriptorSize), 0);
-        for (size_t at = 0; at < table.bits.size(); at += kDescriptorSlotSize)
-            table.bits[at] = ReachBit(0) | ReachBit(8);
-    }
-
-    struct AreaView {
-        int64_t origin = 0;
-        const uint8_t* bits = nullptr;
-        uint64_t size = 0;
-    };
-
-    static AreaView view(const ReachTable& table) { return {table.origin, table.bits.data(), table.bits.size()}; }
-
     /// A jump may lead forward, so every instruction is found before any operand is checked. This and the walk are kept
     /// out of line, which leaves the registers to their loops.
     [[gnu::noinline]] void checkCode(Code code) {
@@ -915,7 +383,19 @@ private:
             }
             checkOperand(code, instruction, checked.positions[i]);
         }
-        if ((kSteps[Load<uint16_t>(bytes)].flags & kStoresFixed) != 0) checkFixedStore(code, instruction.offset);
+        const uint8_t flags = kSteps[Load<uint16_t>(bytes)].flags;
+        if ((flags & (kStoresFixed | kCopiesBack)) != 0) [[unlikely]] {
+            if ((flags & kStoresFixed) != 0) checkFixedStore(code, instruction.offset);
+            if ((flags & kCopiesBack) != 0) checkCopyBack(code, instruction.offset);
+        }
+    }
+
+    /// Whether the one way into the instruction at `offset` is from the one before it, which then says what it finds
+    /// on the stack; a jump back to it is refused from now on.
+    bool comesOnlyFromBefore(size_t offset) {
+        if ((isStart_[offset] & kArrives) != 0) return false;
+        isStart_[offset] |= kSealed;
+        return true;
     }
 
     /// STORE_FIXED_W writes as many bytes as it says at the address on top of the stack. Where the instruction just
@@ -923,8 +403,7 @@ private:
     /// a fixed-length string, which must have room for them all, or storage that no variable takes. A jump back to the
     /// store is refused, as one between a builtin and its context is.
     [[gnu::noinline]] void checkFixedStore(Code code, size_t offset) {
-        if ((isStart_[offset] & kArrives) != 0) return;
-        isStart_[offset] |= kSealed;
+        if (!comesOnlyFromBefore(offset)) return;
         // ENTER at 0 comes before a store of an address that it did not push, and so does anything else below.
         const uint8_t* const before = &code[previousInstruction(offset)];
         const Op op = static_cast<Op>(Load<uint16_t>(before));
@@ -947,53 +426,115 @@ private:
                     room = fixedRoom(*record, static_cast<size_t>(operand(1)));
                 }
                 break;
-            default: break;
+            // A member of an element, or an element itself.
+            case ADDL_CONST_B:
+            case ADDL_CONST_W:
+                if (comesOnlyFromBefore(before - code.data())) {
+                    room = roomInElement(code, previousInstruction(before - code.data()), operand(0), length);
+                }
+                break;
+            default:
+                if (IsIndex(op)) room = roomInElement(code, before - code.data(), 0, length);
+                break;
         }
         if (length <= room) return;
         place_.codeOffset = static_cast<int>(offset);
         require(false, "a fixed-length store is longer than its destination");
     }
 
-    /// The room for a fixed-length store at `at` of a plain area: in the fixed-length string there, or in the storage
-    /// that no variable takes, up to `length`. The caller's part of a frame holds no variable.
-    size_t roomIn(const VariableMap& map, int at, size_t length) const {
-        if (at < 0) return length;
-        const auto start = static_cast<size_t>(at);
-        if (start >= map.size()) return 0;
-        if (const uint16_t owner = map[start]; owner != kNoVariable) {
-            const Declared& variable = variables_[owner];
-            return fixedRoom(variable.type, start - variable.offset);
+    /// The room for a fixed-length store at `member` inside the element that the instruction at `index` finds, as
+    /// roomIn has it: where the array whose descriptor the instruction before it names is a variable, its elements'
+    /// type says; `length` where nothing is known.
+    size_t roomInElement(Code code, size_t index, int member, size_t length) {
+        if (!IsIndex(OpcodeAt(code, index)) || !comesOnlyFromBefore(index)) return length;
+        const std::optional<TypeHandle> array = arrayAt(code, previousInstruction(index));
+        if (!array) return length;
+        if (member < 0) return 0;
+        return fixedRoom(module_.types[array->number].elementType, static_cast<size_t>(member));
+    }
+
+    /// The type of the array variable whose descriptor the instruction at `offset` pushes the address of, if it is one.
+    std::optional<TypeHandle> arrayAt(Code code, size_t offset) const {
+        const Op op = OpcodeAt(code, offset);
+        const int at = ReadOperand(&code[offset], InfoOf(op).operands[0]);
+        const auto slotType = [&](const std::vector<Slot>& slots) {
+            const auto slot = static_cast<size_t>(at) / kDescriptorSlotSize;
+            return at >= 0 && slot < slots.size() && slots[slot].isTaken ? slots[slot].type : TypeHandle{};
+        };
+        TypeHandle type;
+        using enum Op;
+        switch (op) {
+            case PUSHA_LOC_DESCR_B:
+            case PUSHA_LOC_DESCR_W: type = slotType(descriptorSlots_); break;
+            case PUSHA_MD_DESCR_B:
+            case PUSHA_MD_DESCR_W: type = slotType(storageSlots_); break;
+            case PUSHA_GLOBAL_B:
+            case PUSHA_GLOBAL_W:
+                if (static_cast<size_t>(at) < module_.globals.size()) type = module_.globals[at].type;
+                break;
+            default: break;
         }
-        size_t end = start;
-        while (end < map.size() && end < start + length && map[end] == kNoVariable) ++end;
-        return end - start;
+        // The tables have checked that the number of an array variable names its descriptor.
+        if (!type.isArray()) return std::nullopt;
+        return type;
     }
 
-    size_t roomInGlobal(size_t index, int member) const {
-        if (index >= module_.globals.size() || member < 0) return SIZE_MAX;
-        return fixedRoom(module_.globals[index].type, static_cast<size_t>(member));
-    }
+    /// A copy back writes the argument into the variable whose address is on top of the stack, at the member offset;
+    /// with levels of subscripts, it reads the descriptor of an array there. Where the instruction just before pushed
+    /// that address, what it names must have room for that.
+    [[gnu::noinline]] void checkCopyBack(Code code, size_t offset) {
+        if (!comesOnlyFromBefore(offset)) return;
+        const uint8_t* const bytes = &code[offset];
+        const OpcodeInfo& info = InfoOf(OpcodeAt(code, offset));
+        const int levels = ReadOperand(bytes, info.operands[0]);
+        const int kind = ReadOperand(bytes, info.operands[1]);
+        const int member = ReadOperand(bytes, info.operands[2]);
+        const auto length = static_cast<size_t>(ReadOperand(bytes, info.operands[3]));
+        // As the interpreter numbers what it copies: a Variant, a fixed-length String, a String, and 2, 4 or 8 bytes.
+        constexpr int kFixedString = 1;
+        constexpr std::array<uint8_t, 6> kWidths = {16, 0, 8, 2, 4, 8};
+        const bool isFixed = levels == 0 && kind == kFixedString;
+        const size_t width = levels > 0 ? kDescriptorSlotSize : kind >= 0 && kind < 6 ? kWidths[kind] : 0;
+        if (width == 0 && !isFixed) return;
 
-    /// The bytes from `at` inside a value of the type to the end of the fixed-length string there; 0 where there is
-    /// none.
-    size_t fixedRoom(TypeHandle type, size_t at) const {
-        if (type.isArray()) return 0;
-        if (type.is(TypeCode::FixedString)) return at < type.number ? type.number - at : 0;
-        if (!type.isRecord()) return 0;
-        for (const FixedSpan& span : fixedSpans_[type.number]) {
-            if (at >= span.offset && at < size_t{span.offset} + span.size) return span.offset + span.size - at;
+        const size_t beforeOffset = previousInstruction(offset);
+        const uint8_t* const before = &code[beforeOffset];
+        const Op op = OpcodeAt(code, beforeOffset);
+        const int base = ReadOperand(before, InfoOf(op).operands[0]);
+        const int at = base + member;
+        const uint8_t reach = ReachBit(width);
+        bool fits = true;
+        using enum Op;
+        switch (op) {
+            case PUSHA_LOC_B:
+            case PUSHA_LOC_W:
+                fits = isFixed ? roomIn(frameVariables_, at, length) >= length : frameReaches_.allows(at, reach);
+                break;
+            case PUSHA_MD_B:
+            case PUSHA_MD_W:
+                fits = isFixed ? roomIn(storageVariables_, at, length) >= length : storageReaches_.allows(at, reach);
+                break;
+            case PUSHA_LOC_DESCR_B:
+            case PUSHA_LOC_DESCR_W:
+            case PUSHA_MD_DESCR_B:
+            case PUSHA_MD_DESCR_W: fits = member == 0 && width == kDescriptorSlotSize; break;
+            case PUSHA_GLOBAL_B:
+            case PUSHA_GLOBAL_W: {
+                if (static_cast<size_t>(base) >= module_.globals.size()) break;
+                const GlobalVarEntry& global = module_.globals[static_cast<size_t>(base)];
+                if (isFixed) {
+                    fits = roomInGlobal(static_cast<size_t>(base), member) >= length;
+                } else if (global.type.isRecord() && !global.type.isArray()) {
+                    fits = recordAllows(global.type.number, member, reach);
+                } else {
+                    fits = member == 0 && width <= global.size;
+                }
+                break;
+            }
+            default: break;
         }
-        return 0;
-    }
-
-    /// The type of the parameter whose slot is at that offset of the frame, if one is.
-    std::optional<TypeHandle> parameterType(int offset) const {
-        const int fromFirst = kFirstParameterOffset - offset;
-        const std::vector<TypeHandle>& types = procedure_->prototype.parameterTypes;
-        if (fromFirst < 0 || fromFirst % kParameterSlotSize != 0) return std::nullopt;
-        const auto index = static_cast<size_t>(fromFirst / kParameterSlotSize);
-        if (index >= types.size()) return std::nullopt;
-        return types[index];
+        place_.codeOffset = static_cast<int>(offset);
+        require(fits, "a copy back writes outside the variable it names");
     }
 
     /// Where the instruction before the one at `offset` begins; the walk has passed both.
@@ -1007,6 +548,11 @@ private:
         while (offset > 0 && (isStart_[--offset] & kStarts) == 0) {
         }
         return offset;
+    }
+
+    static constexpr bool IsIndex(Op op) {
+        return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
+               op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
     }
 
     static constexpr bool IsLock(Op op) {
@@ -1365,34 +911,6 @@ private:
         return stack_depth::Pack(static_cast<unsigned>(newSlots), static_cast<unsigned>(newVariants));
     }
 
-    /// Codes that overshoot the byte count are refused by the call itself; here they need only be there to read.
-    void checkCallDescription(size_t offset) const {
-        checkConstantData(offset, kCallDescriptionHeadSize);
-        const uint8_t* description = &module_.constants[offset];
-        require(Load<uint16_t>(description) < module_.callTargets.size(), "a call description has no target");
-        const size_t argumentBytes = description[sizeof(uint16_t)];
-        size_t code = offset + kCallDescriptionHeadSize;
-        for (size_t total = 0; total < argumentBytes; ++code) {
-            checkConstantData(code, 1);
-            total += ArgumentSize(module_.constants[code]);
-        }
-
-        const CallTargetEntry& target = module_.callTargets[Load<uint16_t>(description)];
-        if (target.kind() != CallTargetEntry::Kind::Dispatch) return;
-        checkConstantData(target.index, (code - offset - kCallDescriptionHeadSize) * sizeof(TypeHandle));
-    }
-
-    /// The frame offset just above the first argument.
-    static constexpr int kArgumentsEnd = kFirstParameterOffset + kParameterSlotSize;
-
-    const ModuleContents& module_;
-    const ProcTableEntry* procedure_ = nullptr;  ///< whose code is being checked
-    ModuleFault place_;
-    std::vector<bool> isClass_{true};  ///< By file class number; 0 stands for no class, which is always allowed.
-    Areas storage_;
-    Areas frame_;
-    int lowestCallerOffset_ = 0;   ///< Of the result slot, or else of the last argument.
-    int firstArgumentOffset_ = 0;  ///< The lowest offset of an argument.
     // Of the procedure whose code is being checked; kept from one to the next for their memory.
     /// By code offset: kStarts where an instruction other than ENTER begins, kArrives where a jump arrives.
     std::vector<uint8_t> isStart_;
@@ -1409,27 +927,6 @@ private:
     std::vector<uint32_t> arrivedFrom_;  ///< By code offset: the one jump that arrives there, or kManyWays.
     static constexpr uint32_t kManyWays = UINT32_MAX;
     std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
-
-    std::vector<Declared> variables_;    ///< Of the module's storage, and then of the frame being checked.
-    std::vector<Slot> descriptorSlots_;  ///< Of the area being declared.
-    /// By type descriptor: for a record, by offset in it, the ReachBit of each access that code may make there.
-    std::vector<std::vector<uint8_t>> recordReaches_;
-    struct FixedSpan {
-        uint16_t offset;
-        uint16_t size;
-    };
-    std::vector<std::vector<FixedSpan>> fixedSpans_;  ///< By type descriptor: the fixed-length strings in a record.
-    std::vector<Declared> members_;                   ///< Of the record being laid out, and
-    VariableMap memberMap_;                           ///< which takes each of its bytes.
-    size_t storageVariableCount_ = 0;
-    VariableMap storageVariables_;
-    VariableMap frameVariables_;
-    ReachTable storageReaches_;
-    ReachTable frameReaches_;
-    ReachTable storageDescriptors_;
-    ReachTable frameDescriptors_;
-    std::array<AreaView, kAreaCount> areas_{};
-    std::vector<uint8_t> globalAccesses_;  ///< By Global: as accessesOf has it.
 };
 
 }  // namespace
