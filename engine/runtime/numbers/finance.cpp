@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/memory/unaligned.h"
 
@@ -67,12 +68,44 @@ struct PaymentShares {
     Extended principal;
 };
 
+/// The shares of a payment of a loan whose money grows, from its balance counted back from the end of the loan, where
+/// it is known. Followed forward, the schedule loses as many digits as that balance is smaller than what grew into
+/// it, and the principal as many as it is smaller than the payment; counted back, neither loses any. Null where the
+/// schedule loses none that a Double would show, so that it gives what it always gave.
+std::optional<PaymentShares> SharesFromTheEnd(Context& context, const Annuity& annuity, Extended period,
+                                              Extended payment) {
+    constexpr Extended kSpareDigits = 256;  // what the schedule may lose beyond the digits of a Double
+    const auto [rate, periods, present, future, due] = annuity;
+    const Extended before = std::floor(period) - 1;  // payments made already
+    if (!(rate > 0) || (due != 0 && before == 0)) return std::nullopt;
+    const Extended growth = FinancePower(context, rate, periods);
+    if (std::isinf(growth)) return std::nullopt;  // the payment is then the interest alone, up to the last period
+
+    // Paid at the beginning of each period, the schedule starts after the first payment and ends a period early.
+    const Extended start = due != 0 ? -present - payment : -present;
+    const Extended startGrowth = std::pow(1 + rate, due != 0 ? before - 1 : before);
+    const Extended end = due != 0 ? future / (1 + rate) : future;
+    const Extended remainingLog = -(periods - before) * std::log1p(rate);
+    const Extended discount = std::exp(remainingLog);
+    const Extended balance = end * discount - payment * std::expm1(remainingLog) / rate;
+    const PaymentShares shares{balance * rate, (payment - end * rate) * discount};
+
+    const Extended grownInto = std::fabs(start) * startGrowth + std::fabs(payment) * (startGrowth - 1) / rate;
+    const bool scheduleHolds = grownInto <= kSpareDigits * std::fabs(balance) &&
+                               std::fabs(payment) + std::fabs(shares.interest) <= kSpareDigits * std::fabs(shares.principal);
+    if (scheduleHolds) return std::nullopt;
+    return shares;
+}
+
 PaymentShares SharesOf(Context& context, const Annuity& annuity, Extended period, TotalLoss totalLoss) {
     // Nothing can stop a builtin, so only this many periods are gone through one by one.
     constexpr Extended kLongestSchedule = 100'000;
     if (!(period >= 1 && period <= annuity.periods)) context.raise(Error::InvalidProcedureCall);
     const Extended payment = PaymentOf(context, annuity, totalLoss);
 
+    if (const std::optional<PaymentShares> shares = SharesFromTheEnd(context, annuity, period, payment)) {
+        return {Finite(context, shares->interest), Finite(context, shares->principal)};
+    }
     Extended balance = -annuity.present;
     Extended interest = annuity.due != 0 ? 0 : balance * annuity.rate;
     for (Extended next = 2; next <= std::min(period, kLongestSchedule); ++next) {
