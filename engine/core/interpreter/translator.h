@@ -122,6 +122,10 @@ public:
     /// destination instead and the answer is true.
     bool redirect(Place source, size_t size, Place destination);
 
+    /// The reader about to be emitted takes lent text: the String conversions that make its noted operands look at
+    /// their Strings instead of copying them.
+    void lendText();
+
     /// Flushes, and emits an Operation on the resolved operands.
     void operation(Operation function) { operation(function, resolve()); }
     void operation(Operation function, const Operands& operands);

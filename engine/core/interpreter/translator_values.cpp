@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/core/instance/instance.h"
+#include "engine/core/interpreter/opcodes/variants.h"
 #include "engine/core/interpreter/stack_variant.h"
 #include "engine/core/interpreter/translator.h"
 
@@ -210,6 +211,24 @@ void Translator::flush() {
         waiting = waiting.subspan(count);
     }
     values_.clear();
+}
+
+void Translator::lendText() {
+    // Only the conversions of the other operands run between a conversion and the reader, so nothing can change or
+    // free a String before it is read; any other step in between, and the earlier conversions copy.
+    if (procedure.statements.empty()) return;
+    const size_t first = procedure.statements.back().firstStep;
+    for (size_t index = procedure.steps.size(); index-- > first;) {
+        Step& step = procedure.steps[index];
+        if (step.run == ClearAtNextStatement) continue;  // which only releases objects
+        if (step.run != StringToVariant && step.run != LendTextToVariant) break;
+        const auto readsIt = [&](const Value& value) {
+            return value.source != Source::Immediate && value.field.place == step.c.place;
+        };
+        if (!std::any_of(values_.begin(), values_.end(), readsIt)) break;
+        step.run = LendTextToVariant;
+        if (lastResult_ && lastResult_->step == index) lastResult_.reset();
+    }
 }
 
 bool Translator::survivesStores(const Value& value) const {

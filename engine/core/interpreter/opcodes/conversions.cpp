@@ -186,14 +186,6 @@ void VariantToString(const Step* step, std::byte* frame, std::byte* top, moxThre
     YieldAfterCall(thread);
 }
 
-void StringToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
-    Publish(step, top, thread);
-    const std::string_view text = TextOf(At<StringDescr>(step->a.place, frame));
-    const Error status = SetVariantText(thread, At<Variant>(step->c.place, frame), text);
-    if (!thread.hasPendingError()) thread.check(status);
-    YieldAfterCall(thread);
-}
-
 template <VarType from, VarType to>
 void Translate(Translator& translator) {
     using enum VarType;
@@ -262,6 +254,23 @@ constexpr Translations MakeTranslations(std::index_sequence<cells...>) {
 constexpr Translations kTranslations = MakeTranslations(std::make_index_sequence<kTypes.size() * kTypes.size()>{});
 
 }  // namespace
+
+void StringToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    Publish(step, top, thread);
+    const std::string_view text = TextOf(At<StringDescr>(step->a.place, frame));
+    const Error status = SetVariantText(thread, At<Variant>(step->c.place, frame), text);
+    if (!thread.hasPendingError()) thread.check(status);
+    YieldAfterCall(thread);
+}
+
+void LendTextToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    const std::string_view text = TextOf(At<StringDescr>(step->a.place, frame));
+    auto& temporary = At<Variant>(step->c.place, frame);
+    if (temporary.holdsResource()) [[unlikely]]
+        return ReplaceAndYield(step, frame, top, thread, Variant::ofLentText(text));
+    temporary = Variant::ofLentText(text);
+    return Continue(step + 1, frame, top, thread);
+}
 
 bool TranslateConversions(Translator& translator, Op op) {
     if (op == OP_CVT_V_I_FORIF) {

@@ -218,11 +218,15 @@ void Assign(const Step* step, std::byte* frame, std::byte* top, moxThread& threa
                                 &At<Variant>(step->a.place, frame));
 }
 
+}  // namespace
+
 /// A temporary's string can wait until the temporary is used again, but its object is released with the statement.
 void ClearAtNextStatement(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     if (At<Variant>(step->a.place, frame).is(VarType::Object)) return ClearLater(step, frame, top, thread);
     return Continue(step + 1, frame, top, thread);
 }
+
+namespace {
 
 void PushAsRecord(moxThread& thread, const Operands&) {
     thread.machine.push(PopVariant(thread));
@@ -285,6 +289,7 @@ void TranslateBinary(Translator& translator) {
 
 template <auto match>
 void TranslateLike(Translator& translator) {
+    translator.lendText();
     const Field pattern = translator.takeVariant().field;
     ProduceInScratch(translator, Like<match>, translator.takeVariant().field, pattern);
 }
