@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/interpreter/dispatch.h"
@@ -122,6 +123,8 @@ public:
     /// destination instead and the answer is true.
     bool redirect(Place source, size_t size, Place destination);
 
+    /// The step just emitted runs no script code and neither frees nor writes text.
+    void keepsText();
     /// The reader about to be emitted takes lent text: the String conversions that make its noted operands look at
     /// their Strings instead of copying them.
     void lendText();
@@ -190,6 +193,7 @@ private:
     std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
 
     std::vector<Value> values_;
+    std::unordered_set<size_t> keepsText_;  ///< steps, by index
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
     std::optional<Result> lastResult_;

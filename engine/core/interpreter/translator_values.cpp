@@ -163,9 +163,11 @@ Value Translator::take(size_t size) {
     Value value = takeResult();
     if (value.source == Source::Address) {
         produce(kSlotSize, MakeSlot<SlotSource::Address>, value.field);
+        keepsText();
         value = takeResult();
     } else if (value.size < size) {
         produce(kSlotSize, MakeSlot<SlotSource::Word>, value.field);
+        keepsText();
         value = takeResult();
     }
     value.size = size;
@@ -187,6 +189,7 @@ Value Translator::takeVariant() {
 Value Translator::inFrame(const Value& value) {
     if (value.mode() == Mode::Frame) return value;
     produce(value.size, MoveFor(value.size, value.mode(), Mode::Frame), value.field);
+    keepsText();
     return takeResult();
 }
 
@@ -213,14 +216,19 @@ void Translator::flush() {
     values_.clear();
 }
 
+void Translator::keepsText() {
+    keepsText_.insert(procedure.steps.size() - 1);
+}
+
 void Translator::lendText() {
-    // Only the conversions of the other operands run between a conversion and the reader, so nothing can change or
-    // free a String before it is read; any other step in between, and the earlier conversions copy.
+    // Only the conversions of the other operands and steps that keep text run between a conversion and the reader:
+    // nothing there frees or writes text, so a String's text is still as it was when it is read. After any other
+    // step, the conversions before it copy.
     if (procedure.statements.empty()) return;
     const size_t first = procedure.statements.back().firstStep;
     for (size_t index = procedure.steps.size(); index-- > first;) {
         Step& step = procedure.steps[index];
-        if (step.run == ClearAtNextStatement) continue;  // which only releases objects
+        if (keepsText_.contains(index)) continue;
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
         const auto readsIt = [&](const Value& value) {
             return value.source != Source::Immediate && value.field.place == step.c.place;
@@ -267,6 +275,7 @@ void Translator::store(const Value& value, Place destination) {
     if (redirect(source, value.size, destination)) return;
     const Mode to = Value::Variable(destination, value.size).mode();
     emit(MoveFor(value.size, value.mode(), to), value.field, {}, FieldOf(destination));
+    keepsText();
 }
 
 }  // namespace kx::interpreter

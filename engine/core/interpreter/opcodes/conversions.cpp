@@ -66,6 +66,7 @@ void TranslateNumberToNumber(Translator& translator) {
             return translator.push(result);
         }
         translator.produce(sizeof(To), FormFor<Convert<From, To>>(value.mode()), value.field);
+        translator.keepsText();
     }
 }
 

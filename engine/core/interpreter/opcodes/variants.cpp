@@ -218,15 +218,11 @@ void Assign(const Step* step, std::byte* frame, std::byte* top, moxThread& threa
                                 &At<Variant>(step->a.place, frame));
 }
 
-}  // namespace
-
 /// A temporary's string can wait until the temporary is used again, but its object is released with the statement.
 void ClearAtNextStatement(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     if (At<Variant>(step->a.place, frame).is(VarType::Object)) return ClearLater(step, frame, top, thread);
     return Continue(step + 1, frame, top, thread);
 }
-
-namespace {
 
 void PushAsRecord(moxThread& thread, const Operands&) {
     thread.machine.push(PopVariant(thread));
@@ -331,6 +327,7 @@ bool TranslateVariants(Translator& translator, Op op) {
         case GENREF_V_W:
             TranslateAssignment(translator, translator.takeVariant(), translator.placeOf(0));
             translator.emit(ClearAtNextStatement, FieldOf(translator.placeOf(0)));
+            translator.keepsText();
             translator.defersRelease();
             translator.push(Value::AddressOf(translator.placeOf(0)));
             break;

@@ -22,9 +22,6 @@ void StringToVariant(const Step* step, std::byte* frame, std::byte* top, moxThre
 /// The same as a look at the String's text, for a reader that takes lent text (Variant::ofLentText).
 void LendTextToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread);
 
-/// A reference argument's temporary: releases an object that it holds with the statement.
-void ClearAtNextStatement(const Step* step, std::byte* frame, std::byte* top, moxThread& thread);
-
 /// Gives a variable its own copy of `value`, which may be a look at the variable itself. Raises.
 void AssignVariant(moxThread& thread, Variant& variable, const Variant& value);
 
