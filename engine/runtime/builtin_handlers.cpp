@@ -45,6 +45,25 @@ char* thunk::AllocateText(Context& context, Variant& result, size_t length) {
     return characters;
 }
 
+namespace {
+
+/// The builtins that take their Variant arguments as they are, and read lent text as a String.
+constexpr bool ReadsLentVariants(BuiltinId id) {
+    return id == BuiltinId::InStr || id == BuiltinId::InStrFrom || id == BuiltinId::StrComp;
+}
+
+}  // namespace
+
+std::span<const bool> BuiltinsTakingLentText() {
+    static constexpr bool kTakes[] = {
+#define BUILTIN(id, enumerator, name, handler, ...) \
+    kTakesLentText<BuiltinId::enumerator, runtime::handler> || ReadsLentVariants(BuiltinId::enumerator),
+#include "engine/core/symbols/builtins.def"
+#undef BUILTIN
+    };
+    return kTakes;
+}
+
 std::span<const BuiltinThunk> BuiltinHandlers() {
     static constexpr BuiltinThunk kHandlers[] = {
 #define BUILTIN(id, enumerator, name, handler, ...) kThunk<BuiltinId::enumerator, runtime::handler>,

@@ -15,6 +15,7 @@
 #include "engine/core/interpreter/dispatch.h"
 #include "engine/core/interpreter/prepared_procedure.h"
 #include "engine/core/modules/instruction.h"
+#include "engine/core/symbols/builtin_ids.h"
 
 namespace kx::interpreter {
 
@@ -125,9 +126,9 @@ public:
 
     /// The step just emitted runs no script code and neither frees nor writes text.
     void keepsText();
-    /// The reader about to be emitted takes lent text: the String conversions that make its noted operands look at
-    /// their Strings instead of copying them.
-    void lendText();
+    /// The reader about to be emitted takes lent text: the String conversions that make its operands, the noted values
+    /// in the top `operandBytes` of the stack, look at their Strings instead of copying them.
+    void lendText(size_t operandBytes);
 
     /// Flushes, and emits an Operation on the resolved operands.
     void operation(Operation function) { operation(function, resolve()); }
@@ -198,6 +199,9 @@ private:
     size_t scratchUsed_ = 0;
     std::optional<Result> lastResult_;
 };
+
+/// Whether the builtin waits for messages, which may run script code while it waits.
+bool WaitsForMessages(BuiltinId builtin);
 
 // The subjects. Each translates the current instruction if it is one of its own.
 bool TranslateStorage(Translator& translator, Op op);

@@ -1,5 +1,6 @@
 // The translator's noted values, and the steps that move values between variables, scratch space and the stack.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/interpreter/opcodes/variants.h"
@@ -220,11 +221,17 @@ void Translator::keepsText() {
     keepsText_.insert(procedure.steps.size() - 1);
 }
 
-void Translator::lendText() {
+void Translator::lendText(size_t operandBytes) {
     // Only the conversions of the other operands and steps that keep text run between a conversion and the reader:
     // nothing there frees or writes text, so a String's text is still as it was when it is read. After any other
     // step, the conversions before it copy.
     if (procedure.statements.empty()) return;
+    auto operands = values_.end();
+    for (size_t bytes = 0; operands != values_.begin();) {
+        bytes += SlotSizeFor(std::prev(operands)->size);
+        if (bytes > operandBytes) break;
+        --operands;
+    }
     const size_t first = procedure.statements.back().firstStep;
     for (size_t index = procedure.steps.size(); index-- > first;) {
         Step& step = procedure.steps[index];
@@ -233,7 +240,7 @@ void Translator::lendText() {
         const auto readsIt = [&](const Value& value) {
             return value.source != Source::Immediate && value.field.place == step.c.place;
         };
-        if (!std::any_of(values_.begin(), values_.end(), readsIt)) break;
+        if (!std::any_of(operands, values_.end(), readsIt)) break;
         step.run = LendTextToVariant;
         if (lastResult_ && lastResult_->step == index) lastResult_.reset();
     }

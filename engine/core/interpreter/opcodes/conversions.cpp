@@ -181,7 +181,8 @@ void VariantToString(const Step* step, std::byte* frame, std::byte* top, moxThre
     Publish(step, top, thread);
     const auto& source = At<Variant>(step->a.place, frame);
     auto& result = At<StringDescr>(step->c.place, frame);
-    if (source.is(VarType::String)) return AssignStringDescr(thread, result, source.text());
+    // Lent text is read back here when a String argument is copied back after the builtin that was lent it.
+    if (source.hasText()) return AssignStringDescr(thread, result, source.anyText());
     const ScopedVariant text{thread, Converted(thread, source, VarType::String)};
     AssignStringDescr(thread, result, text.text());
     YieldAfterCall(thread);

@@ -46,21 +46,13 @@ void CallBuiltin(const Step* step, std::byte* frame, std::byte* top, moxThread& 
     return Continue(step + 1, frame, areaEnd - argumentBytes, thread);
 }
 
-/// The builtins that only read their Variant arguments while they run, as text or as Null, and so take lent text.
-bool TakesLentText(uint16_t id) {
-    using enum BuiltinId;
-    switch (static_cast<BuiltinId>(id)) {
-        case InStr:
-        case InStrFrom:
-        case StrComp: return true;
-        default: return false;
-    }
-}
-
 void TranslateBuiltin(Translator& translator, uint16_t id, size_t unpushed) {
     const auto thunks = UpperLayers().builtinHandlers();
     if (id >= thunks.size()) throw RaisedError{Error::HostProcedureMissing};
-    if (TakesLentText(id)) translator.lendText();
+    const auto lendsText = UpperLayers().builtinsTakingLentText();
+    // A builtin that waits may be run again after scripts have run in the wait, when a String may be gone.
+    const bool waits = WaitsForMessages(static_cast<BuiltinId>(id));
+    if (id < lendsText.size() && lendsText[id] && !waits) translator.lendText(FindBuiltin(id).frameBytes - unpushed);
     translator.flush();
     translator.emit(CallBuiltin, {.thunk = thunks[id]},
                     FieldOf(FindBuiltin(id).frameBytes, static_cast<int32_t>(unpushed)));
