@@ -9,7 +9,6 @@
 #pragma once
 
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/interpreter/dispatch.h"
@@ -194,7 +193,7 @@ private:
     std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
 
     std::vector<Value> values_;
-    std::unordered_set<size_t> keepsText_;  ///< steps, by index
+    std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
     std::optional<Result> lastResult_;

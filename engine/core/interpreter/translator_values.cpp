@@ -218,7 +218,7 @@ void Translator::flush() {
 }
 
 void Translator::keepsText() {
-    keepsText_.insert(procedure.steps.size() - 1);
+    keepsText_.push_back(procedure.steps.size() - 1);
 }
 
 void Translator::lendText(size_t operandBytes) {
@@ -235,7 +235,7 @@ void Translator::lendText(size_t operandBytes) {
     const size_t first = procedure.statements.back().firstStep;
     for (size_t index = procedure.steps.size(); index-- > first;) {
         Step& step = procedure.steps[index];
-        if (keepsText_.contains(index)) continue;
+        if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
         const auto readsIt = [&](const Value& value) {
             return value.source != Source::Immediate && value.field.place == step.c.place;
