@@ -4,8 +4,9 @@ for i = 1, 1800 do
 end
 local text = table.concat(parts)
 local total, tens, found = 0, 0, 0
-for round = 1, 40 do
+for round = 1, 200 do
     local start = 1
+    total = 0
     local equals = text:find("=", start, true)
     while equals do
         local ending = text:find(";", equals, true)
