@@ -47,9 +47,12 @@ char* thunk::AllocateText(Context& context, Variant& result, size_t length) {
 
 namespace {
 
-/// The builtins that take their Variant arguments as they are, and read lent text as a String.
+/// The builtins that take their Variant arguments as they are, and read lent text as a String; the tests of a type
+/// never read the text.
 constexpr bool ReadsLentVariants(BuiltinId id) {
-    return id == BuiltinId::InStr || id == BuiltinId::InStrFrom || id == BuiltinId::StrComp;
+    using enum BuiltinId;
+    return id == InStr || id == InStrFrom || id == StrComp || id == IsEmpty || id == IsNull || id == IsMissing ||
+           id == VarType;
 }
 
 }  // namespace
