@@ -24,14 +24,14 @@ ScopedVariant ConvertArgument(Context& context, const Variant& argument, VarType
 /// The value of an object's default member; raises `failure` when it has none.
 ScopedVariant DefaultValueOf(Context& context, const Variant& object, Error failure = Error::TypeMismatch);
 
-/// The text of a Variant argument: its own when it is a String, else that of CoerceArgument.
+/// The text of a Variant argument: its own when it is a String or lent text, else that of CoerceArgument.
 class ArgumentText {
 public:
     ArgumentText(Context& context, const Variant& argument) {
-        if (!argument.is(VarType::String)) {
+        if (!argument.hasText()) {
             converted_.reset(CoerceArgument(context, argument, VarType::String).release().value.string);
         }
-        text_ = argument.is(VarType::String) ? argument.text() : ScriptStringView(converted_.get());
+        text_ = argument.hasText() ? argument.anyText() : ScriptStringView(converted_.get());
     }
 
     std::string_view view() const { return text_; }

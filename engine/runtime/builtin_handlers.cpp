@@ -45,6 +45,28 @@ char* thunk::AllocateText(Context& context, Variant& result, size_t length) {
     return characters;
 }
 
+namespace {
+
+/// The builtins that take their Variant arguments as they are, and read lent text as a String; the tests of a type
+/// never read the text.
+constexpr bool ReadsLentVariants(BuiltinId id) {
+    using enum BuiltinId;
+    return id == InStr || id == InStrFrom || id == StrComp || id == IsEmpty || id == IsNull || id == IsMissing ||
+           id == VarType;
+}
+
+}  // namespace
+
+std::span<const bool> BuiltinsTakingLentText() {
+    static constexpr bool kTakes[] = {
+#define BUILTIN(id, enumerator, name, handler, ...) \
+    kTakesLentText<BuiltinId::enumerator, runtime::handler> || ReadsLentVariants(BuiltinId::enumerator),
+#include "engine/core/symbols/builtins.def"
+#undef BUILTIN
+    };
+    return kTakes;
+}
+
 std::span<const BuiltinThunk> BuiltinHandlers() {
     static constexpr BuiltinThunk kHandlers[] = {
 #define BUILTIN(id, enumerator, name, handler, ...) kThunk<BuiltinId::enumerator, runtime::handler>,

@@ -10,4 +10,7 @@ namespace kx::runtime {
 /// The handler of every entry, at the index of its id.
 std::span<const BuiltinThunk> BuiltinHandlers();
 
+/// Whether each entry takes lent text for its Variant arguments, at the index of its id.
+std::span<const bool> BuiltinsTakingLentText();
+
 }  // namespace kx::runtime

@@ -117,6 +117,14 @@ public:
         unpack(thread, areaEnd, std::index_sequence_for<Parameters...>{});
     }
 
+    /// Whether it reads every Variant argument as a text, which may then be lent.
+    static constexpr bool readsVariantsAsText() {
+        return []<size_t... kAt>(std::index_sequence<kAt...>) {
+            return ((declaredType(kAt) != TypeCode::Variant || std::is_same_v<Parameters, std::string_view>)&&...);
+        }
+        (std::index_sequence_for<Parameters...>{});
+    }
+
 private:
     static constexpr const BuiltinEntry& kEntry = builtin_table::kEntries[static_cast<size_t>(kId)];
     static constexpr TypeCode kResult = TypeHandle::fromBits(kEntry.resultType).code();
@@ -180,9 +188,28 @@ constexpr BuiltinThunk ThunkOf(BuiltinThunk function) {
     return function;
 }
 
+template <BuiltinId kId, auto kFunction, class Result, class... Parameters>
+constexpr bool ReadsVariantsAsText(Result (*)(Parameters...)) {
+    return Call<kId, kFunction, false, Parameters...>::readsVariantsAsText();
+}
+
+template <BuiltinId kId, auto kFunction, class Result, std::derived_from<Context> Caller, class... Parameters>
+constexpr bool ReadsVariantsAsText(Result (*)(Caller&, Parameters...)) {
+    return Call<kId, kFunction, true, Parameters...>::readsVariantsAsText();
+}
+
+template <BuiltinId kId, auto kFunction>
+constexpr bool ReadsVariantsAsText(BuiltinThunk) {
+    return false;
+}
+
 }  // namespace thunk
 
 template <BuiltinId kId, auto kFunction>
 inline constexpr BuiltinThunk kThunk = thunk::ThunkOf<kId, kFunction>(kFunction);
+
+/// Whether the entry reads its Variant arguments as text only, and so may be lent a String's text for them.
+template <BuiltinId kId, auto kFunction>
+inline constexpr bool kTakesLentText = thunk::ReadsVariantsAsText<kId, kFunction>(kFunction);
 
 }  // namespace kx::runtime

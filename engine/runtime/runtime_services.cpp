@@ -23,6 +23,10 @@ std::span<const BuiltinThunk> RuntimeServices::builtinHandlers() {
     return BuiltinHandlers();
 }
 
+std::span<const bool> RuntimeServices::builtinsTakingLentText() {
+    return BuiltinsTakingLentText();
+}
+
 std::optional<double> RuntimeServices::parseDateText(std::string_view text, bool fixedOrder) {
     return ParseDateText(text, fixedOrder ? DateTextOrder::Fixed : DateTextOrder::BySettings);
 }

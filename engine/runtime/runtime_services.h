@@ -11,6 +11,7 @@ public:
     void closeAllFiles(Instance& instance) override;
 
     std::span<const BuiltinThunk> builtinHandlers() override;
+    std::span<const bool> builtinsTakingLentText() override;
 
     std::optional<double> parseDateText(std::string_view text, bool fixedOrder) override;
     std::string dateText(double serial) override;

@@ -64,6 +64,59 @@ size_t CommonAsciiStart(std::string_view a, std::string_view b) {
     return at;
 }
 
+/// A character as the letters that comparison ignoring case takes it for: one, or two for a ligature, the sharp s and
+/// the thorn.
+struct Letters {
+    char32_t first;
+    char32_t second;  ///< 0 for none
+};
+
+Letters LettersOf(TextCharacter character) {
+    const auto c = static_cast<char>(character.value);
+    if (character.value >= 0x80 && character.value < TextCharacter::kBeyondCodePage && IsLetter(c)) {
+        const std::string_view plain = PlainLetters(c);
+        if (plain.size() == 2) return {static_cast<unsigned char>(plain[0]), static_cast<unsigned char>(plain[1])};
+    }
+    return {character.folded(), 0};
+}
+
+/// Reads a text's letters one at a time, from the start of a part of it.
+class LetterStream {
+public:
+    LetterStream(std::string_view rest, CharacterReader& reader) : rest_(rest), reader_(reader) {}
+
+    bool atEnd() const { return second_ == 0 && rest_.empty(); }
+    /// Whether the last letter taken ended a character.
+    bool betweenCharacters() const { return second_ == 0; }
+    size_t bytesTaken(std::string_view whole) const { return whole.size() - rest_.size(); }
+
+    char32_t take() {
+        if (second_ != 0) return std::exchange(second_, 0);
+        const TextCharacter character = reader_.front(rest_);
+        rest_.remove_prefix(character.length);
+        const Letters letters = LettersOf(character);
+        second_ = letters.second;
+        return letters.first;
+    }
+
+private:
+    std::string_view rest_;
+    CharacterReader& reader_;
+    char32_t second_ = 0;
+};
+
+/// The length of the start of `rest` that equals all of `sought`, as MatchIgnoringCase, but letter for letter.
+std::optional<size_t> MatchJoiningLetters(std::string_view rest, CharacterReader& restReader, std::string_view sought,
+                                          CharacterReader& soughtReader) {
+    LetterStream found{rest, restReader};
+    LetterStream wanted{sought, soughtReader};
+    while (!wanted.atEnd()) {
+        if (found.atEnd() || found.take() != wanted.take()) return std::nullopt;
+    }
+    if (!found.betweenCharacters()) return std::nullopt;
+    return found.bytesTaken(rest);
+}
+
 }  // namespace
 
 TextReading CharacterReader::reading() {
@@ -92,7 +145,7 @@ size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t f
     CharacterReader textReader{text};
     CharacterReader soughtReader{sought};
     for (size_t at = from; at < text.size(); ++at) {
-        if (textReader.startsCharacter(at) && MatchIgnoringCase(text.substr(at), textReader, sought, soughtReader))
+        if (textReader.startsCharacter(at) && MatchJoiningLetters(text.substr(at), textReader, sought, soughtReader))
             return at;
     }
     return text.npos;

@@ -82,8 +82,9 @@ int CompareText(std::string_view a, TextReading aReading, std::string_view b, Te
     return matched;
 }
 
-/// The offset of the first part of `text` from `from` on that equals `sought` ignoring case, or npos. No match starts
-/// or ends inside a character; an empty `sought` is found at `from`.
+/// The offset of the first part of `text` from `from` on that CompareText calls equal to `sought`, or npos: case is
+/// ignored, and a ligature, the sharp s or the thorn equals its two letters. No match starts or ends inside a
+/// character; an empty `sought` is found at `from`.
 size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from);
 
 /// Whether `text` starts with `prefix`, ignoring case.

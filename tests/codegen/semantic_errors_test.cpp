@@ -29,9 +29,11 @@ Function Result(n) As Integer
 End Function
 Function Made() As Box
 End Function
+Function Word() As String
+End Function
 Sub Faulty(parameter As Box)
 )";
-constexpr int kFaultyLine = 27;
+constexpr int kFaultyLine = 29;
 
 struct Case {
     std::string statement;
@@ -143,6 +145,10 @@ TEST_F(SemanticErrors, OfAssignments) {
         {"LSet Text1 = s", 63125},
         {"Mid(Text1, 1) = s", 63125},
         {"RSet i = s", 63496},
+        {"LSet Left$(s, 1) = \"x\"", 63496},
+        {"RSet Word = s", 63496},
+        {"Mid(Word(), 1) = s", 63496},
+        {"LSet Result(1) = s", 63496},
         {"a = 1", 63161},
         {"Result = 1", 63101},
         {"Let Result(1) = 1", 63101},

@@ -197,5 +197,42 @@ TEST(Collation, TextThatIsNotUtf8IsBytesOfTheCodePageThroughout) {
     }
 }
 
+// A search ignoring case finds where CompareText sees an equal part: over every text of up to three characters and
+// every sought text of up to two, from letters that a ligature, the sharp s or the thorn stands for, those characters
+// themselves, and an accented letter, in the code page and in UTF-8. The first such part is the one found.
+TEST(Collation, SearchFindsWhatComparisonCallsEqual) {
+    const std::vector<std::string> pieces = {"a", "E", "o", "S", "s", "t", "H", "\xE6", "\x8C", "\xDF", "\xFE", "\xE9"};
+    std::vector<std::string> shorter, longer;
+    for (const std::string& x : pieces) {
+        shorter.push_back(x);
+        for (const std::string& y : pieces) {
+            shorter.push_back(x + y);
+            for (const std::string& z : pieces) longer.push_back(x + y + z);
+        }
+    }
+    longer.insert(longer.end(), shorter.begin(), shorter.end());
+    const auto firstEqualPart = [](const std::string& text, const std::string& sought) {
+        CharacterReader reader{text};
+        for (size_t start = 0; start < text.size(); ++start) {
+            if (!reader.startsCharacter(start)) continue;
+            for (size_t end = start + 1; end <= text.size(); ++end) {
+                if ((end == text.size() || reader.startsCharacter(end)) &&
+                    CompareText(text.substr(start, end - start), ReadingOf(text), sought, ReadingOf(sought)) == 0)
+                    return start;
+            }
+        }
+        return text.npos;
+    };
+    for (const bool utf8 : {false, true}) {
+        for (const std::string& each : longer) {
+            const std::string text = utf8 ? ToUtf8(each) : each;
+            for (const std::string& piece : shorter) {
+                const std::string sought = utf8 ? ToUtf8(piece) : piece;
+                ASSERT_EQ(FindIgnoringCase(text, sought, 0), firstEqualPart(text, sought)) << text << " / " << sought;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kx::platform

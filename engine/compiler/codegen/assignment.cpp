@@ -198,6 +198,12 @@ bool IsPlainStorage(const MemberNode* chain) {
 void CompileTextStatement(moxParser& parser, const TextStatement& builtins, ParserValue target,
                           std::initializer_list<ExpressionNode*> positions, ExpressionNode& source) {
     if (!ResolveTargetInPlace(parser, target)) return;
+    // A procedure or builtin called by name gives a value, not storage: writing into it would change nothing.
+    const MemberNode* first = target.chain;
+    if (first != nullptr && first->next == nullptr && first->symbol != nullptr &&
+        first->symbol->kind == SymbolKind::ExternalRoutine) {
+        return parser.diagnostics.report(Error::CompileTypeMismatch);
+    }
     const TypeHandle type = target.type;
     if (type.isArray() || (!type.isString() && type != TypeCode::Variant)) {
         return parser.diagnostics.report(Error::CompileTypeMismatch);

@@ -39,6 +39,9 @@ public:
 
     /// The handler of every builtin, at the index of its id.
     virtual std::span<const BuiltinThunk> builtinHandlers() { return {}; }
+    /// Whether each builtin, at the index of its id, reads its Variant arguments only while it runs, as text or as
+    /// Null, and so takes lent text (Variant::ofLentText) for them.
+    virtual std::span<const bool> builtinsTakingLentText() { return {}; }
 
     /// Calls a native routine on the record's thread; `site` is the marshaller's to keep for that place in the code.
     virtual void invoke(const InvokeRecord&, std::unique_ptr<CallSite>& /*site*/) {}

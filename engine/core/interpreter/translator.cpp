@@ -39,13 +39,6 @@ bool HasNoEffect(Op op) {
            op == UNLOCK || op == MAKE_LOCKLIST;
 }
 
-bool WaitsForMessages(BuiltinId builtin) {
-    using enum BuiltinId;
-    return builtin == DialogFunction || builtin == DoEvents || builtin == InputBoxString ||
-           builtin == InputBoxVariant || builtin == MsgBox || builtin == MsgBoxPromptOnly ||
-           builtin == PasswordBoxString || builtin == PasswordBoxVariant;
-}
-
 bool MayRunScripts(const Instruction& instruction) {
     switch (instruction.op) {
         using enum Op;
@@ -103,6 +96,13 @@ void RunPastEnd(moxThread& thread, const Operands&) {
 }
 
 }  // namespace
+
+bool WaitsForMessages(BuiltinId builtin) {
+    using enum BuiltinId;
+    return builtin == DialogFunction || builtin == DoEvents || builtin == InputBoxString ||
+           builtin == InputBoxVariant || builtin == MsgBox || builtin == MsgBoxPromptOnly ||
+           builtin == PasswordBoxString || builtin == PasswordBoxVariant;
+}
 
 void Translator::run() {
     decode();

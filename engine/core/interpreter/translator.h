@@ -14,6 +14,7 @@
 #include "engine/core/interpreter/dispatch.h"
 #include "engine/core/interpreter/prepared_procedure.h"
 #include "engine/core/modules/instruction.h"
+#include "engine/core/symbols/builtin_ids.h"
 
 namespace kx::interpreter {
 
@@ -122,6 +123,12 @@ public:
     /// destination instead and the answer is true.
     bool redirect(Place source, size_t size, Place destination);
 
+    /// The step just emitted runs no script code and neither frees nor writes text.
+    void keepsText();
+    /// The reader about to be emitted takes lent text: the String conversions that make its operands, the noted values
+    /// in the top `operandBytes` of the stack, look at their Strings instead of copying them.
+    void lendText(size_t operandBytes);
+
     /// Flushes, and emits an Operation on the resolved operands.
     void operation(Operation function) { operation(function, resolve()); }
     void operation(Operation function, const Operands& operands);
@@ -186,10 +193,14 @@ private:
     std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
 
     std::vector<Value> values_;
+    std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
     std::optional<Result> lastResult_;
 };
+
+/// Whether the builtin waits for messages, which may run script code while it waits.
+bool WaitsForMessages(BuiltinId builtin);
 
 // The subjects. Each translates the current instruction if it is one of its own.
 bool TranslateStorage(Translator& translator, Op op);

@@ -1,7 +1,9 @@
 // The translator's noted values, and the steps that move values between variables, scratch space and the stack.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/instance/instance.h"
+#include "engine/core/interpreter/opcodes/variants.h"
 #include "engine/core/interpreter/stack_variant.h"
 #include "engine/core/interpreter/translator.h"
 
@@ -162,9 +164,11 @@ Value Translator::take(size_t size) {
     Value value = takeResult();
     if (value.source == Source::Address) {
         produce(kSlotSize, MakeSlot<SlotSource::Address>, value.field);
+        keepsText();
         value = takeResult();
     } else if (value.size < size) {
         produce(kSlotSize, MakeSlot<SlotSource::Word>, value.field);
+        keepsText();
         value = takeResult();
     }
     value.size = size;
@@ -186,6 +190,7 @@ Value Translator::takeVariant() {
 Value Translator::inFrame(const Value& value) {
     if (value.mode() == Mode::Frame) return value;
     produce(value.size, MoveFor(value.size, value.mode(), Mode::Frame), value.field);
+    keepsText();
     return takeResult();
 }
 
@@ -210,6 +215,35 @@ void Translator::flush() {
         waiting = waiting.subspan(count);
     }
     values_.clear();
+}
+
+void Translator::keepsText() {
+    keepsText_.push_back(procedure.steps.size() - 1);
+}
+
+void Translator::lendText(size_t operandBytes) {
+    // Only the conversions of the other operands and steps that keep text run between a conversion and the reader:
+    // nothing there frees or writes text, so a String's text is still as it was when it is read. After any other
+    // step, the conversions before it copy.
+    if (procedure.statements.empty()) return;
+    auto operands = values_.end();
+    for (size_t bytes = 0; operands != values_.begin();) {
+        bytes += SlotSizeFor(std::prev(operands)->size);
+        if (bytes > operandBytes) break;
+        --operands;
+    }
+    const size_t first = procedure.statements.back().firstStep;
+    for (size_t index = procedure.steps.size(); index-- > first;) {
+        Step& step = procedure.steps[index];
+        if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
+        if (step.run != StringToVariant && step.run != LendTextToVariant) break;
+        const auto readsIt = [&](const Value& value) {
+            return value.source != Source::Immediate && value.field.place == step.c.place;
+        };
+        if (!std::any_of(operands, values_.end(), readsIt)) break;
+        step.run = LendTextToVariant;
+        if (lastResult_ && lastResult_->step == index) lastResult_.reset();
+    }
 }
 
 bool Translator::survivesStores(const Value& value) const {
@@ -248,6 +282,7 @@ void Translator::store(const Value& value, Place destination) {
     if (redirect(source, value.size, destination)) return;
     const Mode to = Value::Variable(destination, value.size).mode();
     emit(MoveFor(value.size, value.mode(), to), value.field, {}, FieldOf(destination));
+    keepsText();
 }
 
 }  // namespace kx::interpreter

@@ -146,13 +146,13 @@ LikeResult Matcher<kMode>::match(std::string_view text, std::string_view pattern
     return pattern.find_first_not_of('*') == pattern.npos ? LikeResult::Match : LikeResult::Mismatch;
 }
 
-/// The operand's own text if it is a String, else that of a conversion kept in `converted`.
+/// The operand's own text if it is a String or lent text, else that of a conversion kept in `converted`.
 Error ReadOperand(MOXCONTEXT& context, const Variant& operand, Variant& converted, std::string_view& text) {
-    if (!operand.is(VarType::String)) {
+    if (!operand.hasText()) {
         const Error status = _MOXVARIANTCHANGETYPE(context, converted, operand, VarType::String);
         if (Failed(status)) return status == Error::OutOfMemory ? status : Error::TypeMismatch;
     }
-    text = (operand.is(VarType::String) ? operand : converted).text();
+    text = (operand.hasText() ? operand : converted).anyText();
     return Error::None;
 }
 

@@ -40,6 +40,20 @@ struct Variant : MOX_TAGVARIANT {
     /// The characters of a String.
     std::string_view text() const { return ScriptStringView(value.string); }
 
+    /// A look at text that belongs to someone else, which a String argument of a builtin or an operand of Like is
+    /// handed as, so that reading it costs no copy. It owns nothing, and only the readers that ask for it get one.
+    static constexpr uint16_t kLentText = 0x1008;
+    bool isLentText() const { return type == kLentText; }
+    std::string_view lentText() const { return {Load<const char*>(&value), Load<uint32_t>(&reserved)}; }
+    static Variant ofLentText(std::string_view text) {
+        Variant variant = of<const char*>(static_cast<VarType>(kLentText), text.data());
+        Store<uint32_t>(&variant.reserved, static_cast<uint32_t>(text.size()));
+        return variant;
+    }
+    /// The characters of a String or of lent text.
+    std::string_view anyText() const { return isLentText() ? lentText() : text(); }
+    bool hasText() const { return is(VarType::String) || isLentText(); }
+
     /// A variant of that type whose value is all zero.
     static Variant ofType(VarType type) { return of<uint64_t>(type, 0); }
     static Variant ofInteger(int16_t number) { return of<int64_t>(VarType::Integer, number); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/memory/unaligned.h"
 
@@ -67,12 +68,45 @@ struct PaymentShares {
     Extended principal;
 };
 
+/// The shares of a payment of a loan whose money grows, from its balance counted back from the end of the loan, where
+/// it is known. Followed forward, the schedule loses as many digits as that balance is smaller than what grew into
+/// it, and the principal as many as it is smaller than the payment; counted back, neither loses any. Null where the
+/// schedule loses none that a Double would show, so that it gives what it always gave.
+std::optional<PaymentShares> SharesFromTheEnd(Context& context, const Annuity& annuity, Extended period,
+                                              Extended payment) {
+    constexpr Extended kSpareDigits = 256;  // what the schedule may lose beyond the digits of a Double
+    const auto [rate, periods, present, future, due] = annuity;
+    const Extended before = std::floor(period) - 1;  // payments made already
+    if (!(rate > 0) || (due != 0 && before == 0)) return std::nullopt;
+    const Extended growth = FinancePower(context, rate, periods);
+    if (std::isinf(growth)) return std::nullopt;  // the payment is then the interest alone, up to the last period
+
+    // Paid at the beginning of each period, the schedule starts after the first payment and ends a period early.
+    const Extended start = due != 0 ? -present - payment : -present;
+    const Extended startGrowth = std::pow(1 + rate, due != 0 ? before - 1 : before);
+    const Extended end = due != 0 ? future / (1 + rate) : future;
+    const Extended remainingLog = -(periods - before) * std::log1p(rate);
+    const Extended discount = std::exp(remainingLog);
+    const Extended balance = end * discount - payment * std::expm1(remainingLog) / rate;
+    const PaymentShares shares{balance * rate, (payment - end * rate) * discount};
+
+    const Extended grownInto = std::fabs(start) * startGrowth + std::fabs(payment) * (startGrowth - 1) / rate;
+    const bool scheduleHolds =
+        grownInto <= kSpareDigits * std::fabs(balance) &&
+        std::fabs(payment) + std::fabs(shares.interest) <= kSpareDigits * std::fabs(shares.principal);
+    if (scheduleHolds) return std::nullopt;
+    return shares;
+}
+
 PaymentShares SharesOf(Context& context, const Annuity& annuity, Extended period, TotalLoss totalLoss) {
     // Nothing can stop a builtin, so only this many periods are gone through one by one.
     constexpr Extended kLongestSchedule = 100'000;
     if (!(period >= 1 && period <= annuity.periods)) context.raise(Error::InvalidProcedureCall);
     const Extended payment = PaymentOf(context, annuity, totalLoss);
 
+    if (const std::optional<PaymentShares> shares = SharesFromTheEnd(context, annuity, period, payment)) {
+        return {Finite(context, shares->interest), Finite(context, shares->principal)};
+    }
     Extended balance = -annuity.present;
     Extended interest = annuity.due != 0 ? 0 : balance * annuity.rate;
     for (Extended next = 2; next <= std::min(period, kLongestSchedule); ++next) {
@@ -97,24 +131,55 @@ struct NewtonLimits {
     Extended smallestSlope;  ///< and has failed when the slope is no larger
 };
 
-/// The root near `guess`. `tangentAt` may move the point it is given off a pole.
-double FindRoot(Context& context, Extended guess, NewtonLimits limits, auto tangentAt) {
+/// A root is near enough when the last step of the search was no larger.
+constexpr Extended kGoodEnoughStep = 1e-7;
+
+/// The root near `guess`; null where the search fails. `tangentAt` may move the point it is given off a pole.
+std::optional<double> FindRoot(Extended guess, NewtonLimits limits, auto tangentAt) {
     constexpr int kMostSteps = 21;
-    constexpr Extended kGoodEnoughStep = 1e-7;
 
     Extended step = 2 * limits.smallestStep;
     int steps = 0;
     for (; std::fabs(step) > limits.smallestStep && steps < kMostSteps; ++steps) {
         const Tangent tangent = tangentAt(guess);
-        if (!(std::fabs(tangent.slope) > limits.smallestSlope)) context.raise(Error::InvalidProcedureCall);
+        if (!(std::fabs(tangent.slope) > limits.smallestSlope)) return std::nullopt;
         step = tangent.value / tangent.slope;
         guess -= step;
     }
     const auto root = static_cast<double>(guess);
-    if ((steps == kMostSteps && std::fabs(step) > kGoodEnoughStep) || !std::isfinite(root)) {
-        context.raise(Error::InvalidProcedureCall);
-    }
+    if ((steps == kMostSteps && std::fabs(step) > kGoodEnoughStep) || !std::isfinite(root)) return std::nullopt;
     return root;
+}
+
+/// Whether x and y are on the same side of 0.
+bool SameSign(Extended x, Extended y) {
+    return (x < 0) == (y < 0) && (x > 0) == (y > 0);
+}
+
+/// The root of `valueAt` between `low` and `high`, whose values have the signs given, by halving the interval.
+/// Null where the ends do not reach those signs.
+std::optional<double> Bisect(auto valueAt, Extended low, int lowSign, Extended high, int highSign) {
+    constexpr int kMostWidenings = 64;
+    constexpr int kMostHalvings = 16'384;
+    constexpr Extended kWidening = 16;
+    const Extended floor = low;
+    low = floor + (high - floor) / 2;
+    for (int step = 0; !SameSign(valueAt(low), lowSign); ++step) {
+        if (step == kMostWidenings) return std::nullopt;
+        low = floor + (low - floor) / kWidening;
+    }
+    for (int step = 0; !SameSign(valueAt(high), highSign); ++step) {
+        if (step == kMostWidenings) return std::nullopt;
+        high *= kWidening;
+    }
+    for (int step = 0; step < kMostHalvings; ++step) {
+        const Extended middle = low + (high - low) / 2;
+        if (middle <= low || middle >= high) break;
+        const Extended value = valueAt(middle);
+        if (value == 0) return static_cast<double>(middle);
+        (SameSign(value, lowSign) ? low : high) = middle;
+    }
+    return static_cast<double>(low + (high - low) / 2);
 }
 
 class CashFlows {
@@ -181,8 +246,8 @@ double interestRate(Context& context, double periods, double payment, double pre
     constexpr Extended kInPlaceOfZero = 0.01;
     if (periods == 0 || (present == 0 && future == 0)) context.raise(Error::InvalidProcedureCall);
 
-    return FindRoot(context, guess, {.smallestStep = 2e-17, .smallestSlope = 1e-5}, [=](Extended& rate) {
-        if (rate == 0) rate = kInPlaceOfZero;
+    /// What is left at the end, and its slope over the rate.
+    const auto tangentAt = [=](Extended rate) {
         const Extended growth = std::pow(1 + rate, periods);
         const Extended growthSlope = periods * std::pow(1 + rate, periods - 1);
         // The balance at the end is future + present * growth + perpetuity * (growth - 1).
@@ -190,7 +255,42 @@ double interestRate(Context& context, double periods, double payment, double pre
         const Extended perpetuitySlope = -payment / (rate * rate);
         return Tangent{future + present * growth + perpetuity * (growth - 1),
                        (present + perpetuity) * growthSlope + perpetuitySlope * (growth - 1)};
-    });
+    };
+    bool leftTheRates = false;
+    const std::optional<double> near =
+        FindRoot(guess, {.smallestStep = 2e-17, .smallestSlope = 1e-5}, [&](Extended& rate) {
+            if (rate == 0) rate = kInPlaceOfZero;
+            leftTheRates = leftTheRates || rate <= -1;
+            return tangentAt(rate);
+        });
+    // Within the search's reach of -1, the end is the root at -1.
+    if (near && *near > -1 + kGoodEnoughStep) return *near;
+    if (!near && !leftTheRates) context.raise(Error::InvalidProcedureCall);
+
+    // At -1 nothing is left of any money, so the formula has a root there that is no rate. The balance at the end is a
+    // sum of the money paid in and out, each grown over the periods to the end; where its sign changes only once along
+    // the periods, there is exactly one rate above -1 (Descartes' rule of signs), which halving finds.
+    const bool whole = periods >= 1 && periods == std::floor(periods);
+    const Extended first = present + (due != 0 ? payment : 0);
+    const Extended last = future + (due != 0 ? 0 : payment);
+    const Extended between = periods > 1 ? payment : 0;
+    int changes = 0;
+    Extended previous = 0;
+    for (const Extended flow : {first, between, last}) {
+        if (flow == 0) continue;
+        if (previous != 0 && !SameSign(previous, flow)) ++changes;
+        previous = flow;
+    }
+    const auto sign = [](Extended flow) { return flow < 0 ? -1 : 1; };
+    const Extended earliest = first != 0 ? first : between != 0 ? between : last;
+    const Extended latest = last != 0 ? last : between != 0 ? between : first;
+    const std::optional<double> only =
+        whole && changes == 1
+            ? Bisect([&](Extended rate) { return tangentAt(rate == 0 ? kInPlaceOfZero : rate).value; }, -1,
+                     sign(latest), 1, sign(earliest))
+            : std::nullopt;
+    if (!only || !(*only > -1)) context.raise(Error::InvalidProcedureCall);
+    return *only;
 }
 
 double netPresentValue(Context& context, double rate, const ArrayDescr& flows) {
@@ -207,8 +307,10 @@ double internalRateOfReturn(Context& context, const ArrayDescr& flows, double gu
     const Extended growth = FinancePower(context, guess, cash.count());
     if (cash.count() == 0 || growth == 0 || std::isinf(growth)) context.raise(Error::InvalidProcedureCall);
 
-    return FindRoot(context, guess, {.smallestStep = 1e-5, .smallestSlope = 1e-29},
-                    [&cash](Extended rate) { return cash.discounted(rate); });
+    const std::optional<double> root = FindRoot(guess, {.smallestStep = 1e-5, .smallestSlope = 1e-29},
+                                                [&cash](Extended rate) { return cash.discounted(rate); });
+    if (!root) context.raise(Error::InvalidProcedureCall);
+    return *root;
 }
 
 }  // namespace kx::runtime

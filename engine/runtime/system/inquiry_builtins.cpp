@@ -65,6 +65,8 @@ std::string currentErrorText(moxThread& thread) {
     return errorText(thread, errorNumber(thread));
 }
 
+// Lent text is a String to these, which need not read it.
+
 bool isEmpty(const Variant& value) {
     return value.is(VarType::Empty);
 }
@@ -86,7 +88,7 @@ bool isDate(Context& context, const Variant& value) {
 }
 
 int16_t varType(const Variant& value) {
-    return static_cast<int16_t>(value.type);
+    return static_cast<int16_t>(value.isLentText() ? VarType::String : value.varType());
 }
 
 int16_t lBound(Context& context, const ArrayDescr& array, int16_t dimension) {

@@ -158,7 +158,7 @@ Variant strComp(Context& context, const Variant& first, const Variant& second, i
     if (first.is(VarType::Null) || second.is(VarType::Null)) return Variant::ofType(VarType::Null);
 
     const auto textOf = [&context](const Variant& argument, Variant& temporary) {
-        if (argument.is(VarType::String)) return argument.text();
+        if (argument.hasText()) return argument.anyText();
         const Error status = _MOXVARIANTCHANGETYPE(context, temporary, argument, VarType::String);
         if (status == Error::OutOfMemory) context.raise(status);
         if (Failed(status)) context.raise(Error::InvalidArguments, {"StrComp"});

@@ -66,6 +66,7 @@ void TranslateNumberToNumber(Translator& translator) {
             return translator.push(result);
         }
         translator.produce(sizeof(To), FormFor<Convert<From, To>>(value.mode()), value.field);
+        translator.keepsText();
     }
 }
 
@@ -180,17 +181,10 @@ void VariantToString(const Step* step, std::byte* frame, std::byte* top, moxThre
     Publish(step, top, thread);
     const auto& source = At<Variant>(step->a.place, frame);
     auto& result = At<StringDescr>(step->c.place, frame);
-    if (source.is(VarType::String)) return AssignStringDescr(thread, result, source.text());
+    // Lent text is read back here when a String argument is copied back after the builtin that was lent it.
+    if (source.hasText()) return AssignStringDescr(thread, result, source.anyText());
     const ScopedVariant text{thread, Converted(thread, source, VarType::String)};
     AssignStringDescr(thread, result, text.text());
-    YieldAfterCall(thread);
-}
-
-void StringToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
-    Publish(step, top, thread);
-    const std::string_view text = TextOf(At<StringDescr>(step->a.place, frame));
-    const Error status = SetVariantText(thread, At<Variant>(step->c.place, frame), text);
-    if (!thread.hasPendingError()) thread.check(status);
     YieldAfterCall(thread);
 }
 
@@ -262,6 +256,23 @@ constexpr Translations MakeTranslations(std::index_sequence<cells...>) {
 constexpr Translations kTranslations = MakeTranslations(std::make_index_sequence<kTypes.size() * kTypes.size()>{});
 
 }  // namespace
+
+void StringToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    Publish(step, top, thread);
+    const std::string_view text = TextOf(At<StringDescr>(step->a.place, frame));
+    const Error status = SetVariantText(thread, At<Variant>(step->c.place, frame), text);
+    if (!thread.hasPendingError()) thread.check(status);
+    YieldAfterCall(thread);
+}
+
+void LendTextToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    const std::string_view text = TextOf(At<StringDescr>(step->a.place, frame));
+    auto& temporary = At<Variant>(step->c.place, frame);
+    if (temporary.holdsResource()) [[unlikely]]
+        return ReplaceAndYield(step, frame, top, thread, Variant::ofLentText(text));
+    temporary = Variant::ofLentText(text);
+    return Continue(step + 1, frame, top, thread);
+}
 
 bool TranslateConversions(Translator& translator, Op op) {
     if (op == OP_CVT_V_I_FORIF) {

@@ -285,6 +285,7 @@ void TranslateBinary(Translator& translator) {
 
 template <auto match>
 void TranslateLike(Translator& translator) {
+    translator.lendText(2 * kVariant);
     const Field pattern = translator.takeVariant().field;
     ProduceInScratch(translator, Like<match>, translator.takeVariant().field, pattern);
 }
@@ -326,6 +327,7 @@ bool TranslateVariants(Translator& translator, Op op) {
         case GENREF_V_W:
             TranslateAssignment(translator, translator.takeVariant(), translator.placeOf(0));
             translator.emit(ClearAtNextStatement, FieldOf(translator.placeOf(0)));
+            translator.keepsText();
             translator.defersRelease();
             translator.push(Value::AddressOf(translator.placeOf(0)));
             break;
