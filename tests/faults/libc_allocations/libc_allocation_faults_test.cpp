@@ -255,12 +255,12 @@ TEST_P(PluginAllocationFaults, LoadingTheLibraryNeverEndsTheHost) {
         SCOPED_TRACE("failed for " + outcome.failedFor + ", last for " + outcome.lastRefused +
                      "; errors: " + outcome.errors);
         if (EndedByDesign(outcome) || outcome.timedOut) {
-            // The loader ends the process when it is refused memory, for the library's thread-local data too; so
-            // does the C library's own dlopen, which does not check every allocation of its error state, before the
-            // library is there.
-            const bool isLoaders = IsOneOf(outcome.lastRefused, {"/ld-linux"});
-            EXPECT_TRUE(isLoaders || (outcome.output.empty() && IsOneOf(outcome.lastRefused, {"/libc.so"})))
-                << "signal " << outcome.signal;
+            // Only before the library is there: the loader ends the process when it is refused memory, and so does
+            // the C library's own dlopen, which does not check every allocation of its error state.
+            EXPECT_EQ(outcome.output, "");
+            const bool isTheirs = IsOneOf(outcome.failedFor, {"/ld-linux", "/libc.so"}) ||
+                                  IsOneOf(outcome.lastRefused, {"/ld-linux", "/libc.so"});
+            EXPECT_TRUE(isTheirs) << "signal " << outcome.signal;
             continue;
         }
         EXPECT_EQ(outcome.status, 0);
@@ -268,8 +268,7 @@ TEST_P(PluginAllocationFaults, LoadingTheLibraryNeverEndsTheHost) {
                     testing::AnyOf("not loaded\n", "loaded\nMOXINITIATEEX 0\n", "loaded\nMOXINITIATEEX 7\n"));
         hasLoaded = hasLoaded || outcome.output.starts_with("loaded");
     }
-    // From then on, the first exception after the load asks the loader for the library's thread-local data.
-    EXPECT_TRUE(hasLoaded || GetParam());
+    EXPECT_TRUE(hasLoaded);
     EXPECT_GT(nth, 50u);
 }
 
