@@ -59,10 +59,17 @@ MOXSTATUS ExportOnClient(HKXCLIENT handle, Body&& body) noexcept {
     return client ? ExportStatus([&] { return body(*client); }) : ToStatus(Error::HostBadArgument);
 }
 
-/// The boundary of an export that compiles or runs. A failure of the body is left in the last error, unless that
-/// already says more.
+/// What a call that compiles or runs clears as it begins. A compile keeps the detail of a nested run's error.
+enum class Work { Compile, Run };
+
+/// The boundary of an export that compiles or runs. The records are cleared before anything that may fail, so that a
+/// failure of the body is left in the last error, unless the body has put something there that says more.
 template <class Body>
-int16_t ExportWork(HKXCLIENT handle, Body&& body) noexcept {
+int16_t ExportWork(HKXCLIENT handle, Work work, Body&& body) noexcept {
+    if (ClientRecord* client = FindClient(handle)) {
+        client->errors.last = client->errors.fileSystem = {};
+        if (work == Work::Run) client->errors.detail = {};
+    }
     const MOXSTATUS status = ExportOnClient(handle, body);
     ClientRecord* client = FindClient(handle);
     if (client && status != 0 && client->errors.last.code == 0) client->errors.last.code = status;

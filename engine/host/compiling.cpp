@@ -13,11 +13,6 @@ namespace {
 /// Undeclared variables are always reported, and the error callback decides whether they count.
 constexpr const char* kCompilerOptions = "-w1";
 
-void BeginCompile(ClientRecord& client, uint32_t options) {
-    client.errors.last = client.errors.fileSystem = {};
-    client.compileOptions = options;
-}
-
 Error RunCompiler(ClientRecord& client, const std::string& name) {
     const char* output = client.compilesWith(KX_COMPILE_CHECK_ONLY) ? nullptr : name.c_str();
     return ToError(MOXCOMPILEEX(client.instance, name.c_str(), output,
@@ -44,7 +39,7 @@ Error CommitTarget(ClientRecord& client, const CompileTarget& target, bool hasCo
 }
 
 Error CompileFile(ClientRecord& client, const char* name, uint32_t options) {
-    BeginCompile(client, options);
+    client.compileOptions = options;
     if (!name || !*name) return Error::HostBadArgument;
     const auto path = NormalizeScriptPath(name);
     if (!path) return Error::BadFileName;
@@ -59,7 +54,7 @@ Error CompileFile(ClientRecord& client, const char* name, uint32_t options) {
 }
 
 Error CompileStorage(ClientRecord& client, HKXSTORAGE handle, uint32_t options) {
-    BeginCompile(client, options);
+    client.compileOptions = options;
     const SharedStorage storage = FindStorage(handle);
     if (!storage) return Error::HostBadArgument;
     if (!IsScriptStorage(*storage)) return Error::NotAScript;
@@ -78,17 +73,18 @@ using namespace kx::host;
 int16_t KXCOMPILE(HKXCLIENT handle, const char* path, uint32_t options) noexcept {
     if (const auto remote = FindRemoteClient(handle))
         return remote->call<served::Compile>(path ? path : "", options).value_or(0);
-    return ExportWork(handle, [&](ClientRecord& client) { return CompileFile(client, path, options); });
+    return ExportWork(handle, Work::Compile, [&](ClientRecord& client) { return CompileFile(client, path, options); });
 }
 
 int16_t KXCOMPILESTORAGE(HKXCLIENT handle, HKXSTORAGE storage, uint32_t options) noexcept {
-    return ExportWork(handle, [&](ClientRecord& client) { return CompileStorage(client, storage, options); });
+    return ExportWork(handle, Work::Compile,
+                      [&](ClientRecord& client) { return CompileStorage(client, storage, options); });
 }
 
 int16_t KXCOMPILEBUFFER(HKXCLIENT handle, const char* text, uint32_t length, uint32_t options) noexcept {
     if (const auto remote = FindRemoteClient(handle))
         return text && remote->call<served::CompileBuffer>(std::string_view{text, length}, options).value_or(0);
-    return ExportWork(handle, [&](ClientRecord& client) {
+    return ExportWork(handle, Work::Compile, [&](ClientRecord& client) {
         if (!text) return CompileStorage(client, nullptr, options);
         return CompileStorage(client, ScopedStorageHandle{ImportText({text, length})}.get(), options);
     });

@@ -28,20 +28,30 @@ bool IsInternalErrorCode(MOXSTATUS code) {
     return std::find(std::begin(kInternalCodes), std::end(kInternalCodes), code) != std::end(kInternalCodes);
 }
 
-std::string GeneralText(Error kind, MOXSTATUS code) {
+/// The text of `kind`, which says no more than the number. It needs no memory, so it can always be given.
+int16_t WriteGeneralText(char* buffer, int16_t size, Error kind, MOXSTATUS code) {
     const MessageArgument number[] = {code};
-    return FormatMessageText(EngineText(TextIdOf(kind)), number);
+    const std::span<char> room{buffer, static_cast<size_t>(size)};
+    return static_cast<int16_t>(FormatMessageInto(room, EngineText(TextIdOf(kind)), number));
 }
 
-std::string TextForUnknownCode(MOXSTATUS code) {
-    if (IsInternalErrorCode(code)) return GeneralText(Error::UnexpectedInternal, code);
-    ClientRecord* client = ProcessClient();
-    if (!client) return {};
-    if (const ErrorRecord& last = client->errors.last; code == last.code && *last.text) return last.text;
-
+/// The host's own text for the code, if it has one.
+int16_t WriteHostText(ClientRecord& client, MOXSTATUS code, char* buffer, int16_t size) {
     KXERRORTEXTBLOCK question{.code = code};
-    SendToHost(*client, KXM_GETERRORTEXT, question);
-    return *question.text ? std::string{FieldText(question.text)} : GeneralText(Error::NoDescription, code);
+    SendToHost(client, KXM_GETERRORTEXT, question);
+    return static_cast<int16_t>(CopyTextBounded(buffer, size, FieldText(question.text)));
+}
+
+int16_t WriteTextForUnknownCode(MOXSTATUS code, char* buffer, int16_t size) {
+    if (IsInternalErrorCode(code)) return WriteGeneralText(buffer, size, Error::UnexpectedInternal, code);
+    ClientRecord* client = ProcessClient();
+    if (!client) return 0;
+    if (const ErrorRecord& last = client->errors.last; code == last.code && *last.text)
+        return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text));
+
+    // Asking may take memory that is not there; the general text takes none.
+    const int16_t hosts = ExportValue<int16_t>(0, [&] { return WriteHostText(*client, code, buffer, size); });
+    return hosts > 0 ? hosts : WriteGeneralText(buffer, size, Error::NoDescription, code);
 }
 
 }  // namespace
@@ -116,8 +126,7 @@ int16_t KXGETERRORTEXT(HKXCLIENT handle, MOXSTATUS code, char* buffer, int16_t s
         if (const int16_t length = MOXGETINSTANCEERROR(client->instance, &number, buffer, size); length > 0)
             return length;
     }
-    return ExportValue<int16_t>(0,
-                                [&] { return CopyTextBounded(buffer, size, GeneralText(Error::NoDescription, code)); });
+    return WriteGeneralText(buffer, size, Error::NoDescription, code);
 }
 
 void _KXERRORHASBEENREPORTED(HKXCLIENT handle) noexcept {
@@ -127,5 +136,5 @@ void _KXERRORHASBEENREPORTED(HKXCLIENT handle) noexcept {
 
 int16_t _KXERRORTEXTCALLBACK(MOXSTATUS code, char* buffer, int16_t size) noexcept {
     if (!buffer || size <= 0) return 0;
-    return ExportValue<int16_t>(0, [&] { return CopyTextBounded(buffer, size, TextForUnknownCode(code)); });
+    return WriteTextForUnknownCode(code, buffer, size);
 }

@@ -2,6 +2,8 @@
 
 #include <kx/dde.h>
 
+#include <exception>
+
 #include "engine/automation/calls/library_hooks.h"
 #include "engine/automation/calls/marshaller.h"
 #include "engine/automation/ole/ole_classes.h"
@@ -51,6 +53,10 @@ constinit EngineServices services;
 /// Early, so that a program that links the engine statically may use it from its own static constructors.
 /// No exception may leave it for the loader: a start-up that runs out of memory is tried again by the first instance.
 [[gnu::constructor(200)]] void LibMain() {
+    // A library loaded by dlopen gets its thread-local data when it first touches it, and the loader ends the process
+    // if it cannot allocate it then. The C++ runtime keeps its exception state there, so it is touched now, while the
+    // library loads, and not at the first error, which may come when memory is short.
+    [[maybe_unused]] const volatile int touched = std::uncaught_exceptions();
     automation::SetEngineOrdinals(EngineOrdinals());
     try {
         InitDllInstance(services);

@@ -114,8 +114,10 @@ Error ApplyRunState(ClientRecord& client, Error code, const Runs::Place& place, 
 }
 
 Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
-    const auto info = InfoOf(thread);
-    if (!info) return Error::Internal;
+    ThreadInfo whereItIs;
+    if (const Error status = ToError(MOXGETTHREADINFO(thread, &whereItIs, sizeof whereItIs)); Failed(status))
+        return status == Error::OutOfMemory ? status : Error::Internal;
+    const std::optional<ThreadInfo> info = whereItIs;
     const Runs::Place place{thread, info->module, info->line, info->depth};
     const bool hasJustPausedHere = std::exchange(client.runs.pausedAt, std::nullopt) == place;
     const bool isStop = code == Error::Suspended;

@@ -122,7 +122,6 @@ Error RunAndRecord(ClientRecord& client, const RunThread& thread, const std::str
 }
 
 Error RunFile(ClientRecord& client, const char* name, const char* arguments, bool startsPaused) {
-    client.errors = {};
     if (!name || !*name) return Error::HostBadArgument;
     if (client.runs.depth >= kDeepestNesting) return Error::TooManyScripts;
     const auto path = NormalizeScriptPath(name);
@@ -211,17 +210,16 @@ using namespace kx;
 using namespace kx::host;
 
 int16_t KXRUN(HKXCLIENT handle, const char* path, const char* arguments, int16_t, uint16_t flags) noexcept {
-    return ExportWork(handle,
+    return ExportWork(handle, Work::Run,
                       [&](ClientRecord& client) { return RunFile(client, path, arguments, flags & KX_RUN_PAUSED); });
 }
 
 int16_t KXRUNSTORAGE(HKXCLIENT handle, HKXSTORAGE storage, const char* arguments) noexcept {
-    return ExportWork(handle, [&](ClientRecord& client) { return RunStorage(client, storage, arguments); });
+    return ExportWork(handle, Work::Run, [&](ClientRecord& client) { return RunStorage(client, storage, arguments); });
 }
 
 int16_t KXRUNBUFFER(HKXCLIENT handle, const char* text, uint32_t length) noexcept {
-    return ExportWork(handle, [&](ClientRecord& client) {
-        client.errors = {};
+    return ExportWork(handle, Work::Run, [&](ClientRecord& client) {
         if (!text) return Error::HostBadArgument;
         const ScopedStorageHandle script{ImportText({text, length})};
         if (!KXCOMPILESTORAGE(handle, script.get(), kStrictOptions)) return ToError(client.errors.last.code);

@@ -89,7 +89,8 @@ typedef struct KX_PACKED ErrorRecord {
 KX_API MOXSTATUS KXGETERRORINFO(HKXCLIENT client, ErrorRecord* error) KX_NOEXCEPT;
 KX_API MOXSTATUS KXRESETERRORINFO(HKXCLIENT client) KX_NOEXCEPT;
 
-/** Copies a text for any code, as far as it fits, and returns its length. `client` may be null. */
+/** Copies a text for any code, as far as it fits, and returns its length. `client` may be null. The general text,
+ *  "Varnel Basic Error (code) - Description not available", needs no memory, so a text is given whenever it fits. */
 KX_API int16_t KXGETERRORTEXT(HKXCLIENT client, MOXSTATUS code, char* buffer, int16_t size) KX_NOEXCEPT;
 
 /* ---- Compiling ---- */

@@ -84,15 +84,15 @@ ThreadInfo InfoOf(const moxThread& thread) {
     info.state = static_cast<int16_t>(thread.state);
     if (thread.runningDialog != nullptr) info.runningDialogState = thread.runningDialog->stateWord();
     if (thread.servedDialog != nullptr) info.servedDialogState = thread.servedDialog->stateWord();
-    if (!thread.machine.hasFrame()) return info;
+    const auto innermostFrame = InnermostProcedure(thread);
+    if (!innermostFrame) return info;
 
-    const auto frames = ActiveProcedures(thread);
-    const ActiveProcedure& innermost = frames.front();
+    const ActiveProcedure& innermost = *innermostFrame;
     info.module = innermost.module->handle;
     info.procedure = static_cast<int16_t>(innermost.procedure);
     // A procedure that is still on its own first line has not reached a statement of its body.
     if (innermost.line != innermost.module->procedures[innermost.procedure].firstLine) info.line = innermost.line;
-    info.depth = static_cast<int16_t>(frames.size());
+    info.depth = static_cast<int16_t>(CallDepth(thread));
     if (thread.servedDialog != nullptr) info.callerThread = &thread.servedDialog->ownerThread();
     info.nestedThread = NestedThreadOf(thread);
     return info;

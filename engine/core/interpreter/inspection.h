@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -23,6 +24,11 @@ struct ActiveProcedure {
 
 /// The thread's frames, innermost first; none for an idle thread.
 std::vector<ActiveProcedure> ActiveProcedures(const moxThread& thread);
+
+/// The innermost of them, and how many there are. Neither allocates: a debugger asks at every statement, and a lack of
+/// memory must not turn into a failure to tell where a thread is.
+std::optional<ActiveProcedure> InnermostProcedure(const moxThread& thread);
+size_t CallDepth(const moxThread& thread);
 
 /// Sets or clears the breakpoint on the statement whose opcode lies at `offset` in the procedure's code; false if no
 /// statement begins there. It may be called at any time, and lasts until the module is unloaded.

@@ -56,40 +56,72 @@ private:
     MessageArguments arguments_;
 };
 
-std::string Digits(int64_t number, int base) {
-    char digits[sizeof number * 8 + 1];
-    return {digits, std::to_chars(digits, std::end(digits), number, base).ptr};
-}
+/// Collects a message in place, up to its bound, so that no message needs memory: one may have to say that there is
+/// none.
+class MessageWriter {
+public:
+    explicit MessageWriter(std::span<char> room) : room_{room} {}
 
-/// An argument is shown as what it is, whichever letter asks for it.
-std::string TextOfArgument(const MessageArgument& argument, char letter, std::optional<size_t> precision) {
-    if (!argument.isNumber()) return std::string{argument.text().substr(0, precision.value_or(kMaxMessageLength))};
+    void put(char character) {
+        if (length_ < room_.size()) room_[length_++] = character;
+    }
+    void put(size_t count, char character) {
+        for (; count > 0; --count) put(character);
+    }
+    bool isFull() const { return length_ >= room_.size(); }
+    size_t length() const { return length_; }
+
+private:
+    std::span<char> room_;
+    size_t length_ = 0;
+};
+
+/// The characters of one placeholder's argument, before any padding. Numbers are spelt in `digits`.
+std::string_view ArgumentCharacters(const MessageArgument& argument, char letter, std::optional<size_t> precision,
+                                    std::span<char> digits) {
+    if (!argument.isNumber()) return argument.text().substr(0, precision.value_or(kMaxMessageLength));
     const auto unsignedNumber = static_cast<uint16_t>(argument.number());
+    const auto spell = [&](int64_t number, int base) {
+        return std::string_view{digits.data(),
+                                std::to_chars(digits.data(), digits.data() + digits.size(), number, base).ptr};
+    };
     switch (letter) {
-        case 'c': return std::string(1, static_cast<char>(argument.number()));
-        case 'u': return Digits(argument.number() < 0 ? unsignedNumber : argument.number(), 10);
-        case 'x': return Digits(unsignedNumber, 16);
-        case 'X': return platform::UpperCased(Digits(unsignedNumber, 16));
-        default: return Digits(argument.number(), 10);
+        case 'c': digits[0] = static_cast<char>(argument.number()); return {digits.data(), 1};
+        case 'u': return spell(argument.number() < 0 ? unsignedNumber : argument.number(), 10);
+        case 'x': return spell(unsignedNumber, 16);
+        case 'X': {
+            const std::string_view spelt = spell(unsignedNumber, 16);
+            std::transform(digits.data(), digits.data() + spelt.size(), digits.data(), platform::ToUpper);
+            return spelt;
+        }
+        default: return spell(argument.number(), 10);
     }
 }
 
-/// What a placeholder of a message stands for; its "%" has been read.
-std::string MessagePlaceholder(FormatReader& reader) {
+/// Writes what a placeholder of a message stands for; its "%" has been read. An argument is shown as what it is,
+/// whichever letter asks for it.
+void WritePlaceholder(FormatReader& reader, MessageWriter& writer) {
     const bool leftAligned = reader.take('-');
     const char padding = reader.take('0') && !leftAligned ? '0' : ' ';
     const size_t width = reader.takeCount().value_or(0);
     const std::optional<size_t> precision = reader.take('.') ? reader.takeCount() : std::nullopt;
     reader.take('l');
     const char letter = reader.next();
-    if (letter == '\0') return {};
-    if (std::string_view{"scdiuxX"}.find(letter) == std::string_view::npos) return std::string(1, letter);
+    if (letter == '\0') return;
+    if (std::string_view{"scdiuxX"}.find(letter) == std::string_view::npos) return writer.put(letter);
 
-    std::string text = TextOfArgument(reader.takeArgument(), letter, precision);
+    char digits[sizeof(int64_t) * 8 + 1];
+    const std::string_view text = ArgumentCharacters(reader.takeArgument(), letter, precision, digits);
+    const size_t fill = text.size() < width ? width - text.size() : 0;
+    if (!leftAligned) writer.put(fill, padding);
     // A message ends at its first NUL, so one in an argument stands for what cannot be shown, as the code page does.
-    std::replace(text.begin(), text.end(), '\0', kUnshownCharacter);
-    if (text.size() < width) text.insert(leftAligned ? text.size() : 0, width - text.size(), padding);
-    return text;
+    for (const char character : text) writer.put(character == '\0' ? kUnshownCharacter : character);
+    if (leftAligned) writer.put(fill, padding);
+}
+
+std::string Digits(int64_t number, int base) {
+    char digits[sizeof number * 8 + 1];
+    return {digits, std::to_chars(digits, std::end(digits), number, base).ptr};
 }
 
 /// Exactly `width` digits, if there is a width: zeros are put before them, or the first ones dropped.
@@ -121,17 +153,23 @@ std::string EngineTextPlaceholder(FormatReader& reader) {
 
 }  // namespace
 
-std::string FormatMessageText(std::string_view format, MessageArguments arguments) {
-    std::string text;
-    for (FormatReader reader{format, arguments}; !reader.atEnd() && text.size() < kMaxMessageLength;) {
+size_t FormatMessageInto(std::span<char> buffer, std::string_view format, MessageArguments arguments) {
+    if (buffer.empty()) return 0;
+    MessageWriter writer{buffer.first(std::min(buffer.size() - 1, kMaxMessageLength))};
+    for (FormatReader reader{format, arguments}; !reader.atEnd() && !writer.isFull();) {
         if (reader.take('%')) {
-            text += MessagePlaceholder(reader);
+            WritePlaceholder(reader, writer);
         } else {
-            text += reader.next();
+            writer.put(reader.next());
         }
     }
-    text.resize(std::min(text.size(), kMaxMessageLength));
-    return text;
+    buffer[writer.length()] = '\0';
+    return writer.length();
+}
+
+std::string FormatMessageText(std::string_view format, MessageArguments arguments) {
+    char text[kMaxMessageLength + 1];
+    return {text, FormatMessageInto(text, format, arguments)};
 }
 
 std::string FormatEngineText(std::string_view format, MessageArguments arguments) {

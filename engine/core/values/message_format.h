@@ -38,6 +38,9 @@ using MessageArguments = std::span<const MessageArgument>;
 /// kMaxMessageLength characters; a NUL of an argument shows as "?".
 std::string FormatMessageText(std::string_view format, MessageArguments arguments);
 
+/// The same into a buffer, with a NUL, cut to its size; gives the length. It needs no memory.
+size_t FormatMessageInto(std::span<char> buffer, std::string_view format, MessageArguments arguments);
+
 /// The formatter of the engine's own fixed messages; at most 256 characters. A backslash quotes the next character.
 /// Conversions are d, u, x and b of a 16-bit number, with an exact width if one is given, c and s.
 std::string FormatEngineText(std::string_view format, MessageArguments arguments);

@@ -345,6 +345,13 @@ TEST_F(Texts, MessageFormatsAreNotTrusted) {
     EXPECT_EQ(message("Unknown character '%.40s' or '%c'", {std::string_view{"\0", 1}, 0}),
               "Unknown character '?' or '?'");
     EXPECT_EQ(message("%s%999999999999999999999s", {std::string(100, 'x'), "y"}).size(), 127u);
+    // Into a buffer, needing no memory: cut to its size, with the NUL.
+    char room[9];
+    const MessageArgument code[] = {-20000};
+    EXPECT_EQ(FormatMessageInto(room, "Error (%d) - none", code), 8u);
+    EXPECT_STREQ(room, "Error (-");
+    EXPECT_EQ(FormatMessageInto(std::span{room, 1}, "Error", {}), 0u);
+    EXPECT_STREQ(room, "");
 
     const MessageArgument arguments[] = {255, 255, -5, -5, 12345, 5, 'A', "text"};
     EXPECT_EQ(FormatEngineText("%4x %X %d %4d %2u %b %q%c %s \\%d %%", arguments),

@@ -1,8 +1,8 @@
-// Fails each allocation that a host makes through the C library in turn, its own, the engine's and the codec's: once,
-// and from there on, as when memory is really short. kxhost runs or compiles a small script; api_host goes through the
-// engine calls and the host calls itself. The failure ends the call with error 7, or is got over; it never kills the
-// host, hangs it or leaves a file behind, and a script file that a compile or a run writes is afterwards either the old
-// file or the whole new one.
+// Fails each allocation that a host makes through the C library in turn, its own, the engine's and the codec's, from
+// the first that the loader makes: once, and from there on, as when memory is really short. kxhost runs or compiles a
+// small script; api_host goes through the engine calls and the host calls itself; plugin_host loads the library when it
+// needs it. The failure ends the call with error 7, or is got over; it never kills the host, hangs it or leaves a file
+// behind, and a script file that a compile or a run writes is afterwards either the old file or the whole new one.
 //
 // GLib, under the compound-file codec, ends the process when it runs out of memory, and the dynamic loader does so
 // when it is refused memory late in loading the codec: those points may end by a signal or exit 127. A few in GLib's
@@ -280,6 +280,42 @@ INSTANTIATE_TEST_SUITE_P(, CompilingAllocationFaults, testing::Combine(testing::
                                     std::to_string(std::get<1>(info.param));
                          });
 
+/// A host that loads the library while memory is short, once or from then on: the library's own start-up, and the C++
+/// runtime's that it carries, meet the lack first.
+class PluginAllocationFaults : public testing::TestWithParam<bool> {};
+
+TEST_P(PluginAllocationFaults, LoadingTheLibraryNeverEndsTheHost) {
+    const ScratchFolder folder;
+    const std::string library = BuiltPath("lib/libKX220E.so");
+    bool hasLoaded = false;
+    size_t nth = 1;
+    for (; !testing::Test::HasFailure(); ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        const Outcome outcome = RunFailing(folder, "tests/plugin_host", {nth, GetParam()}, {library});
+        if (outcome.failedFor.empty()) break;
+        SCOPED_TRACE("failed for " + outcome.failedFor + ", last for " + outcome.lastRefused +
+                     "; errors: " + outcome.errors);
+        if (EndedByDesign(outcome) || outcome.timedOut) {
+            // Only before the library is there: the loader ends the process when it is refused memory, and so does
+            // the C library's own dlopen, which does not check every allocation of its error state.
+            EXPECT_EQ(outcome.output, "");
+            const bool isTheirs = IsOneOf(outcome.failedFor, {"/ld-linux", "/libc.so"}) ||
+                                  IsOneOf(outcome.lastRefused, {"/ld-linux", "/libc.so"});
+            EXPECT_TRUE(isTheirs) << "signal " << outcome.signal;
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_THAT(outcome.output,
+                    testing::AnyOf("not loaded\n", "loaded\nMOXINITIATEEX 0\n", "loaded\nMOXINITIATEEX 7\n"));
+        hasLoaded = hasLoaded || outcome.output.starts_with("loaded");
+    }
+    EXPECT_TRUE(hasLoaded);
+    EXPECT_GT(nth, 50u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PluginAllocationFaults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
+
 // The shared empty descriptor is made on first use; a host that meets that with no memory must be told so, and keep its
 // string. Without the preloaded allocator refusing, string_host has nothing to show, and says so by exit 2.
 TEST(StringHostAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
@@ -319,7 +355,9 @@ constexpr const char* kApiHostOutput =
     "MOXGETPLAINERRORTEXT |File '' not found|\nMOXGETERRORTEXT 0\nMOXTERMINATE 0\n"
     "KXCREATEWINDOW 1\nKXINITIATE 0\nABC e f 12.50\nKXRUN-fresh 1\nerror-code 0\nKXCOMPILE 1\nerror-code 0\n"
     "ABC c d 12.50\nKXRUN 1\nerror-code 0\n"
-    "ABC fail 12.50\nKXRUN-error 0\nerror-code 11\nKXGETERRORTEXT |File '' not found|\nKXTERMINATE 0\n"
+    "ABC fail 12.50\nKXRUN-error 0\nerror-code 11\nKXCOMPILEBUFFER 1\nerror-code 0\nABC fail 12.50\nKXRUN-error 0\n"
+    "error-code 11\nABC buffer\nKXRUNBUFFER 1\nerror-code 0\nABC e f 12.50\nKXRUN-stepped 1\nerror-code 0\n"
+    "KXGETERRORTEXT |File '' not found|\nKXTERMINATE 0\n"
     "KXDESTROYWINDOW 1\ncounters-alive 0\n";
 
 constexpr int kOutOfMemory = 7;
@@ -345,8 +383,9 @@ void CheckApiHostOutput(const std::string& output) {
             expected[line.substr(0, space)].insert(line.substr(space + 1));
         }
     }
-    static const std::set<std::string> kSaysYesOrNo = {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXRUN-fresh",
-                                                       "KXCOMPILE",      "KXRUN",           "KXRUN-error"};
+    static const std::set<std::string> kSaysYesOrNo = {"KXCREATEWINDOW",  "KXDESTROYWINDOW", "KXRUN-fresh",
+                                                       "KXCOMPILE",       "KXRUN",           "KXRUN-error",
+                                                       "KXCOMPILEBUFFER", "KXRUNBUFFER",     "KXRUN-stepped"};
     // A run that meets the lack of memory in the script stops on error 7, as on any other error.
     static const std::string kStoppedOnError = "-1003";
     bool errorMustBeOutOfMemory = false;
@@ -365,10 +404,12 @@ void CheckApiHostOutput(const std::string& output) {
             EXPECT_EQ(result, "0");
         } else if (call == "error-code" && std::exchange(errorMustBeOutOfMemory, false)) {
             EXPECT_EQ(result, std::to_string(kOutOfMemory));
+        } else if (call == "KXGETERRORTEXT") {
+            // Without the memory for the instance's text, the host library gives its general one, which needs none.
+            EXPECT_TRUE(expected[call].contains(result) ||
+                        result == "|Varnel Basic Error (53) - Description not available|");
         } else if (result.starts_with('|')) {
-            // Without the memory for the instance's text, the host library gives its general one.
-            EXPECT_TRUE(expected[call].contains(result) || result == "||" ||
-                        (call == "KXGETERRORTEXT" && result.ends_with("Description not available|")));
+            EXPECT_TRUE(expected[call].contains(result) || result == "||");
         } else if (kSaysYesOrNo.contains(call)) {
             EXPECT_TRUE(result == "0" || result == "1");
             errorMustBeOutOfMemory = result == "0" && !expected[call].contains("0");

@@ -168,9 +168,16 @@ intptr_t WindowProcedure(HKXWINDOW window, uint16_t message, uint16_t code, intp
     return DEFKXMPROC(window, message, code, argument);
 }
 
-MOXSTATUS OnStatement(HKXCLIENT, intptr_t, MOXSTATUS code) {
+bool isStepping = false;
+
+/// While `isStepping`, takes the run one statement at a time, as a debugger does, so that each statement asks where
+/// the thread is.
+MOXSTATUS OnStatement(HKXCLIENT client, intptr_t, MOXSTATUS code) {
+    if (isStepping && KXRUNSTATE(client, KXRS_QUERY) == KXRS_PAUSED) KXRUNSTATE(client, KXRS_STEPINTO);
     return code;
 }
+
+constexpr std::string_view kBufferScript = "Sub Main\n    Print \"ABC buffer\"\nEnd Sub\n";
 
 /// Notes what a compile or a run gave, and the error it left.
 void NoteOutcome(HKXCLIENT client, const char* call, int16_t succeeded) {
@@ -191,6 +198,14 @@ void ThroughTheHost() {
         NoteOutcome(client, "KXCOMPILE", KXCOMPILE(client, "script.kxs", 0));
         NoteOutcome(client, "KXRUN", KXRUN(client, "script.kxs", "c d", 0, 0));
         NoteOutcome(client, "KXRUN-error", KXRUN(client, "script.kxs", "fail", 0, 0));
+        // Each of these begins with the error of the run before it in the record.
+        const auto length = static_cast<uint32_t>(kBufferScript.size());
+        NoteOutcome(client, "KXCOMPILEBUFFER", KXCOMPILEBUFFER(client, kBufferScript.data(), length, 0));
+        NoteOutcome(client, "KXRUN-error", KXRUN(client, "script.kxs", "fail", 0, 0));
+        NoteOutcome(client, "KXRUNBUFFER", KXRUNBUFFER(client, kBufferScript.data(), length));
+        isStepping = true;
+        NoteOutcome(client, "KXRUN-stepped", KXRUN(client, "script.kxs", "e f", 0, KX_RUN_PAUSED));
+        isStepping = false;
         char text[128];
         KXGETERRORTEXT(client, 53, text, sizeof text);
         NoteText("KXGETERRORTEXT", text);

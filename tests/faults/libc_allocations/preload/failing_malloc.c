@@ -7,7 +7,8 @@
  * With KX_FAILING_ONWARD set as well, the nth call and every one after it fail, as when memory is really short, and
  * each is announced: the last line names the object that was refused last, before the process ended.
  *
- * Calls made before this library's constructor has run are not counted.
+ * Calls are counted from the process's first, made while the dynamic loader still starts the libraries, so that what
+ * their static constructors allocate is failed in turn too.
  *
  * A program that wants to choose the moment finds kx_refuse_allocations with dlsym instead: while it is switched on,
  * every allocation fails, silently. */
@@ -25,16 +26,19 @@ extern void* __libc_realloc(void* block, size_t size);
 extern void* __libc_memalign(size_t alignment, size_t size);
 
 static unsigned long calls;
-static unsigned long failing; /* 0 until the constructor has read it, and when nothing is to fail. */
+static unsigned long failing; /* 0 when nothing is to fail. */
 static int onward;
 static int refusing;
+static int hasReadSettings;
 
 /* Makes every allocation fail from now on, or none. */
 void kx_refuse_allocations(int refuse) {
     refusing = refuse;
 }
 
-__attribute__((constructor)) static void ReadFailingCall(void) {
+/* At the first call, which may come before any constructor has run; the environment is there from the start. */
+static void ReadFailingCall(void) {
+    hasReadSettings = 1;
     const char* nth = getenv("KX_FAILING_ALLOCATION");
     if (nth) failing = strtoul(nth, NULL, 10);
     onward = getenv("KX_FAILING_ONWARD") != NULL;
@@ -51,6 +55,7 @@ static int FailsNow(const void* caller) {
         errno = ENOMEM;
         return 1;
     }
+    if (!hasReadSettings) ReadFailingCall();
     if (failing == 0) return 0;
     ++calls;
     if (onward ? calls < failing : calls != failing) return 0;

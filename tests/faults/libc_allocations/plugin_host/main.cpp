@@ -1,0 +1,45 @@
+// plugin_host: a host that loads the engine library only when it needs it, as a plug-in is loaded, and starts an
+// instance. Run it with the failing allocator preloaded and the library's path as its argument.
+//
+// It writes "loaded" or "not loaded", and then "MOXINITIATEEX" with the status, which is 0 or 7. Its exit status is 0
+// unless the call gave something that it should never give.
+#include <dlfcn.h>
+#include <kx/engine.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+void Write(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
+    if (count != 2) return 2;
+    void* const library = dlopen(arguments[1], RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        Write("not loaded\n");
+        return 0;
+    }
+    Write("loaded\n");
+    const auto initiate = reinterpret_cast<decltype(&MOXINITIATEEX)>(dlsym(library, "MOXINITIATEEX"));
+    const auto terminate = reinterpret_cast<decltype(&MOXTERMINATE)>(dlsym(library, "MOXTERMINATE"));
+    if (!initiate || !terminate) return 1;
+
+    HMOX instance = nullptr;
+    const MOXSTATUS status = initiate(&instance, 0, 2);
+    char line[48];
+    const int length = std::snprintf(line, sizeof line, "MOXINITIATEEX %d\n", status);
+    if (length > 0) Write({line, static_cast<size_t>(length)});
+    if ((status == 0) != (instance != nullptr)) return 1;
+    if (instance && terminate(instance) != 0) return 1;
+    return status == 0 || status == 7 ? 0 : 1;
+}
