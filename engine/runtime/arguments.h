@@ -7,6 +7,7 @@
 #include "engine/core/values/context.h"
 #include "engine/core/values/variant.h"
 #include "platform/memory/unaligned.h"
+#include "platform/text/utf8.h"
 
 namespace kx::runtime {
 
@@ -63,13 +64,14 @@ struct RepeatedCharacter {
     void copyTo(char* characters) const { std::memset(characters, character, count); }
 };
 
-/// LCase and UCase: the case of script text, and of UTF-8 within it.
-template <void (*kChange)(std::string_view, char*)>
+/// LCase and UCase: the case of script text, read as its module reads it.
+template <void (*kChange)(std::string_view, char*, platform::ScriptEncoding)>
 struct CasedText {
     std::string_view source;
+    platform::ScriptEncoding encoding;
 
     size_t size() const { return source.size(); }
-    void copyTo(char* characters) const { kChange(source, characters); }
+    void copyTo(char* characters) const { kChange(source, characters, encoding); }
 };
 
 }  // namespace kx::runtime

@@ -3,6 +3,7 @@
 #include <kx/dde.h>
 
 #include "engine/automation/ole/waiting.h"
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/values/error_sink.h"
 #include "platform/bus/session_bus.h"
 #include "platform/text/code_page.h"
@@ -35,7 +36,7 @@ std::string BusNameOf(std::string_view application) {
 }
 
 BusValue TextOf(std::string_view text, BusValue::Type type = BusValue::Type::Text) {
-    return BusValue::ofText(platform::ToUtf8(text), type);
+    return BusValue::ofText(platform::ToUtf8(text, RunningEncoding()), type);
 }
 
 BusReply Await(platform::SessionBus& bus, const BusCall& call, moxThread* caller) {

@@ -107,6 +107,7 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     NormaliseLineEnds(text);
     if (platform::EncodingOfSource(text) == platform::ScriptEncoding::Windows1252) {
         encoding_ = platform::ScriptEncoding::Windows1252;
+        parser_.diagnostics.setTextEncoding(encoding_);
     }
     text += kEndOfText;
     cursor = text.data() + 1;

@@ -46,7 +46,12 @@ std::string ShowInBox(moxThread& thread, uint16_t request, std::string_view text
 
 std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view text) {
     ScopedDescr line;
-    AssignStringDescr(thread, line, text);
+    // The host tells UTF-8 from the code page by the bytes, which from a module in Windows-1252 could read either way.
+    if (RunningEncoding(&thread) == platform::ScriptEncoding::Windows1252) {
+        AssignStringDescr(thread, line, platform::ToUtf8(text, platform::ScriptEncoding::Windows1252));
+    } else {
+        AssignStringDescr(thread, line, text);
+    }
     if ((request & user_io::kEmit) != 0) {
         CallEmitRoutine(thread, line, request & user_io::kStatementFlags);
         return {};
