@@ -106,21 +106,29 @@ inline std::string IncomingText(std::string_view text, ScriptEncoding encoding) 
 void LowerCaseBeyondAscii(std::string_view text, char* out, ScriptEncoding encoding);
 void UpperCaseBeyondAscii(std::string_view text, char* out, ScriptEncoding encoding);
 
-template <char (*kChange)(char), void (*kChangeBeyondAscii)(std::string_view, char*, ScriptEncoding)>
-void ChangeCase(std::string_view text, char* out, ScriptEncoding encoding) {
+/// The same for the whole text, as LCase and UCase give it. `encodingOf` gives the encoding of the text's module, and
+/// is called only for a text with a byte beyond ASCII, so that ASCII costs no more than bytes.
+template <void (*kChangeBeyondAscii)(std::string_view, char*, ScriptEncoding), class EncodingOf>
+[[gnu::noinline]] void ChangeCaseBeyondAsciiOf(std::string_view rest, char* out, const EncodingOf& encodingOf) {
+    kChangeBeyondAscii(rest, out, encodingOf());
+}
+
+template <char (*kChange)(char), void (*kChangeBeyondAscii)(std::string_view, char*, ScriptEncoding), class EncodingOf>
+void ChangeCase(std::string_view text, char* out, const EncodingOf& encodingOf) {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return kChangeBeyondAscii(text.substr(i), out + i, encoding);
+        // Out of line, so that the loop over ASCII keeps its registers to itself.
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return ChangeCaseBeyondAsciiOf<kChangeBeyondAscii>(text.substr(i), out + i, encodingOf);
         out[i] = kChange(text[i]);
     }
 }
 
-/// The same for the whole text of a module in `encoding`, as LCase and UCase give it.
 inline void ToLowerCase(std::string_view text, char* out, ScriptEncoding encoding) {
-    ChangeCase<ToLower, LowerCaseBeyondAscii>(text, out, encoding);
+    ChangeCase<ToLower, LowerCaseBeyondAscii>(text, out, [encoding] { return encoding; });
 }
 
 inline void ToUpperCase(std::string_view text, char* out, ScriptEncoding encoding) {
-    ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out, encoding);
+    ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out, [encoding] { return encoding; });
 }
 
 /// UTF-8 coming in, with '?' for each character that the code page lacks. Ill-formed text passes unchanged.

@@ -123,12 +123,12 @@ RepeatedCharacter repeatCharacter(Context& context, int16_t count, const Variant
     return {length, static_cast<char>(code)};
 }
 
-CasedText<platform::ToLowerCase> lCase(Context& context, std::string_view text) {
-    return {text, RunningEncoding(context)};
+CasedText<platform::ToLower, platform::LowerCaseBeyondAscii> lCase(std::string_view text) {
+    return {text};
 }
 
-CasedText<platform::ToUpperCase> uCase(Context& context, std::string_view text) {
-    return {text, RunningEncoding(context)};
+CasedText<platform::ToUpper, platform::UpperCaseBeyondAscii> uCase(std::string_view text) {
+    return {text};
 }
 
 Variant inStr(Context& context, const Variant& searched, const Variant& sought, int16_t comparison) {
