@@ -103,11 +103,13 @@ End Sub
 
 TEST_F(Kxhost, AWindows1252ScriptNamesNoFileByACharacterThatTheCodePageLacks) {
     // "Č" and "Ĉ" come in as one replacement each, which goes out as U+FFFD; and yet no name with it finds "�aj.txt",
-    // so a script that kills what Dir$ gives never deletes another file than it was given.
+    // so a script that kills what Dir$ gives never deletes another file than it was given. The script's own names go
+    // out in the code page.
     for (const char* name : {"Xaj.txt", "Čaj.txt", "Ĉaj.txt", "\uFFFDaj.txt"}) folder.write(name, "x");
     std::string script = R"(Sub Main
     On Error Resume Next
     Print Command$ & " f{u}r"; Len(Command$)
+    Open "CAF{E}{dots}.txt" For Output As 1: Close 1
     Open Command$ & " f{u}r.txt" For Output As 1: Print Err;: Err = 0
     Kill Command$ & ".txt": Print Err;: Err = 0
     FileCopy "Xaj.txt", Command$ & ".txt": Print Err;: Err = 0
@@ -122,7 +124,9 @@ TEST_F(Kxhost, AWindows1252ScriptNamesNoFileByACharacterThatTheCodePageLacks) {
     Loop
 End Sub
 )";
-    for (size_t at; (at = script.find("{u}")) != script.npos;) script.replace(at, 3, "\xFC");
+    for (const auto& [placeholder, byte] : {std::pair{"{u}", "\xFC"}, {"{E}", "\xC9"}, {"{dots}", "\x85"}}) {
+        for (size_t at; (at = script.find(placeholder)) != script.npos;) script.replace(at, strlen(placeholder), byte);
+    }
     folder.write("w.kxs", script);
     const ProgramResult result = kxhost({"run", "w.kxs", "Čaj"});
     EXPECT_EQ(result.output,
@@ -132,6 +136,7 @@ End Sub
     for (const char* name : {"Xaj.txt", "Čaj.txt", "Ĉaj.txt", "\uFFFDaj.txt"})
         EXPECT_EQ(folder.read(name), "x") << name;
     EXPECT_FALSE(std::filesystem::exists(folder.path("\uFFFDaj für.txt")));
+    EXPECT_TRUE(std::filesystem::exists(folder.path("CAFÉ….txt")));  // C9 85 would spell "Ʌ"
 }
 
 TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {

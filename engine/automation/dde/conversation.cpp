@@ -24,7 +24,8 @@ constexpr int kTimeLimitMilliseconds = 1000;
 std::string BusNameOf(std::string_view application) {
     constexpr std::string_view kHexDigits = "0123456789abcdef";
     std::string element;
-    for (const char c : platform::ToUtf8(platform::LowerCased(platform::FromUtf8(application)))) {
+    const std::string inCodePage = platform::FromUtf8(platform::ToUtf8(application, RunningEncoding()));
+    for (const char c : platform::ToUtf8(platform::LowerCased(inCodePage))) {
         const auto byte = static_cast<unsigned char>(c);
         if (platform::IsAsciiLetter(c) || (platform::IsDigit(c) && !element.empty())) {
             element += c;
