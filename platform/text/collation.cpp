@@ -99,8 +99,8 @@ size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t f
     return text.npos;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    CharacterReader textReader{text}, prefixReader{prefix};
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix, ScriptEncoding encoding) {
+    CharacterReader textReader{text, encoding}, prefixReader{prefix, encoding};
     return MatchIgnoringCase(text, textReader, prefix, prefixReader).has_value();
 }
 

@@ -91,8 +91,9 @@ int CompareText(std::string_view a, TextReading aReading, std::string_view b, Te
 size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from,
                         ScriptEncoding encoding = ScriptEncoding::Utf8);
 
-/// Whether `text` starts with `prefix`, ignoring case.
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+/// Whether `text` starts with `prefix`, ignoring case; both texts of a module in `encoding`.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix,
+                            ScriptEncoding encoding = ScriptEncoding::Utf8);
 
 /// Whether two texts are equal, character for character, ignoring case: the names of files, variables and windows,
 /// whether in UTF-8 or in script text.

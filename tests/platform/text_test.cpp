@@ -235,6 +235,7 @@ TEST(Utf8, AWindows1252ModuleReadsEveryPairOfBytesInTheCodePage) {
             ASSERT_EQ(out, upper) << x << " " << y;
             ASSERT_EQ(ReadingOf(pair, kCodePage), TextReading::CodePage);
             ASSERT_EQ(CompareText(upper, lower, kCodePage), 0) << x << " " << y;
+            ASSERT_TRUE(StartsWithIgnoringCase(upper + "x", lower, kCodePage)) << x << " " << y;
             const std::string searched = "<" + lower + ">";
             ASSERT_EQ(FindIgnoringCase(searched, upper, 0, kCodePage), LowerCased(searched).find(lower))
                 << x << " " << y;

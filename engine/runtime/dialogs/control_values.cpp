@@ -66,8 +66,9 @@ void ControlValues::setText(const DialogItem& item, std::string_view text) {
     text = text.substr(0, text.find('\0'));
     if (item.isChoiceList()) {
         const std::vector<std::string>& entries = list(item);
+        const platform::ScriptEncoding encoding = RunningEncoding(context_.thread());
         const auto found = std::find_if(entries.begin(), entries.end(), [&](std::string_view entry) {
-            return platform::StartsWithIgnoringCase(entry, text);
+            return platform::StartsWithIgnoringCase(entry, text, encoding);
         });
         if (found != entries.end()) select(item, static_cast<int>(found - entries.begin()));
         return;
