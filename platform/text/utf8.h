@@ -84,8 +84,8 @@ std::string ToUtf8(std::string_view text, ScriptEncoding encoding);
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);
 
-/// UTF-8 coming in that must survive going out again (a path, an argument, text for a module in Windows-1252): in the
-/// code page when every character of it is there, and else left whole as it is. Where the bytes of the code page would
+/// UTF-8 coming in that must survive going out again (a path, a name of a stream, text for the editor): in the code
+/// page when every character of it is there, and else left whole as it is. Where the bytes of the code page would
 /// read as other UTF-8 on their way out (as "Ã©" would), the text is left as it is too, so that it always goes out as
 /// it came.
 std::string FromUtf8Losslessly(std::string_view text);
