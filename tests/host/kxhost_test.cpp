@@ -139,6 +139,14 @@ End Sub
     EXPECT_TRUE(std::filesystem::exists(folder.path("CAFÉ….txt")));  // C9 85 would spell "Ʌ"
 }
 
+TEST_F(Kxhost, AWindows1252LineThatOutgrowsAStringInUtf8PrintsWhole) {
+    folder.write("long.kxs", "Sub Main\nPrint String$(20000, \"\xE9\"); String$(20000, \"\xE9\"); \"|\"\nEnd Sub\n");
+    const ProgramResult result = kxhost({"run", "long.kxs"});
+    std::string expected;
+    for (int i = 0; i < 40000; ++i) expected += "é";
+    EXPECT_EQ(result.output, expected + "|\n") << result.errors;
+}
+
 TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
     folder.write("runs.kxs", "Sub Main\nError 11\nEnd Sub");
     folder.write("calls.kxs", "Sub Main\nruns\nEnd Sub");
