@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/values/context.h"
 #include "engine/core/values/variant.h"
 #include "platform/memory/unaligned.h"
+#include "platform/text/utf8.h"
 
 namespace kx::runtime {
 
@@ -63,13 +65,15 @@ struct RepeatedCharacter {
     void copyTo(char* characters) const { std::memset(characters, character, count); }
 };
 
-/// LCase and UCase: the case of script text, and of UTF-8 within it.
-template <void (*kChange)(std::string_view, char*)>
+/// LCase and UCase: the case of script text, read as the module of the running code reads it.
+template <char (*kChange)(char), void (*kChangeBeyondAscii)(std::string_view, char*, platform::ScriptEncoding)>
 struct CasedText {
     std::string_view source;
 
     size_t size() const { return source.size(); }
-    void copyTo(char* characters) const { kChange(source, characters); }
+    void copyTo(char* characters) const {
+        platform::ChangeCase<kChange, kChangeBeyondAscii>(source, characters, [] { return RunningEncoding(); });
+    }
 };
 
 }  // namespace kx::runtime

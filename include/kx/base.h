@@ -4,9 +4,11 @@
  *  - One operating-system thread uses the engine, and every callback comes on it. The engine starts no thread for its
  *    own work; once a script opens a window or a dialog, the desktop back end's toolkit may run threads of its own.
  *  - Text is bytes in Windows-1252. A path may also be UTF-8, and so may text that a script gets from outside (the
- *    command line, the console's reply); the engine spells that as the running script's literals are. No text mixes
- *    the two: text that is well-formed UTF-8 is UTF-8, and any other is Windows-1252 byte by byte. A script in
- *    Windows-1252 gets text from outside in Windows-1252 when all of it is in the code page, and else as its UTF-8.
+ *    command line, the console's reply); the engine spells that as the running script's literals are. The encoding of
+ *    the running script's module decides how text reads, never the bytes of one text: in a UTF-8 script text that is
+ *    well-formed UTF-8 is UTF-8, and any other is Windows-1252 byte by byte; in a Windows-1252 script every text is
+ *    Windows-1252. A script in Windows-1252 gets text from outside converted to the code page, with one replacement for
+ *    each character that the code page lacks. Text that the host passes in and out stays in the module's encoding.
  *  - Names (of procedures, variables, constants, classes, members and types) take the letters of Windows-1252, and
  *    ignore case as LCase and UCase do. A host may give a name in Windows-1252 or in UTF-8: "Größe" in UTF-8 is the
  *    same name as in the code page. The engine gives names back in Windows-1252, whichever encoding the script is in.

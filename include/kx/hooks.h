@@ -80,8 +80,9 @@ KX_API MOXSTATUS MOXGETINSTANCEINFO(HMOX instance, InstanceInfo* info, int16_t s
 
 /** Takes a line of Print or Write, with a null `reply`; or the prompt of an Input, and then fills `reply` with
  *  MOXSETSTRINGDESCR. Both stay the engine's. The line is UTF-8 when it is well-formed UTF-8, and else Windows-1252
- * byte by byte. The reply may be UTF-8, as what the user typed: a script in Windows-1252 gets it spelt in Windows-1252
- * when all of it is in the code page, and else as its UTF-8, as it gets all text from outside. The answer -1083
+ * byte by byte: a script in Windows-1252 has its lines converted to UTF-8. The reply may be UTF-8, as what the user
+ * typed: a script in Windows-1252 gets it converted to the code page, with one replacement for each character that the
+ * code page lacks, as it gets all text from outside. The answer -1083
  * suspends the thread, and the call is made again when it resumes; others are ignored. Without such a routine the
  * engine shows message and input boxes.
  */

@@ -57,8 +57,8 @@ KX_API MOXSTATUS MOXSETHWNDPARENT(HMOXTHREAD thread, uintptr_t window) KX_NOEXCE
 KX_API MOXSTATUS MOXGETHWNDPARENT(HMOXTHREAD thread, uintptr_t* window) KX_NOEXCEPT;
 
 /** The text that Command$ gives. It is forgotten when a run ends. It may be UTF-8, as a program's arguments are: a
- *  script in Windows-1252 gets it spelt in Windows-1252 when all of it is in the code page, and else as its UTF-8, as
- *  it gets all text from outside. */
+ *  script in Windows-1252 gets it converted to the code page, with one replacement for each character that the code
+ *  page lacks, as it gets all text from outside. */
 KX_API MOXSTATUS MOXSETCOMMANDLINE(HMOXTHREAD thread, const char* text) KX_NOEXCEPT;
 /** Copies at most `size` bytes of it and adds no terminator. */
 KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t size) KX_NOEXCEPT;

@@ -88,17 +88,20 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
            MatchesPart(extension, nameReading, extensionPattern, patternReading);
 }
 
-DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes) : attributes_(attributes) {
-    const NativePath folder = ResolveFullPath(DirectoryOf(pattern));
+DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes, ScriptEncoding encoding)
+    : attributes_(attributes) {
+    const NativePath folder = ResolveFullPath(DirectoryOf(pattern), encoding);
     const auto status = folder ? StatusOf(folder.text) : std::nullopt;
     hasFolder_ = status && (status->attributes & attribute::kDirectory) != 0;
-    if (!hasFolder_) return;
+    // A name with a character that cannot be told matches none, whatever stands for it on the way out.
+    const bool isUnnamed = encoding == ScriptEncoding::Windows1252 && pattern.find(kUnknownCharacter) != pattern.npos;
+    if (!hasFolder_ || isUnnamed) return;
 
     if (HasWildcards(FileNameOf(pattern))) {
         const bool isRoot =
             folder.text == "/" || folder.text == DriveRoot(HasDrive(pattern) ? pattern[0] : CurrentDrive());
-        list(folder.text, Spelt(ToUtf8(FileNameOf(pattern))), isRoot);
-    } else if (const NativePath path = ResolvePath(pattern)) {
+        list(folder.text, Spelt(ToUtf8(FileNameOf(pattern), encoding)), isRoot);
+    } else if (const NativePath path = ResolvePath(pattern, encoding)) {
         const std::string name = path.text.substr(path.text.rfind('/') + 1);
         names_.push_back({name, Spelt(name), path.text});
     }

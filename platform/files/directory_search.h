@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files/attributes.h"
+#include "platform/text/utf8.h"
 
 namespace kx::platform {
 
@@ -28,9 +29,9 @@ class DirectorySearch {
 public:
     DirectorySearch() = default;
 
-    /// `pattern` is a written path with wildcards in its last component at most. Hidden entries, system entries and
-    /// directories are found only when their bit is in `attributes`.
-    DirectorySearch(std::string_view pattern, uint8_t attributes);
+    /// `pattern` is a path written in `encoding` with wildcards in its last component at most. Hidden entries, system
+    /// entries and directories are found only when their bit is in `attributes`.
+    DirectorySearch(std::string_view pattern, uint8_t attributes, ScriptEncoding encoding = ScriptEncoding::Utf8);
 
     /// Whether the folder to search in is there.
     bool hasFolder() const { return hasFolder_; }

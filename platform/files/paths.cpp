@@ -104,8 +104,10 @@ std::string_view ExtensionOf(std::string_view path) {
     return path.substr(std::min(WithoutExtension(path).size() + 1, path.size()));
 }
 
-NativePath ResolvePath(std::string_view written) {
+NativePath ResolvePath(std::string_view written, ScriptEncoding encoding) {
     if (written.size() >= PATH_MAX || written.find('\0') != written.npos) return {{}, PathError::BadName};
+    if (encoding == ScriptEncoding::Windows1252 && written.find(kUnknownCharacter) != written.npos)
+        return {{}, PathError::Unnamed};
     auto start = TakeStart(written);
     if (!start) return {{}, PathError::NoSuchDrive};
 
@@ -114,7 +116,7 @@ NativePath ResolvePath(std::string_view written) {
     // Each component is converted alone: a UTF-8 folder and a name in the script's code page often meet in one path.
     ForEachComponent(written, "/\\", [&](std::string_view component) {
         if (!native.empty() && !native.ends_with('/')) native += '/';
-        const std::string name = FindEntry(native, ToUtf8(component));
+        const std::string name = FindEntry(native, ToUtf8(component, encoding));
         fits = fits && name.size() <= NAME_MAX;
         native += name;
     });
@@ -122,8 +124,8 @@ NativePath ResolvePath(std::string_view written) {
     return {std::move(native)};
 }
 
-NativePath ResolveFullPath(std::string_view written) {
-    NativePath path = ResolvePath(written);
+NativePath ResolveFullPath(std::string_view written, ScriptEncoding encoding) {
+    NativePath path = ResolvePath(written, encoding);
     if (!path) return path;
     if (!path.text.starts_with('/')) {
         const auto here = CurrentDirectory(CurrentDrive());
@@ -196,8 +198,8 @@ std::optional<std::string> CurrentDirectory(char drive) {
     return known != drives.otherDirectories.end() && IsDirectory(known->second) ? known->second : DriveRoot(drive);
 }
 
-bool ChangeDirectory(std::string_view written) {
-    const NativePath folder = ResolveFullPath(written);
+bool ChangeDirectory(std::string_view written, ScriptEncoding encoding) {
+    const NativePath folder = ResolveFullPath(written, encoding);
     if (!folder || !IsDirectory(folder.text)) return false;
     const char drive = HasDrive(written) ? ToUpper(written[0]) : CurrentDrive();
     if (drive == CurrentDrive()) return chdir(folder.c_str()) == 0;

@@ -16,6 +16,7 @@ namespace kx::platform {
 enum class PathError {
     None,
     BadName,  ///< It holds a NUL, or it or a component is too long.
+    Unnamed,  ///< It holds kUnknownCharacter in Windows-1252, which stands for a character that no name can be told by.
     NoSuchDrive,
 };
 
@@ -46,11 +47,11 @@ std::string_view ExtensionOf(std::string_view path);
 /// differs only in case (the least of several), else the name as it is.
 std::string FindEntry(const std::string& folder, std::string name);
 
-/// The native path of a written one. Components that do not exist stay as they were written.
-NativePath ResolvePath(std::string_view written);
+/// The native path of a path written in `encoding`. Components that do not exist stay as they were written.
+NativePath ResolvePath(std::string_view written, ScriptEncoding encoding = ScriptEncoding::Utf8);
 
 /// As `ResolvePath`, but from the root and without "." and ".." components.
-NativePath ResolveFullPath(std::string_view written);
+NativePath ResolveFullPath(std::string_view written, ScriptEncoding encoding = ScriptEncoding::Utf8);
 
 /// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Each name is spelt as text from
 /// outside is in `encoding`: a path goes out a name at a time, so each comes in on its own.
@@ -67,6 +68,6 @@ bool ChangeDrive(char drive);
 std::optional<std::string> CurrentDirectory(char drive);
 
 /// Changes the current directory of the drive that the path names, leaving the current drive as it is.
-bool ChangeDirectory(std::string_view written);
+bool ChangeDirectory(std::string_view written, ScriptEncoding encoding = ScriptEncoding::Utf8);
 
 }  // namespace kx::platform

@@ -17,7 +17,7 @@ public:
         int accent;
     };
 
-    explicit Weights(std::string_view text) : rest_(text), reader_(text) {}
+    Weights(std::string_view text, ScriptEncoding encoding) : rest_(text), reader_(text, encoding) {}
     Weights(std::string_view text, TextReading reading) : rest_(text), reader_(text, reading) {}
 
     Weight next() {
@@ -130,9 +130,10 @@ TextCharacter CharacterReader::frontBeyondAscii(std::string_view rest) {
     return {TextCharacter::kBeyondCodePage + character.codePoint, character.length};
 }
 
-int CompareText(std::string_view a, std::string_view b) {
+int CompareText(std::string_view a, std::string_view b, ScriptEncoding encoding) {
     const size_t common = CommonAsciiStart(a, b);
-    return Compare(Weights{a.substr(common)}, Weights{b.substr(common)});
+    // Parts of the texts are read as the texts are: a common start in ASCII changes no reading.
+    return Compare(Weights{a.substr(common), encoding}, Weights{b.substr(common), encoding});
 }
 
 int CompareText(std::string_view a, TextReading aReading, std::string_view b, TextReading bReading) {
@@ -140,10 +141,10 @@ int CompareText(std::string_view a, TextReading aReading, std::string_view b, Te
     return Compare(Weights{a.substr(common), aReading}, Weights{b.substr(common), bReading});
 }
 
-size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from) {
+size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from, ScriptEncoding encoding) {
     if (sought.empty()) return from;
-    CharacterReader textReader{text};
-    CharacterReader soughtReader{sought};
+    CharacterReader textReader{text, encoding};
+    CharacterReader soughtReader{sought, encoding};
     for (size_t at = from; at < text.size(); ++at) {
         if (textReader.startsCharacter(at) && MatchJoiningLetters(text.substr(at), textReader, sought, soughtReader))
             return at;
@@ -151,8 +152,8 @@ size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t f
     return text.npos;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    CharacterReader textReader{text}, prefixReader{prefix};
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix, ScriptEncoding encoding) {
+    CharacterReader textReader{text, encoding}, prefixReader{prefix, encoding};
     return MatchIgnoringCase(text, textReader, prefix, prefixReader).has_value();
 }
 

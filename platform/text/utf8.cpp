@@ -17,6 +17,9 @@ constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 
                                         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+/// What kUnknownCharacter shows as outside.
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
 }  // namespace
 
 std::optional<char32_t> TakeCharacter(std::string_view& text) {
@@ -91,8 +94,8 @@ size_t AsciiRunLength(std::string_view text) {
 }
 
 template <char (*kChange)(char)>
-void ChangeCaseBeyondAscii(std::string_view text, char* out) {
-    if (ReadingOf(text) == TextReading::CodePage) {
+void ChangeCaseBeyondAscii(std::string_view text, char* out, ScriptEncoding encoding) {
+    if (ReadingOf(text, encoding) == TextReading::CodePage) {
         std::transform(text.begin(), text.end(), out, kChange);
         return;
     }
@@ -120,12 +123,12 @@ void ChangeCaseBeyondAscii(std::string_view text, char* out) {
 
 }  // namespace
 
-void LowerCaseBeyondAscii(std::string_view text, char* out) {
-    ChangeCaseBeyondAscii<ToLower>(text, out);
+void LowerCaseBeyondAscii(std::string_view text, char* out, ScriptEncoding encoding) {
+    ChangeCaseBeyondAscii<ToLower>(text, out, encoding);
 }
 
-void UpperCaseBeyondAscii(std::string_view text, char* out) {
-    ChangeCaseBeyondAscii<ToUpper>(text, out);
+void UpperCaseBeyondAscii(std::string_view text, char* out, ScriptEncoding encoding) {
+    ChangeCaseBeyondAscii<ToUpper>(text, out, encoding);
 }
 
 char16_t ToUnicode(char c) {
@@ -179,8 +182,31 @@ std::string ToUtf8(std::string_view text) {
     return result;
 }
 
+std::string ToUtf8(std::string_view text, ScriptEncoding encoding) {
+    if (encoding == ScriptEncoding::Utf8) return ToUtf8(text);
+    const size_t ascii = AsciiRunLength(text);
+    std::string result{text.substr(0, ascii)};
+    result.reserve(text.size() * 2);
+    for (const char byte : text.substr(ascii))
+        AppendUtf8(result, byte == kUnknownCharacter ? kReplacementCharacter : ToUnicode(byte));
+    return result;
+}
+
 std::optional<std::string> TryFromUtf8(std::string_view text) {
     return Decode(text, std::nullopt);
+}
+
+std::string InCodePage(std::string_view text) {
+    const size_t ascii = AsciiRunLength(text);
+    std::string result{text.substr(0, ascii)};
+    text.remove_prefix(ascii);
+    while (!text.empty()) {
+        const std::optional<char32_t> character = TakeCharacter(text);
+        const std::optional<char> byte = character ? FromUnicode(*character) : std::nullopt;
+        if (!character) text.remove_prefix(1);
+        result += byte.value_or(kUnknownCharacter);
+    }
+    return result;
 }
 
 std::string FromUtf8(std::string_view text) {

@@ -22,13 +22,30 @@ bool IsWellFormedUtf8(std::string_view text);
 /// ill-formed.
 std::optional<char32_t> TakeCharacter(std::string_view& text);
 
+/// The encoding of a module, which decides how all of its text reads, enters and leaves: never the bytes of one text.
+enum class ScriptEncoding : uint8_t {
+    Utf8,  ///< A text that is well-formed UTF-8 reads as UTF-8, any other byte by byte. What enters keeps its bytes.
+    Windows1252,  ///< Every text reads byte by byte in the code page. What enters is converted to it, and what leaves
+                  ///< from it.
+};
+
+/// The byte that stands for a character from outside that the code page lacks, in a module in Windows-1252: the same at
+/// every edge. The code page leaves it unassigned, so no text of the code page means it; it is no pattern character,
+/// and the file statements refuse a name that holds it, which so never matches or names a file.
+constexpr char kUnknownCharacter = '\x81';
+
 /// How a text is read character by character, by LCase and UCase, on its way out, and by the comparisons that ignore
-/// case. No text mixes the two: text that is well-formed UTF-8 is read as UTF-8, and any other text byte by byte, each
-/// byte a character of the code page.
+/// case. No text mixes the two. In a module in Windows-1252 every text is read byte by byte, each byte a character of
+/// the code page; in one in UTF-8, a text that is well-formed UTF-8 is read as UTF-8, and any other byte by byte.
 enum class TextReading : uint8_t { CodePage, Utf8 };
 
 /// Utf8 for text that is well-formed UTF-8 with a byte beyond ASCII.
 TextReading ReadingOf(std::string_view text);
+
+/// How a text of a module in `encoding` is read.
+inline TextReading ReadingOf(std::string_view text, ScriptEncoding encoding) {
+    return encoding == ScriptEncoding::Windows1252 ? TextReading::CodePage : ReadingOf(text);
+}
 
 /// One character of script text.
 struct ScriptCharacter {
@@ -53,12 +70,6 @@ inline bool StartsCharacter(std::string_view text, size_t at, TextReading readin
     return reading == TextReading::CodePage || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
 }
 
-/// What the literals of a module stand for, and so how text from outside must enter it to equal them.
-enum class ScriptEncoding : uint8_t {
-    Utf8,         ///< Incoming text keeps its bytes.
-    Windows1252,  ///< Incoming text takes the code page when all of it can (FromUtf8Losslessly).
-};
-
 /// A source with bytes beyond ASCII that are not well-formed UTF-8 is in Windows-1252; every other is UTF-8.
 ScriptEncoding EncodingOfSource(std::string_view source);
 
@@ -66,42 +77,58 @@ ScriptEncoding EncodingOfSource(std::string_view source);
 /// other programs print, show and name files properly. In any other text each byte is a character of the code page.
 std::string ToUtf8(std::string_view text);
 
+/// Text of a module in `encoding` going out. From a module in Windows-1252 it is always converted from the code page,
+/// with U+FFFD for kUnknownCharacter.
+std::string ToUtf8(std::string_view text, ScriptEncoding encoding);
+
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);
 
-/// UTF-8 coming in that must survive going out again (a path, an argument, text for a module in Windows-1252): in the
-/// code page when every character of it is there, and else left whole as it is. Where the bytes of the code page would
+/// UTF-8 coming in that must survive going out again (a path, a name of a stream, text for the editor): in the code
+/// page when every character of it is there, and else left whole as it is. Where the bytes of the code page would
 /// read as other UTF-8 on their way out (as "Ã©" would), the text is left as it is too, so that it always goes out as
 /// it came.
 std::string FromUtf8Losslessly(std::string_view text);
 
+/// UTF-8 coming in to a module in Windows-1252: each character that the code page lacks, and each byte that is not a
+/// part of well-formed UTF-8, becomes one kUnknownCharacter.
+std::string InCodePage(std::string_view text);
+
 /// Text from outside as a module in `encoding` spells it, so that it equals the same literal.
 inline std::string IncomingText(std::string_view text, ScriptEncoding encoding) {
-    return encoding == ScriptEncoding::Windows1252 ? FromUtf8Losslessly(text) : std::string{text};
+    return encoding == ScriptEncoding::Windows1252 ? InCodePage(text) : std::string{text};
 }
 
 /// Script text in lower or upper case, from its first byte beyond ASCII on, into `out`, which has room for as many
-/// bytes. Text that is well-formed UTF-8 is changed character by character, so that it stays so and keeps its length: a
-/// character that the code page has takes its case from the code page, any other stays as it is. Other text changes
-/// byte by byte in the code page.
-void LowerCaseBeyondAscii(std::string_view text, char* out);
-void UpperCaseBeyondAscii(std::string_view text, char* out);
+/// bytes. Text read as UTF-8 is changed character by character, so that it stays so and keeps its length: a character
+/// that the code page has takes its case from the code page, any other stays as it is. Other text changes byte by byte
+/// in the code page.
+void LowerCaseBeyondAscii(std::string_view text, char* out, ScriptEncoding encoding);
+void UpperCaseBeyondAscii(std::string_view text, char* out, ScriptEncoding encoding);
 
-template <char (*kChange)(char), void (*kChangeBeyondAscii)(std::string_view, char*)>
-void ChangeCase(std::string_view text, char* out) {
+/// The same for the whole text, as LCase and UCase give it. `encodingOf` gives the encoding of the text's module, and
+/// is called only for a text with a byte beyond ASCII, so that ASCII costs no more than bytes.
+template <void (*kChangeBeyondAscii)(std::string_view, char*, ScriptEncoding), class EncodingOf>
+[[gnu::noinline]] void ChangeCaseBeyondAsciiOf(std::string_view rest, char* out, const EncodingOf& encodingOf) {
+    kChangeBeyondAscii(rest, out, encodingOf());
+}
+
+template <char (*kChange)(char), void (*kChangeBeyondAscii)(std::string_view, char*, ScriptEncoding), class EncodingOf>
+void ChangeCase(std::string_view text, char* out, const EncodingOf& encodingOf) {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return kChangeBeyondAscii(text.substr(i), out + i);
+        // Out of line, so that the loop over ASCII keeps its registers to itself.
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return ChangeCaseBeyondAsciiOf<kChangeBeyondAscii>(text.substr(i), out + i, encodingOf);
         out[i] = kChange(text[i]);
     }
 }
 
-/// The same for the whole text, as LCase and UCase give it.
-inline void ToLowerCase(std::string_view text, char* out) {
-    ChangeCase<ToLower, LowerCaseBeyondAscii>(text, out);
+inline void ToLowerCase(std::string_view text, char* out, ScriptEncoding encoding) {
+    ChangeCase<ToLower, LowerCaseBeyondAscii>(text, out, [encoding] { return encoding; });
 }
 
-inline void ToUpperCase(std::string_view text, char* out) {
-    ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out);
+inline void ToUpperCase(std::string_view text, char* out, ScriptEncoding encoding) {
+    ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out, [encoding] { return encoding; });
 }
 
 /// A name as the code page spells it. Names take only letters that the code page has, so a name that is well-formed

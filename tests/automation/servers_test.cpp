@@ -97,9 +97,10 @@ protected:
 
 TEST_F(OddServer, CarriesEveryTypeAndRefusesWhatIsNotWhatItClaims) {
     const std::pair<const char*, const char*> cases[] = {
-        // What comes back is spelt as the script is: in Windows-1252, or in UTF-8.
-        {"o.Echo(\"\xE9\x80\")", "8 \xE9\x80"},
-        {"o.Echo(\"\xE9\xE2\x98\x95\")", "8 \xE9\xE2\x98\x95"},
+        // What comes back is spelt as the script is: in Windows-1252, or in UTF-8. A Windows-1252 script prints its
+        // text converted from the code page, though its bytes may read as UTF-8 too.
+        {"o.Echo(\"\xE9\x80\")", "8 é€"},
+        {"o.Echo(\"\xE9\xE2\x98\x95\")", "8 éâ˜•"},
         {"o.Echo(\"\xC3\xA9\xE2\x82\xAC\")", "8 \xC3\xA9\xE2\x82\xAC"},
         {"o.Echo(\"\xE2\x98\x95\")", "8 \xE2\x98\x95"},
         {"o.Echo(CCur(1.5))", "3 15000"},

@@ -41,13 +41,14 @@ TEST_F(Kxhost, TheConsoleSpeaksUtf8) {
 
 TEST_F(Kxhost, TextFromOutsideEqualsTheLiteralsOfEitherEncoding) {
     // In the Windows-1252 script, "€" stands where the UTF-8 one has the arrow, which the code page lacks. Text from
-    // outside with a character that the code page lacks keeps its UTF-8 whole in either, and goes out as it came.
+    // outside with a character that the code page lacks keeps its UTF-8 in a UTF-8 script, and has one replacement for
+    // it in a Windows-1252 one, which prints as U+FFFD.
     struct Encoding {
-        std::string_view name, e, cafe, deja, sign, arrow, g, c;
+        std::string_view name, e, cafe, deja, sign, arrow, g, c, foreign;
     };
     const Encoding encodings[] = {
-        {"UTF-8", "é", "café", "déjà", "→", "é→", "Ĝ", "Č"},
-        {"Windows-1252", "\xE9", "caf\xE9", "d\xE9j\xE0", "\x80", "\xE9\x80", "\xC0", "\xC1"}};
+        {"UTF-8", "é", "café", "déjà", "→", "é→", "Ĝ", "Č", "é→ 5"},
+        {"Windows-1252", "\xE9", "caf\xE9", "d\xE9j\xE0", "\x80", "\xE9\x80", "\xC0", "\xC1", "é\uFFFD 2"}};
     const std::string_view script = R"(Sub Main
     Dim i As Integer, entry As String, typed As String, both As String
     Line Input typed
@@ -92,12 +93,58 @@ End Sub
             const ProgramResult result =
                 kxhost({"run", std::string{file}, "café", platform::ToUtf8(encoding.arrow)}, outside + "\n");
             EXPECT_EQ(result.output, "-1 -1 -1 -1 -1 \n-1 -1 -1 \n-1  " + std::to_string(encoding.deja.size()) +
-                                         " \n 3  0 -1 \n-1 -1 -1  3 \né→ 5 \n")
+                                         " \n 3  0 -1 \n-1 -1 -1  3 \n" + std::string{encoding.foreign} + " \n")
                 << encoding.name << " " << file << result.errors;
         }
     }
     unsetenv("DRINK");
     unsetenv("FOREIGN");
+}
+
+TEST_F(Kxhost, AWindows1252ScriptNamesNoFileByACharacterThatTheCodePageLacks) {
+    // "Č" and "Ĉ" come in as one replacement each, which goes out as U+FFFD; and yet no name with it finds "�aj.txt",
+    // so a script that kills what Dir$ gives never deletes another file than it was given. The script's own names go
+    // out in the code page.
+    for (const char* name : {"Xaj.txt", "Čaj.txt", "Ĉaj.txt", "\uFFFDaj.txt"}) folder.write(name, "x");
+    std::string script = R"(Sub Main
+    On Error Resume Next
+    Print Command$ & " f{u}r"; Len(Command$)
+    Open "CAF{E}{dots}.txt" For Output As 1: Close 1
+    Open Command$ & " f{u}r.txt" For Output As 1: Print Err;: Err = 0
+    Kill Command$ & ".txt": Print Err;: Err = 0
+    FileCopy "Xaj.txt", Command$ & ".txt": Print Err;: Err = 0
+    Name "Xaj.txt" As Command$ & ".txt": Print Err;: Err = 0
+    size& = FileLen(Command$ & ".txt"): Print Err;: Err = 0
+    Print "[" & Dir$(Command$ & "*") & "]"; Err
+    n$ = Dir$("*aj.txt")
+    Do While n$ <> ""
+        Print n$;
+        If Left$(n$, 1) <> "X" Then Kill n$: Print Err;: Err = 0
+        n$ = Dir$
+    Loop
+End Sub
+)";
+    for (const auto& [placeholder, byte] : {std::pair{"{u}", "\xFC"}, {"{E}", "\xC9"}, {"{dots}", "\x85"}}) {
+        for (size_t at; (at = script.find(placeholder)) != script.npos;) script.replace(at, strlen(placeholder), byte);
+    }
+    folder.write("w.kxs", script);
+    const ProgramResult result = kxhost({"run", "w.kxs", "Čaj"});
+    EXPECT_EQ(result.output,
+              "\uFFFDaj für 3 \n 53  53  53  53  53 [] 0 \nXaj.txt\uFFFDaj.txt 53 \uFFFDaj.txt 53 "
+              "\uFFFDaj.txt 53 ")
+        << result.errors;
+    for (const char* name : {"Xaj.txt", "Čaj.txt", "Ĉaj.txt", "\uFFFDaj.txt"})
+        EXPECT_EQ(folder.read(name), "x") << name;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("\uFFFDaj für.txt")));
+    EXPECT_TRUE(std::filesystem::exists(folder.path("CAFÉ….txt")));  // C9 85 would spell "Ʌ"
+}
+
+TEST_F(Kxhost, AWindows1252LineThatOutgrowsAStringInUtf8PrintsWhole) {
+    folder.write("long.kxs", "Sub Main\nPrint String$(20000, \"\xE9\"); String$(20000, \"\xE9\"); \"|\"\nEnd Sub\n");
+    const ProgramResult result = kxhost({"run", "long.kxs"});
+    std::string expected;
+    for (int i = 0; i < 40000; ++i) expected += "é";
+    EXPECT_EQ(result.output, expected + "|\n") << result.errors;
 }
 
 TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {

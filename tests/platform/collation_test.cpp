@@ -39,7 +39,7 @@ std::string Byte(int code) {
 
 std::string Lowered(std::string_view text) {
     std::string lowered(text.size(), '\0');
-    ToLowerCase(text, lowered.data());
+    ToLowerCase(text, lowered.data(), ScriptEncoding::Utf8);
     return lowered;
 }
 

@@ -54,14 +54,17 @@ TEST(Paths, OnlyTheLastComponentHasAnExtension) {
 }
 
 TEST(Paths, AScriptPathNamesTheSameFoldersAgain) {
-    // "Ã©" alone in Windows-1252 would go out as "é", and the code page lacks "→", so those names keep their UTF-8
-    // while their neighbour takes the code page.
+    // In Windows-1252 "Ã©" is two characters of the code page, which go out as they came. The code page lacks "→", so
+    // that folder cannot be named: another one, "é?" or "é�", might read the same.
     const test::ScratchFolder folder;
     const std::string native = folder.path("é/Ã©/é→");
     std::filesystem::create_directories(native);
     const std::string spelt = ToScriptPath(native, 'C', ScriptEncoding::Windows1252);
-    EXPECT_TRUE(spelt.ends_with("\\\xE9\\Ã©\\é→")) << spelt;
-    EXPECT_EQ(ResolvePath(spelt).text, native);
+    EXPECT_TRUE(spelt.ends_with("\\\xE9\\\xC3\xA9\\\xE9\x81")) << spelt;
+    const std::string parent = spelt.substr(0, spelt.rfind('\\'));
+    EXPECT_EQ(ResolvePath(parent, ScriptEncoding::Windows1252).text, folder.path("é/Ã©"));
+    EXPECT_EQ(ResolvePath(spelt, ScriptEncoding::Windows1252).error, PathError::Unnamed);
+    EXPECT_EQ(ResolvePath(ToScriptPath(native)).text, native);
     EXPECT_EQ(ToScriptPath(native, 'C', ScriptEncoding::Utf8), ToScriptPath(native));
     EXPECT_TRUE(ToScriptPath(native).ends_with("\\é\\Ã©\\é→"));
 }

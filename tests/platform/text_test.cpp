@@ -68,22 +68,6 @@ TEST(Utf8, ASourceIsInWindows1252OnlyWhenItIsNotUtf8) {
     }
 }
 
-TEST(Utf8, AWindows1252ModuleGetsTheCodePageWhenAllOfTheTextIsInIt) {
-    for (const auto& [text, spelt] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
-             {"plain", "plain"},
-             {"café €", "caf\xE9 \x80"},
-             {"é→.txt", "é→.txt"},  // a character that the code page lacks keeps the whole text in UTF-8
-             {"日本", "日本"},
-             {"caf\xE9", "caf\xE9"},  // not UTF-8: it could only be named again as it is
-             {"Ã©", "Ã©"},            // "\xC3\xA9" would go out as "é"
-             {"Ä€→", "Ä€→"},          // "\xC4\x80" would go out as "Ā"
-         }) {
-        EXPECT_EQ(FromUtf8Losslessly(text), spelt) << text;
-        EXPECT_EQ(IncomingText(text, ScriptEncoding::Windows1252), spelt) << text;
-        EXPECT_EQ(IncomingText(text, ScriptEncoding::Utf8), text) << text;
-    }
-}
-
 /// The UTF-8 of a character.
 std::string Utf8Of(char32_t c) {
     if (c < 0x80) return std::string(1, static_cast<char>(c));
@@ -92,6 +76,43 @@ std::string Utf8Of(char32_t c) {
     std::string text(1, static_cast<char>(lead | c >> (6 * trailing)));
     for (int i = trailing - 1; i >= 0; --i) text += static_cast<char>(0x80 | (c >> (6 * i) & 0x3F));
     return text;
+}
+
+TEST(Utf8, AWindows1252ModuleGetsTheCodePageAndOneReplacementForWhatItLacks) {
+    struct Case {
+        std::string_view text, lossless, inCodePage;
+    };
+    for (const auto& [text, lossless, inCodePage] : {
+             Case{"plain", "plain", "plain"}, Case{"café €", "caf\xE9 \x80", "caf\xE9 \x80"},
+             Case{"é→.txt", "é→.txt", "\xE9\x81.txt"}, Case{"日本", "日本", "\x81\x81"},
+             Case{"caf\xE9", "caf\xE9", "caf\x81"},  // not UTF-8: that byte is no character
+             Case{"Ã©", "Ã©", "\xC3\xA9"}, Case{"Ä€→", "Ä€→", "\xC4\x80\x81"},
+             Case{"\xEF\xBF\xBD\xC2\x81", "\xEF\xBF\xBD\xC2\x81",
+                  "\x81\x81"},  // U+FFFD and U+0081 are replacements too
+         }) {
+        EXPECT_EQ(FromUtf8Losslessly(text), lossless) << text;
+        EXPECT_EQ(IncomingText(text, ScriptEncoding::Windows1252), inCodePage) << text;
+        EXPECT_EQ(IncomingText(text, ScriptEncoding::Utf8), text) << text;
+    }
+    static_assert(std::string_view{"?*#[]!-"}.find(kUnknownCharacter) == std::string_view::npos);
+}
+
+// Every pair of bytes, and so every pair whose bytes would also spell UTF-8 ("ß“" is DF 93): a module in Windows-1252
+// sends each byte out as its character of the code page, and gets the same bytes back.
+TEST(Utf8, AWindows1252ModuleSendsEveryByteOutAsItsCharacter) {
+    std::string single[256];
+    for (int code = 1; code < 256; ++code) {
+        single[code] = ToUtf8(std::string(1, static_cast<char>(code)), ScriptEncoding::Windows1252);
+        ASSERT_EQ(single[code], code == 0x81 ? "\uFFFD" : Utf8Of(ToUnicode(static_cast<char>(code)))) << code;
+    }
+    for (int x = 1; x < 256; ++x) {
+        for (int y = 1; y < 256; ++y) {
+            const std::string pair{static_cast<char>(x), static_cast<char>(y)};
+            const std::string out = ToUtf8(pair, ScriptEncoding::Windows1252);
+            ASSERT_EQ(out, single[x] + single[y]) << x << " " << y;
+            ASSERT_EQ(IncomingText(out, ScriptEncoding::Windows1252), pair) << x << " " << y;
+        }
+    }
 }
 
 TEST(Utf8, WhatComesInToWindows1252GoesOutAsItCame) {
@@ -132,7 +153,8 @@ TEST(Utf8, ComingIn) {
 TEST(Utf8, CaseChangesKeepTheTextsEncoding) {
     const auto cased = [](std::string_view text, bool upper) {
         std::string out(text.size(), '\0');
-        upper ? ToUpperCase(text, out.data()) : ToLowerCase(text, out.data());
+        upper ? ToUpperCase(text, out.data(), ScriptEncoding::Utf8)
+              : ToLowerCase(text, out.data(), ScriptEncoding::Utf8);
         return out;
     };
     struct Case {
@@ -161,9 +183,9 @@ TEST(Utf8, TextOfTheCodePageIsReadByteByByteWhereItsBytesWouldBeUtf8) {
         std::string out(text.size(), '\0'), utf8;
         for (const char byte : text) utf8 += Utf8Of(ToUnicode(byte));
         EXPECT_EQ(ToUtf8(text), utf8) << utf8;
-        ToLowerCase(text, out.data());
+        ToLowerCase(text, out.data(), ScriptEncoding::Utf8);
         EXPECT_EQ(out, LowerCased(text)) << utf8;
-        ToUpperCase(text, out.data());
+        ToUpperCase(text, out.data(), ScriptEncoding::Utf8);
         EXPECT_EQ(out, UpperCased(text)) << utf8;
         EXPECT_EQ(CompareText(text, utf8), 0) << utf8;
         EXPECT_TRUE(SameTextIgnoringCase(UpperCased(text), utf8)) << utf8;
@@ -194,6 +216,30 @@ TEST(Utf8, TextOfTheCodePageIsReadByteByByteWhereItsBytesWouldBeUtf8) {
                 const char second = static_cast<char>(code), third = static_cast<char>(continuation(random));
                 ASSERT_TRUE(readAsCodePage(std::string{'\xAB', letter, second, third, '\xBB'}));
             }
+        }
+    }
+}
+
+// Every pair of bytes, many of which spell a character of UTF-8 ("É…" is C9 85): a text of a module in Windows-1252 is
+// read byte by byte by the case changes and by every comparison that ignores case, whatever its bytes.
+TEST(Utf8, AWindows1252ModuleReadsEveryPairOfBytesInTheCodePage) {
+    constexpr ScriptEncoding kCodePage = ScriptEncoding::Windows1252;
+    for (int x = 1; x < 256; ++x) {
+        for (int y = 1; y < 256; ++y) {
+            const std::string pair{static_cast<char>(x), static_cast<char>(y)};
+            const std::string upper = UpperCased(pair), lower = LowerCased(pair);
+            std::string out(2, '\0');
+            ToLowerCase(pair, out.data(), kCodePage);
+            ASSERT_EQ(out, lower) << x << " " << y;
+            ToUpperCase(pair, out.data(), kCodePage);
+            ASSERT_EQ(out, upper) << x << " " << y;
+            ASSERT_EQ(ReadingOf(pair, kCodePage), TextReading::CodePage);
+            ASSERT_EQ(CompareText(upper, lower, kCodePage), 0) << x << " " << y;
+            ASSERT_TRUE(StartsWithIgnoringCase(upper + "x", lower, kCodePage)) << x << " " << y;
+            const std::string searched = "<" + lower + ">";
+            ASSERT_EQ(FindIgnoringCase(searched, upper, 0, kCodePage), LowerCased(searched).find(lower))
+                << x << " " << y;
+            ASSERT_EQ(FindIgnoringCase(searched, upper.substr(1), 0, kCodePage), searched.find(lower.substr(1)));
         }
     }
 }

@@ -38,13 +38,15 @@ struct Expectations {
     };
 
     explicit Expectations(const Script& script) {
+        // The comments are in the script's encoding, and the console speaks UTF-8.
+        const platform::ScriptEncoding encoding = platform::EncodingOfSource(script.text);
         std::istringstream source{script.text};
         std::string line;
         for (int number = 1; std::getline(source, line); ++number) {
             const auto after = [&](std::string_view mark) -> std::optional<std::string> {
                 const size_t at = line.find(mark);
                 if (at == line.npos) return std::nullopt;
-                return platform::ToUtf8(Trimmed(line.substr(at + mark.size())));
+                return platform::ToUtf8(Trimmed(line.substr(at + mark.size())), encoding);
             };
             if (const auto text = after("' expect:")) {
                 output.push_back({number, *text, false});

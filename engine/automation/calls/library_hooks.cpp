@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "platform/files/paths.h"
 #include "platform/text/code_page.h"
@@ -33,8 +34,9 @@ void* SharedObjectOf(HMOXLIBRARY library) {
 /// Every symbol is bound at once: one that was found missing in the middle of a call would end the process.
 void* Open(const std::string& name) {
     constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
-    if (platform::DirectoryOf(name).empty()) return dlopen(platform::ToUtf8(name).c_str(), kMode);
-    const platform::NativePath path = platform::ResolveFullPath(name);
+    const platform::ScriptEncoding encoding = RunningEncoding();
+    if (platform::DirectoryOf(name).empty()) return dlopen(platform::ToUtf8(name, encoding).c_str(), kMode);
+    const platform::NativePath path = platform::ResolveFullPath(name, encoding);
     return path ? dlopen(path.c_str(), kMode) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <kx/dde.h>
 
 #include "engine/automation/ole/waiting.h"
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/values/error_sink.h"
 #include "platform/bus/session_bus.h"
 #include "platform/text/code_page.h"
@@ -23,7 +24,8 @@ constexpr int kTimeLimitMilliseconds = 1000;
 std::string BusNameOf(std::string_view application) {
     constexpr std::string_view kHexDigits = "0123456789abcdef";
     std::string element;
-    for (const char c : platform::ToUtf8(platform::LowerCased(platform::FromUtf8(application)))) {
+    const std::string inCodePage = platform::FromUtf8(platform::ToUtf8(application, RunningEncoding()));
+    for (const char c : platform::ToUtf8(platform::LowerCased(inCodePage))) {
         const auto byte = static_cast<unsigned char>(c);
         if (platform::IsAsciiLetter(c) || (platform::IsDigit(c) && !element.empty())) {
             element += c;
@@ -35,7 +37,7 @@ std::string BusNameOf(std::string_view application) {
 }
 
 BusValue TextOf(std::string_view text, BusValue::Type type = BusValue::Type::Text) {
-    return BusValue::ofText(platform::ToUtf8(text), type);
+    return BusValue::ofText(platform::ToUtf8(text, RunningEncoding()), type);
 }
 
 BusReply Await(platform::SessionBus& bus, const BusCall& call, moxThread* caller) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/instance/incoming_text.h"
 #include "platform/text/utf8.h"
 
 namespace kx::automation {
@@ -105,7 +106,7 @@ SQLRETURN Connection::readValue(int column, std::string& text) const {
         text.append(piece.begin(), goesOn ? std::find(piece.begin(), piece.end() - 1, '\0') : piece.begin() + left);
         goesOn &= code == SQL_SUCCESS_WITH_INFO;
     }
-    text = platform::FromUtf8Losslessly(text);
+    text = DriverTextIn(text);
     return SQL_SUCCESS;
 }
 

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include "engine/core/instance/incoming_text.h"
 #include "platform/text/utf8.h"
 
 namespace kx::automation {
@@ -53,16 +54,23 @@ OdbcEnvironment SharedEnvironment() {
     return environment;
 }
 
+std::string DriverTextIn(std::string_view text) {
+    const platform::ScriptEncoding encoding = RunningEncoding();
+    // A UTF-8 script has always had what the database holds in the code page where it can be.
+    return encoding == platform::ScriptEncoding::Utf8 ? platform::FromUtf8Losslessly(text)
+                                                      : platform::IncomingText(text, encoding);
+}
+
 std::optional<DriverText> DriverText::Of(std::string_view scriptText) {
     const std::string_view unpadded = scriptText.substr(0, scriptText.find_last_not_of('\0') + 1);
     if (unpadded.find('\0') != std::string_view::npos) return std::nullopt;
     DriverText made;
-    made.text_ = platform::ToUtf8(unpadded);
+    made.text_ = platform::ToUtf8(unpadded, RunningEncoding());
     return made;
 }
 
 std::string ReplyBuffer::text() const {
-    return platform::FromUtf8Losslessly(bytes_.data());
+    return DriverTextIn(bytes_.data());
 }
 
 }  // namespace kx::automation

@@ -42,6 +42,9 @@ constexpr bool Succeeded(SQLRETURN code) {
     return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO;
 }
 
+/// Text from a driver, which gives UTF-8, for the running script.
+std::string DriverTextIn(std::string_view text);
+
 /// Script text for a driver, which reads UTF-8 up to a NUL.
 class DriverText {
 public:

@@ -124,7 +124,8 @@ public:
 
     HRESULT getIdsOfNames(const char* const* names, uint16_t count, DISPID* ids) {
         BusValue list = BusValue::emptyArray("s");
-        for (const char* name : std::span{names, count}) list.items.push_back(BusValue::ofText(platform::ToUtf8(name)));
+        for (const char* name : std::span{names, count})
+            list.items.push_back(BusValue::ofText(platform::ToUtf8(name, RunningEncoding())));
         const BusReply reply = call("GetIdsOfNames", {std::move(list)});
         if (const HRESULT outcome = OutcomeOf(reply, "ai"); outcome < 0) return outcome;
         if (reply.values[0].items.size() != count) return DISP_E_UNKNOWNNAME;

@@ -30,7 +30,9 @@ std::optional<BusValue> EncodePlainValue(const RemoteServer& server, const Varia
         case VT_CY: return BusValue::ofNumber(Type::Int64, variant.value.currency);
         case VT_BOOL: return BusValue::ofNumber(Type::Boolean, variant.value.integer != 0);
         // The bus has no room for a NUL in a text.
-        case VT_BSTR: return BusValue::ofText(platform::ToUtf8(variant.value.string ? variant.value.string : ""));
+        case VT_BSTR:
+            return BusValue::ofText(
+                platform::ToUtf8(variant.value.string ? variant.value.string : "", RunningEncoding()));
         case VT_DISPATCH:
             if (auto path = RemotePathOf(server, variant.value.object)) return BusValue::ofText(*path, Type::Path);
             return std::nullopt;

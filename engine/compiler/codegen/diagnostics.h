@@ -11,6 +11,7 @@
 
 #include "engine/core/values/context.h"
 #include "engine/core/values/error_sink.h"
+#include "platform/text/utf8.h"
 
 namespace kx::compiler {
 
@@ -59,6 +60,8 @@ public:
     /// What the host's callbacks and the folding of constants are given. An error posted on it is reported by
     /// `raisePendingError`.
     MOXCONTEXT& context() { return context_; }
+    /// How the compile's context reads text.
+    void setTextEncoding(platform::ScriptEncoding encoding) { context_.encoding = encoding; }
 
     SourcePlace place;
 
@@ -78,6 +81,10 @@ private:
     public:
         using MOXCONTEXT::MOXCONTEXT;
         void raisePendingError() override;
+        platform::ScriptEncoding textEncoding() const override { return encoding; }
+
+        /// That of the source, so that constants fold as they would compute when the module runs.
+        platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8;
     };
 
     void ReportMessage(Error code, std::string_view text);

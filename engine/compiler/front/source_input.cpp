@@ -107,7 +107,10 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
 
     NormaliseLineEnds(text);
     fileEncoding_ = platform::EncodingOfSource(text);
-    if (fileEncoding_ == platform::ScriptEncoding::Windows1252) encoding_ = platform::ScriptEncoding::Windows1252;
+    if (fileEncoding_ == platform::ScriptEncoding::Windows1252) {
+        encoding_ = platform::ScriptEncoding::Windows1252;
+        parser_.diagnostics.setTextEncoding(encoding_);
+    }
     text += kEndOfText;
     cursor = text.data() + 1;
     parser_.diagnostics.place = {std::string{name}, 1};

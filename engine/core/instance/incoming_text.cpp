@@ -10,6 +10,14 @@ platform::ScriptEncoding RunningEncoding(const moxThread* thread) {
     return thread->machine.module().encoding;
 }
 
+platform::ScriptEncoding moxThread::textEncoding() const {
+    return RunningEncoding(this);
+}
+
+platform::ScriptEncoding RunningEncoding() {
+    return RunningEncoding(CurrentThread());
+}
+
 std::string IncomingText(const moxThread* thread, std::string_view text) {
     return platform::IncomingText(text, RunningEncoding(thread));
 }

@@ -108,6 +108,7 @@ public:
     std::optional<uint32_t> currentModule() override;
     std::optional<TypeHandle> currentClass() override;
     std::optional<intptr_t> currentClassObject() override;
+    platform::ScriptEncoding textEncoding() const override;
     void raisePendingError() override;
     void errorPosted() override;
 

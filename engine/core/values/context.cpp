@@ -3,6 +3,7 @@
 
 #include "engine/core/heap/heap.h"
 #include "engine/core/instance/error_texts.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 
@@ -29,6 +30,10 @@ void MOXCONTEXT::raise(Error code, std::initializer_list<MessageArgument> argume
     const std::string text = FormatErrorMessage(instance(), code, arguments);
     if (sink() != nullptr) ReportSinkErrorArg(*sink(), code, text);
     throw RaisedError{.code = code, .text = ErrorMessage{text}};
+}
+
+platform::ScriptEncoding MOXCONTEXT::textEncoding() const {
+    return platform::ScriptEncoding::Utf8;
 }
 
 Context& DetachedContext() {

@@ -13,6 +13,10 @@
 #include "engine/core/values/errors.h"
 #include "engine/core/values/type_handle.h"
 
+namespace kx::platform {
+enum class ScriptEncoding : uint8_t;
+}  // namespace kx::platform
+
 namespace kx {
 class Instance;
 class MOXCONTEXT;
@@ -89,6 +93,9 @@ public:
     virtual std::optional<TypeHandle> currentClass() { return std::nullopt; }
     /// The host's value kept with that class in the registry.
     virtual std::optional<intptr_t> currentClassObject() { return std::nullopt; }
+    /// The encoding of the module whose code runs or is being compiled, which decides how its text reads. Text that
+    /// no script's code handles keeps its bytes, as in UTF-8.
+    virtual platform::ScriptEncoding textEncoding() const;
 
     /// Deals with the pending error, if there is one: a thread raises it, a compile reports it, an instance keeps it
     /// as its last error.

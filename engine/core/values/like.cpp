@@ -1,6 +1,7 @@
 // The Like operator. Matching runs left to right and remembers only the last "*", which takes one more character
 // whenever what follows it fails; so it needs no recursion, whatever the pattern.
 #include "engine/core/values/arithmetic.h"
+#include "engine/core/values/context.h"
 #include "engine/core/values/string_compare.h"
 #include "engine/core/values/variant.h"
 #include "platform/text/collation.h"
@@ -27,7 +28,8 @@ constexpr Step kInvalid{LikeResult::InvalidPattern};
 template <CompareMode kMode>
 class Matcher {
 public:
-    Matcher(std::string_view text, std::string_view pattern) : text_(text), pattern_(pattern) {}
+    Matcher(std::string_view text, std::string_view pattern, platform::ScriptEncoding encoding)
+        : text_(text, encoding), pattern_(pattern, encoding) {}
 
     LikeResult match(std::string_view text, std::string_view pattern);
 
@@ -165,16 +167,17 @@ Error LikeMatchVariants(MOXCONTEXT& context, int16_t& truth, const Variant& left
     if (const Error status = ReadOperand(context, left, convertedLeft, text); Failed(status)) return status;
     if (const Error status = ReadOperand(context, right, convertedRight, pattern); Failed(status)) return status;
 
-    const LikeResult result = LikeMatch(text, pattern, mode);
+    const LikeResult result = LikeMatch(text, pattern, mode, context.textEncoding());
     truth = TruthOf(result == LikeResult::Match);
     return result == LikeResult::InvalidPattern ? Error::InvalidPattern : Error::None;
 }
 
 }  // namespace
 
-LikeResult LikeMatch(std::string_view text, std::string_view pattern, CompareMode mode) {
-    if (mode == CompareMode::Text) return Matcher<CompareMode::Text>{text, pattern}.match(text, pattern);
-    return Matcher<CompareMode::Binary>{text, pattern}.match(text, pattern);
+LikeResult LikeMatch(std::string_view text, std::string_view pattern, CompareMode mode,
+                     platform::ScriptEncoding encoding) {
+    if (mode == CompareMode::Text) return Matcher<CompareMode::Text>{text, pattern, encoding}.match(text, pattern);
+    return Matcher<CompareMode::Binary>{text, pattern, encoding}.match(text, pattern);
 }
 
 Error LikeMatchBinary(MOXCONTEXT& context, int16_t& truth, const Variant& text, const Variant& pattern) {

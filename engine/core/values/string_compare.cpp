@@ -28,14 +28,15 @@ int CompareBytes(std::string_view left, std::string_view right) {
 }
 
 // Kept out of line, so that the binary comparison around it stays as small.
-[[gnu::noinline]] int CompareByDictionary(std::string_view left, std::string_view right) {
+[[gnu::noinline]] int CompareByDictionary(std::string_view left, std::string_view right,
+                                          platform::ScriptEncoding encoding) {
     size_t leftEnd = left.find('\0');
     size_t rightEnd = right.find('\0');
-    if (leftEnd == left.npos && rightEnd == right.npos) return platform::CompareText(left, right);
+    if (leftEnd == left.npos && rightEnd == right.npos) return platform::CompareText(left, right, encoding);
 
     // Each piece is read as its whole text is, as LCase and UCase read it.
-    const platform::TextReading leftReading = platform::ReadingOf(left);
-    const platform::TextReading rightReading = platform::ReadingOf(right);
+    const platform::TextReading leftReading = platform::ReadingOf(left, encoding);
+    const platform::TextReading rightReading = platform::ReadingOf(right, encoding);
     const int difference = LengthDifference(left, right);
     // A ligature equals two letters, so equal pieces need not be equally long.
     for (;;) {
@@ -54,8 +55,9 @@ int CompareBytes(std::string_view left, std::string_view right) {
 
 }  // namespace
 
-int CompareStringPieces(std::string_view left, std::string_view right, CompareMode mode) {
-    return mode == CompareMode::Binary ? CompareBytes(left, right) : CompareByDictionary(left, right);
+int CompareStringPieces(std::string_view left, std::string_view right, CompareMode mode,
+                        platform::ScriptEncoding encoding) {
+    return mode == CompareMode::Binary ? CompareBytes(left, right) : CompareByDictionary(left, right, encoding);
 }
 
 }  // namespace kx

@@ -6,28 +6,32 @@
 #include <string_view>
 
 #include "engine/core/values/errors.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 
 /// A script's Option Compare.
 enum class CompareMode : uint8_t { Binary = 1, Text = 2 };
 
-/// Negative, zero or positive as `left` sorts before, with or after `right`. When the pieces of the shorter text all
-/// match, the result is the difference of the lengths.
-int CompareStringPieces(std::string_view left, std::string_view right, CompareMode mode);
+/// Negative, zero or positive as `left` sorts before, with or after `right`, both texts of a module in `encoding`. When
+/// the pieces of the shorter text all match, the result is the difference of the lengths.
+int CompareStringPieces(std::string_view left, std::string_view right, CompareMode mode,
+                        platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8);
 
 inline int CompareStringsBinary(std::string_view left, std::string_view right) {
     return CompareStringPieces(left, right, CompareMode::Binary);
 }
 
-inline int CompareStringsText(std::string_view left, std::string_view right) {
-    return CompareStringPieces(left, right, CompareMode::Text);
+inline int CompareStringsText(std::string_view left, std::string_view right,
+                              platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8) {
+    return CompareStringPieces(left, right, CompareMode::Text, encoding);
 }
 
 enum class LikeResult : uint8_t { Mismatch, Match, InvalidPattern };
 
 /// `text Like pattern`. A fault in the pattern is noticed only when matching reaches it.
-LikeResult LikeMatch(std::string_view text, std::string_view pattern, CompareMode mode);
+LikeResult LikeMatch(std::string_view text, std::string_view pattern, CompareMode mode,
+                     platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8);
 
 class MOXCONTEXT;
 struct Variant;

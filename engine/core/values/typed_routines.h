@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/values/arithmetic.h"
+#include "engine/core/values/context.h"
 #include "engine/core/values/operator_table.h"
 #include "engine/core/values/text_conversion.h"
 #include "engine/core/values/variant.h"
@@ -137,8 +138,10 @@ struct Comparison {
     }
 
     template <CompareMode Mode>
-    static Error strings(MOXCONTEXT&, Variant& result, const Variant& left, const Variant& right) {
-        result.value.integer = TruthOf(Relation{}(CompareStringPieces(left.text(), right.text(), Mode), 0));
+    static Error strings(MOXCONTEXT& context, Variant& result, const Variant& left, const Variant& right) {
+        const platform::ScriptEncoding encoding =
+            Mode == CompareMode::Text ? context.textEncoding() : platform::ScriptEncoding::Utf8;
+        result.value.integer = TruthOf(Relation{}(CompareStringPieces(left.text(), right.text(), Mode, encoding), 0));
         return Error::None;
     }
 

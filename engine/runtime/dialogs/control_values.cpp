@@ -66,13 +66,14 @@ void ControlValues::setText(const DialogItem& item, std::string_view text) {
     text = text.substr(0, text.find('\0'));
     if (item.isChoiceList()) {
         const std::vector<std::string>& entries = list(item);
+        const platform::ScriptEncoding encoding = RunningEncoding(context_.thread());
         const auto found = std::find_if(entries.begin(), entries.end(), [&](std::string_view entry) {
-            return platform::StartsWithIgnoringCase(entry, text);
+            return platform::StartsWithIgnoringCase(entry, text, encoding);
         });
         if (found != entries.end()) select(item, static_cast<int>(found - entries.begin()));
         return;
     }
-    view_.setText(item.id, text);
+    view_.setText(item.id, OutgoingText(context_, text));
     stateOf(item).caption = text;
     if (item.isEditable()) takeChangedText(item);
 }
@@ -88,7 +89,10 @@ std::string ControlValues::typedText(const DialogItem& item) const {
 }
 
 void ControlValues::setList(const DialogItem& item, std::vector<std::string> list) {
-    view_.setItems(item.id, list);
+    std::vector<std::string> shown;
+    shown.reserve(list.size());
+    for (const std::string& entry : list) shown.push_back(OutgoingText(context_, entry));
+    view_.setItems(item.id, shown);
     stateOf(item).list = std::move(list);
 }
 

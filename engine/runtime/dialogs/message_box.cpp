@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/runtime/arguments.h"
 #include "engine/runtime/dialogs/dialog_units.h"
@@ -83,8 +84,9 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     // The label gets a unit more than its text measures, since one that is a pixel too narrow loses its last word.
     // The longest line leaves room for that unit.
     const int longestLine = std::max(units.pixelsX(widest - indent - 2 * kMargin - 1), 1);
-    MessageLines lines = BreakMessageText(text, kWrapBudget / font.pointSize, longestLine,
-                                          [&](std::string_view span) { return desktop->textWidth(font, span); });
+    MessageLines lines = BreakMessageText(text, kWrapBudget / font.pointSize, longestLine, [&](std::string_view span) {
+        return desktop->textWidth(font, OutgoingText(&thread, span));
+    });
     const platform::Size measured = lines.size;
     const int fittingLines = std::max((tallest - buttonSize.height - 3 * kMargin) / platform::BaseUnits::kUnitsDown, 1);
     platform::Size textSize{units.unitsX(measured.width) + 1,
@@ -93,7 +95,7 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
 
     const int rowWidth = (buttonSize.width + kButtonGap) * static_cast<int>(buttons.size());
     const int titleWidth = std::max((static_cast<int>(caption.size()) + 8) * platform::BaseUnits::kUnitsAcross,
-                                    units.unitsX(desktop->titleWidth(caption)) + 1);
+                                    units.unitsX(desktop->titleWidth(OutgoingText(&thread, caption))) + 1);
     const int width =
         std::max(rowWidth + 4 + indent, std::min(std::max(indent + textSize.width + 2 * kMargin, titleWidth), widest));
     const int height = buttonSize.height + textSize.height + 3 * kMargin;

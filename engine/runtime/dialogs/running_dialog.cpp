@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -21,6 +22,14 @@ static_assert(MOX_ID_DEFAULT_BUTTON == platform::kDefaultCommand && MOX_ID_CANCE
 constexpr int16_t kOkResult = -1;
 
 HMOXDIALOG lastHandle = 0;
+
+/// The texts of a dialog of code in `encoding` as the desktop shows them: in UTF-8, which the code page's bytes may
+/// spell by chance.
+void SpellForDesktop(platform::DialogLayout& layout, platform::ScriptEncoding encoding) {
+    if (encoding == platform::ScriptEncoding::Utf8) return;
+    if (layout.caption) layout.caption = platform::ToUtf8(*layout.caption, encoding);
+    for (platform::ControlLayout& control : layout.controls) control.text = platform::ToUtf8(control.text, encoding);
+}
 
 /// Never destroyed: a host may end its instance from a static destructor.
 std::vector<RunningDialog*>& AllDialogs() {
@@ -87,6 +96,7 @@ HMOXDIALOG RunningDialog::createWindow(const void* dialogTemplate, uintptr_t own
 
     DialogTemplate contents = ReadDialogTemplate(dialogTemplate);
     platform::DialogLayout& layout = contents.layout;
+    SpellForDesktop(layout, RunningEncoding(thread()));
     if (layout.font.pointSize <= 0) layout.font = DialogFontOf(*instance());
     if (const platform::Window* window = platform::Window::Find(owner)) layout.ownerWindow = window->desktopWindow();
     if (const RunningDialog* caller = ServedBy(*thread())) layout.ownerDialog = caller->view_.get();

@@ -49,7 +49,7 @@ void RefuseWildcards(Context& context, std::string_view name, Error error = Erro
 
 platform::FileStatus StatusOfFirst(Context& context, std::string_view pattern, uint8_t attributes) {
     PathOfFile(context, pattern);
-    const auto entry = DirectorySearch(pattern, attributes).next();
+    const auto entry = DirectorySearch(pattern, attributes, RunningEncoding(context)).next();
     if (!entry) RaiseForName(context, Error::FileNotFound, pattern);
     return entry->status;
 }
@@ -109,8 +109,11 @@ std::string dirFirst(moxThread& thread, std::string_view pattern, int16_t attrib
     std::string whole(pattern);
     if (platform::FileNameOf(pattern).empty()) whole += "*.*";
     CheckNameAndDrive(thread, whole);
-    NativePathOf(thread, whole, Error::DeviceUnavailable);
-    DirStateOf(thread).search.emplace(whole, static_cast<uint8_t>(attributes));
+    const platform::ScriptEncoding encoding = RunningEncoding(&thread);
+    // A pattern that holds a character that cannot be told matches nothing, which is no error.
+    if (platform::ResolvePath(whole, encoding).error != platform::PathError::Unnamed)
+        NativePathOf(thread, whole, Error::DeviceUnavailable);
+    DirStateOf(thread).search.emplace(whole, static_cast<uint8_t>(attributes), encoding);
     return dirNext(thread);
 }
 
@@ -124,7 +127,7 @@ std::string dirNext(moxThread& thread) {
 
 void chDir(Context& context, std::string_view name) {
     const bool namesNoFolder = name.empty() || name.front() == ' ' || (platform::HasDrive(name) && name.size() == 2);
-    if (namesNoFolder || !platform::ChangeDirectory(name)) context.raise(Error::PathNotFound);
+    if (namesNoFolder || !platform::ChangeDirectory(name, RunningEncoding(context))) context.raise(Error::PathNotFound);
 }
 
 void chDrive(Context& context, std::string_view drive) {
@@ -160,7 +163,7 @@ void rmDir(Context& context, std::string_view name) {
 void killFiles(Context& context, std::string_view pattern) {
     CheckNameAndDrive(context, pattern);
     PathOfFile(context, pattern);
-    DirectorySearch search(pattern, kOrdinaryFiles);
+    DirectorySearch search(pattern, kOrdinaryFiles, RunningEncoding(context));
     auto entry = search.next();
     if (!entry) RaiseForName(context, Error::FileNotFound, pattern);
 
@@ -182,8 +185,9 @@ void renameFile(Context& context, std::string_view oldName, std::string_view new
     std::string to = NativePathOf(context, newName, Error::BadFileName);
 
     // A new name that differs only in case has been looked up as the old one.
-    if (platform::ResolveFullPath(oldName).text == platform::ResolveFullPath(newName).text) {
-        to.replace(to.rfind('/') + 1, to.npos, platform::ToUtf8(platform::FileNameOf(newName)));
+    const platform::ScriptEncoding encoding = RunningEncoding(context);
+    if (platform::ResolveFullPath(oldName, encoding).text == platform::ResolveFullPath(newName, encoding).text) {
+        to.replace(to.rfind('/') + 1, to.npos, OutgoingText(context, platform::FileNameOf(newName)));
     }
     if (!RenameWithoutReplacing(from, to)) RaiseForName(context, RenameError(from, to), oldName);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/modules/path_search.h"
 #include "platform/files/attributes.h"
 #include "platform/files/paths.h"
@@ -18,10 +19,15 @@ void CheckNameAndDrive(Context& context, std::string_view name) {
 }
 
 std::string NativePathOf(Context& context, std::string_view name, Error withoutDrive) {
-    platform::NativePath path = platform::ResolvePath(name);
-    if (!path)
-        RaiseForName(context, path.error == platform::PathError::BadName ? Error::BadFileName : withoutDrive, name);
-    return std::move(path.text);
+    platform::NativePath path = platform::ResolvePath(name, RunningEncoding(context));
+    switch (path.error) {
+        case platform::PathError::None: return std::move(path.text);
+        case platform::PathError::BadName: RaiseForName(context, Error::BadFileName, name);
+        // Such a name came from outside, and another file's name may read the same in the code page.
+        case platform::PathError::Unnamed: RaiseForName(context, Error::FileNotFound, name);
+        case platform::PathError::NoSuchDrive: RaiseForName(context, withoutDrive, name);
+    }
+    RaiseForName(context, withoutDrive, name);
 }
 
 bool HasFolder(const std::string& path) {

@@ -14,7 +14,8 @@ Error ProbeDrive(std::string_view name);
 /// Raises 64 for a name or pattern with an invalid part, and then the error of ProbeDrive.
 void CheckNameAndDrive(Context& context, std::string_view name);
 
-/// Raises 64 for a name that holds a NUL or is too long, and `withoutDrive` for one on a drive that does not exist.
+/// Raises 64 for a name that holds a NUL or is too long, 53 for one that holds platform::kUnknownCharacter in a module
+/// in Windows-1252, and `withoutDrive` for one on a drive that does not exist.
 std::string NativePathOf(Context& context, std::string_view name, Error withoutDrive);
 
 /// Whether the folder that a native path lies in is there.

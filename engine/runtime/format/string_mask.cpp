@@ -1,5 +1,6 @@
 #include "engine/runtime/format/string_mask.h"
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/runtime/format/mask_reader.h"
 #include "platform/text/utf8.h"
 
@@ -41,7 +42,9 @@ void FormatStringMask(FormatBuffer& buffer, std::string_view mask, std::string_v
     std::string cased;
     if (section.lowerCase != section.upperCase) {
         cased.resize(text.size());
-        section.lowerCase ? platform::ToLowerCase(text, cased.data()) : platform::ToUpperCase(text, cased.data());
+        const platform::ScriptEncoding encoding = RunningEncoding();
+        section.lowerCase ? platform::ToLowerCase(text, cased.data(), encoding)
+                          : platform::ToUpperCase(text, cased.data(), encoding);
         text = cased;
     }
     const auto writeUntilLeft = [&](size_t count) {

@@ -65,7 +65,9 @@ StringDescr GetText(Clipboard* self, int16_t format) {
 void SetText(Clipboard* self, const StringDescr* whole, int16_t format) {
     WithDesktop<bool>(self, [&](platform::Desktop& desktop) {
         const std::string_view text = TextOf(*whole).substr(0, TextOf(*whole).find('\0'));
-        if (IsText(format)) desktop.setClipboardText(format == kOemText ? platform::FromOem(text) : text);
+        if (IsText(format))
+            desktop.setClipboardText(
+                OutgoingText(CurrentThread(), format == kOemText ? platform::FromOem(text) : text));
         return true;
     });
 }

@@ -42,22 +42,38 @@ std::string ShowInBox(moxThread& thread, uint16_t request, std::string_view text
     return {};
 }
 
-}  // namespace
-
-std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view text) {
+std::string GiveToHost(moxThread& thread, uint16_t request, std::string_view text) {
     ScopedDescr line;
     AssignStringDescr(thread, line, text);
     if ((request & user_io::kEmit) != 0) {
         CallEmitRoutine(thread, line, request & user_io::kStatementFlags);
         return {};
     }
-    if (!thread.owner().hooks.userIo) return ShowInBox(thread, request, text);
 
     ScopedDescr reply;
     const Error answer = CallUserIoRoutine(thread, line, (request & user_io::kInput) != 0 ? &reply : nullptr);
     if (answer != Error::Suspended) return IncomingText(thread, TextOf(reply));
     if ((request & user_io::kCannotWait) == 0) thread.requestSuspension();
     return {};
+}
+
+}  // namespace
+
+std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view text) {
+    if ((request & user_io::kEmit) == 0 && !thread.owner().hooks.userIo) return ShowInBox(thread, request, text);
+    if (RunningEncoding(&thread) == platform::ScriptEncoding::Utf8) return GiveToHost(thread, request, text);
+
+    // The host tells UTF-8 from the code page by the bytes, which from a module in Windows-1252 could read either way.
+    // A line's UTF-8 may outgrow a string, and then goes in pieces that end at characters, the last with the request.
+    const std::string shown = platform::ToUtf8(text, platform::ScriptEncoding::Windows1252);
+    std::string_view rest = shown;
+    while (rest.size() > kMaxDescrLength) {
+        size_t end = kMaxDescrLength;
+        while ((static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) --end;
+        GiveToHost(thread, request & ~user_io::kInput, rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    return GiveToHost(thread, request, rest);
 }
 
 }  // namespace kx::runtime

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/core/instance/incoming_text.h"
 #include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 
@@ -190,8 +191,9 @@ private:
 }  // namespace
 
 SENDKEYSERR KeyPlayer::append(std::string_view keys, const platform::KeyboardMap* keyboard) {
-    // A script that was saved as UTF-8 means its characters, not their bytes.
-    const std::optional<std::string> converted = platform::TryFromUtf8(keys);
+    // A UTF-8 script means its characters, not their bytes; a Windows-1252 one its bytes, whatever they would spell.
+    const std::optional<std::string> converted =
+        RunningEncoding() == platform::ScriptEncoding::Utf8 ? platform::TryFromUtf8(keys) : std::nullopt;
     const SENDKEYSERR error = KeyStringParser{converted ? *converted : keys, keyboard, strokes_}.parse();
     if (error) clear();
     return error;

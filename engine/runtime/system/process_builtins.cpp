@@ -50,11 +50,11 @@ std::vector<std::string> SplitCommand(std::string_view command) {
 }
 
 /// Only an argument that starts like "C:\" is surely a path of ours.
-std::string NativeArgument(const std::string& word) {
+std::string NativeArgument(const std::string& word, platform::ScriptEncoding encoding) {
     if (platform::HasDrive(word) && word[2] == '\\') {
-        if (const auto path = platform::ResolvePath(word)) return path.text;
+        if (const auto path = platform::ResolvePath(word, encoding)) return path.text;
     }
-    return platform::ToUtf8(word);
+    return platform::ToUtf8(word, encoding);
 }
 
 bool IsProgram(const std::string& path) {
@@ -63,21 +63,22 @@ bool IsProgram(const std::string& path) {
 }
 
 /// The path of the program that `name` leads to; a bare name that leads to none is left for the search of PATH.
-std::string NativeProgram(std::string_view name) {
-    const std::string path = platform::ResolveFullPath(name).text;
-    return IsProgram(path) || !platform::DirectoryOf(name).empty() ? path : platform::ToUtf8(name);
+std::string NativeProgram(std::string_view name, platform::ScriptEncoding encoding) {
+    const std::string path = platform::ResolveFullPath(name, encoding).text;
+    return IsProgram(path) || !platform::DirectoryOf(name).empty() ? path : platform::ToUtf8(name, encoding);
 }
 
 /// False, with errno set, when the program does not start.
-bool StartProgram(const std::vector<std::string>& words) {
-    std::vector<std::string> arguments{NativeProgram(words.front())};
-    std::transform(words.begin() + 1, words.end(), std::back_inserter(arguments), NativeArgument);
+bool StartProgram(const std::vector<std::string>& words, platform::ScriptEncoding encoding) {
+    std::vector<std::string> arguments{NativeProgram(words.front(), encoding)};
+    std::transform(words.begin() + 1, words.end(), std::back_inserter(arguments),
+                   [&](const std::string& word) { return NativeArgument(word, encoding); });
     if (platform::ChildProcess::Start(arguments)) return true;
 
     const std::string_view extension = platform::ExtensionOf(words.front());
     if (errno != ENOENT || (!EqualsIgnoringCase(extension, "exe") && !EqualsIgnoringCase(extension, "com")))
         return false;
-    arguments.front() = NativeProgram(platform::WithoutExtension(words.front()));
+    arguments.front() = NativeProgram(platform::WithoutExtension(words.front()), encoding);
     return platform::ChildProcess::Start(arguments).has_value();
 }
 
@@ -89,8 +90,8 @@ int16_t NextTaskNumber() {
     return last;
 }
 
-std::optional<std::string> FindVariable(std::string_view name) {
-    const std::string exactName = platform::ToUtf8(name);
+std::optional<std::string> FindVariable(std::string_view name, platform::ScriptEncoding encoding) {
+    const std::string exactName = platform::ToUtf8(name, encoding);
     std::optional<std::string> otherCase;
     for (char** next = environ; next && *next; ++next) {
         const std::string_view entry = *next;
@@ -127,7 +128,7 @@ int16_t shell(Context& context, const Variant& command, const Variant& windowSty
     }
 
     const std::vector<std::string> words = SplitCommand(UpToNul(command.text()));
-    if (!words.empty() && StartProgram(words)) return NextTaskNumber();
+    if (!words.empty() && StartProgram(words, RunningEncoding(context))) return NextTaskNumber();
     if (words.empty() || errno == ENOENT) context.raise(Error::FileNotFound, {command.text()});
     context.raise(Error::OperatingSystem);
 }
@@ -142,10 +143,10 @@ std::string environByNumber(Context& context, int16_t number) {
 
 std::string environByName(Context& context, std::string_view name) {
     if (name.empty()) context.raise(Error::InvalidProcedureCall);
-    if (const auto value = FindVariable(name)) return IncomingText(context, *value);
+    if (const auto value = FindVariable(name, RunningEncoding(context))) return IncomingText(context, *value);
     // Scripts count on these two: without them, Environ("TEMP") & "\file" would lie in the root.
     if (!EqualsIgnoringCase(name, "TEMP") && !EqualsIgnoringCase(name, "TMP")) return {};
-    const std::string folder = FindVariable("TMPDIR").value_or("");
+    const std::string folder = FindVariable("TMPDIR", platform::ScriptEncoding::Utf8).value_or("");
     return folder.empty() ? "/tmp" : IncomingText(context, folder);
 }
 

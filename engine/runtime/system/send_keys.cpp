@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/instance/thread_run.h"
@@ -146,7 +147,7 @@ void appActivate(moxThread& thread, std::string_view title) {
     WindowSystem* const windows = title.empty() ? nullptr : platform::OpenWindowSystem();
     if (!windows) thread.raise(Error::InvalidProcedureCall);
 
-    const std::string wanted = platform::ToUtf8(title);
+    const std::string wanted = OutgoingText(&thread, title);
     const std::vector<DesktopWindow> all = windows->topLevelWindows();
     const auto found = std::find_if(all.begin(), all.end(), [&](DesktopWindow window) {
         return platform::SameTextIgnoringCase(windows->titleOf(window), wanted);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/library.h"
 #include "engine/core/values/string_compare.h"
 #include "engine/runtime/text/scanning.h"
@@ -29,7 +30,7 @@ int32_t PositionAt(size_t offset) {
 
 // Out of line, so that the search by bytes, which most scripts make, keeps its registers to itself.
 [[gnu::noinline]] int32_t PositionIgnoringCase(std::string_view searched, std::string_view sought, size_t from) {
-    return PositionAt(platform::FindIgnoringCase(searched, sought, from));
+    return PositionAt(platform::FindIgnoringCase(searched, sought, from, RunningEncoding()));
 }
 
 int32_t PositionOf(std::string_view searched, std::string_view sought, size_t from, bool ignoreCase) {
@@ -122,11 +123,11 @@ RepeatedCharacter repeatCharacter(Context& context, int16_t count, const Variant
     return {length, static_cast<char>(code)};
 }
 
-CasedText<platform::ToLowerCase> lCase(std::string_view text) {
+CasedText<platform::ToLower, platform::LowerCaseBeyondAscii> lCase(std::string_view text) {
     return {text};
 }
 
-CasedText<platform::ToUpperCase> uCase(std::string_view text) {
+CasedText<platform::ToUpper, platform::UpperCaseBeyondAscii> uCase(std::string_view text) {
     return {text};
 }
 
@@ -170,7 +171,7 @@ Variant strComp(Context& context, const Variant& first, const Variant& second, i
     const std::string_view b = textOf(second, secondTemporary);
 
     if (comparison != 0 && comparison != 1) context.raise(Error::InvalidProcedureCall);
-    const int order = comparison == 0 ? CompareStringsBinary(a, b) : CompareStringsText(a, b);
+    const int order = comparison == 0 ? CompareStringsBinary(a, b) : CompareStringsText(a, b, RunningEncoding(context));
     return Variant::ofInteger(static_cast<int16_t>(std::clamp<int>(order, INT16_MIN, INT16_MAX)));
 }
 

@@ -33,8 +33,8 @@ RepeatedCharacter space(Context& context, int16_t count);
 /// String$(count, character): the character is a text's first, or the low byte of a number.
 RepeatedCharacter repeatCharacter(Context& context, int16_t count, const Variant& character);
 
-CasedText<platform::ToLowerCase> lCase(std::string_view text);
-CasedText<platform::ToUpperCase> uCase(std::string_view text);
+CasedText<platform::ToLower, platform::LowerCaseBeyondAscii> lCase(std::string_view text);
+CasedText<platform::ToUpper, platform::UpperCaseBeyondAscii> uCase(std::string_view text);
 
 /// InStr: where `sought` first stands in `searched`, or 0. Any comparison but 0 ignores case.
 Variant inStr(Context& context, const Variant& searched, const Variant& sought, int16_t comparison);

@@ -120,7 +120,7 @@ TEST_F(Texts, Like) {
 TEST_F(Texts, EveryPairOfCodePageCharactersIgnoringCase) {
     const auto lowered = [](std::string_view text) {
         std::string result(text.size(), '\0');
-        platform::ToLowerCase(text, result.data());
+        platform::ToLowerCase(text, result.data(), platform::ScriptEncoding::Utf8);
         return result;
     };
     for (int x = 1; x < 256; ++x) {

@@ -529,6 +529,32 @@ End Sub)");
     }
 }
 
+TEST_F(DisplayTest, AWindows1252ScriptShowsItsTextInTheCodePage) {
+    // Each of "É…", "É’" and "ß“" would spell one character of UTF-8; "é" alone, in the comment, makes the script
+    // Windows-1252.
+    start(
+        "' caf\xE9\n"
+        "Sub Main\n"
+        "    Clipboard.SetText \"Fu\xDF\x93\"\n"
+        "    Begin Dialog Form 200, 60, \"CAF\xC9\x85\"\n"
+        "        TextBox 4, 4, 100, 12, .entry\n"
+        "        OKButton 120, 4, 40, 14\n"
+        "    End Dialog\n"
+        "    Dim d As Form\n"
+        "    d.entry = \"PERCH\xC9\x92\"\n"
+        "    Dialog d\n"
+        "    Print d.entry = \"PERCH\xC9\x92\"; Len(d.entry)\n"
+        "End Sub\n");
+    // The search reads the title that the window gives older programs, which cannot hold "…".
+    const std::string window = display.waitForWindow("CAF.*");
+    EXPECT_EQ(display.xdotool({"getwindowname", window}), "CAFÉ…");
+    EXPECT_EQ(display.clipboard(), "Fuß“");
+    display.press("ctrl+a ctrl+c");
+    EXPECT_TRUE(WaitUntil([&] { return display.clipboard() == "PERCHÉ’"; })) << display.clipboard();
+    display.press("Return");
+    EXPECT_EQ(finish(), "-1  7 \n");
+}
+
 TEST_F(DisplayTest, AClipboardManagerGetsTheTextAtTheEnd) {
     BackgroundProgram manager{{BuiltPath("tests/other_program")}};
     ASSERT_TRUE(manager.waitForOutput("ready"));

@@ -66,7 +66,9 @@ void Compare(const Step* step, std::byte* frame, std::byte* top, moxThread& thre
     if constexpr (mode == CompareMode::Binary && (outcomes == kSame || outcomes == (kBefore | kAfter))) {
         holds = (left == right) == (outcomes == kSame);
     } else {
-        const int order = CompareStringPieces(left, right, mode);
+        const platform::ScriptEncoding encoding =
+            mode == CompareMode::Text ? thread.textEncoding() : platform::ScriptEncoding::Utf8;
+        const int order = CompareStringPieces(left, right, mode, encoding);
         holds = (outcomes & (order < 0 ? kBefore : order > 0 ? kAfter : kSame)) != 0;
     }
     if constexpr (jumps) {
