@@ -266,11 +266,12 @@ TEST_F(Registration, NamesInUtf8AreThoseOfTheCodePage) {
     EXPECT_EQ(Code(MOXREGISTERVAR(instance(), "ZÄHLER", kLong, MOX_SCOPE_GLOBAL)), 63426);
 
     EXPECT_EQ(runMain("ZÄHLER = straßmann + 1: Print zähler"), "-2 \n");
-    EXPECT_EQ(runMain("Z\xC4HLER = STRA\xDFMANN + 2: Print z\xE4hler & \"\xE9\""), "-1\xE9\n");
+    // A script in the code page prints to the host in UTF-8.
+    EXPECT_EQ(runMain("Z\xC4HLER = STRA\xDFMANN + 2: Print z\xE4hler & \"\xE9\""), "-1\xC3\xA9\n");
 
     ASSERT_EQ(addProcedure("Länge\nmaß\nzuschlag", {kInteger, kInteger | kByVal, kInteger | kByVal}, Difference), 0);
     EXPECT_EQ(runMain("Print LÄNGE(zuschlag:=1, MAß:=9) & \"\""), "8\n");
-    EXPECT_EQ(runMain("Print l\xE4nge(ma\xDF:=9, Zuschlag:=2) & \"\xE9\""), "7\xE9\n");
+    EXPECT_EQ(runMain("Print l\xE4nge(ma\xDF:=9, Zuschlag:=2) & \"\xE9\""), "7\xC3\xA9\n");
 }
 
 TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {
