@@ -132,8 +132,9 @@ TEST(QtHost, ADialogIsRepaintedWhileItsFunctionLoops) {
 Function Events(control As String, action As Integer, value As Long) As Integer
     Dim paints As Long, steps As Long, t As Single
     If action <> 5 Then Exit Function
+    ' The loop ends at the first paint, or after ten seconds without one: a busy machine may map the dialog late.
     paints = DialogPaints(): t = Timer
-    Do While Timer < t + 1
+    Do While Timer < t + 10 And DialogPaints() = paints
         steps = steps + 1: DlgText "status", "step " & steps
     Loop
     Print "repainted:"; Sgn(DialogPaints() - paints)
