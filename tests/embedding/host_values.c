@@ -192,6 +192,62 @@ static void ArraysThatTheHostMakes(HMOX instance) {
     }
 }
 
+/* An array whose elements are not the parameter's type, or whose descriptor counts other elements than its block
+ * holds, is refused before the script runs: the script would store Doubles 8 bytes apart in elements 2 bytes apart, or
+ * release elements beyond the block. The array is left as it was, and the thread can call again. */
+static void ArraysThatDoNotFitTheParameter(HMOX instance) {
+    HMOXMODULE module = LoadScript(instance,
+                                   "Function Fill(a() As Double) As Integer\n"
+                                   "    Dim i As Integer\n"
+                                   "    For i = LBound(a) To UBound(a)\n"
+                                   "        a(i) = 1.5\n"
+                                   "    Next i\n"
+                                   "    Fill = UBound(a)\n"
+                                   "End Function\n");
+    HMOXTHREAD thread;
+    int16_t fill;
+    OK(MOXCREATETHREAD(instance, &thread));
+    OK(MOXFINDPROC(instance, module, "Fill", &fill));
+
+    static const struct {
+        MOXTYPE type;
+        uint16_t size;
+        int16_t extraCount; /* added to the descriptor's count after MOXREDIM */
+        MOXSTATUS expected;
+    } kCases[] = {
+        {MOX_TYPE_DOUBLE, sizeof(double), 0, 0},           {MOX_TYPE_INTEGER, sizeof(int16_t), 0, 13},
+        {MOX_TYPE_LONG, sizeof(int32_t), 0, 13},           {MOX_TYPE_CURRENCY, sizeof(int64_t), 0, 13},
+        {MOX_TYPE_VARIANT, sizeof(MOX_TAGVARIANT), 0, 13}, {MOX_TYPE_DOUBLE, sizeof(double), 1, 13},
+        {MOX_TYPE_DOUBLE, sizeof(double), -1, 13},
+    };
+    for (size_t index = 0; index < COUNT(kCases); ++index) {
+        MOX_TAGARRAYBLOCK* head = MOXALLOCMEM(MOXGETINSTANCEHEAP(instance), sizeof *head);
+        head->elementSize = kCases[index].size;
+        head->elementType = kCases[index].type;
+        MOX_TAGARRAY array = {MOX_ARRAY_DYNAMIC, 0, (uint32_t)(uintptr_t)head};
+        const MOX_TAGBOUNDS bounds = {1, 4};
+        OK(MOXREDIM(instance, &array, &bounds, 1, 0));
+        array.count = (uint16_t)(array.count + kCases[index].extraCount);
+        int16_t result = -1;
+        void* arguments[] = {&result, &array};
+        EQUAL(MOXCALLPROC(thread, module, fill, arguments) * 100 + (int)index,
+              kCases[index].expected * 100 + (int)index);
+        if (kCases[index].expected == 0) {
+            EQUAL(result, 4);
+        } else {
+            /* Untouched: the elements are still zero. */
+            static const char kZeros[4 * sizeof(MOX_TAGVARIANT)];
+            EQUAL(memcmp(MOXARRAYELEMENTS(MOXARRAYBLOCK(&array)), kZeros, 4u * kCases[index].size), 0);
+        }
+        if (kCases[index].type == MOX_TYPE_VARIANT) {
+            MOX_TAGVARIANT* elements = MOXARRAYELEMENTS(MOXARRAYBLOCK(&array));
+            for (int element = 0; element < 4; ++element) OK(MOXVARIANTCLEAREX(instance, &elements[element]));
+        }
+        OK(MOXFREEMEM(MOXARRAYBLOCK(&array)));
+    }
+    OK(MOXKILLTHREAD(thread));
+}
+
 /* The size that an element of each type takes, 0 for a type that no element has, and 1 for any size. */
 static uint16_t SizeOfElement(MOXTYPE type) {
     const uint16_t code = type & 0xFFFF, number = MOX_TYPE_NUMBER(type);
@@ -329,6 +385,7 @@ static void ReplacingArgumentsInRoutines(HMOX instance) {
 }
 
 const ApiCheck kValueChecks[] = {{"ArraysThatTheHostMakes", ArraysThatTheHostMakes},
+                                 {"ArraysThatDoNotFitTheParameter", ArraysThatDoNotFitTheParameter},
                                  {"ArrayHeadsThatDoNotFit", ArrayHeadsThatDoNotFit},
                                  {"ReplacingArgumentsInRoutines", ReplacingArgumentsInRoutines}};
 const size_t kValueCheckCount = COUNT(kValueChecks);
