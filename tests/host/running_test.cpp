@@ -33,6 +33,11 @@ TEST_F(Running, AFailureSaysWhereItHappened) {
     folder.write("lib.kxs", "Sub Divide(n%)\nundeclared = 1\nEnd Sub\n");
     EXPECT_EQ(run("main"), "\nerror -9002@2");
     EXPECT_EQ(lastError().module, folder.path("lib.kxs"));
+    // The procedure is the one that was running when the error came, and none runs before the first compile.
+    EXPECT_STRCASEEQ(lastError().procedure, "Main");
+    folder.write("lib.kxs", Main("undeclared = 1"));
+    EXPECT_EQ(run("lib"), "error -9002@2");
+    EXPECT_STREQ(lastError().procedure, "");
 }
 
 TEST_F(Running, TheOptionsDecideWhatCompiles) {
