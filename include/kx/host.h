@@ -122,7 +122,9 @@ KX_API int16_t KXISSCRIPT(HKXCLIENT client, const char* path, int32_t* reason) K
 
 /* ---- Running ----
  * A run that is stopped or suspended counts as a success, and its status is left in the error record. Runs nest five
- * deep (20032). When the outermost ends, the scripts' files are closed and their modules unloaded. */
+ * deep (20032). When the outermost ends, the instance's files are closed and EVERY module of the instance is unloaded,
+ * those that the host loaded itself with MOXLOAD included: their handles then give -1053, until they are loaded
+ * again. */
 
 enum { KX_RUN_PAUSED = 1 };
 
