@@ -320,9 +320,11 @@ static void Remember(uintptr_t address) {
     if (addressCount < kAddresses) addresses[addressCount++] = address;
 }
 
-/* Rename text, value, count, shape: replaces all four. The variable's reference to its object is the routine's to
- * release, and the new object comes with one for the variable. */
-static void Rename(MOX_HCONTEXT context, StringDescr* text, MOX_TAGVARIANT* value, int16_t* count, void** shape) {
+/* Rename text, value, count, shape, held: replaces all five. The variable's reference to its object is the routine's
+ * to release, and the new object comes with one for the variable; so it is for the object in a Variant, which also
+ * needs its class's number, or the engine cannot release it. */
+static void Rename(MOX_HCONTEXT context, StringDescr* text, MOX_TAGVARIANT* value, int16_t* count, void** shape,
+                   MOX_TAGVARIANT* held) {
     HMOXTHREAD thread = NULL;
     HMOX instance = NULL;
     MOXCONTEXT(context, MOX_CONTEXT_THREAD, &thread);
@@ -340,18 +342,25 @@ static void Rename(MOX_HCONTEXT context, StringDescr* text, MOX_TAGVARIANT* valu
     *count += 1;
     ShapesRelease(*shape, instance);
     *shape = ShapesCreate(*count);
+    MOXVARIANTCLEAR(held);
+    held->type = MOX_VT_OBJECT;
+    held->classWord = MOX_TYPE_NUMBER(MOXGETCLASS(instance, "Shape"));
+    held->value.object = ShapesCreate(*count * 2);
 }
 
 static const char kRenames[] =
     "Function Renames(times As Integer) As String\n"
-    "    Dim text As String, value As Variant, count As Integer, i As Integer, shape As Shape\n"
+    "    Dim text As String, value As Variant, count As Integer, i As Integer, shape As Shape, held As Variant\n"
+    "    Dim last As Shape\n"
     "    Set shape = New Shape\n"
+    "    Set held = New Shape\n"
     "    For i = 1 To times\n"
     "        text = String$(100, \"t\")\n"
     "        value = String$(100, \"v\")\n"
-    "        Rename text, value, count, shape\n"
+    "        Rename text, value, count, shape, held\n"
     "    Next i\n"
-    "    Renames = text & \", \" & value & \", \" & count & \", \" & shape.Size & \" \" & Alive()\n"
+    "    Set last = held\n"
+    "    Renames = text & \", \" & value & \", \" & count & \", \" & shape.Size & \" \" & last.Size & \" \" & Alive()\n"
     "End Function\n";
 
 /* What the script's old values held is freed once the routine replaces them: the engine then hands the same memory
@@ -359,8 +368,9 @@ static const char kRenames[] =
 static void ReplacingArgumentsInRoutines(HMOX instance) {
     OK(ShapesRegister(instance, 0));
     const MOXTYPE types[] = {MOX_TYPE_NO_VALUE, MOX_TYPE_CONTEXT, MOX_TYPE_STRING,
-                             MOX_TYPE_VARIANT,  MOX_TYPE_INTEGER, MOXGETCLASS(instance, "Shape")};
-    OK(MOXREGISTERDLLPROCEX(instance, MOX_PROC_ADDRESS, "Rename", 5, types, MOX_PROC_ROUTINE(Rename), 0));
+                             MOX_TYPE_VARIANT,  MOX_TYPE_INTEGER, MOXGETCLASS(instance, "Shape"),
+                             MOX_TYPE_VARIANT};
+    OK(MOXREGISTERDLLPROCEX(instance, MOX_PROC_ADDRESS, "Rename", 6, types, MOX_PROC_ROUTINE(Rename), 0));
     HMOXMODULE module = LoadScript(instance, kRenames);
     HMOXTHREAD thread;
     int16_t renames;
@@ -373,7 +383,7 @@ static void ReplacingArgumentsInRoutines(HMOX instance) {
         void* arguments[] = {&result, &times};
         addressCount = 0;
         OK(MOXCALLPROC(thread, module, renames, arguments));
-        TEXT(MOXDESCRTEXT(&result), "new text, new variant, 200, 200 1");
+        TEXT(MOXDESCRTEXT(&result), "new text, new variant, 200, 200 400 2");
         OK(MOXFREEDESCR(&result));
         EQUAL(ShapesAlive(), 0);
         if (forgets) {
