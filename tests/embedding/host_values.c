@@ -218,7 +218,7 @@ static void ArraysThatDoNotFitTheParameter(HMOX instance) {
         {MOX_TYPE_DOUBLE, sizeof(double), 0, 0},           {MOX_TYPE_INTEGER, sizeof(int16_t), 0, 13},
         {MOX_TYPE_LONG, sizeof(int32_t), 0, 13},           {MOX_TYPE_CURRENCY, sizeof(int64_t), 0, 13},
         {MOX_TYPE_VARIANT, sizeof(MOX_TAGVARIANT), 0, 13}, {MOX_TYPE_DOUBLE, sizeof(double), 1, 13},
-        {MOX_TYPE_DOUBLE, sizeof(double), -1, 13},
+        {MOX_TYPE_DOUBLE, sizeof(double), -1, 13},         {MOX_TYPE_DOUBLE, sizeof(double), 0, 0},
     };
     for (size_t index = 0; index < COUNT(kCases); ++index) {
         MOX_TAGARRAYBLOCK* head = MOXALLOCMEM(MOXGETINSTANCEHEAP(instance), sizeof *head);
