@@ -77,8 +77,9 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  * (MOXFREEDESCR, MOXVARIANTCLEAR), and releases an object result.
  *
  * An array for a parameter `a() As T` has elements of T, of the size that T stores, and its descriptor counts the
- * elements that its block holds; else the call gives 13 and runs nothing. The values may lie anywhere, but must stay
- * there until the run has ended or been halted. What the script has
+ * elements that its block holds; else the call gives 13 and runs nothing.
+ *
+ * The values may lie anywhere, but must stay there until the run has ended or been halted. What the script has
  * changed is in them whenever this call or MOXRESUMETHREAD returns. When the script assigns to a String or a Variant,
  * the engine frees the text, or releases the object, that it held, which may be the one the host passed: so once the
  * run has ended, the host frees what each String and Variant holds then (MOXFREEDESCR, MOXVARIANTCLEAR), and nothing
