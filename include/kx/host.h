@@ -75,7 +75,7 @@ typedef struct KX_PACKED ErrorRecord {
     int16_t reported; /**< 1 once the editor has shown it. */
     MOXSTATUS code;
     uint16_t line;
-    char procedure[41];
+    char procedure[41];        /**< The one that was running; empty when the script failed to compile. */
     char module[KX_PATH_SIZE]; /**< A compile's source path, or a run's module name; empty for a storage, and for a
                                 *   text in memory (KXCOMPILEBUFFER, KXRUNBUFFER). */
     char text[129];
@@ -123,7 +123,9 @@ KX_API int16_t KXISSCRIPT(HKXCLIENT client, const char* path, int32_t* reason) K
 
 /* ---- Running ----
  * A run that is stopped or suspended counts as a success, and its status is left in the error record. Runs nest five
- * deep (20032). When the outermost ends, the scripts' files are closed and their modules unloaded. */
+ * deep (20032). When the outermost ends, the instance's files are closed and EVERY module of the instance is unloaded,
+ * those that the host loaded itself with MOXLOAD included: their handles then give -1053, until they are loaded
+ * again. */
 
 enum { KX_RUN_PAUSED = 1 };
 

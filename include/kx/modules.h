@@ -20,7 +20,8 @@ enum {
 
 /** Loads a module and sets up its variables, or gives the loaded one of that name, wherever the path leads. A bare
  *  name is looked for in the current directory and then along MOXSETBINARYPATH; the default extension is "KXS". The
- *  module stays until the host unloads it. A failure leaves nothing behind:
+ *  module stays until the host unloads it, or until a run of <kx/host.h> on the instance ends: KXRUN, KXRUNSTORAGE and
+ *  KXRUNBUFFER unload every module when the outermost run is done. A failure leaves nothing behind:
  *
  *      53, 64          no such file; a name of more than 40 characters
  *      -1012           the file cannot be read, or ends too early

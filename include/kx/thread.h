@@ -76,6 +76,9 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  * result must start out valid (zeroed will do), and what it holds is freed first; afterwards the host frees it
  * (MOXFREEDESCR, MOXVARIANTCLEAR), and releases an object result.
  *
+ * An array for a parameter `a() As T` has elements of T, of the size that T stores, and its descriptor counts the
+ * elements that its block holds; else the call gives 13 and runs nothing.
+ *
  * The values may lie anywhere, but must stay there until the run has ended or been halted. What the script has
  * changed is in them whenever this call or MOXRESUMETHREAD returns. When the script assigns to a String or a Variant,
  * the engine frees the text, or releases the object, that it held, which may be the one the host passed: so once the
@@ -137,7 +140,7 @@ KX_API void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) KX_NOEXCEPT;
  * MOXALLOCMEM(MOXGETINSTANCEHEAP(instance), ...), in which the host sets `elementType` and `elementSize` (owner and
  * dimensions stay 0). The elements that a host can make and read are:
  *
- *     MOX_TYPE_INTEGER 2     MOX_TYPE_LONG, MOX_TYPE_SINGLE 4     MOX_TYPE_DOUBLE, MOX_TYPE_CURRENCY 8
+ *     MOX_TYPE_INTEGER 2     MOX_TYPE_LONG, MOX_TYPE_SINGLE 4     MOX_TYPE_DOUBLE, MOX_TYPE_CURRENCY, MOX_TYPE_DATE 8
  *     MOX_TYPE_STRING 8 (a StringDescr)    MOX_TYPE_VARIANT 16 (a MOX_TAGVARIANT, also for objects)
  *
  * An object variable holds the engine's handle of its object, which a host cannot make or read: pass objects in a

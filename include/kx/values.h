@@ -91,7 +91,8 @@ enum {
 typedef struct MOX_TAGVARIANT {
     uint16_t type;
     uint16_t reserved[2];
-    uint16_t classWord; /**< The class number of an object, MOX_TYPE_NUMBER of its class's type; else 0. */
+    uint16_t classWord; /**< The class number of an object, MOX_TYPE_NUMBER of its class's type; else 0. The engine
+                         *   finds _decRef by it: an object without it is never released. */
     union {
         int16_t integer;
         int32_t longInteger;

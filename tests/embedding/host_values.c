@@ -192,6 +192,62 @@ static void ArraysThatTheHostMakes(HMOX instance) {
     }
 }
 
+/* An array whose elements are not the parameter's type, or whose descriptor counts other elements than its block
+ * holds, is refused before the script runs: the script would store Doubles 8 bytes apart in elements 2 bytes apart, or
+ * release elements beyond the block. The array is left as it was, and the thread can call again. */
+static void ArraysThatDoNotFitTheParameter(HMOX instance) {
+    HMOXMODULE module = LoadScript(instance,
+                                   "Function Fill(a() As Double) As Integer\n"
+                                   "    Dim i As Integer\n"
+                                   "    For i = LBound(a) To UBound(a)\n"
+                                   "        a(i) = 1.5\n"
+                                   "    Next i\n"
+                                   "    Fill = UBound(a)\n"
+                                   "End Function\n");
+    HMOXTHREAD thread;
+    int16_t fill;
+    OK(MOXCREATETHREAD(instance, &thread));
+    OK(MOXFINDPROC(instance, module, "Fill", &fill));
+
+    static const struct {
+        MOXTYPE type;
+        uint16_t size;
+        int16_t extraCount; /* added to the descriptor's count after MOXREDIM */
+        MOXSTATUS expected;
+    } kCases[] = {
+        {MOX_TYPE_DOUBLE, sizeof(double), 0, 0},           {MOX_TYPE_INTEGER, sizeof(int16_t), 0, 13},
+        {MOX_TYPE_LONG, sizeof(int32_t), 0, 13},           {MOX_TYPE_CURRENCY, sizeof(int64_t), 0, 13},
+        {MOX_TYPE_VARIANT, sizeof(MOX_TAGVARIANT), 0, 13}, {MOX_TYPE_DOUBLE, sizeof(double), 1, 13},
+        {MOX_TYPE_DOUBLE, sizeof(double), -1, 13},         {MOX_TYPE_DOUBLE, sizeof(double), 0, 0},
+    };
+    for (size_t index = 0; index < COUNT(kCases); ++index) {
+        MOX_TAGARRAYBLOCK* head = MOXALLOCMEM(MOXGETINSTANCEHEAP(instance), sizeof *head);
+        head->elementSize = kCases[index].size;
+        head->elementType = kCases[index].type;
+        MOX_TAGARRAY array = {MOX_ARRAY_DYNAMIC, 0, (uint32_t)(uintptr_t)head};
+        const MOX_TAGBOUNDS bounds = {1, 4};
+        OK(MOXREDIM(instance, &array, &bounds, 1, 0));
+        array.count = (uint16_t)(array.count + kCases[index].extraCount);
+        int16_t result = -1;
+        void* arguments[] = {&result, &array};
+        EQUAL(MOXCALLPROC(thread, module, fill, arguments) * 100 + (int)index,
+              kCases[index].expected * 100 + (int)index);
+        if (kCases[index].expected == 0) {
+            EQUAL(result, 4);
+        } else {
+            /* Untouched: the elements are still zero. */
+            static const char kZeros[4 * sizeof(MOX_TAGVARIANT)];
+            EQUAL(memcmp(MOXARRAYELEMENTS(MOXARRAYBLOCK(&array)), kZeros, 4u * kCases[index].size), 0);
+        }
+        if (kCases[index].type == MOX_TYPE_VARIANT) {
+            MOX_TAGVARIANT* elements = MOXARRAYELEMENTS(MOXARRAYBLOCK(&array));
+            for (int element = 0; element < 4; ++element) OK(MOXVARIANTCLEAREX(instance, &elements[element]));
+        }
+        OK(MOXFREEMEM(MOXARRAYBLOCK(&array)));
+    }
+    OK(MOXKILLTHREAD(thread));
+}
+
 /* The size that an element of each type takes, 0 for a type that no element has, and 1 for any size. */
 static uint16_t SizeOfElement(MOXTYPE type) {
     const uint16_t code = type & 0xFFFF, number = MOX_TYPE_NUMBER(type);
@@ -264,9 +320,11 @@ static void Remember(uintptr_t address) {
     if (addressCount < kAddresses) addresses[addressCount++] = address;
 }
 
-/* Rename text, value, count, shape: replaces all four. The variable's reference to its object is the routine's to
- * release, and the new object comes with one for the variable. */
-static void Rename(MOX_HCONTEXT context, StringDescr* text, MOX_TAGVARIANT* value, int16_t* count, void** shape) {
+/* Rename text, value, count, shape, held: replaces all five. The variable's reference to its object is the routine's
+ * to release, and the new object comes with one for the variable; so it is for the object in a Variant, which also
+ * needs its class's number, or the engine cannot release it. */
+static void Rename(MOX_HCONTEXT context, StringDescr* text, MOX_TAGVARIANT* value, int16_t* count, void** shape,
+                   MOX_TAGVARIANT* held) {
     HMOXTHREAD thread = NULL;
     HMOX instance = NULL;
     MOXCONTEXT(context, MOX_CONTEXT_THREAD, &thread);
@@ -284,18 +342,25 @@ static void Rename(MOX_HCONTEXT context, StringDescr* text, MOX_TAGVARIANT* valu
     *count += 1;
     ShapesRelease(*shape, instance);
     *shape = ShapesCreate(*count);
+    MOXVARIANTCLEAR(held);
+    held->type = MOX_VT_OBJECT;
+    held->classWord = MOX_TYPE_NUMBER(MOXGETCLASS(instance, "Shape"));
+    held->value.object = ShapesCreate(*count * 2);
 }
 
 static const char kRenames[] =
     "Function Renames(times As Integer) As String\n"
-    "    Dim text As String, value As Variant, count As Integer, i As Integer, shape As Shape\n"
+    "    Dim text As String, value As Variant, count As Integer, i As Integer, shape As Shape, held As Variant\n"
+    "    Dim last As Shape\n"
     "    Set shape = New Shape\n"
+    "    Set held = New Shape\n"
     "    For i = 1 To times\n"
     "        text = String$(100, \"t\")\n"
     "        value = String$(100, \"v\")\n"
-    "        Rename text, value, count, shape\n"
+    "        Rename text, value, count, shape, held\n"
     "    Next i\n"
-    "    Renames = text & \", \" & value & \", \" & count & \", \" & shape.Size & \" \" & Alive()\n"
+    "    Set last = held\n"
+    "    Renames = text & \", \" & value & \", \" & count & \", \" & shape.Size & \" \" & last.Size & \" \" & Alive()\n"
     "End Function\n";
 
 /* What the script's old values held is freed once the routine replaces them: the engine then hands the same memory
@@ -303,8 +368,9 @@ static const char kRenames[] =
 static void ReplacingArgumentsInRoutines(HMOX instance) {
     OK(ShapesRegister(instance, 0));
     const MOXTYPE types[] = {MOX_TYPE_NO_VALUE, MOX_TYPE_CONTEXT, MOX_TYPE_STRING,
-                             MOX_TYPE_VARIANT,  MOX_TYPE_INTEGER, MOXGETCLASS(instance, "Shape")};
-    OK(MOXREGISTERDLLPROCEX(instance, MOX_PROC_ADDRESS, "Rename", 5, types, MOX_PROC_ROUTINE(Rename), 0));
+                             MOX_TYPE_VARIANT,  MOX_TYPE_INTEGER, MOXGETCLASS(instance, "Shape"),
+                             MOX_TYPE_VARIANT};
+    OK(MOXREGISTERDLLPROCEX(instance, MOX_PROC_ADDRESS, "Rename", 6, types, MOX_PROC_ROUTINE(Rename), 0));
     HMOXMODULE module = LoadScript(instance, kRenames);
     HMOXTHREAD thread;
     int16_t renames;
@@ -317,7 +383,7 @@ static void ReplacingArgumentsInRoutines(HMOX instance) {
         void* arguments[] = {&result, &times};
         addressCount = 0;
         OK(MOXCALLPROC(thread, module, renames, arguments));
-        TEXT(MOXDESCRTEXT(&result), "new text, new variant, 200, 200 1");
+        TEXT(MOXDESCRTEXT(&result), "new text, new variant, 200, 200 400 2");
         OK(MOXFREEDESCR(&result));
         EQUAL(ShapesAlive(), 0);
         if (forgets) {
@@ -329,6 +395,7 @@ static void ReplacingArgumentsInRoutines(HMOX instance) {
 }
 
 const ApiCheck kValueChecks[] = {{"ArraysThatTheHostMakes", ArraysThatTheHostMakes},
+                                 {"ArraysThatDoNotFitTheParameter", ArraysThatDoNotFitTheParameter},
                                  {"ArrayHeadsThatDoNotFit", ArrayHeadsThatDoNotFit},
                                  {"ReplacingArgumentsInRoutines", ReplacingArgumentsInRoutines}};
 const size_t kValueCheckCount = COUNT(kValueChecks);

@@ -33,6 +33,36 @@ TEST_F(Running, AFailureSaysWhereItHappened) {
     folder.write("lib.kxs", "Sub Divide(n%)\nundeclared = 1\nEnd Sub\n");
     EXPECT_EQ(run("main"), "\nerror -9002@2");
     EXPECT_EQ(lastError().module, folder.path("lib.kxs"));
+    // The procedure is the one that was running when the error came, and none runs before the first compile.
+    EXPECT_STRCASEEQ(lastError().procedure, "Main");
+    folder.write("lib.kxs", Main("undeclared = 1"));
+    EXPECT_EQ(run("lib"), "error -9002@2");
+    EXPECT_STREQ(lastError().procedure, "");
+}
+
+TEST_F(Running, TheEndOfARunUnloadsTheModulesThatTheHostLoadedOnTheClientsInstance) {
+    const HMOX instance = _KXGETHMOX(client);
+    const std::string source = folder.write("handlers.kxs", "Function Two() As Integer\nTwo = 2\nEnd Function\n");
+    const std::string binary = folder.path("handlers.mxe");
+    ASSERT_EQ(MOXCOMPILE(instance, source.c_str(), binary.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+    HMOXMODULE module = 0;
+    HMOXTHREAD thread = nullptr;
+    int16_t two = 0;
+    ASSERT_EQ(MOXLOAD(instance, binary.c_str(), &module), 0);
+    ASSERT_EQ(MOXFINDPROC(instance, module, "Two", &two), 0);
+    ASSERT_EQ(MOXCREATETHREAD(instance, &thread), 0);
+    int16_t result = 0;
+    void* const arguments[] = {&result};
+    EXPECT_EQ(MOXCALLPROC(thread, module, two, arguments), 0);
+    EXPECT_EQ(result, 2);
+
+    EXPECT_EQ(runText(Main("Print \"run\"")), "run\n");
+    EXPECT_EQ(MOXCALLPROC(thread, module, two, arguments), -1053);
+    ASSERT_EQ(MOXLOAD(instance, binary.c_str(), &module), 0);
+    result = 0;
+    EXPECT_EQ(MOXCALLPROC(thread, module, two, arguments), 0);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(MOXKILLTHREAD(thread), 0);
 }
 
 TEST_F(Running, TheOptionsDecideWhatCompiles) {

@@ -1,6 +1,8 @@
 #include "engine/core/instance/host_call.h"
 
 #include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/core/instance/instance.h"
@@ -30,6 +32,21 @@ size_t SizeOf(const ModuleRecord& module, TypeHandle type) {
         case TypeCode::Variant: return sizeof(Variant);
         default: return sizeof(int32_t);
     }
+}
+
+/// Whether an array that the host passes is one that the parameter can take. The script reaches the elements by the
+/// size that the block gives and stores them by the size of the parameter's type, and releases as many as the
+/// descriptor counts: any difference between the three would have it write or free beyond the block.
+bool FitsArrayParameter(const ModuleRecord& module, TypeHandle parameter, const void* value) {
+    const auto array = Load<ArrayDescr>(value);
+    const ArrayBlock* const block = array.block.get();
+    if (block == nullptr) return array.count == 0;
+    const TypeHandle wanted = parameter.element().base();
+    const TypeHandle given = block->elementType();
+    const bool sameKind = wanted.isObject() ? given.isObject() : given.code() == wanted.code();
+    if (!sameKind || block->elementSize != SizeOf(module, wanted)) return false;
+    const std::span bounds{reinterpret_cast<const ArrayBounds*>(block + 1), block->dimensionCount};
+    return CountElements(bounds) == std::optional<uint16_t>{array.count};
 }
 
 /// A String or Variant that the host passes may be a copy that it kept of one whose text a script has replaced since,
@@ -64,6 +81,11 @@ HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcProt
     const size_t count = prototype.parameterTypes.size();
     for (size_t index = hasResult ? 0 : 1; index <= count; ++index) {
         if (arguments == nullptr || arguments[index] == nullptr) thread.raise(Error::InvalidProcedureCall);
+    }
+
+    for (size_t index = 1; index <= count; ++index) {
+        const TypeHandle type = prototype.parameterTypes[index - 1];
+        if (type.isArray() && !FitsArrayParameter(module, type, arguments[index])) thread.raise(Error::TypeMismatch);
     }
 
     interpreter::Machine& machine = thread.machine;
