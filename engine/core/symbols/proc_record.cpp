@@ -2,6 +2,7 @@
 #include "engine/core/symbols/proc_record.h"
 
 #include "engine/core/instance/instance.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
@@ -27,6 +28,11 @@ void SetTarget(ProcRecord& record, const ProcSpec& spec) {
             if (spec.libraryName.empty()) break;
             record.libraryName = spec.libraryName;
             record.entryName = spec.entryName;
+            // A script's procedure is named in the code page, where an alias or a host may give it in UTF-8; a
+            // library's entry is named as the library exports it.
+            if (spec.routineKind == RoutineKind::Script && !platform::IsAscii(spec.entryName)) {
+                record.entryName = platform::NameInCodePage(spec.entryName);
+            }
             if (spec.entryName.empty()) record.ordinal = spec.ordinal;
             break;
         case RoutineKind::Reserved: break;
