@@ -196,8 +196,7 @@ std::string FromUtf8Losslessly(std::string_view text) {
 }
 
 void CodePageName::spell() {
-    spelt_ = NameInCodePage(name_);
-    name_ = spelt_;
+    name_ = spelt_.emplace(NameInCodePage(name_));
 }
 
 std::string NameInCodePage(std::string_view name) {

@@ -147,7 +147,7 @@ public:
 private:
     void spell();
 
-    std::string spelt_;
+    std::optional<std::string> spelt_;  ///< Only for a name beyond ASCII, so that one in ASCII costs nothing to hold.
     std::string_view name_;
 };
 
