@@ -47,8 +47,8 @@ TypeHandle RegisterRecordType(Instance& instance, const char* name, std::span<co
     for (const MOX_TYPEFIELD& field : fields) {
         if ((flags & MOX_RECORD_OFFSETS) != 0) offset = field.offset;
         const int start = offset;
-        const platform::CodePageName spelt{{field.name, strnlen(field.name, sizeof field.name)}};
-        const std::string_view fieldName = CheckedName(spelt);
+        const platform::CodePageName fieldSpelt{{field.name, strnlen(field.name, sizeof field.name)}};
+        const std::string_view fieldName = CheckedName(fieldSpelt);
         RefuseOn(PlaceMember(*record, fieldName, HostStorageType(instance, field.type, permanent), offset));
         Require(offset <= record->size, Error::StorageTooLarge);
         if (taken.size() < static_cast<size_t>(offset)) taken.resize(static_cast<size_t>(offset));
