@@ -15,6 +15,12 @@ TypeHandle AsForeignParameter(TypeHandle type) {
     return TypeHandle{TypeCode::GenericObject, type.number}.with(type.word & ~TypeHandle::kCodeMask);
 }
 
+/// A script's procedure is named in the code page, where an alias or a host may give it in UTF-8; a library's entry
+/// is named as the library exports it. Out of line, so that the records of a script's own procedures pay nothing.
+[[gnu::noinline]] void SpellInCodePage(std::string& entryName) {
+    if (!platform::IsAscii(entryName)) entryName = platform::NameInCodePage(entryName);
+}
+
 void SetTarget(ProcRecord& record, const ProcSpec& spec) {
     switch (spec.routineKind) {
         case RoutineKind::TableSlot:
@@ -28,11 +34,7 @@ void SetTarget(ProcRecord& record, const ProcSpec& spec) {
             if (spec.libraryName.empty()) break;
             record.libraryName = spec.libraryName;
             record.entryName = spec.entryName;
-            // A script's procedure is named in the code page, where an alias or a host may give it in UTF-8; a
-            // library's entry is named as the library exports it.
-            if (spec.routineKind == RoutineKind::Script && !platform::IsAscii(spec.entryName)) {
-                record.entryName = platform::NameInCodePage(spec.entryName);
-            }
+            if (spec.routineKind == RoutineKind::Script) SpellInCodePage(record.entryName);
             if (spec.entryName.empty()) record.ordinal = spec.ordinal;
             break;
         case RoutineKind::Reserved: break;
