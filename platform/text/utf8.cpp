@@ -221,15 +221,13 @@ std::string FromUtf8Losslessly(std::string_view text) {
     return converted && ToUtf8(*converted) == text ? *converted : std::string{text};
 }
 
-std::string NameInCodePage(std::string_view name) {
-    return TryFromUtf8(name).value_or(std::string{name});
+void CodePageName::spell() {
+    name_ = spelt_.emplace(NameInCodePage(name_));
 }
 
-bool SameNameBeyondAscii(std::string_view a, std::string_view b) {
-    const auto isAscii = [](std::string_view name) {
-        return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    };
-    return !(isAscii(a) && isAscii(b)) && EqualsIgnoringCase(NameInCodePage(a), NameInCodePage(b));
+std::string NameInCodePage(std::string_view name) {
+    if (IsAscii(name)) return std::string{name};
+    return TryFromUtf8(name).value_or(std::string{name});
 }
 
 }  // namespace kx::platform

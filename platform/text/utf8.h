@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,18 +132,51 @@ inline void ToUpperCase(std::string_view text, char* out, ScriptEncoding encodin
     ChangeCase<ToUpper, UpperCaseBeyondAscii>(text, out, [encoding] { return encoding; });
 }
 
+/// Whether every byte of `text` is ASCII, which the code page and UTF-8 spell alike. Eight bytes at a time, since
+/// every name that comes in from outside is asked, the host's registrations at start-up too.
+[[gnu::always_inline]] inline bool IsAscii(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    const auto wordAt = [&](size_t position) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + position, sizeof word);
+        return word;
+    };
+    uint64_t bytes = 0;
+    if (text.size() < sizeof bytes) {
+        for (const char c : text) bytes |= static_cast<unsigned char>(c);
+        return (bytes & kHighBits) == 0;
+    }
+    for (size_t position = 0; position + sizeof bytes < text.size(); position += sizeof bytes)
+        bytes |= wordAt(position);
+    // The last eight bytes, some of them perhaps read already.
+    return ((bytes | wordAt(text.size() - sizeof bytes)) & kHighBits) == 0;
+}
+
 /// A name as the code page spells it. Names take only letters that the code page has, so a name that is well-formed
-/// UTF-8 (as a host or the script editor may give it) is spelt in the code page, and any other stands as it is. A name
-/// that a script writes in UTF-8 is spelt so when it is compiled.
+/// UTF-8 (as a host or the script editor may give it) is spelt in the code page, and any other stands as it is. The
+/// engine keeps every name so, and compares names byte by byte ignoring case: a name from outside is spelt so once,
+/// where it comes in (CodePageName), and a name that a script writes in UTF-8 when it is compiled.
 std::string NameInCodePage(std::string_view name);
 
-/// SameName of names that differ beyond plain case folding.
-bool SameNameBeyondAscii(std::string_view a, std::string_view b);
+/// A name that comes in, spelt as NameInCodePage spells it for as long as this lives. A name in plain ASCII, as nearly
+/// every one is, is neither copied nor converted.
+class CodePageName {
+public:
+    [[gnu::always_inline]] explicit CodePageName(std::string_view name) : name_(name) {
+        if (!IsAscii(name)) [[unlikely]]
+            spell();
+    }
+    CodePageName(const CodePageName&) = delete;
+    CodePageName& operator=(const CodePageName&) = delete;
 
-/// Whether two names are one, ignoring case, each as NameInCodePage spells it.
-inline bool SameName(std::string_view a, std::string_view b) {
-    return EqualsIgnoringCase(a, b) || SameNameBeyondAscii(a, b);
-}
+    operator std::string_view() const { return name_; }
+
+private:
+    void spell();
+
+    std::optional<std::string> spelt_;  ///< Only for a name beyond ASCII, so that one in ASCII costs nothing to hold.
+    std::string_view name_;
+};
 
 /// UTF-8 coming in, with '?' for each character that the code page lacks. Ill-formed text passes unchanged.
 std::string FromUtf8(std::string_view text);

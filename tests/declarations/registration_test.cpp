@@ -1,5 +1,7 @@
 // The host's procedures, constants, variables and types, from their registration to their use by a running script.
 #include <gmock/gmock.h>
+#include <kx/classes.h>
+#include <kx/modules.h>
 #include <kx/registration.h>
 
 #include <array>
@@ -272,6 +274,45 @@ TEST_F(Registration, NamesInUtf8AreThoseOfTheCodePage) {
     ASSERT_EQ(addProcedure("Länge\nmaß\nzuschlag", {kInteger, kInteger | kByVal, kInteger | kByVal}, Difference), 0);
     EXPECT_EQ(runMain("Print LÄNGE(zuschlag:=1, MAß:=9) & \"\""), "8\n");
     EXPECT_EQ(runMain("Print l\xE4nge(ma\xDF:=9, Zuschlag:=2) & \"\xE9\""), "7\xC3\xA9\n");
+}
+
+// Every call that takes a name from the host takes it in UTF-8 as the same name in the code page, which is how the
+// script below (in the code page) and the module it calls (compiled from UTF-8) spell theirs.
+TEST_F(Registration, EveryNameAHostGivesIsTakenInUtf8) {
+    ASSERT_EQ(compile("Function Größer%(n%)\nGrößer = 2 * n\nEnd Function\n", "", nullptr, "other.mxe").status, 0);
+    const MOXTYPE types[] = {kInteger, kInteger};
+    ASSERT_EQ(MOXREGISTERDLLPROCEX2(instance(), MOX_PROC_SCRIPT, "Zweifach", 1, types, "other.mxe", 0, "GRÖßER"), 0);
+    ASSERT_EQ(MOXREGISTERDLLPROCEX(instance(), MOX_PROC_SCRIPT, "größer", 1, types, "other.mxe", 0), 0);
+    const MOXTYPE record = addRecord("Maß", {{"Länge", kInteger, 0}});
+    ASSERT_EQ(FailureOf(record), 0);
+    const MOXTYPE piece =
+        MOXREGISTERCLASS(instance(), "Stück", 0, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    ASSERT_EQ(FailureOf(piece), 0);
+    EXPECT_EQ(MOXGETCLASS(instance(),
+                          "ST\xDC"
+                          "CK"),
+              piece);
+    MOXTYPE located = 0;
+    EXPECT_EQ(MOXLOCATETYPE(instance(), "MAß", &located), 0);
+    EXPECT_EQ(located, record);
+
+    EXPECT_EQ(run("Declare Function Doppelt% BasicLib \"other.mxe\" Alias \"Größer\" (n%)\n"
+                  "Sub Main\n    Dim m As MA\xDF, s As St\xFC"
+                  "ck\n    m.l\xE4nge = 3\n"
+                  "    Print Gr\xD6\xDF"
+                  "er(m.L\xC4NGE) & Zweifach(4) & Doppelt(5)\nEnd Sub\n"),
+              "6810\n");
+
+    HMOXMODULE module = 0;
+    ASSERT_EQ(MOXLOAD(instance(), "other.mxe", &module), 0);
+    int16_t index = -1;
+    EXPECT_EQ(MOXFINDPROC(instance(), module, "GRÖßER", &index), 0);
+    EXPECT_EQ(index, 0);
+
+    ASSERT_EQ(MOXREGISTERVAR(instance(), "Z\xC4HLER", kLong, MOX_SCOPE_GLOBAL), 0);
+    EXPECT_EQ(MOXUNREGISTERVARFUNC(instance(), "zähler"), 0);
+    EXPECT_EQ(MOXREGISTERVAR(instance(), "Zähler", kLong, MOX_SCOPE_GLOBAL), 0);
+    EXPECT_EQ(MOXUNREGISTERTYPE(instance(), "maß"), 0);
 }
 
 TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {

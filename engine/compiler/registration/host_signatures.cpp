@@ -95,7 +95,7 @@ NamedSignature BuildHostSignature(const Instance& instance, const HostRoutine& r
     ProcSpec spec;
     ApplyFlags(spec, routine.flags);
 
-    std::string_view rest = HostText(routine.specification);
+    std::string_view rest = routine.specification;
     const std::string_view name = CheckedName(TakeLine(rest));
     for (std::string_view parameter = TakeLine(rest); !parameter.empty(); parameter = TakeLine(rest)) {
         Require(spec.parameterNames.add(CheckedName(parameter)).status == NameListStatus::Ok, Error::TooManyParameters);

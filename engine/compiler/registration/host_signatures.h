@@ -14,7 +14,7 @@ namespace kx::compiler {
 /// The arguments of MOXREGISTERDLLPROCEX2.
 struct HostRoutine {
     uint16_t flags = 0;
-    const char* specification = nullptr;
+    std::string_view specification;  ///< Its names spelt in the code page.
     int count = 0;
     const MOXTYPE* types = nullptr;
     const char* library = nullptr;

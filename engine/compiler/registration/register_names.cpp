@@ -14,6 +14,7 @@
 #include "engine/core/symbols/class_symbol.h"
 #include "engine/core/symbols/name_resolution.h"
 #include "engine/core/values/string_descriptor.h"
+#include "platform/text/utf8.h"
 
 namespace kx::compiler {
 namespace {
@@ -39,11 +40,12 @@ SymbolScope HostScope(int16_t scope) {
 template <class Symbol>
 std::unique_ptr<Symbol> CreateValueSymbol(Instance& instance, const char* name, MOXTYPE type, SymbolScope scope) {
     const bool permanent = BeginRegistration(instance);
-    auto symbol = std::make_unique<Symbol>(instance, permanent, HostName(name));
+    const platform::CodePageName spelt{HostText(name)};
+    auto symbol = std::make_unique<Symbol>(instance, permanent, CheckedName(spelt));
     symbol->type = HostStorageType(instance, type, permanent);
     symbol->scope = scope;
     symbol->flags = var_flag::kRegistered;
-    Require(FindDeclared(instance.names.proceduresFor(permanent), name) == nullptr, Error::VariableRedefined);
+    Require(FindDeclared(instance.names.proceduresFor(permanent), spelt) == nullptr, Error::VariableRedefined);
     return symbol;
 }
 
@@ -133,7 +135,8 @@ MOXSTATUS MOXREGISTERDLLPROCEX2(HMOX instance, uint16_t flags, const char* speci
                                 const MOXTYPE* types, const char* library, int16_t ordinal,
                                 const char* entry) noexcept {
     return ExportOnInstance(instance, [&](Instance& owner) {
-        RegisterProcedure(owner, {flags, specification, count, types, library, ordinal, entry});
+        const platform::CodePageName spelt{HostText(specification)};
+        RegisterProcedure(owner, {flags, spelt, count, types, library, ordinal, entry});
     });
 }
 
@@ -159,5 +162,6 @@ MOXSTATUS MOXREGISTERVARARRAY(HMOX instance, const char* name, MOXTYPE type, int
 }
 
 MOXSTATUS MOXSETDEFAULTVARIABLE(HMOX instance, const char* name) noexcept {
-    return ExportOnInstance(instance, [&](Instance& owner) { SetDefaultVariable(owner, HostText(name)); });
+    return ExportOnInstance(
+        instance, [&](Instance& owner) { SetDefaultVariable(owner, platform::CodePageName{HostText(name)}); });
 }

@@ -13,6 +13,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/name_resolution.h"
 #include "engine/core/symbols/symbol_classes.h"
+#include "platform/text/utf8.h"
 
 static_assert(sizeof(MOX_TYPEFIELD) == 47);
 
@@ -22,8 +23,8 @@ namespace {
 constexpr uint16_t kDefaultRecordSize = 4095;
 constexpr uint16_t kDataTypeSize = 4;
 
-std::string_view NewTypeName(Instance& instance, const char* name) {
-    Require(FindTypeSymbol(instance, HostName(name), Resolvers::Skip) == nullptr, Error::TypeRedefined);
+std::string_view NewTypeName(Instance& instance, std::string_view name) {
+    Require(FindTypeSymbol(instance, CheckedName(name), Resolvers::Skip) == nullptr, Error::TypeRedefined);
     return name;
 }
 
@@ -35,7 +36,8 @@ TypeHandle InsertType(std::unique_ptr<moxProcSymbol> type) {
 TypeHandle RegisterRecordType(Instance& instance, const char* name, std::span<const MOX_TYPEFIELD> fields,
                               uint16_t size, uint16_t flags) {
     const bool permanent = BeginRegistration(instance);
-    auto record = CreateRecordType(instance, permanent, NewTypeName(instance, name));
+    const platform::CodePageName spelt{HostText(name)};
+    auto record = CreateRecordType(instance, permanent, NewTypeName(instance, spelt));
     record->flags |= type_symbol_flag::kRegistered;
     record->size = (flags & MOX_RECORD_SIZE) != 0 ? size : kDefaultRecordSize;
 
@@ -45,7 +47,8 @@ TypeHandle RegisterRecordType(Instance& instance, const char* name, std::span<co
     for (const MOX_TYPEFIELD& field : fields) {
         if ((flags & MOX_RECORD_OFFSETS) != 0) offset = field.offset;
         const int start = offset;
-        const std::string_view fieldName = CheckedName({field.name, strnlen(field.name, sizeof field.name)});
+        const platform::CodePageName fieldSpelt{{field.name, strnlen(field.name, sizeof field.name)}};
+        const std::string_view fieldName = CheckedName(fieldSpelt);
         RefuseOn(PlaceMember(*record, fieldName, HostStorageType(instance, field.type, permanent), offset));
         Require(offset <= record->size, Error::StorageTooLarge);
         if (taken.size() < static_cast<size_t>(offset)) taken.resize(static_cast<size_t>(offset));
@@ -59,7 +62,8 @@ TypeHandle RegisterRecordType(Instance& instance, const char* name, std::span<co
 
 void RegisterDialog(Instance& instance, const char* name, std::span<const MOX_DIALOGFIELD> fields, int16_t value) {
     BeginRegistration(instance);
-    auto dialog = std::make_unique<moxAppDialogSymbol>(instance, /*permanent=*/true, NewTypeName(instance, name));
+    const platform::CodePageName spelt{HostText(name)};
+    auto dialog = std::make_unique<moxAppDialogSymbol>(instance, /*permanent=*/true, NewTypeName(instance, spelt));
     dialog->type = {TypeCode::AppDialog, dialog->number()};
     dialog->scope = SymbolScope::Module;
     dialog->dialogValue = value;
@@ -67,7 +71,7 @@ void RegisterDialog(Instance& instance, const char* name, std::span<const MOX_DI
     int offset = 0;
     for (const MOX_DIALOGFIELD& field : fields) {
         const TypeHandle type = HostStorageType(instance, field.type, /*permanent=*/true);
-        RefuseOn(PlaceMember(*dialog, HostName(field.name), type, offset));
+        RefuseOn(PlaceMember(*dialog, CheckedName(platform::CodePageName{HostText(field.name)}), type, offset));
     }
     dialog->size = static_cast<uint16_t>(offset);
     InsertType(std::move(dialog));
@@ -103,7 +107,8 @@ void AddServiceRoutines(moxAdtProcSymbol& type, const MOX_ADTROUTINES& routines)
 
 void AddDataMember(moxAdtProcSymbol& type, const MOX_ADTMEMBER& given) {
     Instance& instance = type.owner();
-    const std::string_view name = HostName(given.name);
+    const platform::CodePageName spelt{HostText(given.name)};
+    const std::string_view name = CheckedName(spelt);
     if (type.FindMember(name) != nullptr) RefuseOn(FormatInstanceError(instance, Error::MemberRedefined, {name}));
     auto member = std::make_unique<moxAdtTypeSymbol>(instance, type.isPermanent(), name);
     member->kind = SymbolKind::RecordField;
@@ -114,7 +119,8 @@ void AddDataMember(moxAdtProcSymbol& type, const MOX_ADTMEMBER& given) {
 }
 
 void AddMethod(moxAdtProcSymbol& type, const MOX_ADTMETHOD& given, const char* library) {
-    const HostRoutine routine{given.flags, given.specification, given.count, given.types, library, given.ordinal};
+    const platform::CodePageName specification{HostText(given.specification)};
+    const HostRoutine routine{given.flags, specification, given.count, given.types, library, given.ordinal};
     NamedSignature signature = BuildHostSignature(type.owner(), routine, type.isPermanent(), type.type);
     moxSymbol* member = type.FindMember(signature.name);
     if (member == nullptr) {
@@ -127,8 +133,9 @@ TypeHandle RegisterDataType(Instance& instance, const char* name, int32_t applic
                             std::span<const MOX_ADTMEMBER> members, std::span<const MOX_ADTMETHOD> methods,
                             const MOX_ADTROUTINES& routines) {
     const bool permanent = BeginRegistration(instance);
-    Require(FindDeclared(instance.names.typesFor(permanent), HostName(name)) == nullptr, Error::TypeRedefined);
-    auto type = std::make_unique<moxAdtProcSymbol>(instance, permanent, name);
+    const platform::CodePageName spelt{HostText(name)};
+    Require(FindDeclared(instance.names.typesFor(permanent), CheckedName(spelt)) == nullptr, Error::TypeRedefined);
+    auto type = std::make_unique<moxAdtProcSymbol>(instance, permanent, spelt);
     type->type = {TypeCode::Adt, type->number()};
     type->size = kDataTypeSize;
     type->applicationValue = applicationValue;

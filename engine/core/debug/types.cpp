@@ -9,6 +9,7 @@
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
 #include "engine/core/modules/module.h"
+#include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 
 struct _TAGHMOXTYPEENUM : kx::Cursor<TypeInfo> {
@@ -146,8 +147,9 @@ MOXSTATUS MOXENDENUMTYPE(HMOXTYPEENUM cursor) noexcept {
 MOXSTATUS MOXFINDTYPE(HMOX handle, HMOXMODULE module, uint16_t origin, const char* name, int16_t* index) noexcept {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!name || !index) return Error::InvalidProcedureCall;
+        const platform::CodePageName spelt{name};
         for (const TypeInfo& type : TypeTable{instance, module, origin}.records()) {
-            if (!platform::SameName(type.name, name)) continue;
+            if (!platform::EqualsIgnoringCase(type.name, spelt)) continue;
             *index = type.index;
             return Error::None;
         }

@@ -8,6 +8,7 @@
 #include "engine/core/interpreter/object_modules.h"
 #include "engine/core/modules/module.h"
 #include "platform/memory/unaligned.h"
+#include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 
 struct _TAGHMOXVARENUM : kx::Cursor<VarInfo> {};
@@ -229,8 +230,9 @@ MOXSTATUS MOXGETVARINFOOBJECT(HMOXTHREAD handle, HMOXMODULE module, const char* 
 
         constexpr uint16_t kSearched = MOX_VAR_PARAMETER | MOX_VAR_LOCAL | MOX_VAR_MODULE | MOX_VAR_GLOBAL;
         const auto chosen = static_cast<uint16_t>((flags & kSearched) | MOX_VAR_HIDDEN);
+        const platform::CodePageName spelt{name};
         for (const VarInfo& variable : ListVariables(thread, {module, chosen, level, object})) {
-            if (!platform::SameName(variable.name, name)) continue;
+            if (!platform::EqualsIgnoringCase(variable.name, spelt)) continue;
             *info = variable;
             return Error::None;
         }

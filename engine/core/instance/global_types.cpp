@@ -8,7 +8,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/module.h"
 #include "engine/core/symbols/class_registry.h"
-#include "platform/text/utf8.h"
+#include "platform/text/code_page.h"
 
 namespace kx {
 namespace {
@@ -32,7 +32,7 @@ bool IsOfType(const VarEntry& member, uint16_t descriptor) {
 std::optional<uint16_t> GlobalTypes::findNamed(const TypeDescriptor& type) const {
     if (type.kind == TypeDescriptor::Kind::Array) return std::nullopt;
     for (size_t index = 0; index < descriptors_.size(); ++index) {
-        if (platform::SameName(descriptors_[index].name, type.name)) return static_cast<uint16_t>(index);
+        if (platform::EqualsIgnoringCase(descriptors_[index].name, type.name)) return static_cast<uint16_t>(index);
     }
     return std::nullopt;
 }

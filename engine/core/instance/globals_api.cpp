@@ -17,6 +17,7 @@
 #include "engine/core/values/text_routines.h"
 #include "engine/core/values/variant.h"
 #include "platform/memory/unaligned.h"
+#include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 
 namespace kx {
@@ -46,9 +47,9 @@ uint32_t SignatureOfHostConstant(TypeHandle type, const void* value, size_t size
     return SignatureOfConst(type.word, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
-GlobalVarEntry DeclarationOfHostGlobal(const char* name, TypeHandle type, uint16_t size) {
+GlobalVarEntry DeclarationOfHostGlobal(std::string name, TypeHandle type, uint16_t size) {
     GlobalVarEntry declaration;
-    declaration.name = name;
+    declaration.name = std::move(name);
     declaration.type = type;
     declaration.size = size;
     if (type.isObject()) declaration.flags = storage_flag::kObjectReference;
@@ -133,7 +134,7 @@ MOXSTATUS MOXCREATEGLOBALEX(HMOX handle, const char* name, MOXTYPE typeBits, con
         if (!name || !*name || !value) return Error::InvalidProcedureCall;
         const HostValue checked{type, value};
 
-        GlobalVarEntry declaration = DeclarationOfHostGlobal(name, type, *size);
+        GlobalVarEntry declaration = DeclarationOfHostGlobal(platform::NameInCodePage(name), type, *size);
         if (flags & MOX_GLOBAL_CONSTANT) {
             declaration.flags |= storage_flag::kConstant;
             declaration.signature = SignatureOfHostConstant(type, checked.get(), *size);
@@ -158,7 +159,7 @@ MOXSTATUS MOXGETGLOBAL(HMOX handle, const char* name, VarInfo* info, int16_t siz
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (size != sizeof(VarInfo)) return Error::BadVarInfoSize;
         if (!name || !info) return Error::InvalidProcedureCall;
-        const GlobalVariable* variable = instance.state<GlobalStore>().find(name);
+        const GlobalVariable* variable = instance.state<GlobalStore>().find(platform::CodePageName{name});
         if (!variable) return Error::UnknownGlobal;
 
         VarInfo described{};
@@ -174,10 +175,13 @@ MOXSTATUS MOXGETGLOBAL(HMOX handle, const char* name, VarInfo* info, int16_t siz
 MOXSTATUS MOXFREEGLOBAL(HMOX handle, const char* name) noexcept {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!name) return ToStatus(Error::InvalidProcedureCall);
-        const auto isThatOne = [&](const GlobalVarEntry& entry) { return platform::SameName(entry.name, name); };
+        const platform::CodePageName spelt{name};
+        const auto isThatOne = [&](const GlobalVarEntry& entry) {
+            return platform::EqualsIgnoringCase(entry.name, spelt);
+        };
         if (AnyModuleDeclares(instance, isThatOne)) return kStillDeclared;
         const CurrentInstanceScope current{instance};
-        return ToStatus(instance.state<GlobalStore>().free(name));
+        return ToStatus(instance.state<GlobalStore>().free(spelt));
     });
 }
 

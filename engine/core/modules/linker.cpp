@@ -9,7 +9,7 @@
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/symbols/name_resolution.h"
 #include "engine/core/values/traversal.h"
-#include "platform/text/utf8.h"
+#include "platform/text/code_page.h"
 
 namespace kx {
 namespace {
@@ -86,7 +86,7 @@ bool TypesMatch(const Instance& instance, const ModuleRecord& module, TypeHandle
     if (named == nullptr) return actual == module.mapType(stored);
     // Records and data types are not in the class list; the module has their names in its descriptors.
     return actual.word == stored.word && stored.number < module.types.size() &&
-           platform::SameName(named->name(), module.types[stored.number].name);
+           platform::EqualsIgnoringCase(named->name(), module.types[stored.number].name);
 }
 
 bool SignaturesMatch(const Instance& instance, const ModuleRecord& module, const ProcRecord& actual,

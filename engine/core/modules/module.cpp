@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/text/code_page.h"
-#include "platform/text/utf8.h"
 
 namespace kx {
 
@@ -14,7 +13,7 @@ TypeHandle ModuleRecord::mapType(TypeHandle type) const {
 
 std::optional<uint16_t> ModuleRecord::findProcedure(std::string_view procedureName) const {
     for (size_t i = 0; i < procedures.size(); ++i) {
-        if (platform::SameName(procedures[i].name, procedureName)) return static_cast<uint16_t>(i);
+        if (platform::EqualsIgnoringCase(procedures[i].name, procedureName)) return static_cast<uint16_t>(i);
     }
     return std::nullopt;
 }

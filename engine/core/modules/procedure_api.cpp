@@ -6,6 +6,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/module.h"
 #include "engine/core/values/text_routines.h"
+#include "platform/text/utf8.h"
 
 /// It lies in the instance's heap, so that one the host forgets goes with the instance.
 struct _TAGHMOXPROCENUM {
@@ -64,7 +65,8 @@ using namespace kx;
 
 MOXSTATUS MOXFINDPROC(HMOX instance, HMOXMODULE module, const char* name, int16_t* procedure) noexcept {
     return ExportOnModule(instance, module, Error::ModuleNotFound, [&](const ModuleRecord& found) {
-        const std::optional<uint16_t> index = name != nullptr ? found.findProcedure(name) : std::nullopt;
+        const std::optional<uint16_t> index =
+            name != nullptr ? found.findProcedure(platform::CodePageName{name}) : std::nullopt;
         if (!index) return Error::ProcedureNotFound;
         Result(procedure) = static_cast<int16_t>(*index);
         return Error::None;

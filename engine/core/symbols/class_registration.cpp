@@ -10,6 +10,7 @@
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/symbols/name_resolution.h"
 #include "engine/core/symbols/routine_types.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
@@ -58,7 +59,8 @@ Error CollectParameterNames(std::span<const HostParameterEntry> parameters, Name
     names = NameList{NameList::Duplicates::ReuseAndReport};
     for (const HostParameterEntry& parameter : parameters) {
         if (TypeHandle::fromBits(parameter.type).isHiddenParameter()) continue;
-        const std::string_view name = TextOrEmpty(parameter.name);
+        const platform::CodePageName spelt{TextOrEmpty(parameter.name)};
+        const std::string_view name = spelt;
         if (name.empty()) return names.empty() ? Error::None : Error::PartlyNamedParameters;
         const NameListStatus status = names.add(name).status;
         if (status != NameListStatus::Ok) return ToError(static_cast<int>(status));
@@ -102,7 +104,8 @@ public:
 
 private:
     Error registerOne(const HostMethodEntry& entry) {
-        const std::string_view name = TextOrEmpty(entry.name);
+        const platform::CodePageName spelt{TextOrEmpty(entry.name)};
+        const std::string_view name = spelt;
         if (const Error error = checkEntry(entry, name); Failed(error)) return error;
 
         ProcSpec spec{.convention = conventionOf(entry),
@@ -237,14 +240,15 @@ MOXTYPE MOXREGISTERCLASS(HMOX handle, const char* name, int32_t version, intptr_
     return ExportTypeOnInstance(handle, [&](Instance& instance) {
         if (!name || !*name) return FailureType(Error::InvalidProcedureCall);
         const bool permanent = BeginRegistration(instance) || (flags & MOX_CLASS_PERMANENT);
-        if (FindTypeSymbol(instance, name, Resolvers::Skip)) return FailureType(Error::TypeRedefined);
+        const platform::CodePageName spelt{name};
+        if (FindTypeSymbol(instance, spelt, Resolvers::Skip)) return FailureType(Error::TypeRedefined);
         moxClassSymbol* base = nullptr;
         if (const Error error = FindBaseClass(instance, baseCount, baseType, base); Failed(error)) {
             return FailureType(error);
         }
 
         moxClassSymbol& symbol =
-            instance.names.typesFor(permanent).insert(std::make_unique<moxClassSymbol>(instance, permanent, name));
+            instance.names.typesFor(permanent).insert(std::make_unique<moxClassSymbol>(instance, permanent, spelt));
         symbol.registrationFlags = flags | (permanent ? MOX_CLASS_PERMANENT : 0);
         symbol.version = version;
         symbol.applicationValue = applicationValue;

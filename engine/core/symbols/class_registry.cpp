@@ -3,6 +3,7 @@
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/name_resolution.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 
@@ -78,7 +79,8 @@ MOXTYPE MOXGETCLASS(HMOX instance, const char* name) noexcept {
 MOXTYPE MOXGETCLASSEX(HMOX handle, const char* name, uint16_t flags) noexcept {
     return ExportTypeOnInstance(handle, [&](Instance& instance) {
         const Resolvers resolvers = flags & MOX_GETCLASS_NO_RESOLVERS ? Resolvers::Skip : Resolvers::Ask;
-        const TypeHandle type = GetSymbolType(name ? FindTypeSymbol(instance, name, resolvers) : nullptr);
+        const TypeHandle type =
+            GetSymbolType(name ? FindTypeSymbol(instance, platform::CodePageName{name}, resolvers) : nullptr);
         return type.isClassObject() ? type : FailureType(Error::TypeNotInModule);
     });
 }

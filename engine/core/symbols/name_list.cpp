@@ -1,7 +1,7 @@
 // Name lists are short or only appended to, so a search walks them.
 #include "engine/core/symbols/name_list.h"
 
-#include "platform/text/utf8.h"
+#include "platform/text/code_page.h"
 
 namespace kx {
 
@@ -26,7 +26,7 @@ NameList::Added NameList::add(std::string_view name) {
 
 std::optional<uint16_t> NameList::find(std::string_view name) const {
     for (size_t index = 0; index < count(); ++index) {
-        if (platform::SameName(at(index), name)) return static_cast<uint16_t>(index);
+        if (platform::EqualsIgnoringCase(at(index), name)) return static_cast<uint16_t>(index);
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
@@ -183,7 +184,7 @@ MOXSTATUS MOXLOCATETYPE(HMOX handle, const char* name, MOXTYPE* type) noexcept {
     constexpr MOXSTATUS kNotFound = 1;
     if (!handle || !name || !type) return kNotFound;
     return kx::ExportOnInstance(handle, [&](kx::Instance& instance) -> MOXSTATUS {
-        const kx::moxSymbol* symbol = kx::FindTypeSymbol(instance, name);
+        const kx::moxSymbol* symbol = kx::FindTypeSymbol(instance, kx::platform::CodePageName{name});
         if (!symbol) return kNotFound;
         *type = symbol->type.bits();
         return 0;

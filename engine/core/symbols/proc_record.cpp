@@ -2,6 +2,7 @@
 #include "engine/core/symbols/proc_record.h"
 
 #include "engine/core/instance/instance.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
@@ -12,6 +13,12 @@ constexpr TypeHandle kHiddenObjectType = TypeHandle{TypeCode::Any}.with(TypeHand
 TypeHandle AsForeignParameter(TypeHandle type) {
     if (!type.isClassObject() || type.isByValue() || type.isArray()) return type;
     return TypeHandle{TypeCode::GenericObject, type.number}.with(type.word & ~TypeHandle::kCodeMask);
+}
+
+/// A script's procedure is named in the code page, where an alias or a host may give it in UTF-8; a library's entry
+/// is named as the library exports it. Out of line, so that the records of a script's own procedures pay nothing.
+[[gnu::noinline]] void SpellInCodePage(std::string& entryName) {
+    if (!platform::IsAscii(entryName)) entryName = platform::NameInCodePage(entryName);
 }
 
 void SetTarget(ProcRecord& record, const ProcSpec& spec) {
@@ -27,6 +34,7 @@ void SetTarget(ProcRecord& record, const ProcSpec& spec) {
             if (spec.libraryName.empty()) break;
             record.libraryName = spec.libraryName;
             record.entryName = spec.entryName;
+            if (spec.routineKind == RoutineKind::Script) SpellInCodePage(record.entryName);
             if (spec.entryName.empty()) record.ordinal = spec.ordinal;
             break;
         case RoutineKind::Reserved: break;

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "platform/text/code_page.h"
-#include "platform/text/utf8.h"
 
 namespace kx {
 namespace {
@@ -30,18 +29,11 @@ constexpr std::array<uint8_t, 256> kLowerCase = [] {
     return lower;
 }();
 
-struct NameHash {
-    uint16_t hash;
-    bool isAscii;
-};
-
 // One loop for each kind of hash, since the folding of case would otherwise be decided at every character.
 template <bool kExact>
-[[gnu::always_inline]] inline NameHash HashOf(std::string_view name) {
-    uint8_t allBytes = 0;
+uint16_t HashOf(std::string_view name) {
     const auto byteAt = [&](size_t position) {
         const auto byte = static_cast<uint8_t>(name[position]);
-        allBytes |= byte;
         return kExact ? byte : kLowerCase[byte];
     };
 
@@ -51,22 +43,14 @@ template <bool kExact>
         hash = static_cast<uint16_t>((hash << shift) + hash) ^ byteAt(position);
         shift = shift == 1 ? 8 : shift - 1;
     }
-    return {hash, allBytes < 0x80};
-}
-
-/// A name is hashed as the code page spells it, so that one given in UTF-8 finds the same symbol (SameName).
-[[gnu::noinline]] uint16_t HashBeyondAscii(std::string_view name) {
-    const std::string spelt = platform::NameInCodePage(name);
-    return HashOf<false>(std::string_view{spelt}.substr(0, kHashedLength)).hash;
+    return hash;
 }
 
 }  // namespace
 
 uint16_t SymbolNameHash(std::string_view name, bool exact) {
     if (name.empty()) return 0;
-    if (exact) return HashOf<true>(name).hash;
-    const NameHash hashed = HashOf<false>(name.substr(0, kHashedLength));
-    return hashed.isAscii ? hashed.hash : HashBeyondAscii(name);
+    return exact ? HashOf<true>(name) : HashOf<false>(name.substr(0, kHashedLength));
 }
 
 size_t NextPrime(size_t n) {
@@ -78,23 +62,7 @@ size_t NextPrime(size_t n) {
 moxSymbol* moxSymbolTable::findHashed(std::string_view name, uint16_t hash) const {
     if (empty() || name.empty()) return nullptr;
     for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
-        if (symbol->hash_ != hash) continue;
-        if (platform::EqualsIgnoringCase(symbol->name_, name)) return symbol;
-        return findSpeltOtherwise(name, hash);
-    }
-    return nullptr;
-}
-
-/// The rest of a look-up that met another name of the same hash: a later symbol may still have the name, and a name
-/// that a host gave in UTF-8 is found by its spelling in the code page, and the other way round. Out of line, since
-/// nearly every look-up finds its symbol or no symbol of the same hash.
-moxSymbol* moxSymbolTable::findSpeltOtherwise(std::string_view name, uint16_t hash) const {
-    for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
         if (symbol->hash_ == hash && platform::EqualsIgnoringCase(symbol->name_, name)) return symbol;
-    }
-    if (exactHash_) return nullptr;
-    for (moxSymbol* symbol = buckets_[hash % buckets_.size()]; symbol; symbol = symbol->nextInBucket_) {
-        if (symbol->hash_ == hash && platform::SameNameBeyondAscii(symbol->name_, name)) return symbol;
     }
     return nullptr;
 }

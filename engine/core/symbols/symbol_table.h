@@ -70,7 +70,6 @@ public:
 private:
     void link(std::unique_ptr<moxSymbol> symbol);
     void appendToBucket(moxSymbol& symbol);
-    [[gnu::noinline]] moxSymbol* findSpeltOtherwise(std::string_view name, uint16_t hash) const;
 
     std::vector<moxSymbol*> buckets_;
     moxSymbol* first_ = nullptr;

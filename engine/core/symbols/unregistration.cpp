@@ -6,6 +6,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/symbols/name_resolution.h"
+#include "platform/text/utf8.h"
 
 using namespace kx;
 
@@ -15,7 +16,7 @@ MOXSTATUS UnregisterName(HMOX handle, moxSymbolTable NameTables::*tableOf, const
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (instance.compile) return Error::CompileInProgress;
         moxSymbolTable& table = instance.names.*tableOf;
-        moxSymbol* symbol = name ? FindDeclared(table, name) : nullptr;
+        moxSymbol* symbol = name ? FindDeclared(table, platform::CodePageName{name}) : nullptr;
         if (!symbol) return whenUnknown;
         symbol->Unregister(table);
         return Error::None;
@@ -48,7 +49,7 @@ MOXSTATUS MOXUNREGISTERMETHOD(HMOX handle, uint16_t typeWord, uint16_t classNumb
         if (instance.compile) return Error::CompileInProgress;
         moxClassSymbol* symbol = ClassOfType(instance, {typeWord, classNumber});
         if (!symbol) return Error::NonClassType;
-        moxSymbol* member = symbol->FindMember(name ? name : "");
+        moxSymbol* member = symbol->FindMember(platform::CodePageName{name ? name : ""});
         if (!member) {
             FormatInstanceError(instance, Error::NotAMember, {name, symbol->name()});
             return Error::NotAMember;

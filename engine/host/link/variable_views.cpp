@@ -10,6 +10,7 @@
 #include "engine/core/modules/module.h"
 #include "engine/core/values/string_descriptor.h"
 #include "platform/memory/unaligned.h"
+#include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 
 namespace kx::host {
@@ -95,8 +96,9 @@ public:
     }
 
     std::optional<Place> follow(const VariablePath& path) const {
+        const platform::CodePageName name{path.name};
         const auto variable = std::find_if(variables_.begin(), variables_.end(), [&](const VarInfo& each) {
-            return each.kind == path.scope && platform::SameName(each.name, path.name);
+            return each.kind == path.scope && platform::EqualsIgnoringCase(each.name, name);
         });
         if (variable == variables_.end()) return std::nullopt;
         Place place = placeOf(*variable);
