@@ -493,9 +493,11 @@ private:
         // As the interpreter numbers what it copies: a Variant, a fixed-length String, a String, and 2, 4 or 8 bytes.
         constexpr int kFixedString = 1;
         constexpr std::array<uint8_t, 6> kWidths = {16, 0, 8, 2, 4, 8};
-        const bool isFixed = levels == 0 && kind == kFixedString;
-        const size_t width = levels > 0 ? kDescriptorSlotSize : kind >= 0 && kind < 6 ? kWidths[kind] : 0;
-        if (width == 0 && !isFixed) return;
+        const bool copiesFixed = kind == kFixedString;
+        const size_t copied = kind >= 0 && kind < 6 ? kWidths[kind] : 0;
+        if (copied == 0 && !copiesFixed) return;
+        const bool isFixed = levels == 0 && copiesFixed;
+        const size_t width = levels > 0 ? kDescriptorSlotSize : copied;
 
         const size_t beforeOffset = previousInstruction(offset);
         const uint8_t* const before = &code[beforeOffset];
@@ -531,10 +533,53 @@ private:
                 }
                 break;
             }
+            // A by-reference parameter, whose type says what its address leads to.
+            case PUSH_ADDR_B:
+            case PUSH_ADDR_W:
+                if (const std::optional<TypeHandle> type = parameterType(base); type && levels == 0) {
+                    fits = fitsValue(*type, member, copied, copiesFixed, length);
+                }
+                break;
             default: break;
         }
+        // The element of one level of subscripts is found at the offset pushed before its index, and what lies there
+        // is known where the array is a variable.
+        if (fits && levels == 1) fits = fitsElement(code, beforeOffset, copied, copiesFixed, length);
         place_.codeOffset = static_cast<int>(offset);
         require(fits, "a copy back writes outside the variable it names");
+    }
+
+    /// Whether a copy of `width` bytes, or a fixed-length one of `length`, fits at `at` inside a value of the type.
+    /// Types whose values the tables do not lay out are taken as they are.
+    bool fitsValue(TypeHandle type, int at, size_t width, bool isFixed, size_t length) const {
+        if (type.isArray()) return at == 0 && width == kDescriptorSlotSize && !isFixed;
+        if (isFixed) return at >= 0 && fixedRoom(type, static_cast<size_t>(at)) >= length;
+        if (type.isRecord()) return recordAllows(type.number, at, ReachBit(width));
+        const int size = valueSize(type, module_.types.size());
+        return size == 0 || (at == 0 && width <= static_cast<size_t>(size));
+    }
+
+    /// Whether the element copy fits the element that the array at `base` holds, when its index and the offset in it
+    /// were pushed just before.
+    bool fitsElement(Code code, size_t base, size_t width, bool isFixed, size_t length) {
+        const std::optional<TypeHandle> array = arrayAt(code, base);
+        if (!array || !comesOnlyFromBefore(base)) return true;
+        const size_t index = previousInstruction(base);
+        if (index == 0 || !comesOnlyFromBefore(index)) return true;
+        const size_t pushed = previousInstruction(index);
+        const std::optional<int> at = IntegerPushedAt(code, pushed);
+        if (!at) return true;
+        return fitsValue(module_.types[array->number].elementType, *at, width, isFixed, length);
+    }
+
+    /// The constant that the instruction at `offset` pushes, if it pushes one.
+    static std::optional<int> IntegerPushedAt(Code code, size_t offset) {
+        const Op op = OpcodeAt(code, offset);
+        const auto number = static_cast<int>(op);
+        if (number >= static_cast<int>(Op::PUSHI_0) && number <= static_cast<int>(SmallIntegerOp(kLargestSmallInteger)))
+            return number - static_cast<int>(Op::PUSHI_0);
+        if (op == Op::PUSHI2) return ReadOperand(&code[offset], InfoOf(op).operands[0]);
+        return std::nullopt;
     }
 
     /// Where the instruction before the one at `offset` begins; the walk has passed both.
