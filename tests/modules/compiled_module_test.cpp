@@ -349,6 +349,50 @@ End Sub
     EXPECT_EQ(copies, 7);
 }
 
+/// Each store below fills the fixed-length String that it writes into: of a variable, a member of a parameter, or an
+/// element of an array of the module's or the procedure's, with or without a lock between the address and the store.
+/// Made longer, each overruns it, and the loader refuses it.
+TEST_F(CompiledModule, RefusesEveryFixedLengthStoreMadeLongerThanItsString) {
+    ModuleContents module = compiled(R"(Type Fixed
+    n As Integer
+    text As String * 6
+End Type
+Dim m(3) As Fixed, ms(2) As String * 6, mt As String * 6
+Sub ByRec(r As Fixed)
+    r.text = "abc"
+End Sub
+Sub Main
+    Dim a(3) As Fixed, f As Fixed, s(2) As String * 6, t As String * 6, i As Integer
+    a(1).text = "x"
+    s(1) = "x"
+    f.text = "x"
+    t = "x"
+    m(1).text = "x"
+    ms(i) = "x"
+    mt = "x"
+    a(i).text = "y"
+    ByRec f
+End Sub
+)");
+    int stores = 0;
+    for (ProcTableEntry& procedure : module.procedures) {
+        ForEachOpcode(procedure.code, [&](Op op, size_t offset) {
+            if (op != Op::STORE_FIXED_W) return;
+            ++stores;
+            uint8_t* const length = &procedure.code[offset] + InfoOf(op).operands[0].position;
+            const uint16_t old = Load<uint16_t>(length);
+            for (const int by : {1, 100, 0xFFF0}) {
+                SCOPED_TRACE("the store at " + std::to_string(offset) + " made longer by " + std::to_string(by));
+                Store<uint16_t>(length, static_cast<uint16_t>(old + by));
+                EXPECT_THAT(VerifyModule(module).value_or(ModuleFault{}).what,
+                            HasSubstr("a fixed-length store is longer than its destination"));
+            }
+            Store<uint16_t>(length, old);
+        });
+    }
+    EXPECT_EQ(stores, 9);
+}
+
 TEST_F(CompiledModule, IsListedBesideItsSourceAndUnloaded) {
     const std::string line = "Dim n%: n = 40 ' the answer, nearly";
     compiled(InMain(line));

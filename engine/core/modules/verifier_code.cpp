@@ -404,8 +404,14 @@ private:
     /// store is refused, as one between a builtin and its context is.
     [[gnu::noinline]] void checkFixedStore(Code code, size_t offset) {
         if (!comesOnlyFromBefore(offset)) return;
+        // A store into a module's variable or a parameter has the lock of that variable between it and the address,
+        // which leaves the stack as it is.
+        size_t address = previousInstruction(offset);
+        while (IsVariableLock(OpcodeAt(code, address)) && address != 0 && comesOnlyFromBefore(address)) {
+            address = previousInstruction(address);
+        }
         // ENTER at 0 comes before a store of an address that it did not push, and so does anything else below.
-        const uint8_t* const before = &code[previousInstruction(offset)];
+        const uint8_t* const before = &code[address];
         const Op op = static_cast<Op>(Load<uint16_t>(before));
         const auto operand = [&](size_t index) { return ReadOperand(before, InfoOf(op).operands[index]); };
         const size_t length = Load<uint16_t>(&code[offset + kOpcodeSize]);
@@ -598,6 +604,11 @@ private:
     static constexpr bool IsIndex(Op op) {
         return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
                op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
+    }
+
+    /// The locks that take nothing from the stack.
+    static constexpr bool IsVariableLock(Op op) {
+        return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM;
     }
 
     static constexpr bool IsLock(Op op) {
