@@ -282,8 +282,8 @@ TEST_F(CompiledModule, KeepsTheOldFileWhenTheDiskFillsUp) {
 }
 
 /// Each copy back below fills the fixed-length String that it writes into, whether its address comes from a variable,
-/// a parameter passed by reference, or an element of an array of the module's or the procedure's. Moved on inside
-/// that String, or made longer, each overruns it, and the loader refuses it.
+/// a parameter passed by reference, or an element of an array of the module's, the procedure's or a parameter's. Moved
+/// on inside that String, or made longer, each overruns it, and the loader refuses it.
 TEST_F(CompiledModule, RefusesEveryCopyBackMovedOrLengthenedPastWhatItWritesInto) {
     ModuleContents module = compiled(R"(Type Fixed
     n As Integer
@@ -292,8 +292,9 @@ End Type
 Dim m(3) As Fixed, ms(2) As String * 6
 Sub Take(s As String)
 End Sub
-Sub ByRec(r As Fixed)
+Sub ByRec(r As Fixed, q() As Fixed)
     Take r.text
+    Take q(1).text
 End Sub
 Sub Main
     Dim a(3) As Fixed, f As Fixed, s(2) As String * 6, t As String * 6
@@ -303,7 +304,7 @@ Sub Main
     Take t
     Take m(1).text
     Take ms(1)
-    ByRec f
+    ByRec f, a
 End Sub
 )");
     constexpr int kLongestMove = 5;  // the String is 6 long
@@ -346,11 +347,12 @@ End Sub
             for (const int by : {1, 2, 100, 0xFFF0}) change(length, by);
         }
     }
-    EXPECT_EQ(copies, 7);
+    EXPECT_EQ(copies, 8);
 }
 
 /// Each store below fills the fixed-length String that it writes into: of a variable, a member of a parameter, or an
-/// element of an array of the module's or the procedure's, with or without a lock between the address and the store.
+/// element of an array of the module's, the procedure's or a parameter's, with or without a lock between the address
+/// and the store.
 /// Made longer, each overruns it, and the loader refuses it.
 TEST_F(CompiledModule, RefusesEveryFixedLengthStoreMadeLongerThanItsString) {
     ModuleContents module = compiled(R"(Type Fixed
@@ -358,8 +360,9 @@ TEST_F(CompiledModule, RefusesEveryFixedLengthStoreMadeLongerThanItsString) {
     text As String * 6
 End Type
 Dim m(3) As Fixed, ms(2) As String * 6, mt As String * 6
-Sub ByRec(r As Fixed)
+Sub ByRec(r As Fixed, q() As Fixed)
     r.text = "abc"
+    q(1).text = "abc"
 End Sub
 Sub Main
     Dim a(3) As Fixed, f As Fixed, s(2) As String * 6, t As String * 6, i As Integer
@@ -371,7 +374,7 @@ Sub Main
     ms(i) = "x"
     mt = "x"
     a(i).text = "y"
-    ByRec f
+    ByRec f, a
 End Sub
 )");
     int stores = 0;
@@ -390,7 +393,7 @@ End Sub
             Store<uint16_t>(length, old);
         });
     }
-    EXPECT_EQ(stores, 9);
+    EXPECT_EQ(stores, 10);
 }
 
 TEST_F(CompiledModule, IsListedBesideItsSourceAndUnloaded) {

@@ -453,14 +453,15 @@ private:
     /// type says; `length` where nothing is known.
     size_t roomInElement(Code code, size_t index, int member, size_t length) {
         if (!IsIndex(OpcodeAt(code, index)) || !comesOnlyFromBefore(index)) return length;
-        const std::optional<TypeHandle> array = arrayAt(code, previousInstruction(index));
-        if (!array) return length;
+        const std::optional<TypeHandle> element = elementTypeAt(code, previousInstruction(index));
+        if (!element) return length;
         if (member < 0) return 0;
-        return fixedRoom(module_.types[array->number].elementType, static_cast<size_t>(member));
+        return fixedRoom(*element, static_cast<size_t>(member));
     }
 
-    /// The type of the array variable whose descriptor the instruction at `offset` pushes the address of, if it is one.
-    std::optional<TypeHandle> arrayAt(Code code, size_t offset) const {
+    /// The element type of the array variable whose descriptor the instruction at `offset` pushes the address of, if
+    /// it is one.
+    std::optional<TypeHandle> elementTypeAt(Code code, size_t offset) const {
         const Op op = OpcodeAt(code, offset);
         const int at = ReadOperand(&code[offset], InfoOf(op).operands[0]);
         const auto slotType = [&](const std::vector<Slot>& slots) {
@@ -478,11 +479,18 @@ private:
             case PUSHA_GLOBAL_W:
                 if (static_cast<size_t>(at) < module_.globals.size()) type = module_.globals[at].type;
                 break;
+            // An array passed as a parameter has no descriptor of its own: its number is its element type's.
+            case PUSH_ADDR_B:
+            case PUSH_ADDR_W:
+                if (const std::optional<TypeHandle> parameter = parameterType(at); parameter && parameter->isArray()) {
+                    return parameter->element();
+                }
+                return std::nullopt;
             default: break;
         }
         // The tables have checked that the number of an array variable names its descriptor.
         if (!type.isArray()) return std::nullopt;
-        return type;
+        return module_.types[type.number].elementType;
     }
 
     /// A copy back writes the argument into the variable whose address is on top of the stack, at the member offset;
@@ -542,8 +550,9 @@ private:
             // A by-reference parameter, whose type says what its address leads to.
             case PUSH_ADDR_B:
             case PUSH_ADDR_W:
-                if (const std::optional<TypeHandle> type = parameterType(base); type && levels == 0) {
-                    fits = fitsValue(*type, member, copied, copiesFixed, length);
+                if (const std::optional<TypeHandle> type = parameterType(base)) {
+                    fits = levels == 0 ? fitsValue(*type, member, copied, copiesFixed, length)
+                                       : !type->isArray() || member == 0;
                 }
                 break;
             default: break;
@@ -568,14 +577,14 @@ private:
     /// Whether the element copy fits the element that the array at `base` holds, when its index and the offset in it
     /// were pushed just before.
     bool fitsElement(Code code, size_t base, size_t width, bool isFixed, size_t length) {
-        const std::optional<TypeHandle> array = arrayAt(code, base);
-        if (!array || !comesOnlyFromBefore(base)) return true;
+        const std::optional<TypeHandle> element = elementTypeAt(code, base);
+        if (!element || !comesOnlyFromBefore(base)) return true;
         const size_t index = previousInstruction(base);
         if (index == 0 || !comesOnlyFromBefore(index)) return true;
         const size_t pushed = previousInstruction(index);
         const std::optional<int> at = IntegerPushedAt(code, pushed);
         if (!at) return true;
-        return fitsValue(module_.types[array->number].elementType, *at, width, isFixed, length);
+        return fitsValue(*element, *at, width, isFixed, length);
     }
 
     /// The constant that the instruction at `offset` pushes, if it pushes one.
