@@ -43,12 +43,12 @@ int16_t Zero() {
 /// The ways to register a routine: a procedure, a global or a class's member by a method table, a member in the
 /// table that registers its class, a data type's method.
 enum class Way { Procedure, GlobalMethod, ClassMember, ClassTable, DataTypeMethod };
-/// Where the type stands: the result, a parameter, or the parameter that takes the result.
-enum class Place { Result, Parameter, ResultParameter };
+/// Where the type stands: the result, a parameter, the parameter that takes the result, or a put's value.
+enum class Place { Result, Parameter, ResultParameter, PutValue };
 
 constexpr const char* kWayNames[] = {"MOXREGISTERDLLPROC", "MOXREGISTERMETHOD", "MOXREGISTERMETHOD of a class",
                                      "MOXREGISTERCLASS", "MOXREGISTERADT"};
-constexpr const char* kPlaceNames[] = {"result", "parameter", "result parameter"};
+constexpr const char* kPlaceNames[] = {"result", "parameter", "result parameter", "put's value"};
 
 class RoutineTypes : public EngineTest {
 protected:
@@ -73,7 +73,9 @@ protected:
     int add(Way way, Place place, MOXTYPE type) {
         const bool isResult = place == Place::Result;
         const MOXTYPE resultType = isResult ? type : place == Place::ResultParameter ? kLong : kNone;
-        const MOXTYPE parameterType = place == Place::ResultParameter ? type | MOX_TYPE_RESULT_PARAMETER : type;
+        const MOXTYPE parameterType = place == Place::ResultParameter ? type | MOX_TYPE_RESULT_PARAMETER
+                                      : place == Place::PutValue      ? type | MOX_TYPE_PUT_VALUE
+                                                                      : type;
         if (way == Way::Procedure) {
             const MOXTYPE types[] = {resultType, parameterType};
             return Code(MOXREGISTERDLLPROCEX(instance(), 0, "R", isResult ? 0 : 1, types, "l", 1));
@@ -87,7 +89,7 @@ protected:
         const HostParameterEntry parameter{nullptr, parameterType, {}};
         HostMethodEntry entry{};
         entry.name = "R";
-        entry.invokeKind = MOX_INVOKE_METHOD;
+        entry.invokeKind = place == Place::PutValue ? MOX_INVOKE_PUT : MOX_INVOKE_METHOD;
         entry.routineKind = MOX_ROUTINE_ADDRESS;
         entry.routine = reinterpret_cast<MOXPROC>(Zero);
         entry.resultType = resultType;
@@ -122,12 +124,17 @@ protected:
         const bool isMember = way != Way::Procedure && way != Way::GlobalMethod;
         const std::string ownerName = way == Way::ClassMember ? "Sheet" : owner_;
         const std::string owner = isMember ? "Dim o As " + ownerName + "\n" : "", callee = isMember ? "o.R" : "R";
-        if (place != Place::Parameter) return {InMain(owner + "Dim v\nv = " + callee + "()")};
-        std::vector<std::string> scripts{InMain(owner + "Dim v\n" + callee + " v"), InMain(owner + callee)};
+        const bool isPut = place == Place::PutValue;
+        if (place != Place::Parameter && !isPut) return {InMain(owner + "Dim v\nv = " + callee + "()")};
+        const auto call = [&](const std::string& argument) {
+            return isPut ? callee + " = " + argument : callee + " " + argument;
+        };
+        std::vector<std::string> scripts{InMain(owner + "Dim v\n" + call("v"))};
+        if (!isPut) scripts.push_back(InMain(owner + callee));
         for (const auto& [name, named] : named_) {
             if (MOX_TYPE_NUMBER(named) != MOX_TYPE_NUMBER(type)) continue;
             const std::string array = (type & (MOX_TYPE_ARRAY | MOX_TYPE_DYNAMIC_ARRAY)) != 0 ? "()" : "";
-            scripts.push_back(InMain(owner + "Dim x" + array + " As " + name + "\n" + callee + " x"));
+            scripts.push_back(InMain(owner + "Dim x" + array + " As " + name + "\n" + call("x")));
         }
         return scripts;
     }
@@ -150,6 +157,7 @@ protected:
 
 TEST_F(RoutineTypes, WhatRegistersCompilesAndLoads) {
     int compiled = 0;
+    std::array<int, 4> compiledIn{};             // by place
     std::map<std::array<int, 3>, int> failures;  // by way, place and status of MOXLOAD
     // Registration takes the type or refuses it as no type; what it takes, every script that compiles can load.
     const auto check = [&](Way way, Place place, MOXTYPE type) {
@@ -162,6 +170,7 @@ TEST_F(RoutineTypes, WhatRegistersCompilesAndLoads) {
         for (const std::string& script : calls(way, place, type)) {
             if (compile(script).status != 0) continue;
             ++compiled;
+            ++compiledIn[static_cast<int>(place)];
             HMOXMODULE module = 0;
             const int loaded = Code(MOXLOAD(instance(), kModuleFile, &module));
             if (loaded == 0) MOXUNLOAD(instance(), module);
@@ -178,8 +187,10 @@ TEST_F(RoutineTypes, WhatRegistersCompilesAndLoads) {
     };
     std::map<std::pair<Way, Place>, std::vector<MOXTYPE>> taken;
     for (const Way way : {Way::Procedure, Way::GlobalMethod, Way::ClassMember}) {
-        for (const Place place : {Place::Result, Place::Parameter, Place::ResultParameter}) {
+        for (const Place place : {Place::Result, Place::Parameter, Place::ResultParameter, Place::PutValue}) {
             if (way == Way::Procedure && place == Place::ResultParameter) continue;
+            // A global procedure is a method, never a put.
+            if (way != Way::ClassMember && place == Place::PutValue) continue;
             for (const uint16_t number : numbers_) {
                 for (uint32_t word = 0; word <= 0xFFFF; ++word) {
                     const MOXTYPE type = word | uint32_t{number} << 16;
@@ -192,7 +203,7 @@ TEST_F(RoutineTypes, WhatRegistersCompilesAndLoads) {
     // they get the types that the same members take by the other ways, and must take them all.
     for (const auto& [way, like] :
          {std::pair{Way::ClassTable, Way::ClassMember}, {Way::DataTypeMethod, Way::Procedure}}) {
-        for (const Place place : {Place::Result, Place::Parameter, Place::ResultParameter}) {
+        for (const Place place : {Place::Result, Place::Parameter, Place::ResultParameter, Place::PutValue}) {
             for (const MOXTYPE type : taken[{like, place}]) {
                 EXPECT_TRUE(check(way, place, type)) << kWayNames[static_cast<int>(way)] << std::hex << " 0x" << type;
             }
@@ -204,6 +215,7 @@ TEST_F(RoutineTypes, WhatRegistersCompilesAndLoads) {
     }
     // Each way takes what a value may be in each place, and what it takes is called.
     EXPECT_GT(compiled, 1000);
+    for (size_t place = 0; place < compiledIn.size(); ++place) EXPECT_GT(compiledIn[place], 0) << kPlaceNames[place];
 }
 
 /// What the sweep measures, for the types that showed it: each refused at registration, not by the loader or a crash.

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
+#include "engine/core/modules/instruction.h"
 #include "engine/core/modules/module_decoder.h"
 #include "engine/core/modules/verifier.h"
 #include "tests/support/engine_fixture.h"
@@ -277,6 +279,121 @@ TEST_F(CompiledModule, KeepsTheOldFileWhenTheDiskFillsUp) {
     };
     EXPECT_EXIT(compileWithoutRoom(), testing::ExitedWithCode(0), "");
     EXPECT_EQ(folder.read(kModuleFile), old);
+}
+
+/// Each copy back below fills the fixed-length String that it writes into, whether its address comes from a variable,
+/// a parameter passed by reference, or an element of an array of the module's, the procedure's or a parameter's. Moved
+/// on inside that String, or made longer, each overruns it, and the loader refuses it.
+TEST_F(CompiledModule, RefusesEveryCopyBackMovedOrLengthenedPastWhatItWritesInto) {
+    ModuleContents module = compiled(R"(Type Fixed
+    n As Integer
+    text As String * 6
+End Type
+Dim m(3) As Fixed, ms(2) As String * 6
+Sub Take(s As String)
+End Sub
+Sub ByRec(r As Fixed, q() As Fixed)
+    Take r.text
+    Take q(1).text
+End Sub
+Sub Main
+    Dim a(3) As Fixed, f As Fixed, s(2) As String * 6, t As String * 6
+    Take a(1).text
+    Take s(1)
+    Take f.text
+    Take t
+    Take m(1).text
+    Take ms(1)
+    ByRec f, a
+End Sub
+)");
+    constexpr int kLongestMove = 5;  // the String is 6 long
+    int copies = 0;
+    for (ProcTableEntry& procedure : module.procedures) {
+        std::vector<size_t> starts;
+        ForEachOpcode(procedure.code, [&](Op, size_t offset) { starts.push_back(offset); });
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const Op op = OpcodeAt(procedure.code, starts[i]);
+            if (op != Op::OP_COPYBK_W) continue;
+            ++copies;
+            uint8_t* const copy = &procedure.code[starts[i]];
+            const OpcodeInfo& info = InfoOf(op);
+            const int levels = ReadOperand(copy, info.operands[0]);
+            ASSERT_LE(levels, 1);
+            ASSERT_GE(i, 3u);
+            // Without subscripts the copy names its offset; with them, the element's was pushed before its index.
+            uint8_t* const moved = levels == 0 ? copy + info.operands[2].position : &procedure.code[starts[i - 3]];
+            uint8_t* const length = copy + info.operands[3].position;
+            const auto change = [&](uint8_t* at, int by) {
+                const uint16_t old = Load<uint16_t>(at);
+                const bool isOpcode = at == &procedure.code[starts[i - 3]] && levels == 1;
+                Store<uint16_t>(at, static_cast<uint16_t>(old + by));
+                SCOPED_TRACE(std::string{OpcodeName(op)} + " at " + std::to_string(starts[i]) + " with " +
+                             (isOpcode       ? "the element's offset"
+                              : at == length ? "its length"
+                                             : "its offset") +
+                             " changed by " + std::to_string(by));
+                EXPECT_THAT(VerifyModule(module).value_or(ModuleFault{}).what,
+                            HasSubstr("a copy back writes outside the variable it names"));
+                Store<uint16_t>(at, old);
+            };
+            ASSERT_EQ(VerifyModule(module).value_or(ModuleFault{}).what, "");
+            if (levels == 1) {
+                const int pushed =
+                    static_cast<int>(OpcodeAt(procedure.code, starts[i - 3])) - static_cast<int>(Op::PUSHI_0);
+                ASSERT_TRUE(pushed >= 0 && pushed + kLongestMove <= kLargestSmallInteger) << pushed;
+            }
+            for (int by = 1; by <= kLongestMove; ++by) change(moved, by);
+            for (const int by : {1, 2, 100, 0xFFF0}) change(length, by);
+        }
+    }
+    EXPECT_EQ(copies, 8);
+}
+
+/// Each store below fills the fixed-length String that it writes into: of a variable, a member of a parameter, or an
+/// element of an array of the module's, the procedure's or a parameter's, with or without a lock between the address
+/// and the store.
+/// Made longer, each overruns it, and the loader refuses it.
+TEST_F(CompiledModule, RefusesEveryFixedLengthStoreMadeLongerThanItsString) {
+    ModuleContents module = compiled(R"(Type Fixed
+    n As Integer
+    text As String * 6
+End Type
+Dim m(3) As Fixed, ms(2) As String * 6, mt As String * 6
+Sub ByRec(r As Fixed, q() As Fixed)
+    r.text = "abc"
+    q(1).text = "abc"
+End Sub
+Sub Main
+    Dim a(3) As Fixed, f As Fixed, s(2) As String * 6, t As String * 6, i As Integer
+    a(1).text = "x"
+    s(1) = "x"
+    f.text = "x"
+    t = "x"
+    m(1).text = "x"
+    ms(i) = "x"
+    mt = "x"
+    a(i).text = "y"
+    ByRec f, a
+End Sub
+)");
+    int stores = 0;
+    for (ProcTableEntry& procedure : module.procedures) {
+        ForEachOpcode(procedure.code, [&](Op op, size_t offset) {
+            if (op != Op::STORE_FIXED_W) return;
+            ++stores;
+            uint8_t* const length = &procedure.code[offset] + InfoOf(op).operands[0].position;
+            const uint16_t old = Load<uint16_t>(length);
+            for (const int by : {1, 100, 0xFFF0}) {
+                SCOPED_TRACE("the store at " + std::to_string(offset) + " made longer by " + std::to_string(by));
+                Store<uint16_t>(length, static_cast<uint16_t>(old + by));
+                EXPECT_THAT(VerifyModule(module).value_or(ModuleFault{}).what,
+                            HasSubstr("a fixed-length store is longer than its destination"));
+            }
+            Store<uint16_t>(length, old);
+        });
+    }
+    EXPECT_EQ(stores, 10);
 }
 
 TEST_F(CompiledModule, IsListedBesideItsSourceAndUnloaded) {

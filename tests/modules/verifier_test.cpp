@@ -436,9 +436,11 @@ TEST(Verifier, KeepsElementStoresAndCopiesBackToWhatTheTablesSayIsThere) {
     using Kind = TypeDescriptor::Kind;
     constexpr uint16_t kFixedRecord = 3, kFixedRecords = 4, kFixedStrings = 5;
     // Locals: records of an Integer and a String * 6, in an array at descriptor 0, Strings * 5 in one at 8, a record
-    // of the sample's kind at 64 and a String * 6 at 80. Global 0 is an Integer.
+    // of the sample's kind at 64 and a String * 6 at 80. Global 0 is an Integer. The parameter at -56 is one of those
+    // records, by reference.
     const auto access = [&](const std::function<void(ProcedureAssembler&)>& write) {
         ModuleContents module = WithBody([&](ProcedureAssembler& body) {
+            body.entry.prototype.parameterTypes[1] = {TypeCode::Record, kFixedRecord};
             body.local("a", TypeHandle{TypeCode::Record, kFixedRecords}.with(TypeHandle::kArray), 0,
                        storage_flag::kArray);
             body.local("s", TypeHandle{TypeCode::FixedString, kFixedStrings}.with(TypeHandle::kArray), 8,
@@ -461,10 +463,11 @@ TEST(Verifier, KeepsElementStoresAndCopiesBackToWhatTheTablesSayIsThere) {
             body.op(Op::STORE_FIXED_W, length);
         });
     };
-    const auto copyBack = [&](Op push, int base, int levels, int kind, int member, int length) {
+    // With levels of subscripts, each pushes the offset in its element and then the index, as the compiler does.
+    const auto copyBack = [&](Op push, int base, int levels, int kind, int member, int length, int inElement = 2) {
         return access([&](ProcedureAssembler& body) {
             body.op(Op::PUSHA_LOC_W, 0);
-            for (int level = 0; level < levels; ++level) body.op(Op::PUSHI_1).op(Op::PUSHI_1);
+            for (int level = 0; level < levels; ++level) body.op(Op::PUSHI2, inElement).op(Op::PUSHI_1);
             body.op(push, base).op(Op::OP_COPYBK_W, levels, kind, member, length);
         });
     };
@@ -500,6 +503,28 @@ TEST(Verifier, KeepsElementStoresAndCopiesBackToWhatTheTablesSayIsThere) {
         {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 0, kFixed, 0, 6), "outside the variable"},
         {copyBack(Op::PUSHA_GLOBAL_W, 0, 0, kLong, 0, 0), "outside the variable"},
         {copyBack(Op::PUSHA_GLOBAL_W, 0, 0, kWord, 2, 0), "outside the variable"},
+
+        // Into a member of an element, or an element itself.
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kWord, 0, 0, 0), ""},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 8, 1, kFixed, 0, 5, 0), ""},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kFixed, 0, 7), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kFixed, 0, 6, 3), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kFixed, 0, 1, 0), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kWord, 0, 0, 1), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kLong, 0, 0, 6), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kWord, 0, 0, 8), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kWord, 0, 0, 40000), "outside the variable"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 8, 1, kFixed, 0, 6, 0), "outside the variable"},
+        {copyBack(Op::PUSHA_MD_DESCR_W, 8, 1, kFixed, 0, 1, 0), "outside the variable"},
+        // Into a parameter passed by reference.
+        {copyBack(Op::PUSH_ADDR_W, -56, 0, kFixed, 2, 6), ""},
+        {copyBack(Op::PUSH_ADDR_W, -56, 0, kWord, 0, 0), ""},
+        {copyBack(Op::PUSH_ADDR_W, -52, 0, kWord, 0, 0), ""},
+        {copyBack(Op::PUSH_ADDR_W, -56, 0, kFixed, 2, 7), "outside the variable"},
+        {copyBack(Op::PUSH_ADDR_W, -56, 0, kFixed, 4, 6), "outside the variable"},
+        {copyBack(Op::PUSH_ADDR_W, -56, 0, kWord, 900, 0), "outside the variable"},
+        {copyBack(Op::PUSH_ADDR_W, -52, 0, kWord, 2, 0), "outside the variable"},
+        {copyBack(Op::PUSH_ADDR_W, -52, 0, kLong, 0, 0), "outside the variable"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -404,8 +404,14 @@ private:
     /// store is refused, as one between a builtin and its context is.
     [[gnu::noinline]] void checkFixedStore(Code code, size_t offset) {
         if (!comesOnlyFromBefore(offset)) return;
+        // A store into a module's variable or a parameter has the lock of that variable between it and the address,
+        // which leaves the stack as it is.
+        size_t address = previousInstruction(offset);
+        while (IsVariableLock(OpcodeAt(code, address)) && address != 0 && comesOnlyFromBefore(address)) {
+            address = previousInstruction(address);
+        }
         // ENTER at 0 comes before a store of an address that it did not push, and so does anything else below.
-        const uint8_t* const before = &code[previousInstruction(offset)];
+        const uint8_t* const before = &code[address];
         const Op op = static_cast<Op>(Load<uint16_t>(before));
         const auto operand = [&](size_t index) { return ReadOperand(before, InfoOf(op).operands[index]); };
         const size_t length = Load<uint16_t>(&code[offset + kOpcodeSize]);
@@ -447,14 +453,15 @@ private:
     /// type says; `length` where nothing is known.
     size_t roomInElement(Code code, size_t index, int member, size_t length) {
         if (!IsIndex(OpcodeAt(code, index)) || !comesOnlyFromBefore(index)) return length;
-        const std::optional<TypeHandle> array = arrayAt(code, previousInstruction(index));
-        if (!array) return length;
+        const std::optional<TypeHandle> element = elementTypeAt(code, previousInstruction(index));
+        if (!element) return length;
         if (member < 0) return 0;
-        return fixedRoom(module_.types[array->number].elementType, static_cast<size_t>(member));
+        return fixedRoom(*element, static_cast<size_t>(member));
     }
 
-    /// The type of the array variable whose descriptor the instruction at `offset` pushes the address of, if it is one.
-    std::optional<TypeHandle> arrayAt(Code code, size_t offset) const {
+    /// The element type of the array variable whose descriptor the instruction at `offset` pushes the address of, if
+    /// it is one.
+    std::optional<TypeHandle> elementTypeAt(Code code, size_t offset) const {
         const Op op = OpcodeAt(code, offset);
         const int at = ReadOperand(&code[offset], InfoOf(op).operands[0]);
         const auto slotType = [&](const std::vector<Slot>& slots) {
@@ -472,11 +479,18 @@ private:
             case PUSHA_GLOBAL_W:
                 if (static_cast<size_t>(at) < module_.globals.size()) type = module_.globals[at].type;
                 break;
+            // An array passed as a parameter has no descriptor of its own: its number is its element type's.
+            case PUSH_ADDR_B:
+            case PUSH_ADDR_W:
+                if (const std::optional<TypeHandle> parameter = parameterType(at); parameter && parameter->isArray()) {
+                    return parameter->element();
+                }
+                return std::nullopt;
             default: break;
         }
         // The tables have checked that the number of an array variable names its descriptor.
         if (!type.isArray()) return std::nullopt;
-        return type;
+        return module_.types[type.number].elementType;
     }
 
     /// A copy back writes the argument into the variable whose address is on top of the stack, at the member offset;
@@ -493,9 +507,11 @@ private:
         // As the interpreter numbers what it copies: a Variant, a fixed-length String, a String, and 2, 4 or 8 bytes.
         constexpr int kFixedString = 1;
         constexpr std::array<uint8_t, 6> kWidths = {16, 0, 8, 2, 4, 8};
-        const bool isFixed = levels == 0 && kind == kFixedString;
-        const size_t width = levels > 0 ? kDescriptorSlotSize : kind >= 0 && kind < 6 ? kWidths[kind] : 0;
-        if (width == 0 && !isFixed) return;
+        const bool copiesFixed = kind == kFixedString;
+        const size_t copied = kind >= 0 && kind < 6 ? kWidths[kind] : 0;
+        if (copied == 0 && !copiesFixed) return;
+        const bool isFixed = levels == 0 && copiesFixed;
+        const size_t width = levels > 0 ? kDescriptorSlotSize : copied;
 
         const size_t beforeOffset = previousInstruction(offset);
         const uint8_t* const before = &code[beforeOffset];
@@ -531,10 +547,54 @@ private:
                 }
                 break;
             }
+            // A by-reference parameter, whose type says what its address leads to.
+            case PUSH_ADDR_B:
+            case PUSH_ADDR_W:
+                if (const std::optional<TypeHandle> type = parameterType(base)) {
+                    fits = levels == 0 ? fitsValue(*type, member, copied, copiesFixed, length)
+                                       : !type->isArray() || member == 0;
+                }
+                break;
             default: break;
         }
+        // The element of one level of subscripts is found at the offset pushed before its index, and what lies there
+        // is known where the array is a variable.
+        if (fits && levels == 1) fits = fitsElement(code, beforeOffset, copied, copiesFixed, length);
         place_.codeOffset = static_cast<int>(offset);
         require(fits, "a copy back writes outside the variable it names");
+    }
+
+    /// Whether a copy of `width` bytes, or a fixed-length one of `length`, fits at `at` inside a value of the type.
+    /// Types whose values the tables do not lay out are taken as they are.
+    bool fitsValue(TypeHandle type, int at, size_t width, bool isFixed, size_t length) const {
+        if (type.isArray()) return at == 0 && width == kDescriptorSlotSize && !isFixed;
+        if (isFixed) return at >= 0 && fixedRoom(type, static_cast<size_t>(at)) >= length;
+        if (type.isRecord()) return recordAllows(type.number, at, ReachBit(width));
+        const int size = valueSize(type, module_.types.size());
+        return size == 0 || (at == 0 && width <= static_cast<size_t>(size));
+    }
+
+    /// Whether the element copy fits the element that the array at `base` holds, when its index and the offset in it
+    /// were pushed just before.
+    bool fitsElement(Code code, size_t base, size_t width, bool isFixed, size_t length) {
+        const std::optional<TypeHandle> element = elementTypeAt(code, base);
+        if (!element || !comesOnlyFromBefore(base)) return true;
+        const size_t index = previousInstruction(base);
+        if (index == 0 || !comesOnlyFromBefore(index)) return true;
+        const size_t pushed = previousInstruction(index);
+        const std::optional<int> at = IntegerPushedAt(code, pushed);
+        if (!at) return true;
+        return fitsValue(*element, *at, width, isFixed, length);
+    }
+
+    /// The constant that the instruction at `offset` pushes, if it pushes one.
+    static std::optional<int> IntegerPushedAt(Code code, size_t offset) {
+        const Op op = OpcodeAt(code, offset);
+        const auto number = static_cast<int>(op);
+        if (number >= static_cast<int>(Op::PUSHI_0) && number <= static_cast<int>(SmallIntegerOp(kLargestSmallInteger)))
+            return number - static_cast<int>(Op::PUSHI_0);
+        if (op == Op::PUSHI2) return ReadOperand(&code[offset], InfoOf(op).operands[0]);
+        return std::nullopt;
     }
 
     /// Where the instruction before the one at `offset` begins; the walk has passed both.
@@ -553,6 +613,11 @@ private:
     static constexpr bool IsIndex(Op op) {
         return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
                op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
+    }
+
+    /// The locks that take nothing from the stack.
+    static constexpr bool IsVariableLock(Op op) {
+        return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM;
     }
 
     static constexpr bool IsLock(Op op) {
