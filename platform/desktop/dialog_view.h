@@ -85,6 +85,9 @@ public:
     virtual void move(Point corner) = 0;
 
     virtual void show() = 0;
+    /// Shown, but not yet on the screen: the window system has still to map the window, and nothing can be painted
+    /// there before it has. A window that has not come in a few seconds is taken to be as far as it will get.
+    virtual bool isAppearing() const = 0;
     /// Takes it off the screen for good, and hands the keyboard back to its owner.
     virtual void dismiss() = 0;
     virtual void setInputMode(InputMode mode) = 0;

@@ -252,6 +252,10 @@ void RunningDialog::queue(PendingAction action) {
 
 void RunningDialog::DialogIdleCall(bool isQuiet) {
     if (!function_.exists() || function_.nextAction() || isClosing()) return;
+    // Between statements a function that works on its idle call gets only its dialogs repainted: the window system's
+    // word that the window is on the screen waits with the host's events until the function returns, and until then
+    // nothing the function shows can be seen. So the dialog is not idle while that word is still to come.
+    if (hasWindow() && view_->isAppearing()) return;
     const bool hasSeenMouse = std::exchange(hasSeenMouse_, false);
     if (wantsIdleCalls_ ? isQuiet : hasSeenMouse) queue({MOX_ACTION_IDLE, nullptr, static_cast<int32_t>(idleCount_++)});
 }

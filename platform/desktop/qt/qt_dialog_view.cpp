@@ -21,6 +21,7 @@ namespace kx::platform {
 namespace {
 
 constexpr int kFocusArrivalMilliseconds = 5000;
+constexpr int kAppearanceMilliseconds = 5000;
 constexpr int kFocusReturnMilliseconds = 100;
 constexpr int kKeyboardArrivalMilliseconds = 1000;
 constexpr size_t kMostHeldEvents = 4096;
@@ -177,6 +178,9 @@ bool QtDialogView::eventFilter(QObject*, QEvent* event) {
         case QEvent::FocusIn:
             if (!hearsServerFocus_) focusArrival_.setRemainingTime(0);
             return false;
+        case QEvent::Expose:
+            if (window_ && window_->windowHandle()->isExposed()) appearance_.setRemainingTime(0);
+            return false;
         case QEvent::Close:
             event->ignore();
             if (inputMode_ == InputMode::Accept) commandGiven(kCancelCommand);
@@ -292,6 +296,7 @@ void QtDialogView::show() {
     if (!window_) return;
     const QScopedValueRollback quiet{isQuiet_, true};
     focusArrival_.setRemainingTime(kFocusArrivalMilliseconds);
+    appearance_.setRemainingTime(kAppearanceMilliseconds);
     window_->show();
     window_->activateWindow();
     owner_.setDialogShown(true);
@@ -302,6 +307,7 @@ void QtDialogView::dismiss() {
     isQuiet_ = true;
     heldInput_.clear();
     focusArrival_.setRemainingTime(0);
+    appearance_.setRemainingTime(0);
     owner_.setDialogShown(false);
     const auto isShown = [](const QtDialogView* view) { return view->window_ && view->window_->isVisible(); };
     const auto updateQuit = [&] {

@@ -45,6 +45,7 @@ public:
     void move(Point corner) override;
 
     void show() override;
+    bool isAppearing() const override { return !appearance_.hasExpired(); }
     void dismiss() override;
     void setInputMode(InputMode mode) override;
     void setOwnerUsable(bool usable) override;
@@ -104,6 +105,8 @@ private:
     /// The X server tells us when the keyboard has really come, and only then may keys be sent to us.
     bool hearsServerFocus_;
     QDeadlineTimer focusArrival_{0};
+    /// Runs from the showing until the first exposure.
+    QDeadlineTimer appearance_{0};
     /// The popup that held input last met, which a popup that is deleted as it closes leaves null.
     QPointer<QWidget> popup_;
     bool hasPopup_ = false;

@@ -132,7 +132,9 @@ TEST(QtHost, ADialogIsRepaintedWhileItsFunctionLoops) {
 Function Events(control As String, action As Integer, value As Long) As Integer
     Dim paints As Long, steps As Long, t As Single
     If action <> 5 Then Exit Function
-    ' The loop ends at the first paint, or after ten seconds without one: a busy machine may map the dialog late.
+    ' A dialog is idle only once it is on the screen, and so painted.
+    Print "painted:"; Sgn(DialogPaints())
+    ' The loop ends at the first repaint, or after ten seconds without one.
     paints = DialogPaints(): t = Timer
     Do While Timer < t + 10 And DialogPaints() = paints
         steps = steps + 1: DlgText "status", "step " & steps
@@ -152,7 +154,7 @@ End Sub
     folder.write("end", "");
     BackgroundProgram host{{BuiltPath("tests/toolkit_host"), "qt", script}};
     EXPECT_EQ(host.wait(), 0) << host.errors();
-    EXPECT_EQ(host.output(), "repainted: 1 \n 0 \nclicks 0\n");
+    EXPECT_EQ(host.output(), "painted: 1 \nrepainted: 1 \n 0 \nclicks 0\n");
 }
 
 TEST(QtHost, ThatClosesItsWindowWhileABoxIsUpEndsOnceTheBoxHasGone) {
