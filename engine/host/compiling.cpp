@@ -106,7 +106,7 @@ int16_t _KXCOMPILEERRORCALLBACK(MOX_HCONTEXT context, int16_t, MOXSTATUS code, i
         SetField(last.text, cause->text);
     } else {
         const Context* compiling = Context::fromHandle(context);
-        SetErrorText(last, text ? text : "", compiling ? compiling->textEncoding() : platform::ScriptEncoding::Utf8);
+        SetErrorText(last, text ? text : "", compiling ? compiling->messageEncoding() : platform::ScriptEncoding::Utf8);
     }
     SetField(last.module, source && !IsStorageName(source) ? source : "");
     return code;

@@ -150,7 +150,14 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
          "include.kxs:1: error 53: File 'CAFÉ….inc' not found\n"},
         {"long.kxs", "Sub Main\nOpen \"" + longName + "\" For Input As 1\nEnd Sub\n", ""},
         {"utf8.kxs", "Sub Main\n' é\nOpen \"Čaj.txt\" For Input As 1\nEnd Sub\n",
-         "utf8.kxs:3: error 53: File 'Čaj.txt' not found\n"}};
+         "utf8.kxs:3: error 53: File 'Čaj.txt' not found\n"},
+        // A compile quotes each file as it is written, though a Windows-1252 include makes the module so.
+        {"mixed.kxs", "'$Include \"cp.inc\"\nSub Main\nx = 1 … 2\nEnd Sub\n",
+         "mixed.kxs:3: error -2091: Unknown character '…'\n"},
+        {"mixed_include.kxs", "'$Include \"bad.inc\"\nSub Main\nPrint \"é\"\nEnd Sub\n",
+         "bad.inc:2: error -2091: Unknown character '…'\n"}};
+    folder.write("cp.inc", "Const e = \"\xE9\"\n");
+    folder.write("bad.inc", "Const e = \"\xE9\"\nConst f = 1 \x85 2\n");
     for (const auto& [file, script, message] : cases) {
         folder.write(file, script);
         const ProgramResult result = kxhost({"run", file});

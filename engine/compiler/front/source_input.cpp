@@ -83,6 +83,7 @@ bool SourceInput::ScannerWrap() {
     IncludeRecord& including = includes_.back();
     cursor = including.cursor;
     fileEncoding_ = including.encoding;
+    parser_.diagnostics.setFileEncoding(fileEncoding_);
     parser_.diagnostics.place = {std::move(including.name), including.line};
     includes_.pop_back();
     return true;
@@ -107,6 +108,7 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
 
     NormaliseLineEnds(text);
     fileEncoding_ = platform::EncodingOfSource(text);
+    parser_.diagnostics.setFileEncoding(fileEncoding_);
     if (fileEncoding_ == platform::ScriptEncoding::Windows1252) {
         encoding_ = platform::ScriptEncoding::Windows1252;
         parser_.diagnostics.setTextEncoding(encoding_);
