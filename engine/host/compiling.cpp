@@ -2,6 +2,7 @@
 
 #include <kx/host_hooks.h>
 
+#include "engine/core/values/context.h"
 #include "engine/host/client.h"
 #include "engine/host/link/remote_client.h"
 #include "engine/host/script_files.h"
@@ -101,7 +102,12 @@ int16_t _KXCOMPILEERRORCALLBACK(MOX_HCONTEXT context, int16_t, MOXSTATUS code, i
     const ErrorRecord* cause = client->errors.behind(ToError(code));
     last.code = cause ? cause->code : code;
     last.line = static_cast<uint16_t>(line);
-    SetField(last.text, cause ? cause->text : text ? text : "");
+    if (cause) {
+        SetField(last.text, cause->text);
+    } else {
+        const Context* compiling = Context::fromHandle(context);
+        SetErrorText(last, text ? text : "", compiling ? compiling->messageEncoding() : platform::ScriptEncoding::Utf8);
+    }
     SetField(last.module, source && !IsStorageName(source) ? source : "");
     return code;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/core/instance/instance.h"
+#include "engine/core/modules/module.h"
 #include "engine/host/client.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/remote_client.h"
@@ -67,11 +69,21 @@ const ErrorRecord* ErrorRecords::behind(Error error) const {
     }
 }
 
+void SetErrorText(ErrorRecord& record, std::string_view text, platform::ScriptEncoding encoding) {
+    if (encoding != platform::ScriptEncoding::Windows1252) return SetField(record.text, text);
+    const std::string shown = platform::ToUtf8(text, encoding);
+    size_t end = std::min(shown.size(), sizeof record.text - 1);
+    while (end < shown.size() && end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
+    SetField(record.text, std::string_view{shown}.substr(0, end));
+}
+
 ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread) {
     ErrorInfo info;
     if (MOXGETERRORINFO(thread, &info, sizeof info) != 0 || info.code == 0) return {};
     ErrorRecord record{.code = info.code, .line = info.line};
-    SetField(record.text, info.text ? info.text : "");
+    const ModuleRecord* module =
+        info.module ? Instance::fromHandle(instance)->state<ModuleTable>().find(info.module) : nullptr;
+    SetErrorText(record, info.text ? info.text : "", module ? module->encoding : platform::ScriptEncoding::Utf8);
     if (info.module) {
         MOXGETPROCNAME(instance, info.module, info.procedure, record.procedure);
         MOXGETMODULENAME(instance, info.module, record.module);

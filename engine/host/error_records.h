@@ -8,6 +8,7 @@
 
 #include "engine/core/values/errors.h"
 #include "engine/core/values/text_routines.h"
+#include "platform/text/utf8.h"
 
 namespace kx::host {
 
@@ -33,6 +34,11 @@ std::string_view FieldText(const char (&field)[Size]) {
     const std::string_view whole{field, Size - 1};
     return whole.substr(0, whole.find('\0'));
 }
+
+/// Gives a record the text of an error that arose in code of a module in `encoding`. A host reads it as it reads a
+/// console line, taking well-formed UTF-8 for UTF-8, so that of a module in Windows-1252 goes in UTF-8, cut short at a
+/// character where it outgrows the field.
+void SetErrorText(ErrorRecord& record, std::string_view text, platform::ScriptEncoding encoding);
 
 /// The last error of a thread's run; all empty when it has none.
 ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread);

@@ -48,11 +48,11 @@ char* thunk::AllocateText(Context& context, Variant& result, size_t length) {
 namespace {
 
 /// The builtins that take their Variant arguments as they are, and read lent text as a String; the tests of a type
-/// never read the text.
+/// read no more of the text than they need.
 constexpr bool ReadsLentVariants(BuiltinId id) {
     using enum BuiltinId;
     return id == InStr || id == InStrFrom || id == StrComp || id == IsEmpty || id == IsNull || id == IsMissing ||
-           id == VarType;
+           id == VarType || id == IsNumeric || id == IsDate;
 }
 
 }  // namespace

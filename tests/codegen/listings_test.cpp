@@ -87,7 +87,11 @@ End Function
         {"d# = Half(m)", "PUSHZ8; PUSHA_MD_DESCR_W 0; MAKE_LOCKLIST 6 254 253; CALL_W 1; PUSHA_LOC_W 0; STORE8"},
         {"i% = IsDate(i%)",
          "PUSHI_0; PUSHA_LOC_W 0; DEREF2; CVT_I_V; GENREF_V_W 4; PUSH_CONTEXT; BUILTIN_W [ 107 ] ISDATE; "
-         "PUSH_LOC_V_W 4; CVT_V_I; PUSHA_LOC_W 0; OP_COPYBK_W 0 3 0 0; PUSHA_LOC_W 0; STORE2"},
+         "PUSHA_LOC_W 0; STORE2"},
+        // A builtin that only reads its Variant argument has nothing to write back into the String.
+        {"i% = VarType(m)",
+         "PUSHI_0; PUSHA_MD_DESCR_W 0; LOCK_MODULEVAR; CVT_STR_V 4; UNLOCK; GENREF_V_W 20; PUSH_CONTEXT; "
+         "BUILTIN_W [ 214 ] VARTYPE; PUSHA_LOC_W 0; STORE2"},
         {"Native", "PUSHZ4; CALL_NOARGS_FS 0; POP4"},
         {"l& = Native", "PUSHZ4; OP_CALL_NOARGS 0; PUSHA_LOC_W 0; STORE4"},
         {"Dim a(3) As Integer: TakeVariants a(1)",

@@ -139,6 +139,37 @@ End Sub
     EXPECT_TRUE(std::filesystem::exists(folder.path("CAFÉ….txt")));  // C9 85 would spell "Ʌ"
 }
 
+TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
+    // C9 85 is "É…" in the code page and "Ʌ" in UTF-8; the "é" makes the first three scripts Windows-1252. A message
+    // whose UTF-8 outgrows the error record ends at a whole character.
+    const std::string longName = std::string(60, '\xE9') + ".txt";
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"run.kxs", "Sub Main\n' \xE9\nOpen \"CAF\xC9\x85.txt\" For Input As 1\nEnd Sub\n",
+         "run.kxs:3: error 53: File 'CAFÉ….txt' not found\n"},
+        {"include.kxs", "'$Include \"CAF\xC9\x85.inc\"\nSub Main\nPrint \"\xE9\"\nEnd Sub\n",
+         "include.kxs:1: error 53: File 'CAFÉ….inc' not found\n"},
+        {"long.kxs", "Sub Main\nOpen \"" + longName + "\" For Input As 1\nEnd Sub\n", ""},
+        {"utf8.kxs", "Sub Main\n' é\nOpen \"Čaj.txt\" For Input As 1\nEnd Sub\n",
+         "utf8.kxs:3: error 53: File 'Čaj.txt' not found\n"},
+        // A compile quotes each file as it is written, though a Windows-1252 include makes the module so.
+        {"mixed.kxs", "'$Include \"cp.inc\"\nSub Main\nx = 1 … 2\nEnd Sub\n",
+         "mixed.kxs:3: error -2091: Unknown character '…'\n"},
+        {"mixed_include.kxs", "'$Include \"bad.inc\"\nSub Main\nPrint \"é\"\nEnd Sub\n",
+         "bad.inc:2: error -2091: Unknown character '…'\n"}};
+    folder.write("cp.inc", "Const e = \"\xE9\"\n");
+    folder.write("bad.inc", "Const e = \"\xE9\"\nConst f = 1 \x85 2\n");
+    for (const auto& [file, script, message] : cases) {
+        folder.write(file, script);
+        const ProgramResult result = kxhost({"run", file});
+        if (!message.empty()) {
+            EXPECT_EQ(result.errors, message);
+            continue;
+        }
+        EXPECT_TRUE(platform::IsWellFormedUtf8(result.errors)) << result.errors;
+        EXPECT_THAT(result.errors, HasSubstr("long.kxs:2: error 53: File 'éééé"));
+    }
+}
+
 TEST_F(Kxhost, AWindows1252LineThatOutgrowsAStringInUtf8PrintsWhole) {
     folder.write("long.kxs", "Sub Main\nPrint String$(20000, \"\xE9\"); String$(20000, \"\xE9\"); \"|\"\nEnd Sub\n");
     const ProgramResult result = kxhost({"run", "long.kxs"});

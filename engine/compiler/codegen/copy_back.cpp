@@ -9,9 +9,15 @@
 #include "engine/compiler/codegen/overloads.h"
 #include "engine/compiler/codegen/procedure_calls.h"
 #include "engine/compiler/codegen/variable_access.h"
+#include "engine/core/instance/services.h"
 
 namespace kx::compiler {
 namespace {
+
+bool ReadsVariantsOnly(uint16_t builtin) {
+    const std::span<const bool> readers = UpperLayers().builtinsTakingLentText();
+    return builtin < readers.size() && readers[builtin];
+}
 
 /// The last link that is no field, and the fields behind it.
 Links StoragePath(Links links) {
@@ -118,6 +124,9 @@ bool MarkCopyBack(moxParser& parser, Links links, const ExpressionNode& argument
     // A builtin only reads its argument. Writing it back must not leave a Variant converted, or set a property.
     const bool toBuiltin = argument.callee != nullptr && argument.callee->isBuiltin();
     if (toBuiltin && (last.type == TypeCode::Variant || path.front().kind != LinkKind::Variable)) return false;
+    // One that reads a Variant argument only while it runs leaves it as it was: writing it back would copy the text
+    // once more, at a cost that grows with its length.
+    if (toBuiltin && parameter.is(TypeCode::Variant) && ReadsVariantsOnly(argument.callee->routineNumber)) return false;
 
     bool copies = true;
     switch (path.front().kind) {

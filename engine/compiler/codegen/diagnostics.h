@@ -62,6 +62,8 @@ public:
     MOXCONTEXT& context() { return context_; }
     /// How the compile's context reads text.
     void setTextEncoding(platform::ScriptEncoding encoding) { context_.encoding = encoding; }
+    /// How the file being read is written, which is how the messages about it quote it.
+    void setFileEncoding(platform::ScriptEncoding encoding) { context_.fileEncoding = encoding; }
 
     SourcePlace place;
 
@@ -82,9 +84,11 @@ private:
         using MOXCONTEXT::MOXCONTEXT;
         void raisePendingError() override;
         platform::ScriptEncoding textEncoding() const override { return encoding; }
+        platform::ScriptEncoding messageEncoding() const override { return fileEncoding; }
 
         /// That of the source, so that constants fold as they would compute when the module runs.
         platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8;
+        platform::ScriptEncoding fileEncoding = platform::ScriptEncoding::Utf8;
     };
 
     void ReportMessage(Error code, std::string_view text);

@@ -62,6 +62,11 @@ std::string_view ParseIncludeName(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string_view> IncludedFileName(std::string_view text) {
+    if (FindMetacommand(TakeWord(text)) != Metacommand::Include) return std::nullopt;
+    return ParseIncludeName(text);
+}
+
 void Metacommands::DispatchMetacommand(std::string_view text) {
     bool understood = true;
     switch (FindMetacommand(TakeWord(text))) {

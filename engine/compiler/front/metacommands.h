@@ -1,6 +1,7 @@
 // The comments that begin with '$ and speak to the scanner: INCLUDE, CSTRINGS, NOCSTRINGS and OPTION:.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,9 @@ private:
     Escapes escapes_ = Escapes::Off;
     std::vector<Escapes> savedEscapes_;
 };
+
+/// The file that the metacommand whose line goes on with `text` after the '$ includes; nothing for any other.
+std::optional<std::string_view> IncludedFileName(std::string_view text);
 
 /// Sets the order in which dates are read ("ym", "yd", "my" or "dy"), or goes back to the user's ("restore"). It holds
 /// for the whole process and outlasts the compile. False for any other text.

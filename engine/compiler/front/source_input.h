@@ -58,6 +58,8 @@ private:
 
     Error find(const std::string& name, const std::string& directories, std::string& path) const;
     void enter(BufferedFile& file, std::string_view name);
+    /// Whether a file that `text` includes, or one that it includes in turn, is in Windows-1252.
+    bool includesWindows1252(std::string_view text, size_t depth) const;
 
     moxParser& parser_;
     std::forward_list<std::string> texts_;

@@ -122,6 +122,10 @@ public:
     /// The same for a copy from `source` to `destination`. If the last step has just made that value, it is given the
     /// destination instead and the answer is true.
     bool redirect(Place source, size_t size, Place destination);
+    /// The same for a copy into the temporary of a by-reference argument. Until that argument is pushed nothing else
+    /// reads or points into the temporary, so only a value read through a pointer, which could lead anywhere, need be
+    /// read first; a variable's value may go on waiting.
+    bool redirectToArgument(Place source, size_t size, Place temporary);
 
     /// The step just emitted runs no script code and neither frees nor writes text.
     void keepsText();
@@ -154,6 +158,8 @@ public:
     ModuleRecord& module;
 
 private:
+    /// redirect, once what waits has been read where a store could change it.
+    bool redirectWaiting(Place source, size_t size, Place destination);
     static constexpr size_t kScratchSlots = 64;
 
     struct Entry {

@@ -260,6 +260,22 @@ void Translator::beforeStore() {
 
 bool Translator::redirect(Place source, size_t size, Place destination) {
     beforeStore();
+    return redirectWaiting(source, size, destination);
+}
+
+bool Translator::redirectToArgument(Place source, size_t size, Place temporary) {
+    const auto mayRead = [&](const Value& value) {
+        const Place& place = value.field.place;
+        const bool throughPointer = place.slot != kSelfSlot && place.slot != kZeroSlot;
+        const bool inTemporary =
+            place.slot == kSelfSlot && place.offset >= temporary.offset && place.offset < temporary.offset + size;
+        return value.source != Source::Immediate && (inTemporary || throughPointer);
+    };
+    if (std::any_of(values_.begin(), values_.end(), mayRead)) flush();
+    return redirectWaiting(source, size, temporary);
+}
+
+bool Translator::redirectWaiting(Place source, size_t size, Place destination) {
     if (!lastResult_ || lastResult_->step + 1 != procedure.steps.size()) return false;
     if (lastResult_->place != source || lastResult_->size != size) return false;
     const auto readsResult = [&](const Value& value) {

@@ -96,6 +96,9 @@ public:
     /// The encoding of the module whose code runs or is being compiled, which decides how its text reads. Text that
     /// no script's code handles keeps its bytes, as in UTF-8.
     virtual platform::ScriptEncoding textEncoding() const;
+    /// The encoding of the text that a message posted on the context quotes: in a compile, that of the file being read,
+    /// which need not be the module's; else textEncoding.
+    virtual platform::ScriptEncoding messageEncoding() const { return textEncoding(); }
 
     /// Deals with the pending error, if there is one: a thread raises it, a compile reports it, an instance keeps it
     /// as its last error.

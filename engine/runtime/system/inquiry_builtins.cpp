@@ -5,13 +5,21 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
+#include "engine/core/values/text_conversion.h"
 
 namespace kx::runtime {
 namespace {
 
-bool IsTextOf(Context& context, const Variant& value, VarType type) {
-    Variant converted{};
-    return value.is(VarType::String) && !Failed(_MOXVARIANTCHANGETYPE(context, converted, value, type));
+/// Whether a String, lent or not, converts as CDbl and CDate would convert it. It is read where it stands.
+bool IsNumberText(const Variant& value) {
+    double number = 0;
+    // A conversion takes a null string for 0, and CDbl refuses it.
+    return value.hasText() && !value.anyText().empty() && !Failed(TextToNumber(number, value.anyText()));
+}
+
+bool IsDateText(Context& context, const Variant& value) {
+    double serial = 0;
+    return value.hasText() && !Failed(TextToDate(context, serial, value.anyText()));
 }
 
 ArrayBounds BoundsOf(Context& context, const ArrayDescr& array, int16_t dimension) {
@@ -65,7 +73,7 @@ std::string currentErrorText(moxThread& thread) {
     return errorText(thread, errorNumber(thread));
 }
 
-// Lent text is a String to these, which need not read it.
+// Lent text is a String to these, which read no more of it than they need.
 
 bool isEmpty(const Variant& value) {
     return value.is(VarType::Empty);
@@ -79,12 +87,12 @@ bool isMissing(const Variant& value) {
     return IsMissing(value);
 }
 
-bool isNumeric(Context& context, const Variant& value) {
-    return value.is(VarType::Empty) || IsNumeric(value.varType()) || IsTextOf(context, value, VarType::Double);
+bool isNumeric(Context& /*context*/, const Variant& value) {
+    return value.is(VarType::Empty) || IsNumeric(value.varType()) || IsNumberText(value);
 }
 
 bool isDate(Context& context, const Variant& value) {
-    return value.is(VarType::Date) || IsTextOf(context, value, VarType::Date);
+    return value.is(VarType::Date) || IsDateText(context, value);
 }
 
 int16_t varType(const Variant& value) {

@@ -324,13 +324,16 @@ bool TranslateVariants(Translator& translator, Op op) {
             TranslateAssignment(translator, translator.takeVariant(), destination);
             break;
         }
-        case GENREF_V_W:
-            TranslateAssignment(translator, translator.takeVariant(), translator.placeOf(0));
+        case GENREF_V_W: {
+            const Value value = translator.takeVariant();
+            if (!translator.redirectToArgument(value.field.place, kVariant, translator.placeOf(0)))
+                translator.emit(Assign, value.field, {}, FieldOf(translator.placeOf(0)));
             translator.emit(ClearAtNextStatement, FieldOf(translator.placeOf(0)));
             translator.keepsText();
             translator.defersRelease();
             translator.push(Value::AddressOf(translator.placeOf(0)));
             break;
+        }
         case CLEARV: {
             const Place variant = translator.takeAddress();
             TranslateAssignment(translator, Constant(translator, VarType::Empty), variant);
