@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/locations.h"
+#include "tests/support/program.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/virtual_display.h"
 
@@ -74,12 +75,38 @@ std::string ClickThroughNestedRuns(const ScratchFolder& folder, BackgroundProgra
     return expected;
 }
 
+/// The window at the top of the tree that holds `window`, as the window manager's frame around it is; in decimal, as
+/// xdotool names windows.
+std::string FrameOf(const std::string& window) {
+    std::string frame = window;
+    for (;;) {
+        const std::string tree = RunProgram({"xwininfo", "-tree", "-id", frame}).output;
+        const std::string_view label = "Parent window id: ";
+        const size_t at = tree.find(label);
+        if (at == tree.npos) return frame;
+        const std::string line = tree.substr(at, tree.find('\n', at) - at);
+        if (line.find("(the root window)") != line.npos) return frame;
+        const unsigned long parent = std::stoul(line.substr(label.size()), nullptr, 16);
+        // The root's parent would be 0, for which xwininfo has the user pick a window.
+        if (parent == 0) return frame;
+        frame = std::to_string(parent);
+    }
+}
+
 class ToolkitHostTest : public testing::TestWithParam<const char*> {
 protected:
     void click() {
         if (std::string_view{GetParam()} == "qt") {
-            // Once a box has gone, and the window manager has seen it go.
-            VirtualDisplay::click(VirtualDisplay::waitForWindow("Toolkit Host"), 100, 50);
+            // Once a box has gone, and the window manager has seen it go. A box is centred on the window, which has
+            // the keyboard back as soon as the box has gone; the window manager takes the box's frame away in its own
+            // time, and until then the frame would take the click.
+            const std::string window = VirtualDisplay::waitForWindow("Toolkit Host");
+            const std::string frame = FrameOf(window);
+            EXPECT_TRUE(WaitUntil([&] {
+                VirtualDisplay::xdotool({"mousemove", "--window", window, "100", "50"});
+                return VirtualDisplay::xdotool({"getmouselocation", "--shell"}).ends_with("\nWINDOW=" + frame);
+            })) << "the window stayed covered";
+            VirtualDisplay::click(window, 100, 50);
         } else {
             const int pipe = open("clicks", O_WRONLY | O_NONBLOCK);
             ASSERT_EQ(write(pipe, "x", 1), 1);
