@@ -214,9 +214,7 @@ std::string FromUtf8(std::string_view text) {
 }
 
 std::string FromUtf8Losslessly(std::string_view text) {
-    const size_t ascii = AsciiRunLength(text);
-    const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    if (std::all_of(text.begin() + ascii, text.end(), isAscii)) return std::string{text};  // the same in either
+    if (IsAscii(text)) return std::string{text};  // the same in either
     const auto converted = TryFromUtf8(text);
     return converted && ToUtf8(*converted) == text ? *converted : std::string{text};
 }

@@ -139,6 +139,7 @@ bool SourceInput::includesWindows1252(std::string_view text, size_t depth) const
         while (ReadSourceBlock(file, included)) {
         }
         if (file.hasFailed()) return;
+        NormaliseLineEnds(included);
         found = platform::EncodingOfSource(included) == platform::ScriptEncoding::Windows1252 ||
                 includesWindows1252(included, depth + 1);
     });
