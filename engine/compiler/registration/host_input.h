@@ -35,9 +35,6 @@ inline std::string_view HostText(const char* text) {
 
 /// A name that a script could write: neither empty nor too long.
 std::string_view CheckedName(std::string_view name);
-inline std::string_view HostName(const char* name) {
-    return CheckedName(HostText(name));
-}
 
 /// A type for a signature. What is permanent cannot use a type that ends with the compile in progress.
 TypeHandle HostType(const Instance& instance, MOXTYPE type, bool permanent);

@@ -28,6 +28,11 @@ constexpr bool HasNumber(TypeHandle type) {
     return type.is(TypeCode::FixedString) || type.is(TypeCode::HiddenConstant) || type.isUserType();
 }
 
+/// Whether a type has no flags but `flags`, and a number only where its type has one.
+constexpr bool HasOnly(TypeHandle type, uint16_t flags) {
+    return type.without(flags).word == static_cast<uint16_t>(type.code()) && (HasNumber(type) || type.number == 0);
+}
+
 /// The flags that a routine's result may have: by value, which a data type's result tells from the address of one.
 inline constexpr uint16_t kResultFlags = TypeHandle::kByValue;
 /// Those of a parameter, besides the two that make it the put's value or the result's.
@@ -37,8 +42,7 @@ inline constexpr uint16_t kParameterFlags =
 /// What a routine may give: nothing or a value, with a number where its type has one. The number itself must name
 /// a type of that kind where the type has one; that, each checks against its own tables.
 constexpr bool FitsRoutineResult(TypeHandle type) {
-    if (type.without(kResultFlags).word != static_cast<uint16_t>(type.code())) return false;
-    if (!HasNumber(type) && type.number != 0) return false;
+    if (!HasOnly(type, kResultFlags)) return false;
     return type.is(TypeCode::NoValue) || IsValueType(type);
 }
 
@@ -53,8 +57,7 @@ constexpr bool FitsRoutineParameter(TypeHandle type, size_t position, RoutineSha
                !result.is(TypeCode::Adt);
     }
     if (type.has(TypeHandle::kPutValue) && !routine.isPut) return false;
-    if (type.without(kParameterFlags | TypeHandle::kPutValue).word != static_cast<uint16_t>(type.code())) return false;
-    if (!HasNumber(type) && type.number != 0) return false;
+    if (!HasOnly(type, kParameterFlags | TypeHandle::kPutValue)) return false;
     if (type.is(TypeCode::AdtValue)) return isFirst && routine.isDataTypeMethod;
     if (type.is(TypeCode::Any)) return isFirst && routine.hasHiddenObject;
     return IsValueType(type) || type.is(TypeCode::HiddenConstant) || type.is(TypeCode::Context) ||
