@@ -72,9 +72,8 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  * `arguments[0]` points to room for the result and is ignored for a Sub; `arguments[n]` points to parameter n.
  * Each is the value as its type stores it: int16_t, int32_t, float, double (also for Date), int64_t for Currency,
  * StringDescr, MOX_TAGVARIANT, a record's bytes, a MOX_TAGARRAY (MOXREDIM says how a host makes one), or a `void*` for
- * an object. A String or Variant
- * result must start out valid (zeroed will do), and what it holds is freed first; afterwards the host frees it
- * (MOXFREEDESCR, MOXVARIANTCLEAR), and releases an object result.
+ * an object. A String or Variant result must start out valid (zeroed will do), and what it holds is freed first;
+ * afterwards the host frees it (MOXFREEDESCR, MOXVARIANTCLEAR), and releases an object result.
  *
  * An array for a parameter `a() As T` has elements of T, of the size that T stores, and its descriptor counts the
  * elements that its block holds; else the call gives 13 and runs nothing.

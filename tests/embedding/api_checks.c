@@ -16,6 +16,24 @@
 #define OK(call) EQUAL(call, 0)
 #define TEXT(actual, expected) CheckText(__FILE__, __LINE__, actual, expected)
 
+HMOXMODULE LoadScript(HMOX instance, const char* text) {
+    char folder[4096], source[4200], binary[4200];
+    HMOXMODULE module = 0;
+    snprintf(folder, sizeof folder, "%s/kx-script-XXXXXX", getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    EQUAL(mkdtemp(folder) != NULL, 1);
+    snprintf(source, sizeof source, "%s/script.kxs", folder);
+    snprintf(binary, sizeof binary, "%s/script.mxe", folder);
+    FILE* file = fopen(source, "w");
+    fputs(text, file);
+    fclose(file);
+    OK(MOXCOMPILE(instance, source, binary, NULL, NULL, NULL, NULL));
+    OK(MOXLOAD(instance, binary, &module));
+    unlink(source);
+    unlink(binary);
+    rmdir(folder);
+    return module;
+}
+
 static const char* ErrorText(HMOX instance, int16_t number) {
     static char text[128];
     text[0] = '\0';
@@ -333,19 +351,10 @@ static const char kSharing[] =
     "End Sub\n";
 
 static void HostAndScriptShareValues(HMOX unused) {
-    char folder[4096], source[4200], binary[4200];
-    HMOXMODULE module;
     HMOXTHREAD thread;
     int16_t rename, leave;
     VarInfo info;
     (void)unused;
-    snprintf(folder, sizeof folder, "%s/kx-sharing-XXXXXX", getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-    EQUAL(mkdtemp(folder) != NULL, 1);
-    snprintf(source, sizeof source, "%s/sharing.kxs", folder);
-    snprintf(binary, sizeof binary, "%s/sharing.mxe", folder);
-    FILE* file = fopen(source, "w");
-    fputs(kSharing, file);
-    fclose(file);
 
     OK(KXINITIATE(KXCREATEWINDOW(DEFKXMPROC, "Sharing", 0), 0, GoOn, NULL, NULL, &sharingClient));
     HMOX instance = _KXGETHMOX(sharingClient);
@@ -358,8 +367,7 @@ static void HostAndScriptShareValues(HMOX unused) {
     /* Our one reference is the Global's now, and goes with the client. */
     todo = NULL;
 
-    OK(MOXCOMPILE(instance, source, binary, NULL, NULL, NULL, NULL));
-    OK(MOXLOAD(instance, binary, &module));
+    HMOXMODULE module = LoadScript(instance, kSharing);
     OK(MOXFINDPROC(instance, module, "Rename", &rename));
     OK(MOXFINDPROC(instance, module, "Leave", &leave));
     OK(MOXCREATETHREAD(instance, &thread));
@@ -415,10 +423,6 @@ static void HostAndScriptShareValues(HMOX unused) {
     EQUAL(ShapesAlive(), 1);
     OK(KXTERMINATE(sharingClient, 0));
     EQUAL(ShapesAlive(), 0);
-
-    unlink(source);
-    unlink(binary);
-    rmdir(folder);
 }
 
 #define CHECK(function) \

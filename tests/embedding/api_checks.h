@@ -23,6 +23,10 @@ extern const size_t kValueCheckCount;
 void CheckEqual(const char* file, int line, intptr_t actual, intptr_t expected);
 void CheckText(const char* file, int line, const char* actual, const char* expected);
 
+/** Compiles `text` in a folder of its own and loads it into `instance`; the folder and its files are gone again by the
+ * return. */
+HMOXMODULE LoadScript(HMOX instance, const char* text);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,9 +5,7 @@
 #include <kx/memory.h>
 #include <kx/thread.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "tests/embedding/api_checks.h"
 #include "tests/embedding/shapes/shapes.h"
@@ -16,25 +14,6 @@
 #define OK(call) EQUAL(call, 0)
 #define TEXT(actual, expected) CheckText(__FILE__, __LINE__, actual, expected)
 #define COUNT(array) (sizeof(array) / sizeof((array)[0]))
-
-/* Compiles `text` in a folder of its own and loads it. */
-static HMOXMODULE LoadScript(HMOX instance, const char* text) {
-    char folder[4096], source[4200], binary[4200];
-    HMOXMODULE module = 0;
-    snprintf(folder, sizeof folder, "%s/kx-values-XXXXXX", getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-    EQUAL(mkdtemp(folder) != NULL, 1);
-    snprintf(source, sizeof source, "%s/values.kxs", folder);
-    snprintf(binary, sizeof binary, "%s/values.mxe", folder);
-    FILE* file = fopen(source, "w");
-    fputs(text, file);
-    fclose(file);
-    OK(MOXCOMPILE(instance, source, binary, NULL, NULL, NULL, NULL));
-    OK(MOXLOAD(instance, binary, &module));
-    unlink(source);
-    unlink(binary);
-    rmdir(folder);
-    return module;
-}
 
 /* ---- Arrays that the host makes ---- */
 

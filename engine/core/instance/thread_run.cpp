@@ -18,7 +18,6 @@ namespace {
 
 /// Runs started from inside other runs recurse on the machine stack.
 constexpr int kMaxNestedRuns = 128;
-int activeRuns = 0;
 
 /// A stretch in which a thread is running, from an export's entry to its return.
 class RunScope {
@@ -27,7 +26,6 @@ public:
         : outerThread_{CurrentThread()},
           outerEscape_{std::exchange(InnermostEscapePoint(), nullptr)},
           outerFaultRoutine_{SetFpErrorRoutine([](Error code) { INTERPERRORDINO(ToStatus(code)); })} {
-        ++activeRuns;
         thread.hostFpu = fpu_.host();
         thread.state = ThreadState::Running;
         thread.enter();
@@ -35,7 +33,6 @@ public:
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
     ~RunScope() {
-        --activeRuns;
         SetFpErrorRoutine(outerFaultRoutine_);
         InnermostEscapePoint() = outerEscape_;
         SetCurrentThread(moxThread::fromHandle(outerThread_));
@@ -43,7 +40,8 @@ public:
 
 private:
     EngineFpuScope fpu_;
-    // A host's handler that started the run from inside a dispatch has its events handled in the run's waits again.
+    // Counts the run, which may have started inside another. A host's handler that started it from inside a dispatch
+    // has its events handled in the run's waits again.
     platform::NestedRun nested_;
     moxThread* outerThread_;
     EscapePoint* outerEscape_;
@@ -83,7 +81,7 @@ Error FinishStretch(moxThread& thread, Error status) {
 template <class PushArguments>
 Error ExecuteOnThread(moxThread& thread, ModuleRecord& module, uint16_t procedure, void* object,
                       PushArguments pushArguments) {
-    if (activeRuns >= kMaxNestedRuns) return Error::OutOfStackSpace;
+    if (platform::NestedRun::depth() >= kMaxNestedRuns) return Error::OutOfStackSpace;
     const RunScope scope{thread};
     thread.error = {};
     thread.suspension.requested = false;
@@ -132,7 +130,7 @@ Error CallProcedure(moxThread& thread, HMOXMODULE moduleHandle, int procedure, v
 Error ResumeThread(moxThread& thread, ResumeMode mode) {
     if (thread.state != ThreadState::Stopped && thread.state != ThreadState::Suspended)
         return Error::ResumeWithoutError;
-    if (activeRuns >= kMaxNestedRuns) return Error::OutOfStackSpace;
+    if (platform::NestedRun::depth() >= kMaxNestedRuns) return Error::OutOfStackSpace;
     if (thread.state == ThreadState::Stopped) thread.error.clear();
 
     // The mode is then meant for the dialog function that the thread waits for, and the dialog passes it on.

@@ -24,7 +24,7 @@ DEEPEST_NESTING = 5
 nests = sys.argv[1] == "--nest"
 arguments = sys.argv[2:] if nests else sys.argv[1:]
 kx = ctypes.CDLL(arguments[0])
-state = {"ticks": 0, "clicks": 0, "running": False, "done": False, "depth": 0, "client": None, "script": None}
+state = {"ticks": 0, "clicks": 0, "done": False, "depth": 0, "client": None, "script": None}
 
 STATEMENT = ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int16)
 CONSOLE = ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.c_void_p, ctypes.c_void_p)
@@ -74,9 +74,8 @@ def run_scripts():
         types = (ctypes.c_uint16 * 1)(MOX_TYPE_LONG)
         for name, routine in zip((b"HostTicks", b"HostClicks", b"HostDepth"), callbacks[2:]):
             kx.KXREGISTERPROC(client, MOX_PROC_ADDRESS, name, 0, types, ctypes.cast(routine, ctypes.c_void_p), 0)
-        state["running"], state["client"], state["script"] = True, client, script.encode()
+        state["client"], state["script"] = client, script.encode()
         succeeded = run(client, script.encode())
-        state["running"] = False
         say("ran" if succeeded else "failed")
         kx.KXTERMINATE(client, 0)
         kx.KXDESTROYWINDOW(host_window)
@@ -93,8 +92,8 @@ def tick():
 
 def click(_):
     state["clicks"] += 1
-    say("click while the script runs" if state["running"] else "click after it")
-    if nests and state["running"] and state["depth"] < DEEPEST_NESTING:
+    say("click while the script runs" if state["depth"] > 0 else "click after it")
+    if nests and 0 < state["depth"] < DEEPEST_NESTING:
         say("ran" if run(state["client"], state["script"]) else "failed")
 
 

@@ -59,7 +59,6 @@ int32_t ticks = 0;
 int32_t clicks = 0;
 int32_t dialogPaints = 0;
 uintptr_t ownWindow = 0;
-bool isRunning = false;
 int32_t depth = 0;
 HKXCLIENT runningClient = nullptr;
 const char* runningScript = nullptr;
@@ -114,9 +113,9 @@ bool Run(HKXCLIENT client, const char* script) {
 
 void Click() {
     ++clicks;
-    std::printf("click %s\n", isRunning ? "while the script runs" : "after it");
+    std::printf("click %s\n", depth > 0 ? "while the script runs" : "after it");
     std::fflush(stdout);
-    if (options.nests && isRunning && depth < kDeepestNesting) hasFailed |= !Run(runningClient, runningScript);
+    if (options.nests && depth > 0 && depth < kDeepestNesting) hasFailed |= !Run(runningClient, runningScript);
 }
 
 int16_t Console(const StringDescr* text, StringDescr*) {
@@ -152,11 +151,9 @@ void RunScript(const char* script, KXPUMPPROC pump, bool edits) {
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "HostDepth", 0, count, MOX_PROC_ROUTINE(HostDepth), 0);
     KXREGISTERPROC(client, MOX_PROC_ADDRESS, "DialogPaints", 0, count, MOX_PROC_ROUTINE(DialogPaints), 0);
     if (edits && KXEDIT(client, nullptr) != 0) std::fprintf(stderr, "the editor did not start\n");
-    isRunning = true;
     runningClient = client;
     runningScript = script;
     hasFailed |= !Run(client, script);
-    isRunning = false;
     KXTERMINATE(client, 0);
     KXDESTROYWINDOW(window);
 }
