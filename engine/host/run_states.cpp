@@ -114,11 +114,10 @@ Error ApplyRunState(ClientRecord& client, Error code, const Runs::Place& place, 
 }
 
 Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
-    ThreadInfo whereItIs;
-    if (const Error status = ToError(MOXGETTHREADINFO(thread, &whereItIs, sizeof whereItIs)); Failed(status))
+    ThreadInfo info;
+    if (const Error status = ToError(MOXGETTHREADINFO(thread, &info, sizeof info)); Failed(status))
         return status == Error::OutOfMemory ? status : Error::Internal;
-    const std::optional<ThreadInfo> info = whereItIs;
-    const Runs::Place place{thread, info->module, info->line, info->depth};
+    const Runs::Place place{thread, info.module, info.line, info.depth};
     const bool hasJustPausedHere = std::exchange(client.runs.pausedAt, std::nullopt) == place;
     const bool isStop = code == Error::Suspended;
     bool isAtBreakpoint = code == Error::Breakpoint;
@@ -131,13 +130,13 @@ Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
     const HMOXTHREAD governed = client.runs.runningThread;
     const bool isGoverned = thread == governed || IsFrameInThreadChain(governed, thread);
     // If the editor has just gone, so has its breakpoint, and nobody would end the pause.
-    isAtBreakpoint = isAtBreakpoint && isGoverned && HasBreakpointAt(client.instance, *info);
+    isAtBreakpoint = isAtBreakpoint && isGoverned && HasBreakpointAt(client.instance, info);
 
     // A pause asks the host while it waits. Asked before that too, the host would see the pause twice at one
     // statement, and a step that it asked for the first time would end where it began.
     const bool pausesAnyway =
-        isGoverned && code == Error::None && (isAtBreakpoint || PausesHere(client.runs, info->depth));
-    if (!info->callerThread && !pausesAnyway) code = AskHost(client, code);
+        isGoverned && code == Error::None && (isAtBreakpoint || PausesHere(client.runs, info.depth));
+    if (!info.callerThread && !pausesAnyway) code = AskHost(client, code);
 
     // A host that passes a Stop on asks for the thread to be suspended, and the KX calls would end it. With an editor
     // to continue it, the script waits here instead.
@@ -150,7 +149,7 @@ Error OnStatement(ClientRecord& client, HMOXTHREAD thread, Error code) {
     } else if (isGoverned) {
         code = ApplyRunState(client, code, place, isAtBreakpoint || isHeldAtStop, isAtBreakpoint, !isStop);
     }
-    if (Failed(code) && info->callerThread) Complete(client.errors.detail, ErrorOfThread(client.instance, thread));
+    if (Failed(code) && info.callerThread) Complete(client.errors.detail, ErrorOfThread(client.instance, thread));
     return code;
 }
 

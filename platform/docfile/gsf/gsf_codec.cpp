@@ -70,8 +70,6 @@ bool WriteStorage(GsfOutfile* storage, const StorageTree& tree) {
     return gsf_output_close(GSF_OUTPUT(storage)) && isWritten;
 }
 
-bool HoldsTheSame(const StorageTree& read, const StorageTree& written);
-
 /// Whether two lists have elements of the same names, alike pair by pair. libgsf lists a storage's elements in an
 /// order of its own; names within one storage are unique.
 template <typename Element, typename Alike>

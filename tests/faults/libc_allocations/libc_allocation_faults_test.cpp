@@ -166,6 +166,15 @@ bool HasTheSameStreams(const Streams& streams, const Streams& expected) {
     return true;
 }
 
+/// Compiles `source` into `output` with memory enough, and gives the streams written: the three of a script file.
+Streams CompileWhole(const ScratchFolder& folder, const char* source, const char* output) {
+    const Outcome made = RunFailing(folder, "bin/kxhost", {}, {"compile", source, "-o", output});
+    EXPECT_EQ(made.status, 0) << made.errors;
+    Streams streams = StreamsOf(folder.path(output)).value_or(Streams{});
+    EXPECT_EQ(streams.size(), 3u);
+    return streams;
+}
+
 Streams WithoutBinary(Streams streams) {
     std::erase_if(streams, [](const auto& stream) { return stream.first.starts_with(KX_BINARY_STREAM_PREFIX); });
     return streams;
@@ -234,11 +243,8 @@ protected:
 
     CompilingAllocationFaults() {
         folder.write("script.kxs", kScript);
-        const Outcome made = RunFailing(folder, "bin/kxhost", {}, {"compile", "script.kxs", "-o", "out.kxs"});
-        EXPECT_EQ(made.status, 0) << made.errors;
+        compiled = CompileWhole(folder, "script.kxs", "out.kxs");
         goodFile = folder.read("out.kxs");
-        compiled = StreamsOf(folder.path("out.kxs")).value_or(Streams{});
-        EXPECT_EQ(compiled.size(), 3u);
     }
 
     const ScratchFolder folder;
@@ -430,11 +436,8 @@ protected:
     ApiHostAllocationFaults() {
         folder.write("script.bas", kApiScript);
         folder.write("objects.bas", kObjectsScript);
-        const Outcome made = RunFailing(folder, "bin/kxhost", {}, {"compile", "script.bas", "-o", "script.kxs"});
-        EXPECT_EQ(made.status, 0) << made.errors;
+        compiled = CompileWhole(folder, "script.bas", "script.kxs");
         scriptFile = folder.read("script.kxs");
-        compiled = StreamsOf(folder.path("script.kxs")).value_or(Streams{});
-        EXPECT_EQ(compiled.size(), 3u);
 
         // The same script without its module, which a run writes back.
         platform::Storage fresh;
