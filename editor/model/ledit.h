@@ -128,7 +128,8 @@ public:
     void LeditPaste();
     void replaceSelection(std::string_view text);
     void LeditClear();
-    /// Takes the place of the whole text, and cannot be undone. False, with nothing changed, for too many lines.
+    /// Takes the place of the whole text, and cannot be undone. False, with nothing changed, for too many lines. Lines
+    /// may end in CR LF, LF or CR.
     bool load(std::string_view text);
     /// With CR LF between the lines.
     std::string text() const;

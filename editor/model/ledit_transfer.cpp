@@ -4,6 +4,7 @@
 
 #include "editor/model/characters.h"
 #include "editor/model/ledit.h"
+#include "editor/model/line_ends.h"
 #include "editor/model/texts.h"
 #include "platform/files/whole_file.h"
 #include "platform/text/utf8.h"
@@ -170,13 +171,14 @@ void Ledit::LeditPaste() {
 }
 
 bool Ledit::load(std::string_view text) {
-    if (std::count(text.begin(), text.end(), '\n') >= kMostLines) return false;
+    const std::string lines = WithLfLineEnds(text);
+    if (std::count(lines.begin(), lines.end(), '\n') >= kMostLines) return false;
 
     LeditClear();
-    reading_ = platform::ReadingOf(text);
+    reading_ = platform::ReadingOf(lines);
     UndoPause(store_);
     Transfer transfer;
-    LeditInsertText(transfer, text);
+    LeditInsertText(transfer, lines);
     UndoResume(store_);
     state_.isModified = false;
     placeCaret({});
@@ -194,7 +196,7 @@ bool Ledit::LeditInsertFile(const std::string& path) {
     } else if (text && reading() == TextReading::Utf8) {
         text = ToDisplayUtf8(*text, TextReading::CodePage);
     }
-    const bool isComplete = text && LeditInsertText(transfer, *text);
+    const bool isComplete = text && LeditInsertText(transfer, WithLfLineEnds(*text));
     LeditEndTransfer(transfer);
     return isComplete;
 }

@@ -341,8 +341,11 @@ TEST_F(LeditTest, ADragOutsideGoesFasterTheFurtherOutItIs) {
 
 TEST_F(LeditTest, ColumnAndHelpKeyword) {
     edit.LEM_SETTABSIZE(4);
-    setText("a\t|");
-    EXPECT_EQ(DisplayedColumn(edit), 6);
+    // The column counts characters, in either encoding.
+    for (const auto& [text, column] : {std::pair{"a\t|", 6}, {"caf\xE9|", 5}, {"été|", 4}, {"é\t→|x", 7}}) {
+        setText(text);
+        EXPECT_EQ(DisplayedColumn(edit), column) << text;
+    }
 
     const char* cases[][2] = {
         {"x = Le|ft$(a)", "Left$"}, {"^ (Exit For| x", "Exit For"}, {"^ + |", ""}, {"a | b", "Varnel Basic Editor"}};
