@@ -182,8 +182,54 @@ void Ledit::markChanged() {
 }
 
 void Ledit::keepOneEncoding() {
-    if (reading_ == TextReading::CodePage && reading() == TextReading::Utf8) convertToUtf8();
+    if (reading_ == TextReading::CodePage && reading() == TextReading::Utf8) {
+        if (!std::exchange(agreesToUtf8_, false)) return;
+        convertToUtf8();
+    }
     layout_.reading = reading_ = reading();
+}
+
+bool Ledit::settleEncoding() {
+    if (reading_ != TextReading::CodePage || reading() != TextReading::Utf8) return true;
+    if (agreesToUtf8_ || agreesToUtf8()) {
+        agreesToUtf8_ = true;
+        keepOneEncoding();
+        return true;
+    }
+    placeCaret(UndoApply(store_, state_.caret));
+    store_.journal.clear();  // What was refused is no step to redo.
+    reading_ = reading();
+    relayout();
+    window_.notify(LeditNotification::LineCommitted);
+    window_.beep();
+    return false;
+}
+
+bool Ledit::needsUtf8(std::string_view utf8) const {
+    const bool isAscii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !isAscii && reading() == TextReading::CodePage && spell(utf8) == utf8;
+}
+
+bool Ledit::turnsUtf8(int first, int last, std::string_view line) const {
+    // As agreed, or as read: a text without a byte beyond ASCII is in either encoding.
+    if (reading_ != TextReading::CodePage || !platform::IsWellFormedUtf8(line)) return false;
+    bool isBeyondAscii = platform::ReadingOf(line) == TextReading::Utf8;
+    for (int other = 0; other < lineCount(); ++other) {
+        if (other >= first && other <= last) continue;
+        const std::string_view text = LEM_GETLINE(other);
+        if (!platform::IsWellFormedUtf8(text)) return false;
+        isBeyondAscii = isBeyondAscii || platform::ReadingOf(text) == TextReading::Utf8;
+    }
+    return isBeyondAscii;
+}
+
+bool Ledit::agreesToUtf8() {
+    // The question's box takes the focus, which must not end the run of keystrokes half way.
+    const bool isTyping = std::exchange(state_.isTypingGroupOpen, false);
+    const bool agrees = window_.mayConvertToUtf8();
+    state_.isTypingGroupOpen = isTyping;
+    return agrees;
 }
 
 void Ledit::convertToUtf8() {
@@ -205,12 +251,12 @@ void Ledit::convertToUtf8() {
     repaintAll();
 }
 
-void Ledit::admit(std::string_view utf8) {
-    const bool isAscii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (isAscii || reading() == TextReading::Utf8 || spell(utf8) != utf8) return;
+bool Ledit::admit(std::string_view utf8) {
+    if (!needsUtf8(utf8)) return true;
+    if (!agreesToUtf8()) return false;
     convertToUtf8();
     state_.isModified = true;
+    return true;
 }
 
 void Ledit::beginGroup() {
@@ -220,8 +266,7 @@ void Ledit::beginGroup() {
 
 void Ledit::endGroup() {
     commitLine();
-    keepOneEncoding();
-    UndoEndGroup(store_);
+    if (settleEncoding()) UndoEndGroup(store_);
 }
 
 void Ledit::rewriteLine(int line, std::string_view text, int caretColumn) {
