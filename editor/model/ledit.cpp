@@ -177,6 +177,7 @@ void Ledit::commitLine() {
 
 void Ledit::markChanged() {
     keepOneEncoding();
+    agreesToUtf8_ = false;  // An answer holds for the one change that it was asked for.
     state_.isModified = true;
     window_.notify(LeditNotification::Change);
 }
