@@ -216,6 +216,12 @@ bool Ledit::turnsUtf8(int first, int last, std::string_view line) const {
     // As agreed, or as read: a text without a byte beyond ASCII is in either encoding.
     if (reading_ != TextReading::CodePage || !platform::IsWellFormedUtf8(line)) return false;
     bool isBeyondAscii = platform::ReadingOf(line) == TextReading::Utf8;
+    // Else the text read as the code page with these lines too: so it does when typing ASCII, without looking further.
+    bool replacesIllFormed = false;
+    for (int replaced = first; replaced <= last; ++replaced) {
+        replacesIllFormed = replacesIllFormed || !platform::IsWellFormedUtf8(LEM_GETLINE(replaced));
+    }
+    if (!replacesIllFormed && !isBeyondAscii) return false;
     for (int other = 0; other < lineCount(); ++other) {
         if (other >= first && other <= last) continue;
         const std::string_view text = LEM_GETLINE(other);
