@@ -53,8 +53,8 @@ Rect CDlgBox::windowAround(const Rect& measured) const {
 
 void CDlgBox::WriteStatement(std::string& text) const {
     text.append("\t").append(DefaultsOf(kind()).keyword);
-    text += " " + name + " " + std::to_string(units().width()) + ", " + std::to_string(units().height()) + " ";
-    if (!function.empty()) text += ",." + function;
+    text += " " + name + " " + std::to_string(units().width()) + ", " + std::to_string(units().height());
+    if (!function.empty()) text += ", ." + function;
     if (!caption.Text().empty()) text += "\r\n\t\tCaption " + SourceOf(caption);
 }
 
@@ -89,7 +89,7 @@ bool CTextCtrl::SizeToContent() {
 }
 
 void CEditCtrl::WriteStatement(std::string& text) const {
-    text.append(DefaultsOf(kind()).keyword).append(noEcho ? " NoEcho " : "  ");
+    text.append(DefaultsOf(kind()).keyword).append(noEcho ? " NoEcho " : " ");
     writePosition(text);
     writeName(text);
 }

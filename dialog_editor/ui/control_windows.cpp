@@ -35,6 +35,9 @@ public:
         : control_(control), widget_(platform::CreateControlWidget(WidgetKindOf(control.kind()), parent)) {
         widget_->setFocusPolicy(Qt::NoFocus);
         for (QWidget* part : widget_->findChildren<QWidget*>()) part->setFocusPolicy(Qt::NoFocus);
+        // A control's own face hides the grid, whose dots would otherwise spoil its caption; inside a group box the
+        // grid stays in view for what is placed there.
+        if (!control.isContainer()) widget_->setAutoFillBackground(true);
         widget_->show();
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/model/characters.h"
 #include "editor/model/texts.h"
 #include "platform/text/code_page.h"
 
@@ -16,8 +17,13 @@ bool IsIdentifierCharacter(char c) {
 
 int DisplayedColumn(const Ledit& edit) {
     const std::string_view before = edit.LEM_GETLINE(edit.caret().line).substr(0, edit.caret().column);
-    const auto tabs = std::count(before.begin(), before.end(), '\t');
-    return static_cast<int>(before.size() + tabs * (edit.layout().tabSize - 1) + 1);
+    int column = 1;
+    for (size_t at = 0; at < before.size(); ++column) {
+        const std::string_view character = CharacterAt(before, static_cast<int>(at), edit.reading());
+        if (character == "\t") column += edit.layout().tabSize - 1;
+        at += std::max<size_t>(character.size(), 1);
+    }
+    return column;
 }
 
 std::string HelpKeyword(const Ledit& edit) {

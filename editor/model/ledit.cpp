@@ -177,13 +177,66 @@ void Ledit::commitLine() {
 
 void Ledit::markChanged() {
     keepOneEncoding();
+    agreesToUtf8_ = false;  // An answer holds for the one change that it was asked for.
     state_.isModified = true;
     window_.notify(LeditNotification::Change);
 }
 
 void Ledit::keepOneEncoding() {
-    if (reading_ == TextReading::CodePage && reading() == TextReading::Utf8) convertToUtf8();
+    if (reading_ == TextReading::CodePage && reading() == TextReading::Utf8) {
+        if (!std::exchange(agreesToUtf8_, false)) return;
+        convertToUtf8();
+    }
     layout_.reading = reading_ = reading();
+}
+
+bool Ledit::settleEncoding() {
+    if (reading_ != TextReading::CodePage || reading() != TextReading::Utf8) return true;
+    if (agreesToUtf8_ || agreesToUtf8()) {
+        agreesToUtf8_ = true;
+        keepOneEncoding();
+        return true;
+    }
+    placeCaret(UndoApply(store_, state_.caret));
+    store_.journal.clear();  // What was refused is no step to redo.
+    reading_ = reading();
+    relayout();
+    window_.notify(LeditNotification::LineCommitted);
+    window_.beep();
+    return false;
+}
+
+bool Ledit::needsUtf8(std::string_view utf8) const {
+    const bool isAscii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !isAscii && reading() == TextReading::CodePage && spell(utf8) == utf8;
+}
+
+bool Ledit::turnsUtf8(int first, int last, std::string_view line) const {
+    // As agreed, or as read: a text without a byte beyond ASCII is in either encoding.
+    if (reading_ != TextReading::CodePage || !platform::IsWellFormedUtf8(line)) return false;
+    bool isBeyondAscii = platform::ReadingOf(line) == TextReading::Utf8;
+    // Else the text read as the code page with these lines too: so it does when typing ASCII, without looking further.
+    bool replacesIllFormed = false;
+    for (int replaced = first; replaced <= last; ++replaced) {
+        replacesIllFormed = replacesIllFormed || !platform::IsWellFormedUtf8(LEM_GETLINE(replaced));
+    }
+    if (!replacesIllFormed && !isBeyondAscii) return false;
+    for (int other = 0; other < lineCount(); ++other) {
+        if (other >= first && other <= last) continue;
+        const std::string_view text = LEM_GETLINE(other);
+        if (!platform::IsWellFormedUtf8(text)) return false;
+        isBeyondAscii = isBeyondAscii || platform::ReadingOf(text) == TextReading::Utf8;
+    }
+    return isBeyondAscii;
+}
+
+bool Ledit::agreesToUtf8() {
+    // The question's box takes the focus, which must not end the run of keystrokes half way.
+    const bool isTyping = std::exchange(state_.isTypingGroupOpen, false);
+    const bool agrees = window_.mayConvertToUtf8();
+    state_.isTypingGroupOpen = isTyping;
+    return agrees;
 }
 
 void Ledit::convertToUtf8() {
@@ -205,12 +258,12 @@ void Ledit::convertToUtf8() {
     repaintAll();
 }
 
-void Ledit::admit(std::string_view utf8) {
-    const bool isAscii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (isAscii || reading() == TextReading::Utf8 || spell(utf8) != utf8) return;
+bool Ledit::admit(std::string_view utf8) {
+    if (!needsUtf8(utf8)) return true;
+    if (!agreesToUtf8()) return false;
     convertToUtf8();
     state_.isModified = true;
+    return true;
 }
 
 void Ledit::beginGroup() {
@@ -220,8 +273,7 @@ void Ledit::beginGroup() {
 
 void Ledit::endGroup() {
     commitLine();
-    keepOneEncoding();
-    UndoEndGroup(store_);
+    if (settleEncoding()) UndoEndGroup(store_);
 }
 
 void Ledit::rewriteLine(int line, std::string_view text, int caretColumn) {

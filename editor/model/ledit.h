@@ -38,6 +38,8 @@ public:
     virtual void repaintLines(int first, int last) = 0;
     virtual void beep() = 0;
     virtual void LeditMessageBox(const std::string& warning) = 0;
+    /// Whether a document in the code page may become UTF-8, for a change that the code page cannot hold as shown.
+    virtual bool mayConvertToUtf8() = 0;
     /// Clipboard text is in UTF-8, with CR LF between its lines.
     virtual std::optional<std::string> clipboardText() = 0;
     virtual void setClipboardText(std::string_view text) = 0;
@@ -128,7 +130,8 @@ public:
     void LeditPaste();
     void replaceSelection(std::string_view text);
     void LeditClear();
-    /// Takes the place of the whole text, and cannot be undone. False, with nothing changed, for too many lines.
+    /// Takes the place of the whole text, and cannot be undone. False, with nothing changed, for too many lines. Lines
+    /// may end in CR LF, LF or CR.
     bool load(std::string_view text);
     /// With CR LF between the lines.
     std::string text() const;
@@ -140,8 +143,9 @@ public:
     /// text that the code page cannot spell so that it reads back as it came, which it takes in UTF-8 (see admit).
     std::string spell(std::string_view utf8) const;
     /// Makes a document in the code page UTF-8, its whole text converted as one change, when `utf8`, which the user
-    /// is about to store, cannot be spelt in the code page: a document holds one encoding only.
-    void admit(std::string_view utf8);
+    /// is about to store, cannot be spelt in the code page: a document holds one encoding only. The user is asked
+    /// first; false when the document stays in the code page, which `utf8` then cannot enter.
+    bool admit(std::string_view utf8);
     /// What the user typed or an input method gave, in UTF-8, typed a character at a time.
     void typeText(std::string_view utf8);
 
@@ -169,11 +173,21 @@ private:
     void repaintAll() { window_.repaintLines(layout_.topLine, layout_.topLine + layout_.fullRows()); }
     void relayout();
     void commitLine();
-    /// After each change of the user's: a document in the code page whose bytes would now read as UTF-8 (with the
-    /// last byte that no UTF-8 has deleted, say) is converted to UTF-8, so that it looks as it did, and is saved so.
+    /// After each change of the user's. A document in the code page whose bytes would now read as UTF-8 (with the
+    /// last byte that no UTF-8 has deleted, say) is converted to UTF-8, so that it looks as it did, and is saved so;
+    /// but only once the user has agreed: until then the change is pending, and the end of its step asks.
     void markChanged();
     void keepOneEncoding();
+    /// Asks about a pending change of encoding, where the step holds nothing but the change: converts, or takes the
+    /// step back. False when it was taken back.
+    bool settleEncoding();
     void convertToUtf8();
+    /// Whether `utf8` needs the document in UTF-8.
+    bool needsUtf8(std::string_view utf8) const;
+    /// Whether putting `line` in the place of the lines `first` to `last` would make the document read as UTF-8.
+    bool turnsUtf8(int first, int last, std::string_view line) const;
+    /// Asks the user, before such a change; true when the document may become UTF-8.
+    bool agreesToUtf8();
 
     std::optional<TextPosition> positionBefore(bool byWord) const;
     std::optional<TextPosition> positionAfter(bool byWord) const;
@@ -181,7 +195,8 @@ private:
     void moveVertically(int direction, Modifiers modifiers);
     void turnPage(int direction, Modifiers modifiers);
 
-    void openTypingGroup();
+    /// False when the step was taken back: deleting the selection would have changed the document's encoding.
+    bool openTypingGroup();
     void editCaretLine(int column, int removed, std::string_view inserted);
     void splitLine();
     void joinNextLine();
@@ -204,6 +219,7 @@ private:
     LeditWindow& window_;
     LineStore store_;
     platform::TextReading reading_ = platform::TextReading::CodePage;  ///< As the text was read when last changed.
+    bool agreesToUtf8_ = false;  ///< For the change being made, which would make the text read as UTF-8.
     LeditState state_;
     LeditLayout layout_;
 };

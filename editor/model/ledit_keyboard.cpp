@@ -81,11 +81,14 @@ void Ledit::turnPage(int direction, Modifiers modifiers) {
     LeditSetSelection({layout_.topLine + row, state_.caret.column}, modifiers.shift);
 }
 
-void Ledit::openTypingGroup() {
+bool Ledit::openTypingGroup() {
     // The flag is down meanwhile: the warning's box takes the focus, which must not end the group half way.
     if (!std::exchange(state_.isTypingGroupOpen, false)) beginGroup();
+    // A selection was made since the last keystroke, and so the group holds only its deletion.
     if (deleteSelection()) reportTruncation();
+    if (!settleEncoding()) return false;
     state_.isTypingGroupOpen = true;
+    return true;
 }
 
 void Ledit::closeTypingGroup() {
@@ -95,7 +98,9 @@ void Ledit::closeTypingGroup() {
 
 void Ledit::editCaretLine(int column, int removed, std::string_view inserted) {
     const int line = state_.caret.line;
-    LineStoreReplace(store_, line, std::string{caretLine()}.replace(column, removed, inserted));
+    const std::string edited = std::string{caretLine()}.replace(column, removed, inserted);
+    if (turnsUtf8(line, line, edited) && !(agreesToUtf8_ = agreesToUtf8())) return window_.beep();
+    LineStoreReplace(store_, line, edited);
     state_.isLineDirty = true;
     window_.repaintLines(line, line);
     placeCaret({line, column + LengthOf(inserted)});
@@ -112,8 +117,10 @@ void Ledit::typeText(std::string_view utf8) {
     const bool needsUtf8 = reading() == TextReading::CodePage && bytes == utf8 && !isAscii;
     const bool isInUtf8 = reading() == TextReading::Utf8 || needsUtf8;
     if (needsUtf8 && mayEdit()) {
-        openTypingGroup();  // the document's conversion and what is typed are undone together
-        admit(utf8);
+        if (!agreesToUtf8()) return window_.beep();
+        if (!openTypingGroup()) return;  // the document's conversion and what is typed are undone together
+        convertToUtf8();
+        state_.isModified = true;
     }
     for (int at = 0; at < LengthOf(bytes);) {
         const std::string_view character = CharacterAt(bytes, at, isInUtf8 ? TextReading::Utf8 : TextReading::CodePage);
@@ -130,8 +137,7 @@ void Ledit::typeCharacter(std::string_view character) {
     const bool hasNoRoom = character == "\r" && lineCount() == kMostLines && !LEM_GETSEL().spansLines();
     if (hasNoRoom) return window_.beep();
 
-    openTypingGroup();
-    if (character == "\x7F") return;
+    if (!openTypingGroup() || character == "\x7F") return;
     if (character == "\r") return splitLine();
     if (LengthOf(caretLine()) + LengthOf(character) > state_.maxLineLength) return window_.beep();
 
@@ -161,14 +167,17 @@ void Ledit::joinNextLine() {
     std::string_view next = LEM_GETLINE(line + 1);
     if (line == lineCount() - 1 || LengthOf(joined) + LengthOf(next) >= state_.maxLineLength) return window_.beep();
 
-    if (joined.empty()) {
+    const bool keepsNextLine = joined.empty();
+    if (const int blanks = LeadingBlanks(next); !keepsNextLine && blanks > 0 && state_.autoIndents) {
+        next.remove_prefix(blanks);
+        if (!next.empty() && !IsBlank(joined.back())) joined += ' ';
+    }
+    joined.append(next);
+    if (turnsUtf8(line, line + 1, joined) && !(agreesToUtf8_ = agreesToUtf8())) return window_.beep();
+    if (keepsNextLine) {
         LineStoreDelete(store_, line);  // This way round, the next line keeps its breakpoint.
     } else {
-        if (const int blanks = LeadingBlanks(next); blanks > 0 && state_.autoIndents) {
-            next.remove_prefix(blanks);
-            if (!next.empty() && !IsBlank(joined.back())) joined += ' ';
-        }
-        LineStoreReplace(store_, line, joined.append(next));
+        LineStoreReplace(store_, line, joined);
         LineStoreDelete(store_, line + 1);
     }
     state_.isLineDirty = true;
@@ -183,7 +192,7 @@ void Ledit::deleteForward(bool toLineEnd) {
     const int rest = LengthOf(caretLine()) - column;
     if (toLineEnd) return rest == 0 ? window_.beep() : editCaretLine(column, rest, "");
 
-    openTypingGroup();
+    if (!openTypingGroup()) return;
     if (rest == 0) return joinNextLine();
     editCaretLine(column, LengthOf(CharacterAt(caretLine(), column, reading())), "");
 }
@@ -192,7 +201,7 @@ void Ledit::deleteBackward(bool byWord) {
     if (!mayEdit()) return;
     if (LEM_GETSEL().end == TextPosition{}) return window_.beep();
 
-    openTypingGroup();
+    if (!openTypingGroup()) return;
     const auto target = positionBefore(byWord);
     if (!target) return;
     if (target->line == state_.caret.line) {

@@ -4,6 +4,7 @@
 
 #include "editor/model/characters.h"
 #include "editor/model/ledit.h"
+#include "editor/model/line_ends.h"
 #include "editor/model/texts.h"
 #include "platform/files/whole_file.h"
 #include "platform/text/utf8.h"
@@ -163,21 +164,28 @@ void Ledit::LeditPaste() {
         return;
     }
     if (!mayEdit()) return;
+    // Asked before anything changes, so that a refusal leaves the selection as it was.
+    const bool needsUtf8 = this->needsUtf8(*text);
+    if (needsUtf8 && !agreesToUtf8()) return window_.beep();
     Transfer transfer = LeditBeginTransfer();
-    admit(*text);
+    if (needsUtf8) {
+        convertToUtf8();
+        state_.isModified = true;
+    }
     if (!LeditInsertText(transfer, spell(*text))) window_.beep();
     LeditEndTransfer(transfer);
 }
 
 bool Ledit::load(std::string_view text) {
-    if (std::count(text.begin(), text.end(), '\n') >= kMostLines) return false;
+    const std::string lines = WithLfLineEnds(text);
+    if (std::count(lines.begin(), lines.end(), '\n') >= kMostLines) return false;
 
     LeditClear();
-    reading_ = platform::ReadingOf(text);
     UndoPause(store_);
     Transfer transfer;
-    LeditInsertText(transfer, text);
+    LeditInsertText(transfer, lines);
     UndoResume(store_);
+    reading_ = reading();  // A file is read as it would be compiled, whatever its lines' length.
     state_.isModified = false;
     placeCaret({});
     LeditEndTransfer(transfer);
@@ -186,15 +194,21 @@ bool Ledit::load(std::string_view text) {
 
 bool Ledit::LeditInsertFile(const std::string& path) {
     if (!mayEdit()) return false;
-    Transfer transfer = LeditBeginTransfer();
     auto text = platform::ReadWholeFile(path);
-    // A file is read as it would be compiled, and takes the document's encoding, or gives it UTF-8.
-    if (text && platform::ReadingOf(*text) == TextReading::Utf8) {
-        if (reading() == TextReading::CodePage) convertToUtf8();
+    // A file is read as it would be compiled, and takes the document's encoding, or gives it UTF-8 if the user agrees.
+    const bool needsUtf8 =
+        text && platform::ReadingOf(*text) == TextReading::Utf8 && reading() == TextReading::CodePage;
+    if (needsUtf8 && !agreesToUtf8()) {
+        window_.beep();
+        return false;
+    }
+    Transfer transfer = LeditBeginTransfer();
+    if (needsUtf8) {
+        convertToUtf8();
     } else if (text && reading() == TextReading::Utf8) {
         text = ToDisplayUtf8(*text, TextReading::CodePage);
     }
-    const bool isComplete = text && LeditInsertText(transfer, *text);
+    const bool isComplete = text && LeditInsertText(transfer, WithLfLineEnds(*text));
     LeditEndTransfer(transfer);
     return isComplete;
 }

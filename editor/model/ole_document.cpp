@@ -35,13 +35,21 @@ void CKxOleStream::write(std::string bytes) {
     storage_.write(name_, coded(std::move(bytes)));
 }
 
-bool LoadScriptText(Ledit& edit, std::string_view text) {
-    if (text.ends_with('\n')) text.remove_suffix(1);
-    return edit.load(text);
+std::optional<LineEnds> LoadScriptText(Ledit& edit, std::string_view text) {
+    const LineEnds ends = LineEndsOf(text);
+    if (ends.endsLastLine) text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
+    if (!edit.load(text)) return std::nullopt;
+    return ends;
 }
 
-std::string SaveScriptText(const Ledit& edit) {
-    return edit.text() + "\r\n";
+std::string SaveScriptText(const Ledit& edit, LineEnds ends) {
+    const std::string_view end = SpellingOf(ends.style);
+    std::string text;
+    for (int line = 0; line < edit.lineCount(); ++line) {
+        text += edit.LEM_GETLINE(line);
+        if (line + 1 < edit.lineCount() || ends.endsLastLine) text += end;
+    }
+    return text;
 }
 
 CKxOleDocument::CKxOleDocument(Ledit& edit, const EditorSettings& settings, std::string product)
@@ -51,6 +59,7 @@ void CKxOleDocument::OnNewDocument() {
     edit_.LeditClear();
     path_.clear();
     summary_ = ScriptSummary{settings_.defaultAuthor, product_};
+    lineEnds_ = {};
     format_ = FileFormat::Script;
     wasLoadedAsScript_ = true;
 }
@@ -96,7 +105,9 @@ bool CKxOleDocument::openScriptFile(const std::string& path, Storage& storage) {
 }
 
 bool CKxOleDocument::takeText(const std::string& path, std::string_view text) {
-    if (!LoadScriptText(edit_, text)) return ReportSaveLoadException(path, StorageError::Unreadable, false);
+    const auto ends = LoadScriptText(edit_, text);
+    if (!ends) return ReportSaveLoadException(path, StorageError::Unreadable, false);
+    lineEnds_ = *ends;
     path_ = path;
     return true;
 }
@@ -125,7 +136,7 @@ bool CKxOleDocument::OnSaveDocument(const std::string& path, FileFormat format) 
 
 bool CKxOleDocument::saveText(const std::string& path) {
     if (path == path_ && wasLoadedAsScript_ && !confirm(TextId::OverwriteWithText)) return false;
-    const std::error_code error = platform::ReplaceFile(path, SaveScriptText(edit_));
+    const std::error_code error = platform::ReplaceFile(path, SaveScriptText(edit_, lineEnds_));
     if (!error) return true;
 
     StorageError reason = StorageError::WriteFailed;
@@ -154,7 +165,7 @@ bool CKxOleDocument::saveScriptFile(const std::string& path) {
     const auto summaryStream = summary.write();
     if (!summaryStream) return ReportSaveLoadException(path, StorageError::WriteFailed, true);
     storage.write(KX_SUMMARY_STREAM, *summaryStream);
-    CKxOleStream{storage, KX_SOURCE_STREAM, true}.write(SaveScriptText(edit_));
+    CKxOleStream{storage, KX_SOURCE_STREAM, true}.write(SaveScriptText(edit_, lineEnds_));
     if (TextLocation{summary_.formatVersion()} == TextLocation::Contents) storage.remove(KX_CONTENTS_STREAM);
     // Should no compile follow (the host may have gone), the earlier text's modules must not be what runs next.
     for (const std::string& name : storage.streamNames()) {

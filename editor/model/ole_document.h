@@ -8,6 +8,7 @@
 
 #include "editor/model/editor_settings.h"
 #include "editor/model/ledit.h"
+#include "editor/model/line_ends.h"
 #include "editor/model/script_summary.h"
 #include "platform/docfile/storage.h"
 
@@ -30,13 +31,14 @@ private:
     bool complements_;
 };
 
-/// Takes the place of the whole text. A final line end starts no further line, since saving ends every line.
-bool LoadScriptText(Ledit& edit, std::string_view text);
-/// Every line, each followed by CR LF.
-std::string SaveScriptText(const Ledit& edit);
+/// Takes the place of the whole text, and gives the line ends that it had; nothing, with nothing changed, for a text
+/// of too many lines. A final line end starts no further line: it is kept among the line ends instead.
+std::optional<LineEnds> LoadScriptText(Ledit& edit, std::string_view text);
+/// Every line, with the line ends given.
+std::string SaveScriptText(const Ledit& edit, LineEnds ends);
 /// What a syntax check compiles: the same bytes that a save would store.
-inline std::string BuildCompileBuffer(const Ledit& edit) {
-    return SaveScriptText(edit);
+inline std::string BuildCompileBuffer(const Ledit& edit, LineEnds ends) {
+    return SaveScriptText(edit, ends);
 }
 
 enum class FileFormat { Script, TextOnly };
@@ -54,6 +56,8 @@ public:
     /// False for plain text, even if its name makes it a script.
     bool wasLoadedAsScript() const { return wasLoadedAsScript_; }
     ScriptSummary& summary() { return summary_; }
+    /// Those of the file last opened, which every save keeps; a new script's are CR LF.
+    LineEnds lineEnds() const { return lineEnds_; }
 
     void OnNewDocument();
     /// These tell the user why they fail.
@@ -83,6 +87,7 @@ private:
     std::string product_;
     std::string path_;
     ScriptSummary summary_;
+    LineEnds lineEnds_;
     FileFormat format_ = FileFormat::Script;
     bool wasLoadedAsScript_ = true;
 };

@@ -153,7 +153,7 @@ void CKxeditDoc::CheckScriptSyntax() {
     view_.ClearErrorLine();
     const bool isCorrect = [&] {
         const WaitCursor wait;
-        const std::string text = BuildCompileBuffer(view_.edit());
+        const std::string text = BuildCompileBuffer(view_.edit(), lineEnds());
         return KXCOMPILEBUFFER(app_.client(), text.c_str(), static_cast<uint32_t>(text.size()),
                                KX_COMPILE_CHECK_ONLY | compileOptions());
     }();

@@ -272,6 +272,10 @@ void EditControl::LeditMessageBox(const std::string& warning) {
     Warn(this, Shown(warning));
 }
 
+bool EditControl::mayConvertToUtf8() {
+    return AskYesOrNo(this, Shown(TextId::ConvertToUtf8));
+}
+
 std::optional<std::string> EditControl::clipboardText() {
     QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return std::nullopt;

@@ -59,6 +59,7 @@ private:
     void repaintLines(int first, int last) override;
     void beep() override;
     void LeditMessageBox(const std::string& warning) override;
+    bool mayConvertToUtf8() override;
     std::optional<std::string> clipboardText() override;
     void setClipboardText(std::string_view text) override;
 

@@ -89,7 +89,7 @@ private:
 
     void takeEntries(bool verifies) {
         // What the code page cannot spell is stored in UTF-8, and so the document becomes UTF-8 first.
-        if (replaceText_) control_.edit().admit(replaceText_->currentText().toStdString());
+        if (replaceText_ && !control_.edit().admit(replaceText_->currentText().toStdString())) return;
         context_.findHistory = HistoryOf(*findText_, control_.edit());
         if (replaceText_) {
             context_.replaceHistory = HistoryOf(*replaceText_, control_.edit());

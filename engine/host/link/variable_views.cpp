@@ -63,6 +63,11 @@ void SetText(VariableView& view, std::string_view text) {
     view.wholeLength = static_cast<uint16_t>(text.size());
 }
 
+bool UsesGlobal(const ModuleRecord& module, std::string_view name) {
+    return std::any_of(module.globals.begin(), module.globals.end(),
+                       [&](const GlobalVarEntry& global) { return platform::EqualsIgnoringCase(global.name, name); });
+}
+
 /// The variables of a paused thread's innermost procedure.
 class PausedFrame {
 public:
@@ -73,6 +78,13 @@ public:
         instance_ = &thread->owner();
         module_ = frames.front().module;
         variables_ = ListVariables(*thread, {module_->handle, scopes, 0, frames.front().object});
+        // The instance holds every host's and every script's Globals; those that no procedure of the call uses are
+        // no variables of this script's.
+        std::erase_if(variables_, [&](const VarInfo& variable) {
+            return variable.kind == MOX_VAR_GLOBAL &&
+                   std::none_of(frames.begin(), frames.end(),
+                                [&](const auto& frame) { return UsesGlobal(*frame.module, variable.name); });
+        });
     }
 
     const std::vector<VarInfo>& variables() const { return variables_; }

@@ -14,7 +14,7 @@ protected:
 TEST_F(Definition, OfANewDialog) {
     EXPECT_FALSE(document.modified);
     EXPECT_EQ(BuildDefinitionText(document)->text,
-              "\tBegin Dialog UserDialog 137, 105 \r\n"
+              "\tBegin Dialog UserDialog 137, 105\r\n"
               "\t\tCaption \"Dialog Box\"\r\n"
               "\t\tOKButton 87, 4, 45, 14, .okButton\r\n"
               "\t\tCancelButton 87, 22, 45, 14, .cancelButton\r\n"
@@ -35,7 +35,7 @@ TEST_F(Definition, IsWrittenInItsOwnFormWithItsGroups) {
     EXPECT_TRUE(document.modified);
     EXPECT_EQ(document.tracker()->items().size(), 11u);
     EXPECT_EQ(WholeText(document),
-              "\tBegin Dialog D 101, 53 ,.Check\r\n"
+              "\tBegin Dialog D 101, 53, .Check\r\n"
               "\t\tOKButton 1, 4, 3, 11\r\n"
               "\t\tOptionGroup .optionGroup1\r\n"
               "\t\t\tOptionButton 1, 2, 3, 4, \"5\", .o1\r\n"
@@ -45,7 +45,7 @@ TEST_F(Definition, IsWrittenInItsOwnFormWithItsGroups) {
               "\t\tOptionGroup .g\r\n"
               "\t\t\tOptionButton 1, 2, 3, 4, \"\", .o2\r\n"
               "\t\tButton -1, 2, 3, 4, \"b\"\r\n"
-              "\t\tTextBox  1, 2, 3, 4\r\n"
+              "\t\tTextBox 1, 2, 3, 4\r\n"
               "\t\tTextBox NoEcho 1, 2, 3, 4, .t\r\n"
               "\t\tDropComboBox 1, 2, 30, 40, \"a\"+Chr$(9)+\"b\", .c\r\n"
               "\t\tListBox 1, 2, 3, 4, \"\", .l\r\n"
@@ -79,7 +79,7 @@ TEST_F(Definition, OfSomeControlsAddsThemWhenPasted) {
     const DefinitionText part = BuildDefinitionText(document).value();
     EXPECT_TRUE(part.isPartial);
     EXPECT_EQ(part.text,
-              "\tBegin Dialog D 200, 120 \r\n\t\tCaption \"Dialog Box\"\r\n"
+              "\tBegin Dialog D 200, 120\r\n\t\tCaption \"Dialog Box\"\r\n"
               "OptionButton 1, 2, 3, 4, \"o\", .o\r\nButton 1, 2, 3, 4, \"b\", .b\r\n\tEnd Dialog\r\n");
 
     Load(document, part.text, true);
@@ -101,7 +101,7 @@ TEST_F(Definition, HoldsAtMost255Objects) {
 
 TEST_F(Definition, WithAnAbsurdSizeIsLimited) {
     Load(document, "Begin Dialog D 2000000000,&HFFFF%\nEnd Dialog");
-    EXPECT_THAT(WholeText(document), HasSubstr(" D 32767, 0 "));
+    EXPECT_THAT(WholeText(document), HasSubstr(" D 32767, 0\r"));
 }
 
 }  // namespace

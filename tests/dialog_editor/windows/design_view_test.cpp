@@ -108,6 +108,27 @@ TEST_F(DesignView, KeysNudgeByAUnitOrToTheGrid) {
     EXPECT_EQ(placeOf("b").top % document().gridSteps().height, 0);
 }
 
+TEST_F(DesignView, TheGridShowsBesideControlsButNotThroughThem) {
+    design("Text 10,10,40,20,\"\",.t\n CheckBox 10,40,40,20,\"\",.c\n OptionButton 10,70,40,20,\"\",.o");
+    give(Command::SnapToGrid);
+    const QImage shot = frame->grab().toImage();
+    const QColor dot = view().palette().windowText().color();
+    const auto dotsIn = [&](Rect rect) {
+        int dots = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) dots += shot.pixelColor(inWindow({x, y})) == dot;
+        }
+        return dots;
+    };
+    for (const std::string_view name : {"t", "c", "o"}) {
+        Rect place = placeOf(name);
+        EXPECT_GT(dotsIn(Rect::At({place.right + 4, place.top}, place.size())), 0) << name;
+        // Where a caption would stand, beside any check mark.
+        if (name != "t") place.left += document().metrics().checkMarkWidth + 4;
+        EXPECT_EQ(dotsIn(place), 0) << name;
+    }
+}
+
 TEST_F(DesignView, ScrollsToTheFarEndOfADialogLargerThanTheWindow) {
     Load(document(), "Begin Dialog D 2000, 1500\nOKButton 1950, 1480, 40, 14, .ok\nEnd Dialog");
     view().refresh();

@@ -88,7 +88,7 @@ TEST_F(Properties, OfTheDialogBoxAndATextBox) {
         Retype(dialog, "&Function:", "Events");
         Retype(dialog, "&Button Group:", "pressed");
     });
-    EXPECT_THAT(WholeText(document()), testing::ContainsRegex("^\tBegin Dialog Menu [0-9, ]+,.Events\r\n"));
+    EXPECT_THAT(WholeText(document()), testing::ContainsRegex("^\tBegin Dialog Menu [0-9, ]+, .Events\r\n"));
     EXPECT_EQ(document().dialog()->caption.Text(), "Caf\xE9");
     EXPECT_EQ(document().dialog()->buttonGroup, "pressed");
     give(Command::TextBox);

@@ -310,6 +310,58 @@ TEST_F(LeditTest, ACharacterThatTheCodePageLacksMakesTheDocumentUtf8) {
     EXPECT_EQ(Shown(edit)[0], "Ã©");
 }
 
+TEST_F(LeditTest, ADocumentInTheCodePageBecomesUtf8OnlyWhenTheUserAgrees) {
+    const test::ScratchFolder folder;
+    const std::string file = folder.write("in.txt", "→");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        // What the code page lacks.
+        {"caf\xE9 |", [&] { edit.typeText("ā"); }},
+        {"caf\xE9 ^x|",
+         [&] {
+             clipboard = "ā";
+             edit.LeditPaste();
+         }},
+        {"caf\xE9 |", [&] { edit.LEM_FILE(FileOperation::Insert, file); }},
+        // Bytes that would then read as UTF-8: typed, deleted, joined, typed over, cut.
+        {"\xC3|", [&] { edit.typeText("©"); }},
+        {"\xC9\xBB x|\xE9", [&] { edit.pressKey(Key::Delete); }},
+        {"\xC3\n|\xA9", [&] { edit.pressKey(Key::Backspace); }},
+        {"^\xE9|\xC3\xA9", [&] { type("x"); }},
+        {"x^\xE9|\xC3\xA9", [&] { edit.pressKey(Key::Delete, kShift); }},
+    };
+    for (const auto& [marked, change] : changes) {
+        for (const bool agrees : {false, true}) {
+            setText(marked);
+            const std::string before = edit.text();
+            const std::vector<std::string> shown = Shown(edit);
+            agreesToUtf8 = agrees;
+            questions = 0;
+            change();
+            EXPECT_EQ(questions, 1) << marked;
+            if (!agrees) {
+                EXPECT_EQ(edit.text(), before) << marked;
+                EXPECT_EQ(edit.reading(), TextReading::CodePage) << marked;
+                EXPECT_EQ(beeps, 1) << marked;
+                continue;
+            }
+            // One undo takes back the change with the conversion.
+            EXPECT_EQ(edit.reading(), TextReading::Utf8) << marked;
+            EXPECT_NE(edit.text(), before) << marked;
+            ASSERT_TRUE(edit.undo());
+            EXPECT_EQ(edit.text(), before) << marked;
+            EXPECT_EQ(Shown(edit), shown) << marked;
+        }
+    }
+
+    // A character that the code page has is no question.
+    setText("caf|");
+    questions = 0;
+    edit.typeText("é");
+    type("\xE9");
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(edit.text(), "caf\xE9\xE9");
+}
+
 TEST_F(LeditTest, MouseFindsColumnsAndWords) {
     setText("\tab cd(e)\nx");
     EXPECT_EQ(edit.positionAt(0, -50), (TextPosition{0, 0}));
@@ -341,8 +393,11 @@ TEST_F(LeditTest, ADragOutsideGoesFasterTheFurtherOutItIs) {
 
 TEST_F(LeditTest, ColumnAndHelpKeyword) {
     edit.LEM_SETTABSIZE(4);
-    setText("a\t|");
-    EXPECT_EQ(DisplayedColumn(edit), 6);
+    // The column counts characters, in either encoding.
+    for (const auto& [text, column] : {std::pair{"a\t|", 6}, {"caf\xE9|", 5}, {"été|", 4}, {"é\t→|x", 7}}) {
+        setText(text);
+        EXPECT_EQ(DisplayedColumn(edit), column) << text;
+    }
 
     const char* cases[][2] = {
         {"x = Le|ft$(a)", "Left$"}, {"^ (Exit For| x", "Exit For"}, {"^ + |", ""}, {"a | b", "Varnel Basic Editor"}};

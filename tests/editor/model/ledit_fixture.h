@@ -57,11 +57,18 @@ protected:
         warnings.push_back(warning);
         edit.closeTypingGroup();  // A box takes the focus.
     }
+    bool mayConvertToUtf8() override {
+        ++questions;
+        edit.closeTypingGroup();  // So does this box.
+        return agreesToUtf8;
+    }
     std::optional<std::string> clipboardText() override { return clipboard; }
     void setClipboardText(std::string_view text) override { clipboard = text; }
 
     Ledit edit{*this};
     bool allowsEdit = true;
+    bool agreesToUtf8 = true;
+    int questions = 0;
     int beeps = 0;
     std::vector<LeditNotification> notifications;
     std::vector<std::string> warnings;

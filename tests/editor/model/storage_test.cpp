@@ -100,6 +100,66 @@ TEST_F(StorageTest, TextRoundTripsAndIsConvertedOnlyOnConsent) {
     EXPECT_EQ(folder.read("a.kxs"), intact);
 }
 
+/// The text of a script file, as the editor stores it.
+std::string SourceOf(const std::string& path) {
+    Storage storage;
+    EXPECT_EQ(storage.open(path, Storage::Access::Read), platform::StorageError::None);
+    std::string text = storage.stream(KX_SOURCE_STREAM) ? *storage.stream(KX_SOURCE_STREAM) : "";
+    for (char& c : text) c = static_cast<char>(~c);
+    return text;
+}
+
+TEST_F(StorageTest, WhatWasNotEditedIsWrittenBackWithItsOwnLineEndsAndBytes) {
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        for (const std::string comment : {"' caf\xE9", "' café"}) {
+            for (const bool endsLastLine : {true, false}) {
+                const std::string text =
+                    comment + end + "Sub Main" + end + "\tPrint 1" + end + end + "End Sub" + (endsLastLine ? end : "");
+                const auto where = testing::PrintToString(text);
+
+                // A text file, saved in its place and elsewhere.
+                ASSERT_TRUE(document.OnOpenDocument(folder.write("t.txt", text))) << where;
+                EXPECT_EQ(edit.lineCount(), 5) << where;
+                ASSERT_TRUE(document.OnSaveDocument(document.path(), FileFormat::TextOnly));
+                EXPECT_EQ(folder.read("t.txt"), text) << where;
+                ASSERT_TRUE(document.OnSaveDocument(folder.path("other.txt"), FileFormat::TextOnly));
+                EXPECT_EQ(folder.read("other.txt"), text) << where;
+
+                // A text script made a script file, saved again, and saved as text.
+                ASSERT_TRUE(document.OnOpenDocument(folder.write("t.kxs", text)));
+                ASSERT_TRUE(document.OnSaveDocument(script, FileFormat::Script));
+                EXPECT_EQ(SourceOf(script), text) << where;
+                ASSERT_TRUE(document.OnOpenDocument(script));
+                EXPECT_EQ(edit.lineCount(), 5) << where;
+                ASSERT_TRUE(document.OnSaveDocument(script, FileFormat::Script));
+                EXPECT_EQ(SourceOf(script), text) << where;
+                ASSERT_TRUE(document.OnSaveDocument(folder.path("copy.kxs"), FileFormat::Script));
+                EXPECT_EQ(SourceOf(folder.path("copy.kxs")), text) << where;
+                ASSERT_TRUE(document.OnSaveDocument(folder.path("copy.txt"), FileFormat::TextOnly));
+                EXPECT_EQ(folder.read("copy.txt"), text) << where;
+            }
+        }
+    }
+}
+
+TEST_F(StorageTest, NewLinesTakeTheFileSLineEnds) {
+    ASSERT_TRUE(document.OnOpenDocument(folder.write("t.txt", "a\rb")));
+    edit.LEM_SETSEL({{1, kLast}, {1, kLast}});
+    type("\rc");
+    ASSERT_TRUE(document.OnSaveDocument(document.path(), FileFormat::TextOnly));
+    EXPECT_EQ(folder.read("t.txt"), "a\rb\rc");
+
+    // A file with one line has no line end to follow, and a new script none to take.
+    ASSERT_TRUE(document.OnOpenDocument(folder.write("t.txt", "a")));
+    type("\r");
+    ASSERT_TRUE(document.OnSaveDocument(document.path(), FileFormat::TextOnly));
+    EXPECT_EQ(folder.read("t.txt"), "\r\na");
+    document.OnNewDocument();
+    type("a");
+    ASSERT_TRUE(document.OnSaveDocument(folder.path("new.txt"), FileFormat::TextOnly));
+    EXPECT_EQ(folder.read("new.txt"), "a\r\n");
+}
+
 TEST_F(StorageTest, AFailedSaveChangesNothing) {
     const std::string intact = folder.read("a.kxs");
     type("x");

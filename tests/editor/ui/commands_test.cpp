@@ -31,8 +31,13 @@ TEST_F(EditorTest, KeyboardInputMethodAndClipboard) {
     QApplication::sendEvent(&view(), &composing);
     QInputMethodEvent committing;
     committing.setCommitString("é日");
+    // The code page lacks "日": the document becomes UTF-8 if the user agrees, and else takes nothing.
+    expectMessage("Convert the script to UTF-8?", "No");
     QApplication::sendEvent(&view(), &committing);
-    EXPECT_EQ(edit().text(), "\tx\r\n\té日");  // the code page lacks "日", so the document is UTF-8
+    EXPECT_EQ(edit().text(), "\tx\r\n\t");
+    expectMessage("lengths count bytes", "Yes");
+    QApplication::sendEvent(&view(), &committing);
+    EXPECT_EQ(edit().text(), "\tx\r\n\té日");
     EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorRectangle).toRect().top(), edit().layout().font.lineHeight);
 
     choose(Command::SelectAll);
@@ -43,6 +48,7 @@ TEST_F(EditorTest, KeyboardInputMethodAndClipboard) {
     EXPECT_EQ(edit().text(), "\x80\r\n");
     // Pasted, a character that the code page lacks makes the document UTF-8, as it does when typed.
     QApplication::clipboard()->setText("é→");
+    expectMessage("Convert the script to UTF-8?", "Yes");
     choose(Command::Paste);
     EXPECT_EQ(edit().text(), "€\r\né→");
     choose(Command::Undo);
@@ -66,11 +72,18 @@ TEST_F(EditorTest, AScriptKeepsItsEncodingThroughReplaceAndPaste) {
         choose(Command::Paste);
         EXPECT_EQ(edit().text(), after);
     }
-    // A replacement that the code page cannot spell makes the document UTF-8 first.
+    // A replacement that the code page cannot spell makes the document UTF-8 first, if the user agrees; if not, the
+    // dialog stays for another replacement.
     edit().load("caf\xE9 \xC9\xBB");
-    expectDialog("Replace", [](QDialog& dialog) {
+    expectDialog("Replace", [this](QDialog& dialog) {
         Fill(dialog, "Find What:", "f");
-        FillAndConfirm("Replace With:", "→", "Replace All")(dialog);
+        Fill(dialog, "Replace With:", "→");
+        expectMessage("Convert the script to UTF-8?", "No");
+        Click(dialog, "Replace All");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(edit().text(), "caf\xE9 \xC9\xBB");
+        expectMessage("Convert the script to UTF-8?", "Yes");
+        Click(dialog, "Replace All");
     });
     choose(Command::Replace);
     EXPECT_EQ(edit().text(), "ca→é É»");

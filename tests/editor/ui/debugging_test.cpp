@@ -331,6 +331,21 @@ End Sub)",
     EXPECT_FALSE(app->debugger().watchWindow().isVisible());
 }
 
+TEST_F(VariablesTest, OnlyTheGlobalsThatTheScriptUsesAreListed) {
+    pauseIn("Sub Main\nDim G\nIf G Then G = 0\nPrint\nEnd Sub", 4);
+    EXPECT_EQ(rows(), std::vector<std::string>{"G = <Empty>"});
+    choose(Command::Stop);
+    ASSERT_TRUE(awaitOutput("ended"));
+
+    // The breakpoint stays on its line.
+    openScript("watched.kxs", "Sub Main\nDim G\nIf G Then Clipboard.Clear\nPrint\nEnd Sub");
+    choose(Command::Start);
+    ASSERT_EQ(awaitPause(), 4);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"G = <Empty>", "Clipboard = <Object>"}));
+    choose(Command::Stop);
+    ASSERT_TRUE(awaitOutput("ended"));
+}
+
 TEST_F(VariablesTest, OpenNodesSurviveStepsUntilTheirBoundsChange) {
     pauseIn(R"(Type Inner
 X As Long

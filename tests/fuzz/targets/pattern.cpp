@@ -13,8 +13,11 @@ class NoWindow final : public LeditWindow {
     void repaintLines(int, int) override {}
     void beep() override {}
     void LeditMessageBox(const std::string&) override {}
+    bool mayConvertToUtf8() override { return agrees_ = !agrees_; }
     std::optional<std::string> clipboardText() override { return std::nullopt; }
     void setClipboardText(std::string_view) override {}
+
+    bool agrees_ = false;
 };
 
 /// Backtracking may take for ever. What matters is that the user can cancel it.
