@@ -72,7 +72,8 @@ const ErrorRecord* ErrorRecords::behind(Error error) const {
 void SetErrorText(ErrorRecord& record, std::string_view text, platform::ScriptEncoding encoding) {
     // As the console shows the script's text, and cut at a whole character if it outgrows the field.
     const std::string shown = platform::ToConsoleText(text, encoding);
-    SetField(record.text, std::string_view{shown}.substr(0, platform::WholeCharactersLength(shown, sizeof record.text - 1)));
+    SetField(record.text,
+             std::string_view{shown}.substr(0, platform::WholeCharactersLength(shown, sizeof record.text - 1)));
 }
 
 ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread) {

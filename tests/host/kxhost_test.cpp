@@ -179,8 +179,9 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
 
 TEST_F(Kxhost, AWindows1252LineThatOutgrowsAStringInUtf8PrintsWhole) {
     // The second line's UTF-8 is one byte too long for a string with its CR, and the third's takes its LF too.
-    folder.write("long.kxs", "Sub Main\nPrint String$(20000, \"\xE9\"); String$(20000, \"\xE9\"); \"|\"\n"
-                             "Print String$(32767, \"\xE9\")\nPrint String$(32766, \"\xE9\"); \"|\"\nEnd Sub\n");
+    folder.write("long.kxs",
+                 "Sub Main\nPrint String$(20000, \"\xE9\"); String$(20000, \"\xE9\"); \"|\"\n"
+                 "Print String$(32767, \"\xE9\")\nPrint String$(32766, \"\xE9\"); \"|\"\nEnd Sub\n");
     const ProgramResult result = kxhost({"run", "long.kxs"});
     std::string expected;
     for (int i = 0; i < 40000; ++i) expected += "é";
@@ -231,6 +232,47 @@ End Sub
             const bool isRemoved = std::find(removed.begin(), removed.end(), name) != removed.end();
             EXPECT_NE(std::filesystem::exists(folder.path(name)), isRemoved) << encoding << " " << argument << name;
         }
+    }
+}
+
+TEST_F(Kxhost, EveryStatementNamesAFileInItsModulesEncoding) {
+    // Chr$(233) is a byte of its own: a UTF-8 script names a file by it as it stands, and a Windows-1252 one by "é".
+    const std::string script = R"(Sub Main
+    e$ = Chr$(233)
+    Open e$ & "o.txt" For Output As 1: Print #1, "abc": Close 1
+    FileCopy e$ & "o.txt", e$ & "c.txt"
+    Name e$ & "c.txt" As e$ & "n.txt"
+    MkDir e$ & "d"
+    SetAttr e$ & "n.txt", 1
+    Print FileLen(e$ & "o.txt"); GetAttr(e$ & "n.txt"); Year(FileDateTime(e$ & "o.txt")) > 2000
+    SetAttr e$ & "n.txt", 0
+    Print Dir$(e$ & "o.*") = e$ & "o.txt"; Dir$(e$ & "*", 16) = e$ & "d"
+    ChDir e$ & "d": Print Right$(CurDir$, 2) = e$ & "d": ChDir ".."
+    c& = SQLOpen("DRIVER=SQLite3;Database=t.db")
+    n = SQLExecQuery(c&, "SELECT 1")
+    Print SQLRetrieveToFile(c&, e$ & "q.txt", 0, "")
+    Open e$ & "k.txt" For Output As 1: Close 1
+    Kill e$ & "k.txt"
+    x = Shell("cp a.txt " & e$ & "s.txt")
+    t! = Timer
+    Do While Dir$(e$ & "s.txt") = "" And Timer - t! < 10
+    Loop
+    Print Dir$(e$ & "s.txt") = e$ & "s.txt"
+End Sub
+)";
+    folder.write("a.txt", "x");
+    for (const auto& [marker, prefix, other] : {std::tuple{"", "\xE9", "é"}, std::tuple{"' \xE9\n", "é", "\xE9"}}) {
+        folder.write("f.kxs", script + marker);
+        const ProgramResult result = kxhost({"run", "f.kxs"});
+        EXPECT_EQ(result.output, " 5  1 -1 \n-1 -1 \n-1 \n 1 \n-1 \n") << prefix << result.errors;
+        for (const char* name : {"o.txt", "n.txt", "d", "q.txt", "s.txt"}) {
+            EXPECT_TRUE(std::filesystem::exists(folder.path(prefix + std::string{name}))) << prefix << name;
+            EXPECT_FALSE(std::filesystem::exists(folder.path(other + std::string{name}))) << prefix << name;
+        }
+        for (const char* name : {"c.txt", "k.txt"})
+            EXPECT_FALSE(std::filesystem::exists(folder.path(prefix + std::string{name})));
+        for (const char* name : {"o.txt", "n.txt", "d", "q.txt", "s.txt"})
+            std::filesystem::remove(folder.path(prefix + std::string{name}));
     }
 }
 
