@@ -185,8 +185,10 @@ size_t FormatMessageInto(std::span<char> buffer, std::string_view format, Messag
             writer.put(reader.next());
         }
     }
-    buffer[writer.length()] = '\0';
-    return writer.length();
+    // Once: the NUL lies among the bytes that the length is judged by.
+    const size_t length = writer.length();
+    buffer[length] = '\0';
+    return length;
 }
 
 std::string FormatMessageText(std::string_view format, MessageArguments arguments) {

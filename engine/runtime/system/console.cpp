@@ -72,7 +72,6 @@ std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view tex
     std::string_view rest = shown;
     while (rest.size() > kMaxDescrLength) {
         size_t end = platform::WholeCharactersLength(rest, kMaxDescrLength);
-        if (end == 0) end = kMaxDescrLength;
         if (rest[end - 1] == '\r' && rest[end] == '\n') --end;
         GiveToHost(thread, request & ~user_io::kInput, rest.substr(0, end));
         rest.remove_prefix(end);
