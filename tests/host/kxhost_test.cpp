@@ -246,6 +246,8 @@ TEST_F(Kxhost, EveryStatementNamesAFileInItsModulesEncoding) {
     SetAttr e$ & "n.txt", 1
     Print FileLen(e$ & "o.txt"); GetAttr(e$ & "n.txt"); Year(FileDateTime(e$ & "o.txt")) > 2000
     SetAttr e$ & "n.txt", 0
+    Name e$ & "n.txt" As Chr$(201) & "n.txt"
+    MkDir e$ & "r": RmDir e$ & "r"
     Print Dir$(e$ & "o.*") = e$ & "o.txt"; Dir$(e$ & "*", 16) = e$ & "d"
     ChDir e$ & "d": Print Right$(CurDir$, 2) = e$ & "d": ChDir ".."
     c& = SQLOpen("DRIVER=SQLite3;Database=t.db")
@@ -261,18 +263,24 @@ TEST_F(Kxhost, EveryStatementNamesAFileInItsModulesEncoding) {
 End Sub
 )";
     folder.write("a.txt", "x");
-    for (const auto& [marker, prefix, other] : {std::tuple{"", "\xE9", "é"}, std::tuple{"' \xE9\n", "é", "\xE9"}}) {
+    // A new name that differs only in case is written as it is given.
+    for (const auto& [marker, prefix, other, upper] :
+         {std::tuple{"", "\xE9", "é", "\xC9"}, std::tuple{"' \xE9\n", "é", "\xE9", "É"}}) {
         folder.write("f.kxs", script + marker);
         const ProgramResult result = kxhost({"run", "f.kxs"});
         EXPECT_EQ(result.output, " 5  1 -1 \n-1 -1 \n-1 \n 1 \n-1 \n") << prefix << result.errors;
-        for (const char* name : {"o.txt", "n.txt", "d", "q.txt", "s.txt"}) {
-            EXPECT_TRUE(std::filesystem::exists(folder.path(prefix + std::string{name}))) << prefix << name;
-            EXPECT_FALSE(std::filesystem::exists(folder.path(other + std::string{name}))) << prefix << name;
+        const auto exists = [&](std::string_view start, const char* name) {
+            return std::filesystem::exists(folder.path(std::string{start} + name));
+        };
+        for (const char* name : {"o.txt", "d", "q.txt", "s.txt"}) {
+            EXPECT_TRUE(exists(prefix, name)) << prefix << name;
+            EXPECT_FALSE(exists(other, name)) << prefix << name;
         }
-        for (const char* name : {"c.txt", "k.txt"})
-            EXPECT_FALSE(std::filesystem::exists(folder.path(prefix + std::string{name})));
-        for (const char* name : {"o.txt", "n.txt", "d", "q.txt", "s.txt"})
+        EXPECT_TRUE(exists(upper, "n.txt")) << prefix;
+        for (const char* name : {"c.txt", "k.txt", "n.txt", "r"}) EXPECT_FALSE(exists(prefix, name)) << prefix << name;
+        for (const char* name : {"o.txt", "d", "q.txt", "s.txt"})
             std::filesystem::remove(folder.path(prefix + std::string{name}));
+        std::filesystem::remove(folder.path(upper + std::string{"n.txt"}));
     }
 }
 
