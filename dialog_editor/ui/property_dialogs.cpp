@@ -278,7 +278,7 @@ private:
     }
 
     void browse() {
-        const QString current = QString::fromStdString(platform::ResolvePath(captionText()).text);
+        const QString current = QString::fromStdString(platform::ResolveHostPath(captionText()).text);
         QFileDialog dialog{this, "Browse", current, "Bitmaps (*.bmp)"};
         dialog.setDefaultSuffix("bmp");
         if (dialog.exec() != QDialog::Accepted) return;

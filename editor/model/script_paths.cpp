@@ -13,7 +13,7 @@ namespace kx::editor {
 
 std::string CanonicalPath(std::string_view written) {
     if (written.empty()) return {};
-    const platform::NativePath full = platform::ResolveFullPath(written);
+    const platform::NativePath full = platform::ResolveFullHostPath(written);
     if (!full) return {};
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(full.text, error);

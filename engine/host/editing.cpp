@@ -72,7 +72,7 @@ Error StartEditor(ClientRecord& client, const std::string& path) {
 
 Error Edit(ClientRecord& client, const char* name) {
     // The editor has a current directory of its own.
-    const platform::NativePath path = name && *name ? platform::ResolveFullPath(name) : platform::NativePath{};
+    const platform::NativePath path = name && *name ? platform::ResolveFullHostPath(name) : platform::NativePath{};
     if (!path || path.text.size() >= KX_LONG_PATH_SIZE) return Error::BadFileName;
     if (!LinkOf(&client)) return StartEditor(client, path.text);
     const auto answer = Ask(client, KXE_EDITFILE, {.path = path.text});

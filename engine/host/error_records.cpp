@@ -70,11 +70,10 @@ const ErrorRecord* ErrorRecords::behind(Error error) const {
 }
 
 void SetErrorText(ErrorRecord& record, std::string_view text, platform::ScriptEncoding encoding) {
-    if (encoding != platform::ScriptEncoding::Windows1252) return SetField(record.text, text);
-    const std::string shown = platform::ToUtf8(text, encoding);
-    size_t end = std::min(shown.size(), sizeof record.text - 1);
-    while (end < shown.size() && end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
-    SetField(record.text, std::string_view{shown}.substr(0, end));
+    // As the console shows the script's text, and cut at a whole character if it outgrows the field.
+    const std::string shown = platform::ToConsoleText(text, encoding);
+    SetField(record.text,
+             std::string_view{shown}.substr(0, platform::WholeCharactersLength(shown, sizeof record.text - 1)));
 }
 
 ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread) {

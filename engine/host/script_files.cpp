@@ -105,7 +105,7 @@ Error RemoveBinaryStreams(ClientRecord& client, Storage& storage, BinaryStreams 
 }
 
 std::optional<std::string> NormalizeScriptPath(std::string_view name) {
-    platform::NativePath path = platform::ResolveFullPath(WithScriptExtension(name));
+    platform::NativePath path = platform::ResolveFullHostPath(WithScriptExtension(name));
     return path ? std::optional{std::move(path.text)} : std::nullopt;
 }
 

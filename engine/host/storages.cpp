@@ -69,7 +69,7 @@ SharedStorage DecodeStorageName(std::string_view name) {
 
 Error OpenStorage(platform::Storage& storage, std::string_view path, platform::Storage::Access access,
                   std::string* plainBytes) {
-    const platform::NativePath file = platform::ResolveFullPath(path);
+    const platform::NativePath file = platform::ResolveFullHostPath(path);
     return file ? ErrorOf(storage.open(file.text, access, plainBytes)) : Error::BadFileName;
 }
 
@@ -102,7 +102,7 @@ MOXSTATUS KXSTORAGECREATE(HKXSTORAGE* handle) noexcept {
 
 MOXSTATUS KXSTORAGECREATEFILE(const char* path, HKXSTORAGE* handle) noexcept {
     return ExportNewStorage(path && *path, handle, [&](Storage& storage) {
-        const platform::NativePath file = platform::ResolveFullPath(path);
+        const platform::NativePath file = platform::ResolveFullHostPath(path);
         return file ? ErrorOf(storage.create(file.text)) : Error::BadFileName;
     });
 }

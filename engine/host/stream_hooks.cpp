@@ -88,7 +88,7 @@ Error ReadScript(OpenStreamRecord& record, Origin& origin) {
 
 /// Whether a commit can be expected to work: it makes a new file in the same folder.
 bool CanRewrite(std::string_view name) {
-    const platform::NativePath file = platform::ResolveFullPath(name);
+    const platform::NativePath file = platform::ResolveFullHostPath(name);
     return platform::IsWritable(file.text) && access(CopyPathDirectory(file.text).c_str(), W_OK) == 0;
 }
 

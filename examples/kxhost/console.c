@@ -8,58 +8,50 @@
 static const char kCodePage[] = "WINDOWS-1252";
 enum { kInputPastEnd = 62, kLongestUtf8 = 4 };
 
-static bool IsAscii(const char* text, size_t length) {
-    while (length > 0 && (unsigned char)text[length - 1] < 0x80) --length;
-    return length == 0;
-}
-
-/* The text in another encoding, to be freed, with `length` changed to suit; null if it cannot be had. */
-static char* Convert(const char* from, const char* to, const char* text, size_t* length) {
-    const iconv_t converter = iconv_open(to, from);
-    if (converter == (iconv_t)-1) return NULL;
-    size_t left = *length, room = *length * kLongestUtf8;
-    char *result = malloc(room), *end = result, *next = (char*)text;
-    const bool converted = result && iconv(converter, &next, &left, &end, &room) == 0;
-    iconv_close(converter);
-    if (!converted) {
-        free(result);
-        return NULL;
+/* The length of the well-formed UTF-8 sequence at the front of `text`, which has `left` bytes; 0 for a stray byte. */
+static size_t SequenceLength(const unsigned char* text, size_t left) {
+    const unsigned char lead = text[0];
+    const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || length > left) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80) return 0;
     }
-    *length = (size_t)(end - result);
-    return result;
-}
-
-/* Text in the code page as UTF-8, to be freed, with `length` changed to suit. No text mixes encodings: each byte of
- * text that is not UTF-8 is a character of the code page. */
-static char* FromCodePage(const char* text, size_t* length) {
-    const iconv_t fromCodePage = iconv_open("UTF-8", kCodePage);
-    if (fromCodePage == (iconv_t)-1) return NULL;
-    char* result = malloc(*length * kLongestUtf8);
-    size_t made = 0;
-    for (size_t at = 0; result && at < *length; ++at) {
-        char *next = (char*)text + at, *end = result + made;
-        size_t left = 1, room = kLongestUtf8;
-        iconv(fromCodePage, NULL, NULL, NULL, NULL);
-        /* A byte that the code page leaves unassigned goes as it is. */
-        if (iconv(fromCodePage, &next, &left, &end, &room) != 0) *end++ = text[at];
-        made = (size_t)(end - result);
-    }
-    iconv_close(fromCodePage);
-    *length = made;
-    return result;
+    /* No overlong form, no surrogate, nothing beyond U+10FFFF. */
+    if (length == 3 && ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] >= 0xA0))) return 0;
+    if (length == 4 && ((lead == 0xF0 && text[1] < 0x90) || (lead == 0xF4 && text[1] >= 0x90))) return 0;
+    return length;
 }
 
 void WriteScriptText(FILE* stream, const char* text, size_t length) {
-    char* converted = NULL;
-    if (!IsAscii(text, length)) {
-        converted = Convert("UTF-8", "UTF-8", text, &length);
-        if (!converted) converted = FromCodePage(text, &length);
-        if (converted) text = converted;
+    /* Read sequence by sequence: each well-formed one of UTF-8 as itself, each stray byte as its character of the code
+     * page. A byte that the code page leaves unassigned goes as it is. */
+    iconv_t fromCodePage = (iconv_t)-1;
+    bool isOpen = false;
+    for (size_t at = 0; at < length;) {
+        const unsigned char* next = (const unsigned char*)text + at;
+        const size_t sequence = SequenceLength(next, length - at);
+        if (sequence > 1) {
+            fwrite(next, 1, sequence, stream);
+            at += sequence;
+            continue;
+        }
+        ++at;
+        if (sequence == 1) {
+            /* A CR goes only with its LF, which the stream itself ends lines with. */
+            if (*next != '\r' || at == length || text[at] != '\n') putc_unlocked(*next, stream);
+            continue;
+        }
+        char converted[kLongestUtf8], *end = converted, *in = (char*)next;
+        size_t left = 1, room = sizeof converted;
+        if (!isOpen) fromCodePage = iconv_open("UTF-8", kCodePage);
+        isOpen = true;
+        if (fromCodePage == (iconv_t)-1 || iconv(fromCodePage, &in, &left, &end, &room) != 0) {
+            putc_unlocked(*next, stream);
+        } else {
+            fwrite(converted, 1, (size_t)(end - converted), stream);
+        }
     }
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] != '\r' || i + 1 == length || text[i + 1] != '\n') putc_unlocked(text[i], stream);
-    }
-    free(converted);
+    if (fromCodePage != (iconv_t)-1) iconv_close(fromCodePage);
 }
 
 static void ReadReply(StringDescr* reply) {
@@ -69,8 +61,15 @@ static void ReadReply(StringDescr* reply) {
     char* line = NULL;
     size_t room = 0;
     if (getline(&line, &room, stdin) >= 0) {
-        const size_t length = strcspn(line, "\r\n");
-        MOXSETSTRINGDESCR(thread, reply, line, length < UINT16_MAX ? (uint16_t)length : UINT16_MAX);
+        size_t length = strcspn(line, "\r\n");
+        if (length > UINT16_MAX) {
+            /* Cut a long reply at a character, never inside one. */
+            length = UINT16_MAX;
+            for (int back = 0; back < kLongestUtf8 - 1 && ((unsigned char)line[length] & 0xC0) == 0x80; ++back)
+                --length;
+            if (((unsigned char)line[length] & 0xC0) == 0x80) length = UINT16_MAX;
+        }
+        MOXSETSTRINGDESCR(thread, reply, line, (uint16_t)length);
     } else if (feof(stdin)) {
         MOXTHREADERROR(thread, kInputPastEnd);
     } else {

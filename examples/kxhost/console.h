@@ -9,8 +9,8 @@
 /** The user I/O routine for KXINITIATE. */
 int16_t Console(const StringDescr* text, StringDescr* reply);
 
-/** Writes script text as UTF-8, with "\n" for a line end. Text that is UTF-8 already stays as it is; any other is
- *  Windows-1252, byte by byte. */
+/** Writes script text as UTF-8, with "\n" for a line end. It is read sequence by sequence: each well-formed sequence of
+ *  UTF-8 stays as it is, and each other byte is a character of Windows-1252. */
 void WriteScriptText(FILE* stream, const char* text, size_t length);
 
 #endif

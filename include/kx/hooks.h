@@ -79,12 +79,14 @@ KX_API MOXSTATUS MOXGETINSTANCEINFO(HMOX instance, InstanceInfo* info, int16_t s
 /* ---- The console ---- */
 
 /** Takes a line of Print or Write, with a null `reply`; or the prompt of an Input, and then fills `reply` with
- *  MOXSETSTRINGDESCR. Both stay the engine's. The line is UTF-8 when it is well-formed UTF-8, and else Windows-1252
- * byte by byte: a script in Windows-1252 has its lines converted to UTF-8. The reply may be UTF-8, as what the user
- * typed: a script in Windows-1252 gets it converted to the code page, with one replacement for each character that the
- * code page lacks, as it gets all text from outside. The answer -1083
- * suspends the thread, and the call is made again when it resumes; others are ignored. Without such a routine the
- * engine shows message and input boxes.
+ *  MOXSETSTRINGDESCR. Both stay the engine's. The line is UTF-8, read sequence by sequence: a script in Windows-1252
+ * has its lines converted to UTF-8, and a script in UTF-8 has each byte that is no part of UTF-8 converted as a
+ * character of Windows-1252, but for the five bytes that Windows-1252 leaves unassigned, which come as they are, as
+ * they go into a file name. A line too long for one string comes in pieces, each cut at a character and never inside a
+ * CR LF. The reply may be UTF-8, as what the user typed: a script in Windows-1252 gets it converted to the code page,
+ * with one replacement for each character that the code page lacks, as it gets all text from outside. The answer -1083
+ *  suspends the thread, and the call is made again when it resumes; others are ignored. Without such a routine the
+ *  engine shows message and input boxes.
  */
 typedef int16_t (*MOXUSERIOPROC)(const StringDescr* text, StringDescr* reply);
 typedef int16_t (*MOXUSERIOEXPROC)(const StringDescr* text, StringDescr* reply, MOX_HCONTEXT context);

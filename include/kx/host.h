@@ -78,8 +78,8 @@ typedef struct KX_PACKED ErrorRecord {
     char procedure[41];        /**< The one that was running; empty when the script failed to compile. */
     char module[KX_PATH_SIZE]; /**< A compile's source path, or a run's module name; empty for a storage, and for a
                                 *   text in memory (KXCOMPILEBUFFER, KXRUNBUFFER). */
-    char text[129]; /**< Read like a console line: UTF-8 where it is well-formed UTF-8, else Windows-1252. An error of a
-                     *   Windows-1252 script has it converted to UTF-8, and cut short at a character to fit. */
+    char text[129]; /**< Read like a console line, sequence by sequence. It is converted to UTF-8 as a console line
+                     *   is, and cut short at a character to fit. */
 } ErrorRecord;
 
 /** Copies the error of the last compile or run. It stays until the next one starts.

@@ -180,8 +180,7 @@ std::optional<Bitmap> DecodeBitmap(std::string_view file) {
     return hasRuns ? DecodeRuns(*layout) : DecodeRows(*layout);
 }
 
-std::optional<Bitmap> ReadBitmapFile(std::string_view writtenPath) {
-    const NativePath path = ResolvePath(writtenPath);
+std::optional<Bitmap> ReadBitmapFile(const NativePath& path) {
     if (!path) return {};
     const std::optional<std::string> file = ReadWholeFile(path.text, kSignature);
     return file ? DecodeBitmap(*file) : std::nullopt;

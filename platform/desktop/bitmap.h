@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/desktop/geometry.h"
+#include "platform/files/paths.h"
 
 namespace kx::platform {
 
@@ -19,8 +20,8 @@ struct Bitmap {
 /// masks. Nothing when the bytes are damaged or are anything else.
 std::optional<Bitmap> DecodeBitmap(std::string_view file);
 
-/// The picture in a regular file, named as a script would write it.
-std::optional<Bitmap> ReadBitmapFile(std::string_view writtenPath);
+/// The picture in a regular file, once its caller has resolved the name in the encoding that it was written in.
+std::optional<Bitmap> ReadBitmapFile(const NativePath& path);
 
 /// Where a picture goes so that it fills `area` in one direction, keeps its proportions and is centred in the other.
 Rect FitPictureRect(Size picture, Size area);

@@ -100,19 +100,18 @@ DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes, S
     if (HasWildcards(FileNameOf(pattern))) {
         const bool isRoot =
             folder.text == "/" || folder.text == DriveRoot(HasDrive(pattern) ? pattern[0] : CurrentDrive());
-        list(folder.text, Spelt(ToUtf8(FileNameOf(pattern), encoding)), isRoot);
+        list(folder.text, Spelt(ToNativeName(FileNameOf(pattern), encoding)), isRoot, encoding);
     } else if (const NativePath path = ResolvePath(pattern, encoding)) {
         const std::string name = path.text.substr(path.text.rfind('/') + 1);
         names_.push_back({name, Spelt(name), path.text});
     }
 }
 
-void DirectorySearch::list(const std::string& folder, std::string_view pattern, bool isRoot) {
+void DirectorySearch::list(const std::string& folder, std::string_view pattern, bool isRoot, ScriptEncoding encoding) {
     const std::unique_ptr<DIR, int (*)(DIR*)> listing{opendir(folder.c_str()), closedir};
     if (!listing) return;
     while (const dirent* entry = readdir(listing.get())) {
-        // Script text reaches a name only as UTF-8, so one that is not could be neither opened nor removed.
-        if (!IsWellFormedUtf8(entry->d_name)) continue;
+        if (encoding == ScriptEncoding::Windows1252 && !IsWellFormedUtf8(entry->d_name)) continue;
         std::string spelt = Spelt(entry->d_name);
         if ((isRoot && IsDotEntry(spelt)) || !MatchesPattern(spelt, pattern)) continue;
         names_.push_back({entry->d_name, std::move(spelt), folder + '/' + entry->d_name});

@@ -24,14 +24,15 @@ struct DirectoryEntry {
 };
 
 /// The names are taken when the search starts, so the folder may be changed while it goes on. They come in
-/// alphabetical order, "." and ".." first. Names that are not well-formed UTF-8 are left out.
+/// alphabetical order, "." and ".." first. A name that is not well-formed UTF-8 is found only by a module in UTF-8, for
+/// which names are bytes; for one in Windows-1252 it could be neither spelt nor given back.
 class DirectorySearch {
 public:
     DirectorySearch() = default;
 
     /// `pattern` is a path written in `encoding` with wildcards in its last component at most. Hidden entries, system
     /// entries and directories are found only when their bit is in `attributes`.
-    DirectorySearch(std::string_view pattern, uint8_t attributes, ScriptEncoding encoding = ScriptEncoding::Utf8);
+    DirectorySearch(std::string_view pattern, uint8_t attributes, ScriptEncoding encoding);
 
     /// Whether the folder to search in is there.
     bool hasFolder() const { return hasFolder_; }
@@ -48,7 +49,7 @@ private:
         std::string path;
     };
 
-    void list(const std::string& folder, std::string_view pattern, bool isRoot);
+    void list(const std::string& folder, std::string_view pattern, bool isRoot, ScriptEncoding encoding);
 
     std::vector<Name> names_;  ///< those still to come, the next one last
     uint8_t attributes_ = 0;

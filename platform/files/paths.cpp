@@ -57,12 +57,13 @@ std::string FindEntry(const std::string& folder, std::string name) {
     if (!listing) return name;
 
     // A letter and its other case take as many bytes in UTF-8, and a character that the code page lacks has no case.
+    // A name that is not UTF-8 is read byte by byte, and meets only one read so.
     const bool isUtf8 = IsWellFormedUtf8(name);
     std::string best;
     while (const dirent* entry = readdir(listing.get())) {
         const std::string_view candidate = entry->d_name;
         if (candidate.size() != name.size() || (!best.empty() && candidate > best)) continue;
-        if (isUtf8 && IsWellFormedUtf8(candidate) && SameTextIgnoringCase(candidate, name)) best = candidate;
+        if (IsWellFormedUtf8(candidate) == isUtf8 && SameTextIgnoringCase(candidate, name)) best = candidate;
     }
     return best.empty() ? name : best;
 }
@@ -116,12 +117,21 @@ NativePath ResolvePath(std::string_view written, ScriptEncoding encoding) {
     // Each component is converted alone: a UTF-8 folder and a name in the script's code page often meet in one path.
     ForEachComponent(written, "/\\", [&](std::string_view component) {
         if (!native.empty() && !native.ends_with('/')) native += '/';
-        const std::string name = FindEntry(native, ToUtf8(component, encoding));
+        const std::string name = FindEntry(native, ToNativeName(component, encoding));
         fits = fits && name.size() <= NAME_MAX;
         native += name;
     });
     if (!fits || native.size() >= PATH_MAX) return {{}, PathError::BadName};
     return {std::move(native)};
+}
+
+NativePath ResolveHostPath(std::string_view written) {
+    // Read whole, as one text: a folder in UTF-8 and a name in the code page often meet in one path.
+    return ResolvePath(ToUtf8(written), ScriptEncoding::Utf8);
+}
+
+NativePath ResolveFullHostPath(std::string_view written) {
+    return ResolveFullPath(ToUtf8(written), ScriptEncoding::Utf8);
 }
 
 NativePath ResolveFullPath(std::string_view written, ScriptEncoding encoding) {

@@ -47,15 +47,22 @@ std::string_view ExtensionOf(std::string_view path);
 /// differs only in case (the least of several), else the name as it is.
 std::string FindEntry(const std::string& folder, std::string name);
 
-/// The native path of a path written in `encoding`. Components that do not exist stay as they were written.
-NativePath ResolvePath(std::string_view written, ScriptEncoding encoding = ScriptEncoding::Utf8);
+/// The native path of a path that a module in `encoding` wrote, each name as ToNativeName sends it: bytes from a
+/// module in UTF-8, converted from one in Windows-1252. Components that do not exist stay as they were written. There
+/// is no default: a script's text must say its module's encoding, and a host's path goes through ResolveHostPath.
+NativePath ResolvePath(std::string_view written, ScriptEncoding encoding);
 
 /// As `ResolvePath`, but from the root and without "." and ".." components.
-NativePath ResolveFullPath(std::string_view written, ScriptEncoding encoding = ScriptEncoding::Utf8);
+NativePath ResolveFullPath(std::string_view written, ScriptEncoding encoding);
+
+/// A path that a host or an editor wrote, which may be UTF-8 or the code page: read as ToUtf8 reads it, each
+/// well-formed sequence of UTF-8 as itself and each other byte as its character of the code page.
+NativePath ResolveHostPath(std::string_view written);
+NativePath ResolveFullHostPath(std::string_view written);
 
 /// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Each name is spelt as text from
 /// outside is in `encoding`: a path goes out a name at a time, so each comes in on its own.
-std::string ToScriptPath(std::string_view native, char drive = 'C', ScriptEncoding encoding = ScriptEncoding::Utf8);
+std::string ToScriptPath(std::string_view native, char drive, ScriptEncoding encoding);
 
 /// The native folder of a drive letter, in either case; nothing for a drive that does not exist.
 std::optional<std::string> DriveRoot(char drive);
@@ -68,6 +75,6 @@ bool ChangeDrive(char drive);
 std::optional<std::string> CurrentDirectory(char drive);
 
 /// Changes the current directory of the drive that the path names, leaving the current drive as it is.
-bool ChangeDirectory(std::string_view written, ScriptEncoding encoding = ScriptEncoding::Utf8);
+bool ChangeDirectory(std::string_view written, ScriptEncoding encoding);
 
 }  // namespace kx::platform

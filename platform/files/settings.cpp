@@ -16,7 +16,7 @@ namespace {
 
 /// Empty when the environment names no home, so that nothing is read from or saved to some other place.
 std::string SettingsPath(std::string_view name) {
-    if (!DirectoryOf(name).empty()) return ResolvePath(name).text;
+    if (!DirectoryOf(name).empty()) return ResolveHostPath(name).text;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     if (config && *config == '/') return std::string{config}.append("/kx/").append(name);

@@ -174,12 +174,65 @@ ScriptCharacter FrontCharacterOfUtf8(std::string_view rest) {
     return {inCodePage, inCodePage ? 0 : *character, rest.size() - after.size()};
 }
 
-std::string ToUtf8(std::string_view text) {
-    if (IsWellFormedUtf8(text)) return std::string{text};
-    std::string result;
+namespace {
+
+/// Each well-formed sequence as it is, and each other byte as its character of the code page; or as the byte itself,
+/// where the code page leaves it unassigned and `unassigned` says so.
+enum class Unassigned : bool { AsCharacter, AsByte };
+
+std::string ReadBySequence(std::string_view text, Unassigned unassigned) {
+    const size_t ascii = AsciiRunLength(text);
+    if (IsWellFormedUtf8(text.substr(ascii))) return std::string{text};
+    std::string result{text.substr(0, ascii)};
     result.reserve(text.size() * 2);
-    for (const char byte : text) AppendUtf8(result, ToUnicode(byte));
+    text.remove_prefix(ascii);
+    while (!text.empty()) {
+        const std::string_view rest = text;
+        if (TakeCharacter(text)) {
+            result.append(rest.substr(0, rest.size() - text.size()));
+            continue;
+        }
+        const char byte = text.front();
+        text.remove_prefix(1);
+        const char16_t character = ToUnicode(byte);
+        const bool isUnassigned =
+            character == static_cast<unsigned char>(byte) && character >= 0x80 && character < 0xA0;
+        if (isUnassigned && unassigned == Unassigned::AsByte) {
+            result += byte;
+        } else {
+            AppendUtf8(result, character);
+        }
+    }
     return result;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::string_view text) {
+    return ReadBySequence(text, Unassigned::AsCharacter);
+}
+
+std::string ToConsoleText(std::string_view text, ScriptEncoding encoding) {
+    return encoding == ScriptEncoding::Utf8 ? ReadBySequence(text, Unassigned::AsByte) : ToUtf8(text, encoding);
+}
+
+std::string ToNativeName(std::string_view name, ScriptEncoding encoding) {
+    return encoding == ScriptEncoding::Utf8 ? std::string{name} : ToUtf8(name, encoding);
+}
+
+size_t WholeCharactersLength(std::string_view text, size_t limit) {
+    if (limit >= text.size()) return text.size();
+    // A sequence is at most four bytes long, so the one that the cut may fall in starts at most three bytes before it.
+    for (size_t start = limit; start + 3 >= limit && start > 0; --start) {
+        const auto byte = static_cast<unsigned char>(text[start - 1]);
+        if (byte < 0x80) break;
+        if ((byte & 0xC0) == 0x80) continue;
+        std::string_view sequence = text.substr(start - 1);
+        const size_t before = sequence.size();
+        if (TakeCharacter(sequence) && start - 1 + (before - sequence.size()) > limit) return start - 1;
+        break;
+    }
+    return limit;
 }
 
 std::string ToUtf8(std::string_view text, ScriptEncoding encoding) {

@@ -74,13 +74,27 @@ inline bool StartsCharacter(std::string_view text, size_t at, TextReading readin
 /// A source with bytes beyond ASCII that are not well-formed UTF-8 is in Windows-1252; every other is UTF-8.
 ScriptEncoding EncodingOfSource(std::string_view source);
 
-/// Script text going out. Text that is already well-formed UTF-8 passes unchanged, so that scripts and data saved by
-/// other programs print, show and name files properly. In any other text each byte is a character of the code page.
+/// Script text going out, read sequence by sequence: each well-formed sequence of UTF-8 passes as it is, so that
+/// scripts and data saved by other programs print and show properly, and each other byte is its character of the code
+/// page. The result is always well-formed UTF-8.
 std::string ToUtf8(std::string_view text);
 
 /// Text of a module in `encoding` going out. From a module in Windows-1252 it is always converted from the code page,
 /// with U+FFFD for kUnknownCharacter.
 std::string ToUtf8(std::string_view text, ScriptEncoding encoding);
+
+/// Text of a module in `encoding` for a console, which takes bytes: as ToUtf8, but in a module in UTF-8 a stray byte
+/// that the code page leaves unassigned goes out as it is, as it does in a name.
+std::string ToConsoleText(std::string_view text, ScriptEncoding encoding);
+
+/// A name of a module in `encoding` going to the system: of a file, a folder, a program or a library. In a module in
+/// UTF-8 a name is bytes, as the system's names are, and goes out unconverted, so that a name that came in names the
+/// same file again and no other; in one in Windows-1252 it is converted from the code page.
+std::string ToNativeName(std::string_view name, ScriptEncoding encoding);
+
+/// The length of the longest start of `text` of at most `limit` bytes that does not end inside a well-formed sequence
+/// of UTF-8, so that a text cut there keeps whole characters.
+size_t WholeCharactersLength(std::string_view text, size_t limit);
 
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);

@@ -70,6 +70,16 @@ TEST_F(ServerTest, ACompoundFileNamesItsClassWhateverItsExtension) {
     EXPECT_EQ(runMain(R"(Print "" & GetObject("a.bin").Rejections)"), "0\n");
 }
 
+TEST_F(ServerTest, GetObjectNamesItsFileInItsModulesEncoding) {
+    // Chr$(233) is that byte in a UTF-8 script's name, and "é" in a Windows-1252 one's.
+    installShelfInProcess();
+    folder.write("\xE9.shelf", "Byte\n");
+    folder.write("é.shelf", "Letter\n");
+    const std::string script = "Dim a As Object: Set a = GetObject(Chr$(233) & \".shelf\"): Print a(1)";
+    EXPECT_EQ(runMain(script), "Byte\n");
+    EXPECT_EQ(runMain("' \xE9\n" + script), "Letter\n");
+}
+
 TEST_F(ServerTest, WithoutABusOnlyServersInTheProcessWork) {
     installShelfInProcess();
     installClass("far", "[Class]\nProgID=Far\nCLSID={00000000-0000-0000-0000-000000000001}\nBusName=org.varnel.Far\n");

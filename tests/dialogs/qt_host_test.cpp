@@ -263,6 +263,29 @@ TEST_F(DialogTest, APictureIsFittedAndADamagedOneIsMissing) {
     EXPECT_NE(pictures[1].pixel(0, 3), background);
 }
 
+TEST_F(DialogTest, APictureIsNamedInItsModulesEncoding) {
+    // Chr$(233) names the file by that byte in a UTF-8 script, and by "é" in a Windows-1252 one; the other file of
+    // each pair is damaged, and shows no picture.
+    for (const auto& [marker, whole, damaged] :
+         {std::tuple{"", "\xE9.bmp", "é.bmp"}, std::tuple{"' \xE9\n", "é.bmp", "\xE9.bmp"}}) {
+        folder.write(whole, RedSquareFile());
+        folder.write(damaged, RedSquareFile().substr(0, 20000));
+        ASSERT_EQ(start(std::string{marker} + InMain(R"(
+    Begin Dialog Form 200, 100, "Form"
+        Picture 0, 0, 90, 40, Chr$(233) & ".bmp", 16
+        OKButton 0, 80, 40, 14
+    End Dialog
+    Dim values As Form
+    Dialog values)")),
+                  kSuspended)
+            << whole;
+        QWidget* const picture = WindowCalled("Form")->findChildren<QWidget*>().front();
+        picture->resize(100, 50);
+        EXPECT_EQ(picture->grab().toImage().pixelColor(50, 25), Qt::red) << whole;
+        EXPECT_EQ(command(MOX_ID_DEFAULT_BUTTON), 0);
+    }
+}
+
 TEST_F(DialogTest, AWindowThatTheHostDeletesCancelsItsDialog) {
     ASSERT_EQ(start(InMain("Print \"[\" & InputBox(\"\", \"Box\", \"default\") & \"]\"")), kSuspended);
     delete WindowCalled("Box");

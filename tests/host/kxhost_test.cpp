@@ -143,6 +143,8 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
     // C9 85 is "É…" in the code page and "Ʌ" in UTF-8; the "é" makes the first three scripts Windows-1252. A message
     // whose UTF-8 outgrows the error record ends at a whole character.
     const std::string longName = std::string(60, '\xE9') + ".txt";
+    std::string euros;
+    for (int i = 0; i < 60; ++i) euros += "€";
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"run.kxs", "Sub Main\n' \xE9\nOpen \"CAF\xC9\x85.txt\" For Input As 1\nEnd Sub\n",
          "run.kxs:3: error 53: File 'CAFÉ….txt' not found\n"},
@@ -151,6 +153,11 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
         {"long.kxs", "Sub Main\nOpen \"" + longName + "\" For Input As 1\nEnd Sub\n", ""},
         {"utf8.kxs", "Sub Main\n' é\nOpen \"Čaj.txt\" For Input As 1\nEnd Sub\n",
          "utf8.kxs:3: error 53: File 'Čaj.txt' not found\n"},
+        // A UTF-8 script's text is cut at a whole character too, both in the message and in the record.
+        {"euros.kxs", "Sub Main\nOpen \"" + euros + ".txt\" For Input As 1\nEnd Sub\n",
+         "euros.kxs:2: error 53: File '" + euros.substr(0, 39) + "' not found\n"},
+        {"unclosed.kxs", "Sub Main\nPrint \"" + euros.substr(0, 60) + "\nEnd Sub\n",
+         "unclosed.kxs:2: error -2377: Missing double quote at end of string:  ''" + euros.substr(0, 39) + "\n"},
         // A compile quotes each file as it is written, though a Windows-1252 include makes the module so.
         {"mixed.kxs", "'$Include \"cp.inc\"\nSub Main\nx = 1 … 2\nEnd Sub\n",
          "mixed.kxs:3: error -2091: Unknown character '…'\n"},
@@ -171,11 +178,118 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
 }
 
 TEST_F(Kxhost, AWindows1252LineThatOutgrowsAStringInUtf8PrintsWhole) {
-    folder.write("long.kxs", "Sub Main\nPrint String$(20000, \"\xE9\"); String$(20000, \"\xE9\"); \"|\"\nEnd Sub\n");
+    // The second line's UTF-8 is one byte too long for a string with its CR, and the third's takes its LF too.
+    folder.write("long.kxs",
+                 "Sub Main\nPrint String$(20000, \"\xE9\"); String$(20000, \"\xE9\"); \"|\"\n"
+                 "Print String$(32767, \"\xE9\")\nPrint String$(32766, \"\xE9\"); \"|\"\nEnd Sub\n");
     const ProgramResult result = kxhost({"run", "long.kxs"});
     std::string expected;
     for (int i = 0; i < 40000; ++i) expected += "é";
+    expected += "|\n";
+    for (int i = 0; i < 32767; ++i) expected += "é";
+    expected += "\n";
+    for (int i = 0; i < 32766; ++i) expected += "é";
     EXPECT_EQ(result.output, expected + "|\n") << result.errors;
+}
+
+TEST_F(Kxhost, AUtf8ScriptNamesFilesByTheirBytes) {
+    // Beside each name that is not UTF-8 stands the one that the code page would read it as. A UTF-8 script takes a
+    // name as the system gave it and touches no other file; its Windows-1252 twin gets a replacement for each stray
+    // byte, which names no file. Shown text is read sequence by sequence, and a byte that the code page leaves
+    // unassigned goes to the console as it goes to a name.
+    const std::vector<std::string> names{"bad\xFF.txt", "badÿ.txt", "x\x81.txt", "x\xC2\x81.txt", "s\xE9.dat"};
+    const std::string script = R"(Sub Main
+    On Error Resume Next
+    Kill Command$: Print Err;: Err = 0
+    n$ = Dir$("*.dat")
+    Do While n$ <> ""
+        Kill n$: Print Len(n$); Err;: Err = 0
+        n$ = Dir$
+    Loop
+    Print
+    Print Chr$(129); Chr$(233); " caf{e}"
+End Sub
+' {e}
+)";
+    struct Case {
+        std::string_view encoding, e, argument, output;
+        std::vector<std::string> removed;
+    };
+    const Case cases[] = {
+        {"UTF-8", "é", "bad\xFF.txt", " 0  6  0 \n\x81é café\n", {"bad\xFF.txt", "s\xE9.dat"}},
+        {"UTF-8", "é", "x\x81.txt", " 0  6  0 \n\x81é café\n", {"x\x81.txt", "s\xE9.dat"}},
+        {"Windows-1252", "\xE9", "bad\xFF.txt", " 53 \n\uFFFDé café\n", {}},
+        {"Windows-1252", "\xE9", "x\x81.txt", " 53 \n\uFFFDé café\n", {}},
+    };
+    for (const auto& [encoding, e, argument, output, removed] : cases) {
+        for (const std::string& name : names) folder.write(name, "x");
+        std::string source = script;
+        for (size_t at; (at = source.find("{e}")) != source.npos;) source.replace(at, 3, e);
+        folder.write("n.kxs", source);
+        const ProgramResult result = kxhost({"run", "n.kxs", std::string{argument}});
+        EXPECT_EQ(result.output, output) << encoding << " " << argument << result.errors;
+        for (const std::string& name : names) {
+            const bool isRemoved = std::find(removed.begin(), removed.end(), name) != removed.end();
+            EXPECT_NE(std::filesystem::exists(folder.path(name)), isRemoved) << encoding << " " << argument << name;
+        }
+    }
+}
+
+TEST_F(Kxhost, EveryStatementNamesAFileInItsModulesEncoding) {
+    // Chr$(233) is a byte of its own: a UTF-8 script names a file by it as it stands, and a Windows-1252 one by "é".
+    const std::string script = R"(Sub Main
+    e$ = Chr$(233)
+    Open e$ & "o.txt" For Output As 1: Print #1, "abc": Close 1
+    FileCopy e$ & "o.txt", e$ & "c.txt"
+    Name e$ & "c.txt" As e$ & "n.txt"
+    MkDir e$ & "d"
+    SetAttr e$ & "n.txt", 1
+    Print FileLen(e$ & "o.txt"); GetAttr(e$ & "n.txt"); Year(FileDateTime(e$ & "o.txt")) > 2000
+    SetAttr e$ & "n.txt", 0
+    Name e$ & "n.txt" As Chr$(201) & "n.txt"
+    MkDir e$ & "r": RmDir e$ & "r"
+    Print Dir$(e$ & "o.*") = e$ & "o.txt"; Dir$(e$ & "*", 16) = e$ & "d"
+    ChDir e$ & "d": Print Right$(CurDir$, 2) = e$ & "d": ChDir ".."
+    c& = SQLOpen("DRIVER=SQLite3;Database=t.db")
+    n = SQLExecQuery(c&, "SELECT 1")
+    Print SQLRetrieveToFile(c&, e$ & "q.txt", 0, "")
+    Open e$ & "k.txt" For Output As 1: Close 1
+    Kill e$ & "k.txt"
+    x = Shell("cp a.txt " & e$ & "s.txt")
+    t! = Timer
+    Do While Dir$(e$ & "s.txt") = "" And Timer - t! < 10
+    Loop
+    Print Dir$(e$ & "s.txt") = e$ & "s.txt"
+End Sub
+)";
+    folder.write("a.txt", "x");
+    // A new name that differs only in case is written as it is given.
+    for (const auto& [marker, prefix, other, upper] :
+         {std::tuple{"", "\xE9", "é", "\xC9"}, std::tuple{"' \xE9\n", "é", "\xE9", "É"}}) {
+        folder.write("f.kxs", script + marker);
+        const ProgramResult result = kxhost({"run", "f.kxs"});
+        EXPECT_EQ(result.output, " 5  1 -1 \n-1 -1 \n-1 \n 1 \n-1 \n") << prefix << result.errors;
+        const auto exists = [&](std::string_view start, const char* name) {
+            return std::filesystem::exists(folder.path(std::string{start} + name));
+        };
+        for (const char* name : {"o.txt", "d", "q.txt", "s.txt"}) {
+            EXPECT_TRUE(exists(prefix, name)) << prefix << name;
+            EXPECT_FALSE(exists(other, name)) << prefix << name;
+        }
+        EXPECT_TRUE(exists(upper, "n.txt")) << prefix;
+        for (const char* name : {"c.txt", "k.txt", "n.txt", "r"}) EXPECT_FALSE(exists(prefix, name)) << prefix << name;
+        for (const char* name : {"o.txt", "d", "q.txt", "s.txt"})
+            std::filesystem::remove(folder.path(prefix + std::string{name}));
+        std::filesystem::remove(folder.path(upper + std::string{"n.txt"}));
+    }
+}
+
+TEST_F(Kxhost, LineInputCutsALongReplyAtACharacter) {
+    folder.write("in.kxs", "Sub Main\nLine Input s$\nPrint Len(s$); Right$(s$, 2) = \"é\"\nEnd Sub\n");
+    std::string reply = "ab";
+    for (int i = 0; i < 40000; ++i) reply += "é";
+    const ProgramResult result = kxhost({"run", "in.kxs"}, reply + "\n");
+    EXPECT_EQ(result.output, " 65534 -1 \n") << result.errors;
 }
 
 TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {

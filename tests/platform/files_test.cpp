@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/files/directory_search.h"
 #include "platform/files/paths.h"
 #include "platform/files/settings.h"
 #include "platform/files/whole_file.h"
@@ -35,15 +36,18 @@ TEST(Paths, WrittenPathsFindTheirFiles) {
         {"C:data", folder.path("data")},
         {"\\", "/"},
     };
-    for (const auto& [written, native] : cases) EXPECT_EQ(ResolvePath(written).text, native) << written;
-    EXPECT_EQ(ResolveFullPath(".\\both\\..\\DATA").text, folder.path("data"));
+    // As a host writes them: UTF-8 where it is well-formed, else the code page, sequence by sequence.
+    for (const auto& [written, native] : cases) EXPECT_EQ(ResolveHostPath(written).text, native) << written;
+    EXPECT_EQ(ResolveFullHostPath(".\\both\\..\\DATA").text, folder.path("data"));
 }
 
 TEST(Paths, WhatCannotBeNamedIsAnErrorAndNeverCut) {
-    EXPECT_EQ(ResolvePath(std::string(256, 'x')).error, PathError::BadName);
-    EXPECT_EQ(ResolvePath(std::string(5000, '/') + "x").error, PathError::BadName);
-    EXPECT_EQ(ResolvePath(std::string_view{"a\0b", 3}).error, PathError::BadName);
-    EXPECT_EQ(ResolvePath("Q:\\x").error, PathError::NoSuchDrive);
+    for (const ScriptEncoding encoding : {ScriptEncoding::Utf8, ScriptEncoding::Windows1252}) {
+        EXPECT_EQ(ResolvePath(std::string(256, 'x'), encoding).error, PathError::BadName);
+        EXPECT_EQ(ResolvePath(std::string(5000, '/') + "x", encoding).error, PathError::BadName);
+        EXPECT_EQ(ResolvePath(std::string_view{"a\0b", 3}, encoding).error, PathError::BadName);
+        EXPECT_EQ(ResolvePath("Q:\\x", encoding).error, PathError::NoSuchDrive);
+    }
 }
 
 TEST(Paths, OnlyTheLastComponentHasAnExtension) {
@@ -64,9 +68,48 @@ TEST(Paths, AScriptPathNamesTheSameFoldersAgain) {
     const std::string parent = spelt.substr(0, spelt.rfind('\\'));
     EXPECT_EQ(ResolvePath(parent, ScriptEncoding::Windows1252).text, folder.path("é/Ã©"));
     EXPECT_EQ(ResolvePath(spelt, ScriptEncoding::Windows1252).error, PathError::Unnamed);
-    EXPECT_EQ(ResolvePath(ToScriptPath(native)).text, native);
-    EXPECT_EQ(ToScriptPath(native, 'C', ScriptEncoding::Utf8), ToScriptPath(native));
-    EXPECT_TRUE(ToScriptPath(native).ends_with("\\é\\Ã©\\é→"));
+    const std::string inUtf8 = ToScriptPath(native, 'C', ScriptEncoding::Utf8);
+    EXPECT_EQ(ResolvePath(inUtf8, ScriptEncoding::Utf8).text, native);
+    EXPECT_TRUE(inUtf8.ends_with("\\é\\Ã©\\é→"));
+}
+
+TEST(Paths, AUtf8ModuleNamesFilesByTheirBytes) {
+    // Beside each name that is not UTF-8 stands the file that the code page would read it as, which only a module in
+    // Windows-1252 names; one in UTF-8 finds each name as the system gave it, and a search gives it back so.
+    const test::ScratchFolder folder;
+    for (const char* name : {"bad\xFF.txt", "bad\xC3\xBF.txt", "x\x81.txt", "x\xC2\x81.txt"}) folder.write(name, "");
+    struct Case {
+        std::string_view written;
+        ScriptEncoding encoding;
+        std::optional<std::string_view> native;
+    };
+    const Case cases[] = {
+        {"bad\xFF.txt", ScriptEncoding::Utf8, "bad\xFF.txt"},
+        {"BAD\xFF.TXT", ScriptEncoding::Utf8, "bad\xFF.txt"},
+        {"x\x81.txt", ScriptEncoding::Utf8, "x\x81.txt"},
+        {"bad\xC3\xBF.txt", ScriptEncoding::Utf8, "bad\xC3\xBF.txt"},
+        {"bad\xFF.txt", ScriptEncoding::Windows1252, "bad\xC3\xBF.txt"},
+        {"x\x81.txt", ScriptEncoding::Windows1252, std::nullopt},
+    };
+    for (const auto& [written, encoding, native] : cases) {
+        const NativePath path = ResolvePath(written, encoding);
+        EXPECT_EQ(path ? std::optional{path.text} : std::nullopt, native) << written;
+    }
+
+    const std::string spelt = ToScriptPath(folder.path("x\x81.txt"), 'C', ScriptEncoding::Utf8);
+    EXPECT_TRUE(spelt.ends_with("\\x\x81.txt")) << spelt;
+    EXPECT_EQ(ResolvePath(spelt, ScriptEncoding::Utf8).text, folder.path("x\x81.txt"));
+
+    const auto found = [](std::string_view pattern, ScriptEncoding encoding) {
+        std::vector<std::string> names;
+        DirectorySearch search{pattern, 0, encoding};
+        while (const auto entry = search.next()) names.push_back(entry->name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(found("x*.*", ScriptEncoding::Utf8), (Names{"x\xC2\x81.txt", "x\x81.txt"}));
+    EXPECT_EQ(found("x*.*", ScriptEncoding::Windows1252), (Names{"x\xC2\x81.txt"}));
+    EXPECT_EQ(found("bad\xFF.txt", ScriptEncoding::Utf8), (Names{"bad\xFF.txt"}));
 }
 
 TEST(Paths, EachDriveKeepsItsOwnDirectory) {
@@ -76,12 +119,12 @@ TEST(Paths, EachDriveKeepsItsOwnDirectory) {
     system.set("drives", "D", folder.path("disk"));
     ASSERT_TRUE(system.save());
 
-    ASSERT_TRUE(ChangeDirectory("d:\\SUB"));
+    ASSERT_TRUE(ChangeDirectory("d:\\SUB", ScriptEncoding::Utf8));
     EXPECT_EQ(CurrentDirectory('C'), folder.path());
     ASSERT_TRUE(ChangeDrive('d'));
-    EXPECT_EQ(ToScriptPath(*CurrentDirectory('D'), 'D'), "D:\\sub");
-    EXPECT_EQ(ResolvePath("\\sub").text, folder.path("disk/sub"));
-    EXPECT_EQ(ResolvePath("/sub").text, "/sub");
+    EXPECT_EQ(ToScriptPath(*CurrentDirectory('D'), 'D', ScriptEncoding::Utf8), "D:\\sub");
+    EXPECT_EQ(ResolvePath("\\sub", ScriptEncoding::Utf8).text, folder.path("disk/sub"));
+    EXPECT_EQ(ResolvePath("/sub", ScriptEncoding::Windows1252).text, "/sub");
     ASSERT_TRUE(ChangeDrive('C'));
     EXPECT_TRUE(std::filesystem::exists("disk"));
     EXPECT_FALSE(ChangeDrive('Q'));

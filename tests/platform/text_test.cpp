@@ -41,8 +41,39 @@ TEST(Utf8, EitherEncodingGoesOutRight) {
     EXPECT_EQ(ToUtf8("caf\xE9 \x80"), "café €");
     EXPECT_EQ(ToUtf8("café 日本"), "café 日本");
     EXPECT_EQ(ToUtf8("\xC0\xAF"), "À¯");  // An overlong '/' is not UTF-8.
-    // Text that is not UTF-8 is the code page throughout, though parts of it would read as UTF-8.
-    EXPECT_EQ(ToUtf8("caf\xE9 \xE2\x86\x92 \xC3\xA9\xC4\x80"), "café â†’ Ã©Ä€");
+    // Shown text is read sequence by sequence: each well-formed one as itself, each stray byte in the code page.
+    EXPECT_EQ(ToUtf8("caf\xE9 \xE2\x86\x92 \xC3\xA9\xC4\x80"), "café → éĀ");
+    EXPECT_EQ(ToUtf8("\xE9 caf\xC3\xA9 \xE2\x82"), "é café â‚");
+    // A module in Windows-1252 reads every byte in the code page.
+    EXPECT_EQ(ToUtf8("caf\xC3\xA9 \x81", ScriptEncoding::Windows1252), "cafÃ© �");
+    // A byte that the code page leaves unassigned: a character for windows and the bus, the byte itself for a console
+    // and for a name, which are bytes.
+    EXPECT_EQ(ToUtf8("\x81\xC3\xA9"), "\xC2\x81\xC3\xA9");
+    EXPECT_EQ(ToConsoleText("\x81\xC3\xA9\xE9", ScriptEncoding::Utf8), "\x81\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(ToConsoleText("\x81\xE9", ScriptEncoding::Windows1252), "�é");
+    EXPECT_EQ(ToNativeName("bad\xFF\x81\xC3\xA9", ScriptEncoding::Utf8), "bad\xFF\x81\xC3\xA9");
+    EXPECT_EQ(ToNativeName("bad\xFF\xC3\xA9", ScriptEncoding::Windows1252), "badÿÃ©");
+}
+
+TEST(Utf8, ACutKeepsWholeCharacters) {
+    struct Case {
+        std::string_view text;
+        size_t limit, length;
+    };
+    for (const auto& [text, limit, length] : {
+             Case{"ab\xE2\x82\xAC", 2, 2},
+             Case{"ab\xE2\x82\xAC", 3, 2},
+             Case{"ab\xE2\x82\xAC", 4, 2},
+             Case{"ab\xE2\x82\xAC", 5, 5},
+             Case{"ab\xE2\x82\xAC", 9, 5},
+             Case{"\xF0\x9F\x98\x80x", 3, 0},
+             Case{"\xF0\x9F\x98\x80x", 4, 4},
+             Case{"a\xE9\xE9\xE9", 2, 2},          // stray bytes are characters of their own
+             Case{"a\xE2\x82\xE2\x82\xAC", 3, 3},  // a broken sequence before a whole one
+             Case{"a\xE2\x82\xE2\x82\xAC", 5, 3},
+         }) {
+        EXPECT_EQ(WholeCharactersLength(text, limit), length) << text << " " << limit;
+    }
 }
 
 TEST(Utf8, ASourceIsInWindows1252OnlyWhenItIsNotUtf8) {
@@ -182,7 +213,6 @@ TEST(Utf8, TextOfTheCodePageIsReadByteByByteWhereItsBytesWouldBeUtf8) {
     const auto readAsCodePage = [](const std::string& text) {
         std::string out(text.size(), '\0'), utf8;
         for (const char byte : text) utf8 += Utf8Of(ToUnicode(byte));
-        EXPECT_EQ(ToUtf8(text), utf8) << utf8;
         ToLowerCase(text, out.data(), ScriptEncoding::Utf8);
         EXPECT_EQ(out, LowerCased(text)) << utf8;
         ToUpperCase(text, out.data(), ScriptEncoding::Utf8);

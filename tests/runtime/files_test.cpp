@@ -123,7 +123,8 @@ TEST_F(FilesTest, HostsCanSearch) {
 }
 
 TEST_F(FilesTest, EveryNameThatDirGivesLeadsBackToItsFile) {
-    // UTF-8 of a letter the code page has, and of one it lacks, and a Latin-1 name that no script text can reach.
+    // UTF-8 of a letter the code page has, and of one it lacks, and a Latin-1 name, which a UTF-8 script takes as
+    // bytes.
     for (const char* name : {"caf\xC3\xA9.txt", "\xE2\x98\x95.txt", "caf\xE9 latin.txt"}) {
         folder.write(std::string{"names/"} + name, "1234");
     }
@@ -132,8 +133,9 @@ TEST_F(FilesTest, EveryNameThatDirGivesLeadsBackToItsFile) {
         Name f$ As "moved": Name "moved" As f$: n = n + FileLen(f$): Kill f$: f$ = Dir$
     Loop
     Print n)"),
-              " 8 \n");
-    EXPECT_TRUE(folder.has("names/caf\xE9 latin.txt"));
+              " 12 \n");
+    EXPECT_FALSE(folder.has("names/caf\xE9 latin.txt"));
+    EXPECT_FALSE(folder.has("names/caf\xC3\xA9.txt"));
 }
 
 TEST_F(FilesTest, AFailedReadIsNotTheEndOfTheFile) {

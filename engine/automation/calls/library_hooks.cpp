@@ -35,7 +35,7 @@ void* SharedObjectOf(HMOXLIBRARY library) {
 void* Open(const std::string& name) {
     constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
     const platform::ScriptEncoding encoding = RunningEncoding();
-    if (platform::DirectoryOf(name).empty()) return dlopen(platform::ToUtf8(name, encoding).c_str(), kMode);
+    if (platform::DirectoryOf(name).empty()) return dlopen(platform::ToNativeName(name, encoding).c_str(), kMode);
     const platform::NativePath path = platform::ResolveFullPath(name, encoding);
     return path ? dlopen(path.c_str(), kMode) : nullptr;
 }

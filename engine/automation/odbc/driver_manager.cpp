@@ -55,10 +55,8 @@ OdbcEnvironment SharedEnvironment() {
 }
 
 std::string DriverTextIn(std::string_view text) {
-    const platform::ScriptEncoding encoding = RunningEncoding();
-    // A UTF-8 script has always had what the database holds in the code page where it can be.
-    return encoding == platform::ScriptEncoding::Utf8 ? platform::FromUtf8Losslessly(text)
-                                                      : platform::IncomingText(text, encoding);
+    // As all text from outside: a UTF-8 script keeps the UTF-8, so that a value equals the literal that it came from.
+    return platform::IncomingText(text, RunningEncoding());
 }
 
 std::optional<DriverText> DriverText::Of(std::string_view scriptText) {

@@ -6,6 +6,7 @@
 
 #include "engine/automation/odbc/connection.h"
 #include "engine/automation/odbc/result_array.h"
+#include "engine/core/instance/incoming_text.h"
 #include "platform/files/paths.h"
 #include "platform/files/shared_file.h"
 
@@ -100,7 +101,7 @@ int32_t RetrieveToFile(Connection& connection, std::string_view path, bool colum
                        std::optional<std::string_view> delimiter) {
     // A file is not emptied for a result that is not there.
     const int columns = connection.columnCount();
-    const platform::NativePath native = platform::ResolvePath(path);
+    const platform::NativePath native = platform::ResolvePath(path, RunningEncoding());
     if (columns == 0 || !native) return kSqlFailure;
     auto file = platform::SharedFile::Open(native.text, {.write = true});
     if (!file || (file->isRegular() && !file->truncate())) return kSqlFailure;

@@ -7,6 +7,7 @@
 #include "engine/automation/ole/class_servers.h"
 #include "engine/automation/ole/ole_errors.h"
 #include "engine/automation/ole/waiting.h"
+#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "platform/docfile/storage.h"
 #include "platform/files/paths.h"
@@ -53,7 +54,7 @@ public:
         const auto installed = FindClassByProgId(className);
         if (!installed) return fail(TextId::BadObjectClass);
         if (path.empty()) return attach(*installed);
-        const platform::NativePath file = platform::ResolveFullPath(path);
+        const platform::NativePath file = platform::ResolveFullPath(path, RunningEncoding(context_));
         return file ? load(*installed, file.text) : fail(STG_E_PATHNOTFOUND);
     }
 
@@ -66,7 +67,7 @@ private:
 
     /// The object that a file's name alone stands for: the one that has it open, else a new one of its class.
     IDispatch* bind(std::string_view path) {
-        const platform::NativePath file = platform::ResolveFullPath(path);
+        const platform::NativePath file = platform::ResolveFullPath(path, RunningEncoding(context_));
         if (!file) return fail(file.error == platform::PathError::BadName ? MK_E_SYNTAX : MK_E_CANTOPENFILE);
 
         for (const InstalledClass& installed : InstalledClasses()) {

@@ -13,7 +13,7 @@ namespace kx::compiler {
 namespace {
 
 platform::NativePath WithExtension(Instance& instance, std::string_view path, TextId extension) {
-    return platform::ResolvePath(std::string{platform::WithoutExtension(path)} + instance.texts.get(extension));
+    return platform::ResolveHostPath(std::string{platform::WithoutExtension(path)} + instance.texts.get(extension));
 }
 
 /// Empty when there is none. Modules have the same extension by default, so the file may be the module itself.

@@ -63,7 +63,7 @@ HMOXFILE Open(const char* path, uint16_t mode) {
     const platform::FileUse denied{.read = share == MOX_SHARE_EXCLUSIVE || share == MOX_SHARE_DENY_READ,
                                    .write = share == MOX_SHARE_EXCLUSIVE || share == MOX_SHARE_DENY_WRITE};
 
-    const platform::NativePath native = platform::ResolvePath(path);
+    const platform::NativePath native = platform::ResolveHostPath(path);
     struct stat status;
     if (!native || stat(native.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return MOX_NO_FILE;
     auto file = std::make_unique<OpenFile>();
@@ -72,7 +72,7 @@ HMOXFILE Open(const char* path, uint16_t mode) {
 }
 
 HMOXFILE Create(const char* path, uint16_t attribute) {
-    const platform::NativePath native = platform::ResolveFullPath(path);
+    const platform::NativePath native = platform::ResolveFullHostPath(path);
     if (!native) return MOX_NO_FILE;
     auto file = std::make_unique<OpenFile>();
     if (!file->created.emplace(native.text).file()) return MOX_NO_FILE;

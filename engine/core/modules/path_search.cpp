@@ -75,7 +75,7 @@ std::string JoinPath(const PathParts& parts) {
 }
 
 Error MakeFullPath(std::string_view path, std::string& fullPath) {
-    platform::NativePath resolved = platform::ResolveFullPath(path);
+    platform::NativePath resolved = platform::ResolveFullHostPath(path);
     if (!resolved) return Error::FileNotFound;
     fullPath = std::move(resolved.text);
     return Error::None;
@@ -83,10 +83,11 @@ Error MakeFullPath(std::string_view path, std::string& fullPath) {
 
 std::optional<std::string> FindOrdinaryFile(std::string_view path) {
     if (platform::HasWildcards(platform::FileNameOf(path))) {
-        const std::optional<platform::DirectoryEntry> entry = platform::DirectorySearch{path, 0}.next();
+        const std::optional<platform::DirectoryEntry> entry =
+            platform::DirectorySearch{platform::ToUtf8(path), 0, platform::ScriptEncoding::Utf8}.next();
         return entry ? std::optional{entry->path} : std::nullopt;
     }
-    const platform::NativePath resolved = platform::ResolvePath(path);
+    const platform::NativePath resolved = platform::ResolveHostPath(path);
     const std::optional<platform::FileStatus> status = resolved ? platform::StatusOf(resolved.text) : std::nullopt;
     if (!status || (status->attributes & platform::attribute::kDirectory) != 0) return std::nullopt;
     return resolved.text;

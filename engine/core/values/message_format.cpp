@@ -2,10 +2,12 @@
 #include "engine/core/values/message_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 
 #include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx {
 
@@ -57,29 +59,49 @@ private:
 };
 
 /// Collects a message in place, up to its bound, so that no message needs memory: one may have to say that there is
-/// none.
+/// none. A message cut at its bound keeps whole characters: the bytes just past the bound tell whether it would fall
+/// inside one.
 class MessageWriter {
 public:
     explicit MessageWriter(std::span<char> room) : room_{room} {}
 
     void put(char character) {
-        if (length_ < room_.size()) room_[length_++] = character;
+        if (length_ < room_.size()) {
+            room_[length_++] = character;
+        } else if (spilled_ < spill_.size()) {
+            spill_[spilled_++] = character;
+        }
     }
     void put(size_t count, char character) {
         for (; count > 0; --count) put(character);
     }
-    bool isFull() const { return length_ >= room_.size(); }
-    size_t length() const { return length_; }
+    bool isFull() const { return spilled_ == spill_.size(); }
+
+    size_t length() const {
+        if (spilled_ == 0) return length_;
+        const size_t kept = std::min(length_, spill_.size());
+        std::array<char, 2 * kLongestSequence> window{};
+        std::copy_n(room_.data() + length_ - kept, kept, window.data());
+        std::copy_n(spill_.data(), spilled_, window.data() + kept);
+        return length_ - kept + platform::WholeCharactersLength({window.data(), kept + spilled_}, kept);
+    }
 
 private:
+    static constexpr size_t kLongestSequence = 4;
+
     std::span<char> room_;
     size_t length_ = 0;
+    std::array<char, kLongestSequence - 1> spill_{};
+    size_t spilled_ = 0;
 };
 
 /// The characters of one placeholder's argument, before any padding. Numbers are spelt in `digits`.
 std::string_view ArgumentCharacters(const MessageArgument& argument, char letter, std::optional<size_t> precision,
                                     std::span<char> digits) {
-    if (!argument.isNumber()) return argument.text().substr(0, precision.value_or(kMaxMessageLength));
+    if (!argument.isNumber()) {
+        const std::string_view text = argument.text();
+        return text.substr(0, platform::WholeCharactersLength(text, precision.value_or(kMaxMessageLength)));
+    }
     const auto unsignedNumber = static_cast<uint16_t>(argument.number());
     const auto spell = [&](int64_t number, int base) {
         return std::string_view{digits.data(),
@@ -163,8 +185,10 @@ size_t FormatMessageInto(std::span<char> buffer, std::string_view format, Messag
             writer.put(reader.next());
         }
     }
-    buffer[writer.length()] = '\0';
-    return writer.length();
+    // Once: the NUL lies among the bytes that the length is judged by.
+    const size_t length = writer.length();
+    buffer[length] = '\0';
+    return length;
 }
 
 std::string FormatMessageText(std::string_view format, MessageArguments arguments) {
@@ -181,7 +205,7 @@ std::string FormatEngineText(std::string_view format, MessageArguments arguments
             text += reader.next();
         }
     }
-    text.resize(std::min(text.size(), kMaxEngineTextLength));
+    text.resize(platform::WholeCharactersLength(text, kMaxEngineTextLength));
     return text;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/instance/incoming_text.h"
 #include "platform/desktop/desktop.h"
+#include "platform/files/paths.h"
 #include "platform/text/collation.h"
 
 namespace kx::runtime {
@@ -125,9 +126,10 @@ bool ControlValues::takeOptionClick(const DialogItem& button) {
 }
 
 bool ControlValues::loadPicture(int id, std::string_view file, uint16_t kind) {
-    const std::optional<platform::Bitmap> picture = (kind & kPictureFromClipboard) == kPictureFromClipboard
-                                                        ? platform::OpenedDesktop()->clipboardPicture()
-                                                        : platform::ReadBitmapFile(file);
+    const std::optional<platform::Bitmap> picture =
+        (kind & kPictureFromClipboard) == kPictureFromClipboard
+            ? platform::OpenedDesktop()->clipboardPicture()
+            : platform::ReadBitmapFile(platform::ResolvePath(file, RunningEncoding(context_.thread())));
     if (!picture && (kind & kPictureMustExist) != 0) return false;
     view_.setPicture(id, picture);
     return true;

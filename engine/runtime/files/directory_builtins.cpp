@@ -187,7 +187,7 @@ void renameFile(Context& context, std::string_view oldName, std::string_view new
     // A new name that differs only in case has been looked up as the old one.
     const platform::ScriptEncoding encoding = RunningEncoding(context);
     if (platform::ResolveFullPath(oldName, encoding).text == platform::ResolveFullPath(newName, encoding).text) {
-        to.replace(to.rfind('/') + 1, to.npos, OutgoingText(context, platform::FileNameOf(newName)));
+        to.replace(to.rfind('/') + 1, to.npos, platform::ToNativeName(platform::FileNameOf(newName), encoding));
     }
     if (!RenameWithoutReplacing(from, to)) RaiseForName(context, RenameError(from, to), oldName);
 }

@@ -26,7 +26,7 @@ std::string_view TextIn(const char (&field)[kSize]) {
 
 /// Finds the first entry of the record's search whose name comes after `after`, or the very first.
 int16_t FindEntry(MOX_FINDRECORD& record, std::optional<std::string_view> after) {
-    platform::DirectorySearch search(TextIn(record.pattern), record.state[0]);
+    platform::DirectorySearch search(TextIn(record.pattern), record.state[0], platform::ScriptEncoding::Utf8);
     if (!search.hasFolder()) return MOX_FIND_PATH_NOT_FOUND;
     if (after) search.skipPast(*after);
     const auto entry = search.next();
@@ -45,8 +45,9 @@ int16_t FindEntry(MOX_FINDRECORD& record, std::optional<std::string_view> after)
 int16_t StartSearch(MOX_FINDRECORD& record, std::string_view pattern, uint16_t attributes) {
     record = {};
     // From the root, so that the search goes on in the same folder after a ChDir.
-    const platform::NativePath folder = platform::ResolveFullPath(platform::DirectoryOf(pattern));
-    const std::string whole = folder.text + '/' + std::string(platform::FileNameOf(pattern));
+    const platform::NativePath folder = platform::ResolveFullHostPath(platform::DirectoryOf(pattern));
+    // Native, so that the search reads it as it stands.
+    const std::string whole = folder.text + '/' + platform::ToUtf8(platform::FileNameOf(pattern));
     if (!folder || whole.size() >= sizeof record.pattern) return MOX_FIND_PATH_NOT_FOUND;
     if (platform::FileNameOf(pattern).empty()) return MOX_FIND_NO_MORE_FILES;
 

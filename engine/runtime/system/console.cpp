@@ -61,15 +61,18 @@ std::string GiveToHost(moxThread& thread, uint16_t request, std::string_view tex
 
 std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view text) {
     if ((request & user_io::kEmit) == 0 && !thread.owner().hooks.userIo) return ShowInBox(thread, request, text);
-    if (RunningEncoding(&thread) == platform::ScriptEncoding::Utf8) return GiveToHost(thread, request, text);
+    const platform::ScriptEncoding encoding = RunningEncoding(&thread);
+    if (encoding == platform::ScriptEncoding::Utf8 && platform::IsWellFormedUtf8(text))
+        return GiveToHost(thread, request, text);
 
-    // The host tells UTF-8 from the code page by the bytes, which from a module in Windows-1252 could read either way.
-    // A line's UTF-8 may outgrow a string, and then goes in pieces that end at characters, the last with the request.
-    const std::string shown = platform::ToUtf8(text, platform::ScriptEncoding::Windows1252);
+    // The host gets UTF-8, read sequence by sequence from a module in UTF-8 and from the code page from one in
+    // Windows-1252, whose bytes could read either way. A line's UTF-8 may outgrow a string, and then goes in pieces
+    // that end at characters and never between the CR and the LF of a line end, the last with the request.
+    const std::string shown = platform::ToConsoleText(text, encoding);
     std::string_view rest = shown;
     while (rest.size() > kMaxDescrLength) {
-        size_t end = kMaxDescrLength;
-        while ((static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) --end;
+        size_t end = platform::WholeCharactersLength(rest, kMaxDescrLength);
+        if (rest[end - 1] == '\r' && rest[end] == '\n') --end;
         GiveToHost(thread, request & ~user_io::kInput, rest.substr(0, end));
         rest.remove_prefix(end);
     }

@@ -54,7 +54,8 @@ std::string NativeArgument(const std::string& word, platform::ScriptEncoding enc
     if (platform::HasDrive(word) && word[2] == '\\') {
         if (const auto path = platform::ResolvePath(word, encoding)) return path.text;
     }
-    return platform::ToUtf8(word, encoding);
+    // A program's arguments are bytes, as names are, and so take a name's way out.
+    return platform::ToNativeName(word, encoding);
 }
 
 bool IsProgram(const std::string& path) {
@@ -65,7 +66,7 @@ bool IsProgram(const std::string& path) {
 /// The path of the program that `name` leads to; a bare name that leads to none is left for the search of PATH.
 std::string NativeProgram(std::string_view name, platform::ScriptEncoding encoding) {
     const std::string path = platform::ResolveFullPath(name, encoding).text;
-    return IsProgram(path) || !platform::DirectoryOf(name).empty() ? path : platform::ToUtf8(name, encoding);
+    return IsProgram(path) || !platform::DirectoryOf(name).empty() ? path : platform::ToNativeName(name, encoding);
 }
 
 /// False, with errno set, when the program does not start.
@@ -91,7 +92,7 @@ int16_t NextTaskNumber() {
 }
 
 std::optional<std::string> FindVariable(std::string_view name, platform::ScriptEncoding encoding) {
-    const std::string exactName = platform::ToUtf8(name, encoding);
+    const std::string exactName = platform::ToNativeName(name, encoding);
     std::optional<std::string> otherCase;
     for (char** next = environ; next && *next; ++next) {
         const std::string_view entry = *next;

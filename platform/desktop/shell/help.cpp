@@ -15,7 +15,7 @@ namespace kx::platform {
 namespace {
 
 QString HelpPage(std::string_view file) {
-    const QFileInfo named{QString::fromStdString(ResolvePath(file).text)};
+    const QFileInfo named{QString::fromStdString(ResolveHostPath(file).text)};
     const QString extension = named.suffix().toLower();
     if (named.isFile() && (extension == "html" || extension == "htm")) return named.absoluteFilePath();
     return QDir::cleanPath(QString::fromStdString(InstalledPath("share/doc/kx/language-reference.html")));

@@ -12,7 +12,7 @@ QImage ToImage(const Bitmap& bitmap) {
 }
 
 QImage ReadPictureFile(std::string_view writtenPath) {
-    const std::optional<Bitmap> bitmap = ReadBitmapFile(writtenPath);
+    const std::optional<Bitmap> bitmap = ReadBitmapFile(ResolveHostPath(writtenPath));
     return bitmap ? ToImage(*bitmap) : QImage{};
 }
 

@@ -359,6 +359,25 @@ TEST_F(Texts, MessageFormatsAreNotTrusted) {
     EXPECT_EQ(FormatEngineText(std::string(300, 'x'), {}).size(), 256u);
 }
 
+TEST_F(Texts, AMessageIsCutAtAWholeCharacter) {
+    // "€" is three bytes of UTF-8: a precision, the message's bound and a buffer each fall inside one here. A stray
+    // byte is a character of its own.
+    std::string euros;
+    for (int i = 0; i < 60; ++i) euros += "€";
+    const MessageArgument argument[] = {euros};
+    EXPECT_EQ(FormatMessageText("'%.40s'", argument), "'" + euros.substr(0, 39) + "'");
+    EXPECT_EQ(FormatMessageText("%s", argument), euros.substr(0, 126));
+    EXPECT_EQ(FormatMessageText("x%s", argument), "x" + euros.substr(0, 126));
+    EXPECT_EQ(FormatMessageText("xy%s", argument), "xy" + euros.substr(0, 123));
+    const std::string accents(200, '\xE9');
+    const MessageArgument stray[] = {accents, accents};
+    EXPECT_EQ(FormatMessageText("%.40s|%s", stray), std::string(40, '\xE9') + "|" + std::string(86, '\xE9'));
+    char room[9];
+    EXPECT_EQ(FormatMessageInto(room, "abc%s", argument), 6u);
+    EXPECT_EQ(std::string_view{room}, "abc€");
+    EXPECT_EQ(FormatEngineText("x%s", argument), "x" + euros.substr(0, 255));
+}
+
 TEST_F(Texts, Normalising) {
     using namespace normalize;
     EXPECT_EQ(NormalizeText(" 1\t2 3 ", kRemoveBlanks), "123");
