@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "engine/host/entries.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/files/paths.h"
 #include "platform/messages/window.h"
@@ -166,7 +167,7 @@ void KXDISPATCH(int milliseconds) noexcept {
     ExportStatus([&] { platform::WaitForMessages(milliseconds); });
 }
 
-intptr_t DEFKXMPROC(HKXWINDOW, uint16_t message, uint16_t code, intptr_t argument) noexcept {
+intptr_t entries::DEFKXMPROC(HKXWINDOW, uint16_t message, uint16_t code, intptr_t argument) {
     return ExportValue<intptr_t>(0,
                                  [&] { return message == HostMessageNumber() ? HandleByDefault(code, argument) : 0; });
 }

@@ -7,6 +7,7 @@
 #include "engine/core/values/error_sink.h"
 #include "engine/core/values/text_routines.h"
 #include "platform/files/paths.h"
+#include "platform/memory/lasting.h"
 #include "platform/text/code_page.h"
 
 namespace kx::host {
@@ -15,10 +16,13 @@ namespace {
 
 constexpr int kNameBase = 32;
 
-std::map<uintptr_t, SharedStorage>& LiveStorages() {
-    // Never destroyed: a host may release a storage from a static destructor.
-    static auto& storages = *new std::map<uintptr_t, SharedStorage>;
-    return storages;
+struct LiveStorageTable {
+    std::map<uintptr_t, SharedStorage> byHandle;
+};
+
+std::map<uintptr_t, SharedStorage>& LiveStorages() noexcept {
+    // A host may release a storage from a static destructor.
+    return platform::Lasting<LiveStorageTable>().byHandle;
 }
 
 HKXSTORAGE AddStorage(SharedStorage storage) {

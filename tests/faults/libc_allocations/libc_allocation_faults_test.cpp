@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <kx/entry_table.h>
 #include <kx/storage.h>
 
 #include "platform/docfile/storage.h"
@@ -373,6 +374,29 @@ std::vector<std::string> LinesOf(const std::string& text) {
     std::istringstream stream{text};
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
+}
+
+// Every entry of the table, called with no memory and no client made, gives its failure and leaves the host running;
+// the general text of an error needs no memory.
+TEST(EntrySweepAllocationFaults, EveryEntryWithoutMemoryOrClientReturns) {
+    const ScratchFolder folder;
+    const Outcome outcome = RunFailing(folder, "tests/entry_sweep_host", {}, {});
+    ASSERT_EQ(outcome.signal, 0) << outcome.errors;
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 2; ++pass) {
+#define KX_ENTRY_NAME(name) expected.push_back(#name);
+        KX_ENTRY_POINTS(KX_ENTRY_NAME)
+#undef KX_ENTRY_NAME
+    }
+    const std::vector<std::string> lines = LinesOf(outcome.output);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << outcome.output;
+    for (size_t index = 0; index < expected.size(); ++index)
+        EXPECT_EQ(lines[index].substr(0, lines[index].find(' ')), expected[index]);
+    EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA " + std::to_string(KX_NO_CLIENT)));
+    EXPECT_EQ(lines.back(), "text |Varnel Basic Error (7) - Description not available|");
 }
 
 /// Checks what api_host wrote when some of its allocations failed. Each call gives what it gives with memory enough,
