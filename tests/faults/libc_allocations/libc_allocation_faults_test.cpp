@@ -323,6 +323,31 @@ TEST_P(PluginAllocationFaults, LoadingTheLibraryNeverEndsTheHost) {
 INSTANTIATE_TEST_SUITE_P(, PluginAllocationFaults, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
 
+// A refusal while the loader maps the library may leave it without the library's folder noted; the library finds its
+// back ends all the same, once memory is there again.
+TEST(PluginLoadAllocationFaults, TheLibraryFindsItsBackEndsAfterALoadThatWasShortOfMemory) {
+    const ScratchFolder folder;
+    folder.write("script.bas", kScript);
+    CompileWhole(folder, "script.bas", "script.kxs");
+    const std::string library = BuiltPath("lib/libKX220E.so");
+    size_t inLoader = 0;
+    for (size_t nth = 1; !testing::Test::HasFailure(); ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        const Outcome outcome = RunFailing(folder, "tests/plugin_host", {nth, false}, {library, "script.kxs"});
+        SCOPED_TRACE("failed for " + outcome.failedFor + "; errors: " + outcome.errors);
+        // Past the load, the points are those of the test above.
+        if (!IsOneOf(outcome.failedFor, {"/ld-linux", "/libc.so"})) break;
+        ++inLoader;
+        if (EndedByDesign(outcome) && outcome.output.empty()) continue;
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0);
+        if (outcome.output.starts_with("loaded")) {
+            EXPECT_THAT(outcome.output, testing::EndsWith("KXISSCRIPT 1 0\n"));
+        }
+    }
+    EXPECT_GT(inLoader, 5u);
+}
+
 // The shared empty descriptor is made on first use; a host that meets that with no memory must be told so, and keep its
 // string. Without the preloaded allocator refusing, string_host has nothing to show, and says so by exit 2.
 TEST(StringHostAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
