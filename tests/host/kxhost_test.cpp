@@ -204,6 +204,24 @@ TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
     EXPECT_THAT(kxhost({"--help"}).output, HasSubstr("kxhost run FILE"));
 }
 
+// The codec's libraries warn of some damage on their own; the one line is still the host's.
+TEST_F(Kxhost, ADamagedScriptFileIsOneLineAndAStatus) {
+    folder.write("a.kxs", "Sub Main\nPrint \"hi\"\nEnd Sub\n");
+    ASSERT_EQ(kxhost({"compile", "a.kxs", "-o", "good.kxs"}).status, 0);
+    const std::string good = folder.read("good.kxs");
+    // The header's number of the first sector of the small-stream allocation table, and that table's first entry:
+    // either way a stream's chain of blocks falls short.
+    for (const size_t offset : {60, 1536}) {
+        SCOPED_TRACE(offset);
+        std::string damaged = good;
+        damaged[offset] = '\0';
+        folder.write("damaged.kxs", damaged);
+        const ProgramResult result = kxhost({"run", "damaged.kxs"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, "damaged.kxs: error -1012: File error in Varnel Basic file system\n");
+    }
+}
+
 TEST_F(Kxhost, CompilesListsAndRunsWithoutChangingItsInput) {
     const std::string text = "'$INCLUDE: \"words.inc\"\nSub Main\nx = Word\nPrint x\nEnd Sub\n";
     folder.write("src/a.kxs", text);

@@ -201,6 +201,8 @@ bool CheckPoint(const Outcome& outcome, std::string_view expectedOutput) {
     if (outcome.failedFor.empty()) return false;
     SCOPED_TRACE("failed for " + outcome.failedFor + ", last for " + outcome.lastRefused +
                  "; errors: " + outcome.errors);
+    // The codec's exceptions need no thread-local data that the loader would have to allocate.
+    EXPECT_THAT(outcome.errors, testing::Not(testing::HasSubstr("thread-local data")));
     if (outcome.timedOut) {
         EXPECT_THAT(outcome.lastRefused, testing::HasSubstr("/libglib-2.0.so"));
     } else if (EndedByDesign(outcome)) {
