@@ -98,11 +98,11 @@ bool HoldsTheSame(const StorageTree& read, const StorageTree& written) {
 }
 
 /// libgsf reports some damage only by a warning, and goes on with part of the file; it and GLib write other messages
-/// too, under the domain of neither or none. While a call of the codec runs, every message of GLib that no handler of
-/// a domain takes comes here, is noted if it is a warning, and is not written: the host's standard error is the
-/// host's. The handler is GLib's default one for the length of the call: setting that takes no memory, where setting
-/// the handler of a domain allocates under GLib's message lock, and GLib, refused that memory, logs its end under the
-/// same lock and so never ends.
+/// too, some under no domain at all. While a call of the codec runs, every message that no handler of a domain takes
+/// comes here, is noted if it is a warning, and is not written: the host's standard error is the host's. This is GLib's
+/// default handler for the length of the call: setting that takes no memory, where setting the handler of a domain
+/// allocates under GLib's message lock, and GLib, refused that memory, logs its end under the same lock and so never
+/// ends.
 class QuietGlib {
 public:
     explicit QuietGlib(bool& sawWarning) : previous_(g_log_set_default_handler(Note, &sawWarning)) {}
@@ -173,7 +173,6 @@ private:
         }
     }
 
-private:
     mutable bool sawWarning_ = false;  ///< Whether GLib or libgsf has warned since the decode began.
 };
 
