@@ -1,9 +1,7 @@
 // The boundary of each entry of the host-product API: the entry calls its body and gives the entry's failure for
-// anything that the body throws, lack of memory above all. Every entry of the table is defined here and only here, and
-// only so, which is what keeps every exception inside the library, whatever an entry's body does before it reaches a
-// boundary of its own.
-#include <kx/entry_table.h>
-
+// anything that the body throws, lack of memory above all. Every entry of the table, and of windows and storages, is
+// defined here and only here, and only so, which is what keeps every exception inside the library, whatever an entry's
+// body does before it reaches a boundary of its own.
 #include "engine/core/values/error_sink.h"
 #include "engine/host/entries.h"
 
@@ -12,7 +10,7 @@ using namespace kx::host;
 
 namespace {
 
-/// What the calls that compile or run give when they fail.
+/// What the calls that compile or run, or that say only yes or no, give when they fail.
 constexpr int16_t kNo = 0;
 /// What KXRUNSTATE says of a client that cannot be asked, as of one that is not there.
 constexpr int16_t kStoppedState = KXRS_STOPPED;
@@ -207,4 +205,72 @@ int16_t KXRUNSTATE(HKXCLIENT client, int16_t request) noexcept {
 
 MOXSTATUS KXRESETERRORINFO(HKXCLIENT client) noexcept {
     return EnterForStatus(entries::KXRESETERRORINFO, client);
+}
+
+HKXWINDOW KXCREATEWINDOW(KXWINDOWPROC procedure, const char* title, uintptr_t desktopWindow) noexcept {
+    return Enter(entries::KXCREATEWINDOW, HKXWINDOW{0}, procedure, title, desktopWindow);
+}
+
+int16_t KXDESTROYWINDOW(HKXWINDOW window) noexcept {
+    return Enter(entries::KXDESTROYWINDOW, kNo, window);
+}
+
+uint16_t KXMESSAGENUMBER(const char* name) noexcept {
+    return Enter(entries::KXMESSAGENUMBER, uint16_t{0}, name);
+}
+
+int16_t KXWATCHDESCRIPTOR(HKXWINDOW window, int descriptor, uint16_t message) noexcept {
+    return Enter(entries::KXWATCHDESCRIPTOR, kNo, window, descriptor, message);
+}
+
+int KXDESCRIPTOR() noexcept {
+    return Enter(entries::KXDESCRIPTOR, -1);
+}
+
+void KXDISPATCH(int milliseconds) noexcept {
+    Enter(entries::KXDISPATCH, milliseconds);
+}
+
+MOXSTATUS KXSTORAGECREATE(HKXSTORAGE* storage) noexcept {
+    return EnterForStatus(entries::KXSTORAGECREATE, storage);
+}
+
+MOXSTATUS KXSTORAGECREATEFILE(const char* path, HKXSTORAGE* storage) noexcept {
+    return EnterForStatus(entries::KXSTORAGECREATEFILE, path, storage);
+}
+
+MOXSTATUS KXSTORAGEOPEN(const char* path, int16_t mode, HKXSTORAGE* storage) noexcept {
+    return EnterForStatus(entries::KXSTORAGEOPEN, path, mode, storage);
+}
+
+MOXSTATUS KXSTORAGECOMMIT(HKXSTORAGE storage) noexcept {
+    return EnterForStatus(entries::KXSTORAGECOMMIT, storage);
+}
+
+MOXSTATUS KXSTORAGERELEASE(HKXSTORAGE storage) noexcept {
+    return EnterForStatus(entries::KXSTORAGERELEASE, storage);
+}
+
+MOXSTATUS KXSTORAGEGETCLASS(HKXSTORAGE storage, KXCLASSID* id) noexcept {
+    return EnterForStatus(entries::KXSTORAGEGETCLASS, storage, id);
+}
+
+MOXSTATUS KXSTORAGESETCLASS(HKXSTORAGE storage, const KXCLASSID* id) noexcept {
+    return EnterForStatus(entries::KXSTORAGESETCLASS, storage, id);
+}
+
+MOXSTATUS KXSTORAGEREAD(HKXSTORAGE storage, const char* name, const void** bytes, size_t* length) noexcept {
+    return EnterForStatus(entries::KXSTORAGEREAD, storage, name, bytes, length);
+}
+
+MOXSTATUS KXSTORAGEWRITE(HKXSTORAGE storage, const char* name, const void* bytes, size_t length) noexcept {
+    return EnterForStatus(entries::KXSTORAGEWRITE, storage, name, bytes, length);
+}
+
+MOXSTATUS KXSTORAGEREMOVE(HKXSTORAGE storage, const char* name) noexcept {
+    return EnterForStatus(entries::KXSTORAGEREMOVE, storage, name);
+}
+
+MOXSTATUS KXSTORAGELIST(HKXSTORAGE storage, size_t index, char* name, size_t size) noexcept {
+    return EnterForStatus(entries::KXSTORAGELIST, storage, index, name, size);
 }

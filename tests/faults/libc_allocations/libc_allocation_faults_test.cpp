@@ -403,8 +403,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-// Every entry of the table, called with no memory and no client made, gives its failure and leaves the host running;
-// the general text of an error needs no memory.
+// Every entry of the table, and each window and storage call, called with no memory and no client made, gives its
+// failure and leaves the host running; the general text of an error needs no memory.
 TEST(EntrySweepAllocationFaults, EveryEntryWithoutMemoryOrClientReturns) {
     const ScratchFolder folder;
     const Outcome outcome = RunFailing(folder, "tests/entry_sweep_host", {}, {});
@@ -417,6 +417,12 @@ TEST(EntrySweepAllocationFaults, EveryEntryWithoutMemoryOrClientReturns) {
 #define KX_ENTRY_NAME(name) expected.push_back(#name);
         KX_ENTRY_POINTS(KX_ENTRY_NAME)
 #undef KX_ENTRY_NAME
+        for (const char* name :
+             {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXMESSAGENUMBER", "KXWATCHDESCRIPTOR", "KXDESCRIPTOR", "KXDISPATCH",
+              "KXSTORAGECREATE", "KXSTORAGECREATEFILE", "KXSTORAGEOPEN", "KXSTORAGECOMMIT", "KXSTORAGERELEASE",
+              "KXSTORAGEGETCLASS", "KXSTORAGESETCLASS", "KXSTORAGEREAD", "KXSTORAGEWRITE", "KXSTORAGEREMOVE",
+              "KXSTORAGELIST"})
+            expected.push_back(name);
     }
     const std::vector<std::string> lines = LinesOf(outcome.output);
     ASSERT_EQ(lines.size(), expected.size() + 1) << outcome.output;

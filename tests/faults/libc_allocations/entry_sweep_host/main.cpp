@@ -1,12 +1,14 @@
-// entry_sweep_host: calls every entry of the host-product table with no memory at all and no client made, as a host
-// does that asks what went wrong after KXINITIATE was refused. Run it with the failing allocator preloaded; without it,
-// it exits 2.
+// entry_sweep_host: calls every entry of the host-product table, and the window and storage calls beside it, with no
+// memory at all and no client made, as a host does that asks what went wrong after KXINITIATE was refused. Run it with
+// the failing allocator preloaded; without it, it exits 2.
 //
 // Each entry is called twice: with every argument null or zero, and with every pointer given (to zeroed room) and
 // every number 64. The client is null both times, which names the process's own client, and there is none. It writes
 // "name result" for each call, and last the text that KXGETERRORTEXT gives for error 7 with no client.
 #include <dlfcn.h>
 #include <kx/entry_table.h>
+#include <kx/storage.h>
+#include <kx/window.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +17,13 @@
 #include <type_traits>
 
 namespace {
+
+#define WINDOW_AND_STORAGE_CALLS(CALL)                                                                      \
+    CALL(KXCREATEWINDOW)                                                                                    \
+    CALL(KXDESTROYWINDOW) CALL(KXMESSAGENUMBER) CALL(KXWATCHDESCRIPTOR) CALL(KXDESCRIPTOR) CALL(KXDISPATCH) \
+        CALL(KXSTORAGECREATE) CALL(KXSTORAGECREATEFILE) CALL(KXSTORAGEOPEN) CALL(KXSTORAGECOMMIT)           \
+            CALL(KXSTORAGERELEASE) CALL(KXSTORAGEGETCLASS) CALL(KXSTORAGESETCLASS) CALL(KXSTORAGEREAD)      \
+                CALL(KXSTORAGEWRITE) CALL(KXSTORAGEREMOVE) CALL(KXSTORAGELIST)
 
 void Write(std::string_view text) {
     while (!text.empty()) {
@@ -76,6 +85,9 @@ int main() {
 #define KX_CALL_ENTRY(name) Call(#name, table.name);
         KX_ENTRY_POINTS(KX_CALL_ENTRY)
 #undef KX_CALL_ENTRY
+#define KX_CALL_OTHER(name) Call(#name, &name);
+        WINDOW_AND_STORAGE_CALLS(KX_CALL_OTHER)
+#undef KX_CALL_OTHER
     }
     char text[128];
     const int16_t length = KXGETERRORTEXT(nullptr, 7, text, sizeof text);
