@@ -299,9 +299,11 @@ TEST_F(Kxhost, ASignalEndsAHangingCompileAndRemovesItsCopy) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
         std::string program = BuiltPath("bin/kxhost"), compile = "compile", source = "a.kxs", option = "-o",
-                    output = "out.kxs", preload = "LD_PRELOAD=" + BuiltPath("tests/kx_stuck_codec.so");
+                    output = "out.kxs", preload = "LD_PRELOAD=" + BuiltPath("tests/kx_stuck_codec.so"),
+                    // Under the sanitizers, their runtime need not come before what is preloaded.
+            sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
         char* argv[] = {program.data(), compile.data(), source.data(), option.data(), output.data(), nullptr};
-        char* envp[] = {preload.data(), nullptr};
+        char* envp[] = {preload.data(), sanitizer.data(), nullptr};
         pid_t kxhost = 0;
         ASSERT_EQ(posix_spawn(&kxhost, argv[0], nullptr, &attributes, argv, envp), 0);
         posix_spawnattr_destroy(&attributes);
