@@ -18,14 +18,6 @@
 
 namespace {
 
-#define WINDOW_AND_STORAGE_CALLS(CALL)                                                                      \
-    CALL(KXCREATEWINDOW)                                                                                    \
-    CALL(KXDESTROYWINDOW)                                                                                   \
-    CALL(KXMESSAGENUMBER) CALL(KXWATCHDESCRIPTOR) CALL(KXDESCRIPTOR) CALL(KXDISPATCH) CALL(KXSTORAGECREATE) \
-        CALL(KXSTORAGECREATEFILE) CALL(KXSTORAGEOPEN) CALL(KXSTORAGECOMMIT) CALL(KXSTORAGERELEASE)          \
-            CALL(KXSTORAGEGETCLASS) CALL(KXSTORAGESETCLASS) CALL(KXSTORAGEREAD) CALL(KXSTORAGEWRITE)        \
-                CALL(KXSTORAGEREMOVE) CALL(KXSTORAGELIST)
-
 void Write(std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
@@ -73,6 +65,27 @@ void Call(const char* name, Result (*entry)(Parameters...) noexcept) {
     if (length > 0) Write({line, static_cast<size_t>(length)});
 }
 
+/// The calls beside the table, which a host makes by name.
+void CallWindowsAndStorages() {
+    Call("KXCREATEWINDOW", &KXCREATEWINDOW);
+    Call("KXDESTROYWINDOW", &KXDESTROYWINDOW);
+    Call("KXMESSAGENUMBER", &KXMESSAGENUMBER);
+    Call("KXWATCHDESCRIPTOR", &KXWATCHDESCRIPTOR);
+    Call("KXDESCRIPTOR", &KXDESCRIPTOR);
+    Call("KXDISPATCH", &KXDISPATCH);
+    Call("KXSTORAGECREATE", &KXSTORAGECREATE);
+    Call("KXSTORAGECREATEFILE", &KXSTORAGECREATEFILE);
+    Call("KXSTORAGEOPEN", &KXSTORAGEOPEN);
+    Call("KXSTORAGECOMMIT", &KXSTORAGECOMMIT);
+    Call("KXSTORAGERELEASE", &KXSTORAGERELEASE);
+    Call("KXSTORAGEGETCLASS", &KXSTORAGEGETCLASS);
+    Call("KXSTORAGESETCLASS", &KXSTORAGESETCLASS);
+    Call("KXSTORAGEREAD", &KXSTORAGEREAD);
+    Call("KXSTORAGEWRITE", &KXSTORAGEWRITE);
+    Call("KXSTORAGEREMOVE", &KXSTORAGEREMOVE);
+    Call("KXSTORAGELIST", &KXSTORAGELIST);
+}
+
 }  // namespace
 
 int main() {
@@ -86,9 +99,7 @@ int main() {
 #define KX_CALL_ENTRY(name) Call(#name, table.name);
         KX_ENTRY_POINTS(KX_CALL_ENTRY)
 #undef KX_CALL_ENTRY
-#define KX_CALL_OTHER(name) Call(#name, &name);
-        WINDOW_AND_STORAGE_CALLS(KX_CALL_OTHER)
-#undef KX_CALL_OTHER
+        CallWindowsAndStorages();
     }
     char text[128];
     const int16_t length = KXGETERRORTEXT(nullptr, 7, text, sizeof text);
