@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/host/entries.h"
 #include "engine/host/running.h"
+#include "platform/memory/lasting.h"
 #include "platform/messages/window.h"
 
 namespace kx::host {
@@ -18,14 +20,13 @@ struct Clients {
     ClientRecord* ofProcess = nullptr;
 };
 
-Clients& TheClients() {
-    // Never destroyed: a host may end its client from a static destructor.
-    static Clients& clients = *new Clients;
-    return clients;
+Clients& TheClients() noexcept {
+    // A host may end its client from a static destructor.
+    return platform::Lasting<Clients>();
 }
 
 template <class Test>
-ClientRecord* FindClientThat(Test test) {
+ClientRecord* FindClientThat(Test test) noexcept {
     const auto& live = TheClients().live;
     const auto found = std::find_if(live.begin(), live.end(), test);
     return found != live.end() ? *found : nullptr;
@@ -40,8 +41,8 @@ bool ConnectToEngine(ClientRecord& client, MOXUSERIOPROC console) {
 
 void RegisterTruthValues(ClientRecord& client) {
     constexpr int16_t kTrue = -1, kFalse = 0;
-    KXREGISTERCONST(&client, "TRUE", MOX_TYPE_INTEGER, 0, &kTrue);
-    KXREGISTERCONST(&client, "FALSE", MOX_TYPE_INTEGER, 0, &kFalse);
+    ::KXREGISTERCONST(&client, "TRUE", MOX_TYPE_INTEGER, 0, &kTrue);
+    ::KXREGISTERCONST(&client, "FALSE", MOX_TYPE_INTEGER, 0, &kFalse);
 }
 
 /// The pump that a host gave, which handles the host's own events: so DoEvents and the waits run it, but nothing does
@@ -99,11 +100,11 @@ Error EndClient(ClientRecord& client) {
 
 }  // namespace
 
-ClientRecord* FindClient(HKXCLIENT handle) {
+ClientRecord* FindClient(HKXCLIENT handle) noexcept {
     return FindClientThat([&](const ClientRecord* client) { return client == handle; });
 }
 
-ClientRecord* ClientOf(HMOX instance) {
+ClientRecord* ClientOf(HMOX instance) noexcept {
     return FindClientThat([&](const ClientRecord* client) { return client->instance == instance; });
 }
 
@@ -112,7 +113,7 @@ ClientRecord* ClientOf(MOX_HCONTEXT context) {
     return ::MOXCONTEXT(context, MOX_CONTEXT_INSTANCE, &instance) == 0 ? ClientOf(instance) : nullptr;
 }
 
-ClientRecord* ProcessClient() {
+ClientRecord* ProcessClient() noexcept {
     return TheClients().ofProcess;
 }
 
@@ -121,8 +122,8 @@ ClientRecord* ProcessClient() {
 using namespace kx;
 using namespace kx::host;
 
-MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t, KXSTATEMENTPROC onStatement, MOXUSERIOPROC console, KXPUMPPROC pump,
-                     HKXCLIENT* client) noexcept {
+MOXSTATUS entries::KXINITIATE(HKXWINDOW window, intptr_t, KXSTATEMENTPROC onStatement, MOXUSERIOPROC console,
+                              KXPUMPPROC pump, HKXCLIENT* client) {
     return ExportStatus([&] {
         if (!platform::Window::Find(window) || !onStatement || !client) return Error::HostBadArgument;
         return StartClient({.window = window, .onStatement = onStatement, .pump = pump ? pump : _KXDEFMESSAGEPUMP},
@@ -130,25 +131,26 @@ MOXSTATUS KXINITIATE(HKXWINDOW window, intptr_t, KXSTATEMENTPROC onStatement, MO
     });
 }
 
-MOXSTATUS KXTERMINATE(HKXCLIENT handle, int16_t keepEditor) noexcept {
+MOXSTATUS entries::KXTERMINATE(HKXCLIENT handle, int16_t keepEditor) {
     const ClientRecord* client = FindClient(handle);
     if (!client) return ToStatus(Error::HostBadArgument);
     // While the editor is told of a run's start or end, no thread runs that would make the engine refuse.
     if (IsServingEditor(*client) || (client->runs.isInProgress() && client->runs.depth == 0))
         return ToStatus(Error::ThreadIsRunning);
-    if (!keepEditor && !client->runs.isInProgress()) KXSHUTDOWNEDITOR(handle);
+    if (!keepEditor && !client->runs.isInProgress()) ::KXSHUTDOWNEDITOR(handle);
     // The host may have ended the client itself, on hearing that the editor has closed.
     return FindClient(handle) ? ExportOnClient(handle, EndClient) : MOXSTATUS{0};
 }
 
-MOXSTATUS KXSETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t data) noexcept {
+MOXSTATUS entries::KXSETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t data) {
     return ExportOnClient(handle, [&](ClientRecord& client) { client.host.data = data; });
 }
 
-MOXSTATUS KXGETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t* data) noexcept {
+MOXSTATUS entries::KXGETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t* data) {
     if (!data) return ToStatus(Error::HostBadArgument);
-    if (!handle && !ProcessClient()) return ToStatus(Error::NoClient);
-    return ExportOnClient(handle ? handle : ProcessClient(), [&](ClientRecord& client) { *data = client.host.data; });
+    ClientRecord* client = ClientMeant(handle);
+    if (!handle && !client) return ToStatus(Error::NoClient);
+    return ExportOnClient(client, [&](ClientRecord& meant) { *data = meant.host.data; });
 }
 
 HMOX _KXGETHMOX(HKXCLIENT handle) noexcept {

@@ -44,13 +44,18 @@ struct ClientRecord : KXCLIENT {
     bool compilesWith(uint32_t option) const { return (compileOptions & option) != 0; }
 };
 
-/// These give null when there is no such client.
-ClientRecord* FindClient(HKXCLIENT handle);
-ClientRecord* ClientOf(HMOX instance);
+/// These give null when there is no such client. Looking up needs no memory.
+ClientRecord* FindClient(HKXCLIENT handle) noexcept;
+ClientRecord* ClientOf(HMOX instance) noexcept;
 ClientRecord* ClientOf(MOX_HCONTEXT context);
 
 /// The client meant by a call that names none: the newest, until any client ends.
-ClientRecord* ProcessClient();
+ClientRecord* ProcessClient() noexcept;
+
+/// The client that a call means: the one it names, or the process's own when it names none.
+inline ClientRecord* ClientMeant(HKXCLIENT handle) noexcept {
+    return handle ? FindClient(handle) : ProcessClient();
+}
 
 /// The boundary of an export that takes a client and returns a status.
 template <class Body>

@@ -4,6 +4,7 @@
 
 #include "engine/core/values/context.h"
 #include "engine/host/client.h"
+#include "engine/host/entries.h"
 #include "engine/host/link/remote_client.h"
 #include "engine/host/script_files.h"
 
@@ -71,18 +72,18 @@ Error CompileStorage(ClientRecord& client, HKXSTORAGE handle, uint32_t options) 
 using namespace kx;
 using namespace kx::host;
 
-int16_t KXCOMPILE(HKXCLIENT handle, const char* path, uint32_t options) noexcept {
+int16_t entries::KXCOMPILE(HKXCLIENT handle, const char* path, uint32_t options) {
     if (const auto remote = FindRemoteClient(handle))
         return remote->call<served::Compile>(path ? path : "", options).value_or(0);
     return ExportWork(handle, Work::Compile, [&](ClientRecord& client) { return CompileFile(client, path, options); });
 }
 
-int16_t KXCOMPILESTORAGE(HKXCLIENT handle, HKXSTORAGE storage, uint32_t options) noexcept {
+int16_t entries::KXCOMPILESTORAGE(HKXCLIENT handle, HKXSTORAGE storage, uint32_t options) {
     return ExportWork(handle, Work::Compile,
                       [&](ClientRecord& client) { return CompileStorage(client, storage, options); });
 }
 
-int16_t KXCOMPILEBUFFER(HKXCLIENT handle, const char* text, uint32_t length, uint32_t options) noexcept {
+int16_t entries::KXCOMPILEBUFFER(HKXCLIENT handle, const char* text, uint32_t length, uint32_t options) {
     if (const auto remote = FindRemoteClient(handle))
         return text && remote->call<served::CompileBuffer>(std::string_view{text, length}, options).value_or(0);
     return ExportWork(handle, Work::Compile, [&](ClientRecord& client) {

@@ -8,6 +8,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/instance/thread_list.h"
+#include "engine/host/entries.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/editor_link.h"
 #include "platform/desktop/screen.h"
@@ -161,21 +162,21 @@ HMOXTHREAD ThreadOfId(const ClientRecord& client, KXTHREADID id) {
 using namespace kx;
 using namespace kx::host;
 
-MOXSTATUS KXEDIT(HKXCLIENT handle, const char* path) noexcept {
+MOXSTATUS entries::KXEDIT(HKXCLIENT handle, const char* path) {
     return ExportOnClient(handle, [&](ClientRecord& client) { return Edit(client, path); });
 }
 
-uintptr_t KXGETEDITORHWND(HKXCLIENT handle) noexcept {
+uintptr_t entries::KXGETEDITORHWND(HKXCLIENT handle) {
     const ClientRecord* client = FindClient(handle);
     return client ? client->editor.window : 0;
 }
 
-int16_t KXOKAYTOTERMINATE(HKXCLIENT handle, int16_t force) noexcept {
+int16_t entries::KXOKAYTOTERMINATE(HKXCLIENT handle, int16_t force) {
     ClientRecord* client = FindClient(handle);
     return client && ExportValue(false, [&] { return MayClose(*client, force != 0); });
 }
 
-void KXSHUTDOWNEDITOR(HKXCLIENT handle) noexcept {
+void entries::KXSHUTDOWNEDITOR(HKXCLIENT handle) {
     const auto link = LinkOf(FindClient(handle));
     if (!link) return;
     ExportStatus([&] {
@@ -184,7 +185,7 @@ void KXSHUTDOWNEDITOR(HKXCLIENT handle) noexcept {
     });
 }
 
-MOXSTATUS KXQUERYEDITFILE(HKXCLIENT handle, char* path, int16_t size, uint8_t* modified) noexcept {
+MOXSTATUS entries::KXQUERYEDITFILE(HKXCLIENT handle, char* path, int16_t size, uint8_t* modified) {
     if (!path || !modified) return ToStatus(Error::HostBadArgument);
     return ExportOnClient(handle, [&](ClientRecord& client) -> MOXSTATUS {
         const auto answer = Ask(client, KXE_QUERYFILE);
@@ -198,6 +199,6 @@ MOXSTATUS KXQUERYEDITFILE(HKXCLIENT handle, char* path, int16_t size, uint8_t* m
     });
 }
 
-MOXSTATUS KXREFRESHEDITFILE(int16_t, int16_t, int16_t) noexcept {
+MOXSTATUS entries::KXREFRESHEDITFILE(int16_t, int16_t, int16_t) {
     return 0;
 }

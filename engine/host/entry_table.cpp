@@ -1,10 +1,11 @@
-// The table of entry points, and the entries that only pass a call on to the engine.
+// The table of entry points, and the bodies of the entries that only pass a call on to the engine.
 #include <kx/dialogs.h>
 #include <kx/entry_table.h>
 
 #include <cstring>
 
 #include "engine/host/client.h"
+#include "engine/host/entries.h"
 
 using namespace kx::host;
 
@@ -20,24 +21,24 @@ int16_t KXGETFUNCTIONPOINTERS(KXENTRYTABLE* table, int16_t size) noexcept {
     return size == sizeof kEntries ? KX_WHOLE_TABLE : KX_PART_OF_TABLE;
 }
 
-void KXFLOATSIGNALHANDLER(int signal, int subCode) noexcept {
+void entries::KXFLOATSIGNALHANDLER(int signal, int subCode) {
     MOXFLOATSIGNALHANDLER(signal, subCode);
 }
 
-MOXSTATUS KXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t size) noexcept {
+MOXSTATUS entries::KXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t size) {
     return MOXGETARRAYINFO(array, info, size);
 }
 
-MOXSTATUS KXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, int16_t capacity) noexcept {
+MOXSTATUS entries::KXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, int16_t capacity) {
     return MOXGETARRAYBOUNDS(array, bounds, capacity);
 }
 
-MOXSTATUS KXGETARRAYELEMENT(const MOX_TAGARRAY* array, const int16_t* indexes, int16_t count, void** element) noexcept {
+MOXSTATUS entries::KXGETARRAYELEMENT(const MOX_TAGARRAY* array, const int16_t* indexes, int16_t count, void** element) {
     return MOXGETARRAYELEMENT(array, indexes, count, element);
 }
 
-StringDescr KXINPUTBOX(const StringDescr* prompt, const StringDescr* title, const StringDescr* defaultText,
-                       const int16_t* x, const int16_t* y, uint16_t flags) noexcept {
+StringDescr entries::KXINPUTBOX(const StringDescr* prompt, const StringDescr* title, const StringDescr* defaultText,
+                                const int16_t* x, const int16_t* y, uint16_t flags) {
     const ClientRecord* client = ProcessClient();
     return client ? MOXINPUTBOX(client->instance, prompt, title, defaultText, x, y, flags) : StringDescr{};
 }

@@ -7,6 +7,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/module.h"
 #include "engine/host/client.h"
+#include "engine/host/entries.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/remote_client.h"
 #include "engine/host/storages.h"
@@ -113,26 +114,26 @@ void Complete(ErrorRecord& record, const ErrorRecord& from) {
 using namespace kx;
 using namespace kx::host;
 
-MOXSTATUS KXGETERRORINFO(HKXCLIENT handle, ErrorRecord* error) noexcept {
+MOXSTATUS entries::KXGETERRORINFO(HKXCLIENT handle, ErrorRecord* error) {
     if (!error) return ToStatus(Error::HostBadArgument);
     if (const auto remote = FindRemoteClient(handle)) return remote->getErrorInfo(*error);
     error->code = ToStatus(Error::HostBadArgument);
     return ExportOnClient(handle, [&](ClientRecord& client) {
         ErrorRecord& last = client.errors.last;
-        if (!*last.text) KXGETERRORTEXT(handle, last.code, last.text, sizeof last.text);
+        if (!*last.text) ::KXGETERRORTEXT(handle, last.code, last.text, sizeof last.text);
         *error = last;
     });
 }
 
-MOXSTATUS KXRESETERRORINFO(HKXCLIENT handle) noexcept {
+MOXSTATUS entries::KXRESETERRORINFO(HKXCLIENT handle) {
     if (const auto remote = FindRemoteClient(handle))
         return remote->call<served::ResetErrorInfo>().value_or(KX_NO_CLIENT);
     return ExportOnClient(handle, [](ClientRecord& client) { client.errors = {}; });
 }
 
-int16_t KXGETERRORTEXT(HKXCLIENT handle, MOXSTATUS code, char* buffer, int16_t size) noexcept {
+int16_t entries::KXGETERRORTEXT(HKXCLIENT handle, MOXSTATUS code, char* buffer, int16_t size) {
     if (!buffer || size <= 0) return 0;
-    if (const ClientRecord* client = FindClient(handle)) {
+    if (const ClientRecord* client = ClientMeant(handle)) {
         MOXSTATUS number = code;
         if (const int16_t length = MOXGETINSTANCEERROR(client->instance, &number, buffer, size); length > 0)
             return length;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "engine/host/entries.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/files/paths.h"
 #include "platform/messages/window.h"
@@ -136,7 +137,7 @@ const std::string& BinaryStreamName(ClientRecord& client) {
 using namespace kx;
 using namespace kx::host;
 
-HKXWINDOW KXCREATEWINDOW(KXWINDOWPROC procedure, const char* title, uintptr_t desktopWindow) noexcept {
+HKXWINDOW entries::KXCREATEWINDOW(KXWINDOWPROC procedure, const char* title, uintptr_t desktopWindow) {
     if (!procedure) return 0;
     const auto deliver = [procedure](platform::WindowId window, const platform::Message& message) {
         return procedure(window, message.number, message.code, message.argument);
@@ -145,28 +146,28 @@ HKXWINDOW KXCREATEWINDOW(KXWINDOWPROC procedure, const char* title, uintptr_t de
                                   [&] { return platform::Window::Create(deliver, title ? title : "", desktopWindow); });
 }
 
-int16_t KXDESTROYWINDOW(HKXWINDOW window) noexcept {
+int16_t entries::KXDESTROYWINDOW(HKXWINDOW window) {
     return platform::Window::Destroy(window);
 }
 
-uint16_t KXMESSAGENUMBER(const char* name) noexcept {
+uint16_t entries::KXMESSAGENUMBER(const char* name) {
     return name ? ExportValue<uint16_t>(0, [&] { return platform::RegisterMessage(name); }) : 0;
 }
 
-int16_t KXWATCHDESCRIPTOR(HKXWINDOW handle, int descriptor, uint16_t message) noexcept {
+int16_t entries::KXWATCHDESCRIPTOR(HKXWINDOW handle, int descriptor, uint16_t message) {
     platform::Window* const window = platform::Window::Find(handle);
     return window && ExportStatus([&] { window->watch(descriptor, {message, 0, descriptor}); }) == 0;
 }
 
-int KXDESCRIPTOR() noexcept {
+int entries::KXDESCRIPTOR() {
     return ExportValue(-1, platform::PumpDescriptor);
 }
 
-void KXDISPATCH(int milliseconds) noexcept {
+void entries::KXDISPATCH(int milliseconds) {
     ExportStatus([&] { platform::WaitForMessages(milliseconds); });
 }
 
-intptr_t DEFKXMPROC(HKXWINDOW, uint16_t message, uint16_t code, intptr_t argument) noexcept {
+intptr_t entries::DEFKXMPROC(HKXWINDOW, uint16_t message, uint16_t code, intptr_t argument) {
     return ExportValue<intptr_t>(0,
                                  [&] { return message == HostMessageNumber() ? HandleByDefault(code, argument) : 0; });
 }

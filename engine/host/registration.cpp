@@ -6,6 +6,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/string_descriptor.h"
 #include "engine/host/client.h"
+#include "engine/host/entries.h"
 #include "platform/memory/unaligned.h"
 
 namespace kx::host {
@@ -178,28 +179,28 @@ MOXSTATUS ExportGiven(HKXCLIENT handle, bool hasArguments, Body body) noexcept {
 using namespace kx;
 using namespace kx::host;
 
-MOXSTATUS KXREGISTERCONST(HKXCLIENT handle, const char* name, MOXTYPE type, uint16_t, const void* value) noexcept {
+MOXSTATUS entries::KXREGISTERCONST(HKXCLIENT handle, const char* name, MOXTYPE type, uint16_t, const void* value) {
     return ExportGiven(handle, name && value, [&](ClientRecord& client) {
         return MOXREGISTERCONST(client.instance, name, type, MOX_SCOPE_MODULE, EngineValue{client, type, value}.get());
     });
 }
 
-MOXSTATUS KXREGISTERCONSTS(HKXCLIENT handle, const KXVALUEENTRY* table, int16_t* count) noexcept {
+MOXSTATUS entries::KXREGISTERCONSTS(HKXCLIENT handle, const KXVALUEENTRY* table, int16_t* count) {
     return ExportWalk(handle, table, count, [&](const KXVALUEENTRY& entry, const Block& block) {
         const bool isInline = entry.type >= MOX_TYPE_INTEGER && entry.type <= MOX_TYPE_SINGLE;
         const void* value = isInline ? static_cast<const void*>(&entry.value) : block.at(entry.value.offset, 0);
-        return KXREGISTERCONST(handle, NameIn(entry.name), entry.type, entry.flags, value);
+        return ::KXREGISTERCONST(handle, NameIn(entry.name), entry.type, entry.flags, value);
     });
 }
 
-MOXSTATUS KXREGISTERCONSTSEX(HKXCLIENT handle, const KXGROUPEDTABLE* table, int16_t* count) noexcept {
+MOXSTATUS entries::KXREGISTERCONSTSEX(HKXCLIENT handle, const KXGROUPEDTABLE* table, int16_t* count) {
     return ExportGiven(handle, table, [&](ClientRecord&) {
         Tally tally{count};
         return ForEachGroup(table, [&](const Block& group, int entryCount) {
             for (const KXVALUEENTRY& entry : group.copy<KXVALUEENTRY>(kFirstEntryOfGroup, entryCount)) {
                 tally.add();
                 if (entry.type != MOX_TYPE_INTEGER) return Error::MalformedTable;
-                if (const MOXSTATUS status = KXREGISTERCONST(handle, NameIn(entry.name), entry.type, 0, &entry.value))
+                if (const MOXSTATUS status = ::KXREGISTERCONST(handle, NameIn(entry.name), entry.type, 0, &entry.value))
                     return ToError(status);
             }
             return Error::None;
@@ -207,22 +208,22 @@ MOXSTATUS KXREGISTERCONSTSEX(HKXCLIENT handle, const KXGROUPEDTABLE* table, int1
     });
 }
 
-MOXSTATUS KXREGISTERPROC(HKXCLIENT handle, uint16_t flags, const char* name, int16_t parameterCount,
-                         const MOXTYPE* types, const char* library, int16_t ordinal) noexcept {
+MOXSTATUS entries::KXREGISTERPROC(HKXCLIENT handle, uint16_t flags, const char* name, int16_t parameterCount,
+                                  const MOXTYPE* types, const char* library, int16_t ordinal) {
     return ExportGiven(handle, name && types && library, [&](ClientRecord& client) {
         return MOXREGISTERDLLPROCEX(client.instance, flags, name, parameterCount, types, library, ordinal);
     });
 }
 
-MOXSTATUS KXREGISTERPROCS(HKXCLIENT handle, const KXPROCENTRY* table, int16_t* count) noexcept {
+MOXSTATUS entries::KXREGISTERPROCS(HKXCLIENT handle, const KXPROCENTRY* table, int16_t* count) {
     return ExportWalk(handle, table, count, [&](const KXPROCENTRY& entry, const Block& block) {
         const auto types = block.copy<MOXTYPE>(entry.typesOffset, std::max(int{entry.parameterCount}, 0) + 1);
-        return KXREGISTERPROC(handle, entry.flags, NameIn(entry.name), entry.parameterCount, types.data(),
-                              NameIn(entry.library), entry.ordinal);
+        return ::KXREGISTERPROC(handle, entry.flags, NameIn(entry.name), entry.parameterCount, types.data(),
+                                NameIn(entry.library), entry.ordinal);
     });
 }
 
-MOXSTATUS KXREGISTERVAR(HKXCLIENT handle, const char* name, MOXTYPE type, uint16_t flags, const void* value) noexcept {
+MOXSTATUS entries::KXREGISTERVAR(HKXCLIENT handle, const char* name, MOXTYPE type, uint16_t flags, const void* value) {
     return ExportGiven(handle, name, [&](ClientRecord& client) {
         const MOXSTATUS status = MOXREGISTERVAR(client.instance, name, type, static_cast<int16_t>(flags));
         const bool isKnown = status == 0 || ToError(status) == Error::VariableRedefined;
@@ -234,27 +235,27 @@ MOXSTATUS KXREGISTERVAR(HKXCLIENT handle, const char* name, MOXTYPE type, uint16
     });
 }
 
-MOXSTATUS KXREGISTERVARS(HKXCLIENT handle, const KXVALUEENTRY* table, int16_t* count) noexcept {
+MOXSTATUS entries::KXREGISTERVARS(HKXCLIENT handle, const KXVALUEENTRY* table, int16_t* count) {
     return ExportWalk(handle, table, count, [&](const KXVALUEENTRY& entry, const Block& block) {
         const void* value = entry.value.offset != 0 ? block.at(entry.value.offset, 0) : nullptr;
-        return KXREGISTERVAR(handle, NameIn(entry.name), entry.type, entry.flags, value);
+        return ::KXREGISTERVAR(handle, NameIn(entry.name), entry.type, entry.flags, value);
     });
 }
 
-MOXSTATUS KXCREATEDEFAULTOBJECT(HKXCLIENT handle, const char* name, MOXTYPE type, const void* object) noexcept {
+MOXSTATUS entries::KXCREATEDEFAULTOBJECT(HKXCLIENT handle, const char* name, MOXTYPE type, const void* object) {
     if (!name || !*name || !object) return ToStatus(Error::HostBadArgument);
-    return KXREGISTERVAR(handle, name, type, KX_VARIABLE_GLOBAL, object);
+    return ::KXREGISTERVAR(handle, name, type, KX_VARIABLE_GLOBAL, object);
 }
 
-MOXSTATUS KXREGISTERCLASS(HKXCLIENT handle, const char* name, int16_t memberCount, const HostMethodEntry* members,
-                          uint16_t flags, MOXTYPE* type) noexcept {
+MOXSTATUS entries::KXREGISTERCLASS(HKXCLIENT handle, const char* name, int16_t memberCount,
+                                   const HostMethodEntry* members, uint16_t flags, MOXTYPE* type) {
     return ExportGiven(handle, name && members && type, [&](ClientRecord& client) {
         return RelocatedMembers{Block{members}, 0, memberCount}.makeClass(client, name, flags, *type);
     });
 }
 
-MOXSTATUS KXREGISTERCLASSEX(HKXCLIENT handle, const char* name, const KXGROUPEDTABLE* table, uint16_t flags,
-                            MOXTYPE* type) noexcept {
+MOXSTATUS entries::KXREGISTERCLASSEX(HKXCLIENT handle, const char* name, const KXGROUPEDTABLE* table, uint16_t flags,
+                                     MOXTYPE* type) {
     return ExportGiven(handle, name && table && type, [&](ClientRecord& client) {
         MOXTYPE made = 0;
         const Error error = ForEachGroup(table, [&](const Block& group, int entryCount) {
@@ -266,8 +267,8 @@ MOXSTATUS KXREGISTERCLASSEX(HKXCLIENT handle, const char* name, const KXGROUPEDT
     });
 }
 
-MOXSTATUS KXREGISTERMETHODS(HKXCLIENT handle, MOXTYPE type, int16_t memberCount,
-                            const HostMethodEntry* members) noexcept {
+MOXSTATUS entries::KXREGISTERMETHODS(HKXCLIENT handle, MOXTYPE type, int16_t memberCount,
+                                     const HostMethodEntry* members) {
     return ExportGiven(handle, members, [&](ClientRecord& client) {
         return RelocatedMembers{Block{members}, 0, memberCount}.addTo(client, type);
     });

@@ -7,6 +7,7 @@
 
 #include "engine/host/client.h"
 #include "engine/host/editing.h"
+#include "engine/host/entries.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/messages/pump.h"
 
@@ -182,7 +183,7 @@ RunState SetRunState(ClientRecord& client, RunState request) {
 using namespace kx;
 using namespace kx::host;
 
-int16_t KXRUNSTATE(HKXCLIENT handle, int16_t request) noexcept {
+int16_t entries::KXRUNSTATE(HKXCLIENT handle, int16_t request) {
     if (const auto remote = FindRemoteClient(handle)) return remote->changeRunState(request);
     ClientRecord* client = FindClient(handle);
     return static_cast<int16_t>(client ? SetRunState(*client, RunState{request}) : RunState::Stopped);

@@ -6,6 +6,7 @@
 #include "engine/core/instance/thread.h"
 #include "engine/host/client.h"
 #include "engine/host/compiling.h"
+#include "engine/host/entries.h"
 #include "engine/host/script_files.h"
 
 namespace kx::host {
@@ -200,8 +201,8 @@ void RegisterRunScript(ClientRecord& client) {
     constexpr const char* kLibrary = MOX_ENGINE_LIBRARY;
     constexpr MOXTYPE kStatement[] = {MOX_TYPE_NO_VALUE, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
     constexpr MOXTYPE kFunction[] = {MOX_TYPE_LONG, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
-    KXREGISTERPROC(&client, 0, "qzRunScript", 3, kStatement, kLibrary, kRunScriptOrdinal);
-    KXREGISTERPROC(&client, 0, "qzRunScript", 3, kFunction, kLibrary, kRunScriptFunctionOrdinal);
+    ::KXREGISTERPROC(&client, 0, "qzRunScript", 3, kStatement, kLibrary, kRunScriptOrdinal);
+    ::KXREGISTERPROC(&client, 0, "qzRunScript", 3, kFunction, kLibrary, kRunScriptFunctionOrdinal);
 }
 
 }  // namespace kx::host
@@ -209,25 +210,25 @@ void RegisterRunScript(ClientRecord& client) {
 using namespace kx;
 using namespace kx::host;
 
-int16_t KXRUN(HKXCLIENT handle, const char* path, const char* arguments, int16_t, uint16_t flags) noexcept {
+int16_t entries::KXRUN(HKXCLIENT handle, const char* path, const char* arguments, int16_t, uint16_t flags) {
     return ExportWork(handle, Work::Run,
                       [&](ClientRecord& client) { return RunFile(client, path, arguments, flags & KX_RUN_PAUSED); });
 }
 
-int16_t KXRUNSTORAGE(HKXCLIENT handle, HKXSTORAGE storage, const char* arguments) noexcept {
+int16_t entries::KXRUNSTORAGE(HKXCLIENT handle, HKXSTORAGE storage, const char* arguments) {
     return ExportWork(handle, Work::Run, [&](ClientRecord& client) { return RunStorage(client, storage, arguments); });
 }
 
-int16_t KXRUNBUFFER(HKXCLIENT handle, const char* text, uint32_t length) noexcept {
+int16_t entries::KXRUNBUFFER(HKXCLIENT handle, const char* text, uint32_t length) {
     return ExportWork(handle, Work::Run, [&](ClientRecord& client) {
         if (!text) return Error::HostBadArgument;
         const ScopedStorageHandle script{ImportText({text, length})};
-        if (!KXCOMPILESTORAGE(handle, script.get(), kStrictOptions)) return ToError(client.errors.last.code);
+        if (!::KXCOMPILESTORAGE(handle, script.get(), kStrictOptions)) return ToError(client.errors.last.code);
         return RunStorage(client, script.get(), "");
     });
 }
 
-MOXSTATUS KXSIGNAL(HKXCLIENT handle, MOXSTATUS code) noexcept {
+MOXSTATUS entries::KXSIGNAL(HKXCLIENT handle, MOXSTATUS code) {
     ClientRecord* client = FindClient(handle);
     return client ? ToStatus(Signal(*client, code)) : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "engine/host/entries.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/docfile/property_set.h"
@@ -128,7 +129,7 @@ void ScopedSearchPath::set(const std::string& path) const {
 using namespace kx;
 using namespace kx::host;
 
-int16_t KXISSCRIPT(HKXCLIENT, const char* path, int32_t* reason) noexcept {
+int16_t entries::KXISSCRIPT(HKXCLIENT, const char* path, int32_t* reason) {
     const MOXSTATUS status = ExportStatus([&] { return Classify(path); });
     if (reason) *reason = status;
     return status == 0;

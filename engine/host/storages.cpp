@@ -1,4 +1,5 @@
 #include "engine/host/storages.h"
+#include "engine/host/entries.h"
 
 #include <bit>
 #include <charconv>
@@ -7,6 +8,7 @@
 #include "engine/core/values/error_sink.h"
 #include "engine/core/values/text_routines.h"
 #include "platform/files/paths.h"
+#include "platform/memory/lasting.h"
 #include "platform/text/code_page.h"
 
 namespace kx::host {
@@ -15,10 +17,13 @@ namespace {
 
 constexpr int kNameBase = 32;
 
-std::map<uintptr_t, SharedStorage>& LiveStorages() {
-    // Never destroyed: a host may release a storage from a static destructor.
-    static auto& storages = *new std::map<uintptr_t, SharedStorage>;
-    return storages;
+struct LiveStorageTable {
+    std::map<uintptr_t, SharedStorage> byHandle;
+};
+
+std::map<uintptr_t, SharedStorage>& LiveStorages() noexcept {
+    // A host may release a storage from a static destructor.
+    return platform::Lasting<LiveStorageTable>().byHandle;
 }
 
 HKXSTORAGE AddStorage(SharedStorage storage) {
@@ -96,41 +101,41 @@ using namespace kx;
 using namespace kx::host;
 using platform::Storage;
 
-MOXSTATUS KXSTORAGECREATE(HKXSTORAGE* handle) noexcept {
+MOXSTATUS entries::KXSTORAGECREATE(HKXSTORAGE* handle) {
     return ExportNewStorage(true, handle, [](Storage&) { return Error::None; });
 }
 
-MOXSTATUS KXSTORAGECREATEFILE(const char* path, HKXSTORAGE* handle) noexcept {
+MOXSTATUS entries::KXSTORAGECREATEFILE(const char* path, HKXSTORAGE* handle) {
     return ExportNewStorage(path && *path, handle, [&](Storage& storage) {
         const platform::NativePath file = platform::ResolveFullHostPath(path);
         return file ? ErrorOf(storage.create(file.text)) : Error::BadFileName;
     });
 }
 
-MOXSTATUS KXSTORAGEOPEN(const char* path, int16_t mode, HKXSTORAGE* handle) noexcept {
+MOXSTATUS entries::KXSTORAGEOPEN(const char* path, int16_t mode, HKXSTORAGE* handle) {
     const auto access = mode == KX_STORAGE_UPDATE ? Storage::Access::Update : Storage::Access::Read;
     return ExportNewStorage(path && *path, handle,
                             [&](Storage& storage) { return OpenStorage(storage, path, access); });
 }
 
-MOXSTATUS KXSTORAGECOMMIT(HKXSTORAGE handle) noexcept {
+MOXSTATUS entries::KXSTORAGECOMMIT(HKXSTORAGE handle) {
     return ExportOnStorage(handle, true, [](Storage& storage) { return ErrorOf(storage.commit()); });
 }
 
-MOXSTATUS KXSTORAGERELEASE(HKXSTORAGE handle) noexcept {
+MOXSTATUS entries::KXSTORAGERELEASE(HKXSTORAGE handle) {
     return ExportOnStorage(handle, true, [&](Storage&) { LiveStorages().erase(reinterpret_cast<uintptr_t>(handle)); });
 }
 
-MOXSTATUS KXSTORAGEGETCLASS(HKXSTORAGE handle, KXCLASSID* id) noexcept {
+MOXSTATUS entries::KXSTORAGEGETCLASS(HKXSTORAGE handle, KXCLASSID* id) {
     return ExportOnStorage(handle, id, [&](Storage& storage) { *id = std::bit_cast<KXCLASSID>(storage.classId()); });
 }
 
-MOXSTATUS KXSTORAGESETCLASS(HKXSTORAGE handle, const KXCLASSID* id) noexcept {
+MOXSTATUS entries::KXSTORAGESETCLASS(HKXSTORAGE handle, const KXCLASSID* id) {
     return ExportOnStorage(handle, id,
                            [&](Storage& storage) { storage.setClassId(std::bit_cast<platform::Guid>(*id)); });
 }
 
-MOXSTATUS KXSTORAGEREAD(HKXSTORAGE handle, const char* name, const void** bytes, size_t* length) noexcept {
+MOXSTATUS entries::KXSTORAGEREAD(HKXSTORAGE handle, const char* name, const void** bytes, size_t* length) {
     return ExportOnStorage(handle, name && bytes && length, [&](Storage& storage) {
         const std::string* stream = storage.stream(name);
         if (!stream) return Error::FileNotFound;
@@ -140,19 +145,19 @@ MOXSTATUS KXSTORAGEREAD(HKXSTORAGE handle, const char* name, const void** bytes,
     });
 }
 
-MOXSTATUS KXSTORAGEWRITE(HKXSTORAGE handle, const char* name, const void* bytes, size_t length) noexcept {
+MOXSTATUS entries::KXSTORAGEWRITE(HKXSTORAGE handle, const char* name, const void* bytes, size_t length) {
     return ExportOnStorage(handle, name && (bytes || length == 0), [&](Storage& storage) {
         const auto* first = static_cast<const char*>(bytes);
         return storage.write(name, {first, first + length}) ? Error::None : Error::BadFileName;
     });
 }
 
-MOXSTATUS KXSTORAGEREMOVE(HKXSTORAGE handle, const char* name) noexcept {
+MOXSTATUS entries::KXSTORAGEREMOVE(HKXSTORAGE handle, const char* name) {
     return ExportOnStorage(handle, name,
                            [&](Storage& storage) { return storage.remove(name) ? Error::None : Error::FileNotFound; });
 }
 
-MOXSTATUS KXSTORAGELIST(HKXSTORAGE handle, size_t index, char* name, size_t size) noexcept {
+MOXSTATUS entries::KXSTORAGELIST(HKXSTORAGE handle, size_t index, char* name, size_t size) {
     return ExportOnStorage(handle, name, [&](Storage& storage) {
         const auto names = storage.streamNames();
         if (index >= names.size()) return Error::EndOfEnumeration;

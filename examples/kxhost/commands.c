@@ -89,13 +89,32 @@ static bool MayReplace(const char* output, const char* file) {
            !(stat(file, &source) == 0 && source.st_dev == old.st_dev && source.st_ino == old.st_ino);
 }
 
+/* The signals that end a process by default and that a user or a system sends to end this one. While the child
+ * compiles, each is passed on to it, and this process waits for it to end: so the copy goes, and then this process
+ * ends as the child did. */
+static const int kPassedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+enum { kPassedSignalCount = sizeof kPassedSignals / sizeof kPassedSignals[0] };
+static volatile pid_t compilingChild;
+
+static void PassOn(int signal) {
+    kill(compilingChild, signal);
+}
+
 /* Compiles the copy in a child process, so that the copy goes whatever becomes of the compile: the codec's libraries
  * end a process that they cannot get memory for, and so may the dynamic loader that loads them. A child that was ended
  * so ends this process the same way, once the copy is gone. */
 static bool CompileCopy(HKXCLIENT client, const char* file, const char* copy, const char* target, const char* output) {
     fflush(stdout), fflush(stderr);
+    /* Until each process has the handlers that it needs, the signals wait. */
+    sigset_t passed, before;
+    sigemptyset(&passed);
+    for (int i = 0; i < kPassedSignalCount; ++i) sigaddset(&passed, kPassedSignals[i]);
+    sigprocmask(SIG_BLOCK, &passed, &before);
     const pid_t child = fork();
     if (child == 0) {
+        /* The compile has nothing to save when it is ended: the copy is the parent's to remove. */
+        for (int i = 0; i < kPassedSignalCount; ++i) signal(kPassedSignals[i], SIG_DFL);
+        sigprocmask(SIG_SETMASK, &before, NULL);
         bool isCompiled = KXCOMPILE(client, copy, KX_COMPILE_CONVERT);
         if (!isCompiled) {
             ReportCompileError(client, file, copy, output);
@@ -106,12 +125,20 @@ static bool CompileCopy(HKXCLIENT client, const char* file, const char* copy, co
         fflush(stdout), fflush(stderr);
         _exit(isCompiled ? kSuccess : kCannotStart);
     }
+    struct sigaction previous[kPassedSignalCount];
+    if (child > 0) {
+        compilingChild = child;
+        const struct sigaction passOn = {.sa_handler = PassOn};
+        for (int i = 0; i < kPassedSignalCount; ++i) sigaction(kPassedSignals[i], &passOn, &previous[i]);
+    }
+    sigprocmask(SIG_SETMASK, &before, NULL);
     int status = 0;
     if (child < 0) {
         ReportSystemError(file);
     } else {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        for (int i = 0; i < kPassedSignalCount; ++i) sigaction(kPassedSignals[i], &previous[i], NULL);
     }
     unlink(copy);
     if (child < 0) return false;

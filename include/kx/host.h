@@ -90,8 +90,10 @@ typedef struct KX_PACKED ErrorRecord {
 KX_API MOXSTATUS KXGETERRORINFO(HKXCLIENT client, ErrorRecord* error) KX_NOEXCEPT;
 KX_API MOXSTATUS KXRESETERRORINFO(HKXCLIENT client) KX_NOEXCEPT;
 
-/** Copies a text for any code, as far as it fits, and returns its length. `client` may be null. The general text,
- *  "Varnel Basic Error (code) - Description not available", needs no memory, so a text is given whenever it fits. */
+/** Copies a text for any code, as far as it fits, and returns its length. A null `client` means the newest, as in
+ *  every call that may name none; with no client at all, or no memory for the client's text, the text is the general
+ *  one, "Varnel Basic Error (code) - Description not available", which needs no memory, so a text is given whenever
+ *  it fits. */
 KX_API int16_t KXGETERRORTEXT(HKXCLIENT client, MOXSTATUS code, char* buffer, int16_t size) KX_NOEXCEPT;
 
 /* ---- Compiling ---- */

@@ -41,7 +41,8 @@ KX_API MOXSTATUS KXSTORAGECREATEFILE(const char* path, HKXSTORAGE* storage) KX_N
  *  protected or in use, 45525 when it is no compound file, -1012 when it is damaged. */
 KX_API MOXSTATUS KXSTORAGEOPEN(const char* path, int16_t mode, HKXSTORAGE* storage) KX_NOEXCEPT;
 
-/** Writes the file. After a failure (75, or -2245 for a full disk) the file is as it was. */
+/** Writes the file. After a failure the file is as it was: 75 when it is protected or in use, 61 for a full disk (or
+ *  quota), 7 for lack of memory, and -2245 when writing fails otherwise, as on an error of the device. */
 KX_API MOXSTATUS KXSTORAGECOMMIT(HKXSTORAGE storage) KX_NOEXCEPT;
 
 /** Ends the handle, and drops what has not been committed. */

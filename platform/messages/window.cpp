@@ -7,16 +7,20 @@
 #include <map>
 #include <vector>
 
+#include "platform/memory/lasting.h"
 #include "platform/text/code_page.h"
 
 namespace kx::platform {
 
 namespace {
 
-std::map<WindowId, Window>& Windows() {
-    // Never destroyed: a host may destroy its window from a static destructor.
-    static auto& windows = *new std::map<WindowId, Window>;
-    return windows;
+struct WindowTable {
+    std::map<WindowId, Window> byId;
+};
+
+std::map<WindowId, Window>& Windows() noexcept {
+    // A host may destroy its window from a static destructor.
+    return Lasting<WindowTable>().byId;
 }
 
 }  // namespace

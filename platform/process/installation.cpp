@@ -32,10 +32,15 @@ std::string FindRoot() {
     link_map* image = nullptr;
     dladdr1(reinterpret_cast<void*>(&FindRoot), &information, reinterpret_cast<void**>(&image), RTLD_DL_LINKMAP);
 
-    // The loader noted a library's folder when it loaded it, so a later change of directory does no harm.
+    // A library's folder is read from the path that the loader opened it by, and never from the origin that the loader
+    // notes beside it: a loader that had no memory to note the origin leaves a marker in its place, which asking for
+    // the origin would follow. The path is absolute unless a host loaded the library by a relative one, which is then
+    // taken from the current directory.
     char folder[PATH_MAX];
-    if (image && *image->l_name && dlinfo(image, RTLD_DI_ORIGIN, folder) == 0) {
-        return std::string{folder}.append("/").append(UpFrom(kLibraryFolder));
+    if (image && *image->l_name) {
+        if (*image->l_name != '/' && !realpath(image->l_name, folder)) return {};
+        const std::string library = *image->l_name == '/' ? image->l_name : folder;
+        return library.substr(0, library.rfind('/') + 1).append(UpFrom(kLibraryFolder));
     }
     if (!realpath("/proc/self/exe", folder)) return {};
     const std::string program = folder;

@@ -1,7 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/text/utf8.h"
 #include "tests/support/locations.h"
@@ -318,6 +324,24 @@ TEST_F(Kxhost, AFailureIsOneLineAndAStatus) {
     EXPECT_THAT(kxhost({"--help"}).output, HasSubstr("kxhost run FILE"));
 }
 
+// The codec's libraries warn of some damage on their own; the one line is still the host's.
+TEST_F(Kxhost, ADamagedScriptFileIsOneLineAndAStatus) {
+    folder.write("a.kxs", "Sub Main\nPrint \"hi\"\nEnd Sub\n");
+    ASSERT_EQ(kxhost({"compile", "a.kxs", "-o", "good.kxs"}).status, 0);
+    const std::string good = folder.read("good.kxs");
+    // The header's number of the first sector of the small-stream allocation table, and that table's first entry:
+    // either way a stream's chain of blocks falls short.
+    for (const size_t offset : {60, 1536}) {
+        SCOPED_TRACE(offset);
+        std::string damaged = good;
+        damaged[offset] = '\0';
+        folder.write("damaged.kxs", damaged);
+        const ProgramResult result = kxhost({"run", "damaged.kxs"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, "damaged.kxs: error -1012: File error in Varnel Basic file system\n");
+    }
+}
+
 TEST_F(Kxhost, CompilesListsAndRunsWithoutChangingItsInput) {
     const std::string text = "'$INCLUDE: \"words.inc\"\nSub Main\nx = Word\nPrint x\nEnd Sub\n";
     folder.write("src/a.kxs", text);
@@ -361,6 +385,60 @@ TEST_F(Kxhost, ACompileOnAFullDiskNamesTheOutput) {
     }
     EXPECT_TRUE(hasCompiled);
     EXPECT_GE(failures, 2);  // the copy of the source, and then the compiled script, did not fit
+}
+
+/// The one child of `process`, once it has one; 0 if none comes within the time.
+pid_t ChildOf(pid_t process) {
+    const std::string children = "/proc/" + std::to_string(process) + "/task/" + std::to_string(process) + "/children";
+    for (int tries = 0; tries < 500; ++tries) {
+        pid_t child = 0;
+        if (std::ifstream{children} >> child) return child;
+        usleep(10'000);
+    }
+    return 0;
+}
+
+// A compile that hangs inside the codec's libraries is ended by the signals that end kxhost: Ctrl-C to the terminal's
+// group, or a signal to kxhost alone, which passes it on. Either way the copy that it compiles goes.
+TEST_F(Kxhost, ASignalEndsAHangingCompileAndRemovesItsCopy) {
+    folder.write("a.kxs", "Sub Main\nEnd Sub\n");
+    struct Case {
+        int signal;
+        bool toGroup;
+    };
+    for (const auto [signal, toGroup] : {Case{SIGINT, true}, Case{SIGTERM, false}, Case{SIGHUP, false}}) {
+        SCOPED_TRACE(strsignal(signal));
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        std::string program = BuiltPath("bin/kxhost"), compile = "compile", source = "a.kxs", option = "-o",
+                    output = "out.kxs", preload = "LD_PRELOAD=" + BuiltPath("tests/kx_stuck_codec.so"),
+                    // Under the sanitizers, their runtime need not come before what is preloaded.
+            sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
+        char* argv[] = {program.data(), compile.data(), source.data(), option.data(), output.data(), nullptr};
+        char* envp[] = {preload.data(), sanitizer.data(), nullptr};
+        pid_t kxhost = 0;
+        ASSERT_EQ(posix_spawn(&kxhost, argv[0], nullptr, &attributes, argv, envp), 0);
+        posix_spawnattr_destroy(&attributes);
+
+        const pid_t compiling = ChildOf(kxhost);
+        EXPECT_NE(compiling, 0);
+        const std::string copy = ".kxhost-" + std::to_string(kxhost) + ".kxs";
+        EXPECT_TRUE(folder.has(copy));
+        kill(toGroup ? -kxhost : kxhost, signal);
+        int status = 0;
+        for (int tries = 0; tries < 500 && waitpid(kxhost, &status, WNOHANG) == 0; ++tries) usleep(10'000);
+        if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+            ADD_FAILURE() << "kxhost did not end";
+            kill(-kxhost, SIGKILL);
+            waitpid(kxhost, &status, 0);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_FALSE(folder.has(copy));
+        EXPECT_FALSE(folder.has("out.kxs"));
+        EXPECT_NE(kill(compiling, 0), 0);
+    }
 }
 
 TEST_F(Kxhost, CtrlCStopsTheScriptAndKeepsWhatItWrote) {

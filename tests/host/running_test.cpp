@@ -172,10 +172,14 @@ TEST_F(Running, EveryCodeHasAText) {
         {1000, "The host's own"},
         {1001, "Varnel Basic Error (1001) - Description not available"},
         {-1083, "Varnel Basic Internal Error (-1083) - Please contact Dravik Technical Support"}};
-    for (const auto& [code, expected] : cases) {
-        char text[128];
-        EXPECT_EQ(KXGETERRORTEXT(client, code, text, sizeof text), static_cast<int>(std::strlen(expected)));
-        EXPECT_STREQ(text, expected);
+    // A call that names no client means the newest, as every call that may name none does.
+    for (const HKXCLIENT named : {client, HKXCLIENT{}}) {
+        for (const auto& [code, expected] : cases) {
+            SCOPED_TRACE(code);
+            char text[128];
+            EXPECT_EQ(KXGETERRORTEXT(named, code, text, sizeof text), static_cast<int>(std::strlen(expected)));
+            EXPECT_STREQ(text, expected);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gmock/gmock.h>
 
 #include "platform/docfile/gsf/directory_check.h"
@@ -76,6 +77,36 @@ TEST(Storage, AFileWithAnEntryThatHasNoNameIsRefused) {
         folder.write("damaged", damaged);
         EXPECT_EQ(storage.open("damaged", Storage::Access::Read), StorageError::Unreadable) << unnamed.what;
     }
+}
+
+int hostMessages = 0;
+
+void CountHostMessage(const char*, GLogLevelFlags, const char*, void*) {
+    ++hostMessages;
+}
+
+// libgsf warns of some damage and reads on; the codec takes the warning for damage and writes nothing. GLib's
+// messages outside the codec's calls are the host's, and reach its own handler as before.
+TEST(CompoundFileCodec, SilencesGlibOnlyWhileItRuns) {
+    const test::ScratchFolder folder;
+    Storage storage;
+    storage.create("file");
+    storage.write("Small", "abc");
+    ASSERT_EQ(storage.commit(), StorageError::None);
+    std::string damaged = folder.read("file");
+    constexpr size_t kFirstSmallAllocationSector = 60;
+    damaged[kFirstSmallAllocationSector] = '\0';
+    folder.write("damaged", damaged);
+
+    const GLogFunc before = g_log_set_default_handler(CountHostMessage, nullptr);
+    EXPECT_EQ(storage.open("damaged", Storage::Access::Read), StorageError::Unreadable);
+    EXPECT_EQ(hostMessages, 0);
+    g_log(nullptr, G_LOG_LEVEL_MESSAGE, "the host's own");
+    g_log("libgsf", G_LOG_LEVEL_MESSAGE, "the host's own");
+    EXPECT_EQ(hostMessages, 2);
+    ASSERT_EQ(storage.open("file", Storage::Access::Read), StorageError::None);
+    EXPECT_EQ(*storage.stream("Small"), "abc");
+    g_log_set_default_handler(before, nullptr);
 }
 
 TEST(CompoundFileCodec, LimitsTheNumberOfStreamsAndNotTheirSize) {

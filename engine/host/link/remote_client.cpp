@@ -3,22 +3,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstddef>
-#include <new>
-
 #include "engine/host/link/requests.h"
+#include "platform/memory/lasting.h"
 
 namespace kx::host {
 
 namespace {
 
-std::vector<std::shared_ptr<RemoteClient>>& RemoteClients() {
-    using Clients = std::vector<std::shared_ptr<RemoteClient>>;
-    // Never destroyed: an editor may disconnect from a static destructor. It is made in place, so that looking for a
-    // client, which every export of a client does, never needs memory.
-    alignas(Clients) static std::byte storage[sizeof(Clients)];
-    static Clients& clients = *new (storage) Clients;
-    return clients;
+struct RemoteClientTable {
+    std::vector<std::shared_ptr<RemoteClient>> live;
+};
+
+std::vector<std::shared_ptr<RemoteClient>>& RemoteClients() noexcept {
+    // An editor may disconnect from a static destructor.
+    return platform::Lasting<RemoteClientTable>().live;
 }
 
 bool IsRequest(uint16_t code) {

@@ -97,20 +97,66 @@ bool HoldsTheSame(const StorageTree& read, const StorageTree& written) {
            HaveTheSame(read.storages, written.storages, HoldsTheSame);
 }
 
-/// libgsf reports some damage only by a warning, and goes on with part of the file. The codec notes and swallows
-/// those. Its handlers are set once, when it is made: setting a handler takes GLib's message lock and allocates under
-/// it, and GLib, refused that memory, logs its end under the same lock and so never ends.
-class GsfCodec final : public CompoundFileCodec {
+/// libgsf reports some damage only by a warning, and goes on with part of the file; it and GLib write other messages
+/// too, some under no domain at all. While a call of the codec runs, every message that no handler of a domain takes
+/// comes here, is noted if it is a warning, and is not written: the host's standard error is the host's. This is GLib's
+/// default handler for the length of the call: setting that takes no memory, where setting the handler of a domain
+/// allocates under GLib's message lock, and GLib, refused that memory, logs its end under the same lock and so never
+/// ends.
+class QuietGlib {
 public:
-    GsfCodec() {
-        const auto note = [](const char*, GLogLevelFlags, const char*, void* seen) {
-            *static_cast<bool*>(seen) = true;
-        };
-        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
-        for (const char* domain : {"libgsf", "libgsf:msole"}) g_log_set_handler(domain, levels, note, &sawWarning_);
+    explicit QuietGlib(bool& sawWarning) : previous_(g_log_set_default_handler(Note, &sawWarning)) {}
+    QuietGlib(const QuietGlib&) = delete;
+    QuietGlib& operator=(const QuietGlib&) = delete;
+    // GLib gives back the handler that it had, but not its data. Its own default handler, which a host that sets
+    // none has, takes none.
+    ~QuietGlib() { g_log_set_default_handler(previous_, nullptr); }
+
+private:
+    static void Note(const char*, GLogLevelFlags level, const char*, void* sawWarning) {
+        if ((level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) != 0) *static_cast<bool*>(sawWarning) = true;
     }
 
+    const GLogFunc previous_;
+};
+
+class GsfCodec final : public CompoundFileCodec {
+public:
     CodecStatus decode(std::string_view bytes, StorageTreeBuilder& tree) const noexcept override {
+        const QuietGlib quiet{sawWarning_};
+        return decodeQuietly(bytes, tree);
+    }
+
+    CodecStatus encode(const StorageTree& tree, ByteSink& bytes) const noexcept override {
+        const QuietGlib quiet{sawWarning_};
+        try {
+            const Owned<GsfOutput> output{gsf_output_memory_new()};
+            const Owned<GsfOutfile> root{gsf_outfile_msole_new(output.get())};
+            // Every tree can be written, and memory takes every byte: what fails here is memory.
+            if (!root || !WriteStorage(root.get(), tree)) return CodecStatus::OutOfMemory;
+            const guint8* written = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(output.get()));
+            const std::string_view file(reinterpret_cast<const char*>(written), gsf_output_size(output.get()));
+
+            // A file that does not read back as the tree must not take the place of one that does. The tree has
+            // no unnamed element, so an unnamed entry is a name that GLib had no memory to convert.
+            StorageTree readBack;
+            TreeBuilder builder{readBack};
+            const CodecStatus status = decodeQuietly(file, builder);
+            if (status == CodecStatus::Damaged && HasUnnamedEntry(file)) return CodecStatus::OutOfMemory;
+            if (status != CodecStatus::Done) return status;
+            if (!HoldsTheSame(readBack, tree)) return CodecStatus::Damaged;
+
+            char* room = bytes.room(file.size());
+            if (!room) return CodecStatus::OutOfMemory;
+            std::ranges::copy(file, room);
+            return CodecStatus::Done;
+        } catch (const std::bad_alloc&) {
+            return CodecStatus::OutOfMemory;
+        }
+    }
+
+private:
+    CodecStatus decodeQuietly(std::string_view bytes, StorageTreeBuilder& tree) const noexcept {
         try {
             if (!HasSafeDirectory(bytes)) return CodecStatus::Damaged;
             sawWarning_ = false;
@@ -127,35 +173,7 @@ public:
         }
     }
 
-    CodecStatus encode(const StorageTree& tree, ByteSink& bytes) const noexcept override {
-        try {
-            const Owned<GsfOutput> output{gsf_output_memory_new()};
-            const Owned<GsfOutfile> root{gsf_outfile_msole_new(output.get())};
-            // Every tree can be written, and memory takes every byte: what fails here is memory.
-            if (!root || !WriteStorage(root.get(), tree)) return CodecStatus::OutOfMemory;
-            const guint8* written = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(output.get()));
-            const std::string_view file(reinterpret_cast<const char*>(written), gsf_output_size(output.get()));
-
-            // A file that does not read back as the tree must not take the place of one that does. The tree has
-            // no unnamed element, so an unnamed entry is a name that GLib had no memory to convert.
-            StorageTree readBack;
-            TreeBuilder builder{readBack};
-            const CodecStatus status = decode(file, builder);
-            if (status == CodecStatus::Damaged && HasUnnamedEntry(file)) return CodecStatus::OutOfMemory;
-            if (status != CodecStatus::Done) return status;
-            if (!HoldsTheSame(readBack, tree)) return CodecStatus::Damaged;
-
-            char* room = bytes.room(file.size());
-            if (!room) return CodecStatus::OutOfMemory;
-            std::ranges::copy(file, room);
-            return CodecStatus::Done;
-        } catch (const std::bad_alloc&) {
-            return CodecStatus::OutOfMemory;
-        }
-    }
-
-private:
-    mutable bool sawWarning_ = false;  ///< Whether libgsf has warned since the decode began.
+    mutable bool sawWarning_ = false;  ///< Whether GLib or libgsf has warned since the decode began.
 };
 
 }  // namespace

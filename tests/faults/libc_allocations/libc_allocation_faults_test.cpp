@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <kx/entry_table.h>
 #include <kx/storage.h>
 
 #include "platform/docfile/storage.h"
@@ -200,6 +201,8 @@ bool CheckPoint(const Outcome& outcome, std::string_view expectedOutput) {
     if (outcome.failedFor.empty()) return false;
     SCOPED_TRACE("failed for " + outcome.failedFor + ", last for " + outcome.lastRefused +
                  "; errors: " + outcome.errors);
+    // The codec's exceptions need no thread-local data that the loader would have to allocate.
+    EXPECT_THAT(outcome.errors, testing::Not(testing::HasSubstr("thread-local data")));
     if (outcome.timedOut) {
         EXPECT_THAT(outcome.lastRefused, testing::HasSubstr("/libglib-2.0.so"));
     } else if (EndedByDesign(outcome)) {
@@ -322,6 +325,31 @@ TEST_P(PluginAllocationFaults, LoadingTheLibraryNeverEndsTheHost) {
 INSTANTIATE_TEST_SUITE_P(, PluginAllocationFaults, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
 
+// A refusal while the loader maps the library may leave it without the library's folder noted; the library finds its
+// back ends all the same, once memory is there again.
+TEST(PluginLoadAllocationFaults, TheLibraryFindsItsBackEndsAfterALoadThatWasShortOfMemory) {
+    const ScratchFolder folder;
+    folder.write("script.bas", kScript);
+    CompileWhole(folder, "script.bas", "script.kxs");
+    const std::string library = BuiltPath("lib/libKX220E.so");
+    size_t inLoader = 0;
+    for (size_t nth = 1; !testing::Test::HasFailure(); ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        const Outcome outcome = RunFailing(folder, "tests/plugin_host", {nth, false}, {library, "script.kxs"});
+        SCOPED_TRACE("failed for " + outcome.failedFor + "; errors: " + outcome.errors);
+        // Past the load, the points are those of the test above.
+        if (!IsOneOf(outcome.failedFor, {"/ld-linux", "/libc.so"})) break;
+        ++inLoader;
+        if (EndedByDesign(outcome) && outcome.output.empty()) continue;
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0);
+        if (outcome.output.starts_with("loaded")) {
+            EXPECT_THAT(outcome.output, testing::EndsWith("KXISSCRIPT 1 0\n"));
+        }
+    }
+    EXPECT_GT(inLoader, 5u);
+}
+
 // The shared empty descriptor is made on first use; a host that meets that with no memory must be told so, and keep its
 // string. Without the preloaded allocator refusing, string_host has nothing to show, and says so by exit 2.
 TEST(StringHostAllocationFaults, SettingAStringWhenTheSharedEmptyDescriptorCannotBeMadeGivesSevenAndChangesNothing) {
@@ -373,6 +401,35 @@ std::vector<std::string> LinesOf(const std::string& text) {
     std::istringstream stream{text};
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
+}
+
+// Every entry of the table, and each window and storage call, called with no memory and no client made, gives its
+// failure and leaves the host running; the general text of an error needs no memory.
+TEST(EntrySweepAllocationFaults, EveryEntryWithoutMemoryOrClientReturns) {
+    const ScratchFolder folder;
+    const Outcome outcome = RunFailing(folder, "tests/entry_sweep_host", {}, {});
+    ASSERT_EQ(outcome.signal, 0) << outcome.errors;
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 2; ++pass) {
+#define KX_ENTRY_NAME(name) expected.push_back(#name);
+        KX_ENTRY_POINTS(KX_ENTRY_NAME)
+#undef KX_ENTRY_NAME
+        for (const char* name :
+             {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXMESSAGENUMBER", "KXWATCHDESCRIPTOR", "KXDESCRIPTOR", "KXDISPATCH",
+              "KXSTORAGECREATE", "KXSTORAGECREATEFILE", "KXSTORAGEOPEN", "KXSTORAGECOMMIT", "KXSTORAGERELEASE",
+              "KXSTORAGEGETCLASS", "KXSTORAGESETCLASS", "KXSTORAGEREAD", "KXSTORAGEWRITE", "KXSTORAGEREMOVE",
+              "KXSTORAGELIST"})
+            expected.push_back(name);
+    }
+    const std::vector<std::string> lines = LinesOf(outcome.output);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << outcome.output;
+    for (size_t index = 0; index < expected.size(); ++index)
+        EXPECT_EQ(lines[index].substr(0, lines[index].find(' ')), expected[index]);
+    EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA " + std::to_string(KX_NO_CLIENT)));
+    EXPECT_EQ(lines.back(), "text |Varnel Basic Error (7) - Description not available|");
 }
 
 /// Checks what api_host wrote when some of its allocations failed. Each call gives what it gives with memory enough,

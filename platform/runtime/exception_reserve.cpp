@@ -1,8 +1,9 @@
-// Room for exceptions when memory is short. Lack of memory reaches the boundaries of the library as an exception, and
-// the C++ runtime asks malloc for each exception object; its own emergency pool is allocated while the library loads,
-// and a load under memory pressure leaves it empty, so that the next exception would end the process. The linker sends
-// the library's calls of the two routines below here instead (see CMakeLists.txt), and when malloc refuses, the
-// object is made in static storage, which cannot be refused.
+// Room for exceptions when memory is short. Lack of memory reaches the boundaries of the library, and of a back end
+// that carries its own copy of the C++ runtime, as an exception, and the C++ runtime asks malloc for each exception
+// object; its own emergency pool is allocated while the object loads, and a load under memory pressure leaves it empty,
+// so that the next exception would end the process. The linker sends the object's calls of the two routines below here
+// instead (see the CMakeLists.txt that links it), and when malloc refuses, the exception is made in static storage,
+// which cannot be refused.
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -40,8 +41,8 @@ void* TakeSlot(size_t size) {
 
 }  // namespace
 
-// Every exception object of the library comes from here and goes back here, so the runtime's own pair of routines is
-// never called; the record room is ours to choose.
+// Every exception object of the object linked with this comes from here and goes back here, so the runtime's own pair
+// of routines is never called; the record room is ours to choose.
 extern "C" void* __wrap___cxa_allocate_exception(size_t size) noexcept {
     const size_t total = kRecordRoom + size;
     void* block = std::malloc(total);
