@@ -218,6 +218,12 @@ TEST_F(Kxhost, CompilesListsAndRunsWithoutChangingItsInput) {
     EXPECT_THAT(kxhost({"list", "src/out.kxs"}).output, testing::AllOf(HasSubstr("Print x"), HasSubstr("STORE_V")));
     EXPECT_EQ(folder.read("src/out.kxs"), compiled);
 
+    // A script file runs the module that it holds, which needs its include no more; its text is compiled anew.
+    std::filesystem::rename(folder.path("src/words.inc"), folder.path("src/words.off"));
+    EXPECT_EQ(kxhost({"run", "src/out.kxs"}).output, "hi\n");
+    EXPECT_EQ(kxhost({"run", "src/a.kxs"}).status, 2);
+    std::filesystem::rename(folder.path("src/words.off"), folder.path("src/words.inc"));
+
     folder.write("src/a.kxs", "Sub Main\nWend\nEnd Sub\n");
     EXPECT_THAT(kxhost({"compile", "src/a.kxs", "-o", "src/out.kxs"}).errors, testing::StartsWith("src/a.kxs:2: "));
     EXPECT_EQ(folder.read("src/out.kxs"), compiled);
