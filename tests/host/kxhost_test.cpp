@@ -151,7 +151,7 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
         {"long.kxs", "Sub Main\nOpen \"" + longName + "\" For Input As 1\nEnd Sub\n", ""},
         {"utf8.kxs", "Sub Main\n' é\nOpen \"Čaj.txt\" For Input As 1\nEnd Sub\n",
          "utf8.kxs:3: error 53: File 'Čaj.txt' not found\n"},
-        // A compile quotes each file as it is written, though a Windows-1252 include makes the module so.
+        // A compile quotes each file as it is written, whatever the encoding of the module that includes it.
         {"mixed.kxs", "'$Include \"cp.inc\"\nSub Main\nx = 1 … 2\nEnd Sub\n",
          "mixed.kxs:3: error -2091: Unknown character '…'\n"},
         {"mixed_include.kxs", "'$Include \"bad.inc\"\nSub Main\nPrint \"é\"\nEnd Sub\n",
