@@ -129,8 +129,6 @@ public:
 
     /// The step just emitted runs no script code and neither frees nor writes text.
     void keepsText();
-    /// The step just emitted frees the text of the descriptor at `descriptor`, and does nothing else.
-    void freesText(Place descriptor);
     /// The reader about to be emitted takes lent text: the String conversions that make its operands, the noted values
     /// in the top `operandBytes` of the stack, look at their Strings instead of copying them.
     void lendText(size_t operandBytes);
@@ -201,8 +199,7 @@ private:
     std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
 
     std::vector<Value> values_;
-    std::vector<size_t> keepsText_;                    ///< steps, by index, in ascending order
-    std::vector<std::pair<size_t, Place>> freesText_;  ///< steps, by index, in ascending order, and what they free
+    std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
     std::optional<Result> lastResult_;

@@ -156,7 +156,6 @@ Value Translator::takeFromStack(size_t size) {
     } else {
         produce(size, size == sizeof(uint64_t) ? Pop<uint64_t> : size == kSlotSize ? Pop<uint32_t> : Pop<uint16_t>);
     }
-    keepsText();
     return takeResult();
 }
 
@@ -205,16 +204,13 @@ void Translator::flush() {
                 code_[position_].callFollows || procedure.instance.has(MOX_INSTANCE_COPY_VARIANT_TEXT);
             const bool needsCopy = mayChange && !value.isPrivate;
             emit(needsCopy ? PushVariantCopy : PushVariantAt, value.field);
-            // A copy may hold an object, which is asked to count it.
-            needsCopy ? defersRelease() : keepsText();
+            if (needsCopy) defersRelease();
         } else if (value.size > kSlotSize) {
             emit(FormFor<PushWide>(value.mode()), value.field);
-            keepsText();
         } else {
             while (count < std::min(kSlotsPerPush, waiting.size()) && waiting[count].size <= kSlotSize) ++count;
             const auto field = [&](size_t index) { return index < count ? waiting[index].field : Field{}; };
             emit(PushSlotsFor(waiting.first(count)), field(0), field(1), field(2));
-            keepsText();
         }
         waiting = waiting.subspan(count);
     }
@@ -225,15 +221,10 @@ void Translator::keepsText() {
     keepsText_.push_back(procedure.steps.size() - 1);
 }
 
-void Translator::freesText(Place descriptor) {
-    freesText_.emplace_back(procedure.steps.size() - 1, descriptor);
-}
-
 void Translator::lendText(size_t operandBytes) {
-    // Only the conversions of the other operands, steps that keep text and steps that free a descriptor in the frame
-    // run between a conversion and the reader: nothing there writes text or frees another String's, so a String's
-    // text is still as it was when it is read. A descriptor reached through a pointer may be one that is freed. After
-    // any other step, the conversions before it copy.
+    // Only the conversions of the other operands and steps that keep text run between a conversion and the reader:
+    // nothing there frees or writes text, so a String's text is still as it was when it is read. After any other
+    // step, the conversions before it copy.
     if (procedure.statements.empty()) return;
     auto operands = values_.end();
     for (size_t bytes = 0; operands != values_.begin();) {
@@ -242,23 +233,10 @@ void Translator::lendText(size_t operandBytes) {
         --operands;
     }
     const size_t first = procedure.statements.back().firstStep;
-    std::vector<Place> freed;
     for (size_t index = procedure.steps.size(); index-- > first;) {
         Step& step = procedure.steps[index];
         if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
-        const auto frees =
-            std::lower_bound(freesText_.begin(), freesText_.end(), std::pair{index, Place{}},
-                             [](const auto& left, const auto& right) { return left.first < right.first; });
-        if (frees != freesText_.end() && frees->first == index) {
-            if (frees->second.slot != kSelfSlot) break;
-            freed.push_back(frees->second);
-            continue;
-        }
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
-        const Place source = step.a.place;
-        const bool mayBeFreed = std::find(freed.begin(), freed.end(), source) != freed.end() ||
-                                (!freed.empty() && source.slot != kSelfSlot && source.slot != kZeroSlot);
-        if (mayBeFreed) break;
         const auto readsIt = [&](const Value& value) {
             return value.source != Source::Immediate && value.field.place == step.c.place;
         };

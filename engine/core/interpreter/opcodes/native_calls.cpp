@@ -56,8 +56,6 @@ void TranslateBuiltin(Translator& translator, uint16_t id, size_t unpushed) {
     translator.flush();
     translator.emit(CallBuiltin, {.thunk = thunks[id]},
                     FieldOf(FindBuiltin(id).frameBytes, static_cast<int32_t>(unpushed)));
-    const auto keepsText = UpperLayers().builtinsKeepingText();
-    if (id < keepsText.size() && keepsText[id] && !waits) translator.keepsText();
 }
 
 MOXPROC MethodOf(moxThread& thread, const InvokeRecord& call, size_t index) {

@@ -136,7 +136,6 @@ bool TranslateStrings(Translator& translator, Op op) {
             const Place descriptor = translator.takeAddress();
             translator.beforeStore();
             translator.emit(Free, FieldOf(descriptor));
-            translator.freesText(descriptor);
             translator.push(Value::AddressOf(descriptor));
             break;
         }
