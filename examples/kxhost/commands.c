@@ -34,10 +34,11 @@ static bool HoldsModule(HKXCLIENT client, HKXSTORAGE script) {
  * our own leaves both choices to us. With `usesModule`, a script file's own module is kept, and only a script without
  * one is compiled. Gives null after reporting a failure. */
 static HKXSTORAGE Prepare(HKXCLIENT client, const char* file, bool usesModule) {
-    const HKXSTORAGE script = LoadScript(file);
+    bool isScriptFile = false;
+    const HKXSTORAGE script = LoadScript(file, &isScriptFile);
     if (!script) return NULL;
     LookBeside(client, file);
-    if (usesModule && HoldsModule(client, script)) return script;
+    if (usesModule && isScriptFile && HoldsModule(client, script)) return script;
     if (KXCOMPILESTORAGE(client, script, 0)) return script;
     ReportScriptError(client, file, NULL);
     KXSTORAGERELEASE(script);

@@ -8,6 +8,7 @@
 // What each opcode becomes is in opcodes/, by subject.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@ inline Field FieldOf(int32_t first, int32_t second = 0) {
 }
 
 /// Something that p-code has pushed and that is not on the real stack.
+/// The most values that one step pushes.
+inline constexpr size_t kSlotsPerPush = 3;
+
 struct Value {
     enum class Source : uint8_t {
         Immediate,
@@ -213,8 +217,9 @@ private:
     struct StackMove {
         enum class Kind : uint8_t { Push, Pop, Call } kind;
         size_t bytes = 0;
-        std::vector<Value> pushed{};  ///< for a push, in the order pushed
-        bool writesText = false;      ///< for a call
+        std::array<Value, kSlotsPerPush> pushed{};  ///< for a push, in the order pushed
+        size_t count = 0;                           ///< of those
+        bool writesText = false;                    ///< for a call
     };
     std::vector<std::pair<size_t, StackMove>> stackMoves_;  ///< steps, by index, in ascending order
     int32_t scratchOffset_ = 0;

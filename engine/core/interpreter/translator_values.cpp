@@ -53,8 +53,6 @@ void MakeSlot(const Step* step, std::byte* frame, std::byte* top, moxThread& thr
     return Continue(step + 1, frame, top, thread);
 }
 
-constexpr size_t kSlotsPerPush = 3;
-
 template <SlotSource... sources>
 void PushSlots(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     static constexpr Field Step::*kFields[kSlotsPerPush] = {&Step::a, &Step::b, &Step::c};
@@ -216,11 +214,12 @@ void Translator::flush() {
         }
         // A Variant takes as much of the stack as its type needs, so only the room of the others is known here.
         if (value.size != Value::kVariantSize) {
-            const std::span<const Value> pushed = waiting.first(count);
-            size_t bytes = 0;
-            for (const Value& each : pushed) bytes += SlotSizeFor(each.size);
-            stackMoves_.emplace_back(procedure.steps.size() - 1,
-                                     StackMove{StackMove::Kind::Push, bytes, {pushed.begin(), pushed.end()}});
+            StackMove move{StackMove::Kind::Push};
+            for (const Value& each : waiting.first(count)) {
+                move.bytes += SlotSizeFor(each.size);
+                move.pushed[move.count++] = each;
+            }
+            stackMoves_.emplace_back(procedure.steps.size() - 1, move);
         }
         waiting = waiting.subspan(count);
     }
@@ -281,7 +280,8 @@ void Translator::lendText(size_t operandBytes, bool operandsAreSlots) {
         if (const StackMove* move = EntryOf(stackMoves_, index)) {
             if (move->kind == StackMove::Kind::Push) {
                 size_t offset = 0;
-                for (auto each = move->pushed.rbegin(); each != move->pushed.rend(); ++each) {
+                for (size_t at = move->count; at-- > 0;) {
+                    const Value* each = &move->pushed[at];
                     const size_t size = SlotSizeFor(each->size);
                     if (offset < high && offset + size > low) pushedOperands.push_back(*each);
                     offset += size;
