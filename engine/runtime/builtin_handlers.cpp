@@ -67,6 +67,15 @@ std::span<const bool> BuiltinsTakingLentText() {
     return kTakes;
 }
 
+std::span<const bool> BuiltinsKeepingText() {
+    static constexpr bool kKeeps[] = {
+#define BUILTIN(id, enumerator, name, handler, ...) kKeepsText<BuiltinId::enumerator, runtime::handler>,
+#include "engine/core/symbols/builtins.def"
+#undef BUILTIN
+    };
+    return kKeeps;
+}
+
 std::span<const BuiltinThunk> BuiltinHandlers() {
     static constexpr BuiltinThunk kHandlers[] = {
 #define BUILTIN(id, enumerator, name, handler, ...) kThunk<BuiltinId::enumerator, runtime::handler>,

@@ -125,6 +125,17 @@ public:
         (std::index_sequence_for<Parameters...>{});
     }
 
+    /// Whether it reads nothing but numbers and Strings, writes nothing but its result, and so runs no code of a
+    /// script or host. A Variant is left out, since reading one that holds an object asks the object.
+    static constexpr bool readsNumbersAndStringsOnly() {
+        return kResult != TypeCode::NoValue&&[]<size_t... kAt>(std::index_sequence<kAt...>) {
+            return ((kIsNumber<Parameters> ||
+                     (std::is_same_v<Parameters, std::string_view> && declaredType(kAt) == TypeCode::String)) &&
+                    ...);
+        }
+        (std::index_sequence_for<Parameters...>{});
+    }
+
 private:
     static constexpr const BuiltinEntry& kEntry = builtin_table::kEntries[static_cast<size_t>(kId)];
     static constexpr TypeCode kResult = TypeHandle::fromBits(kEntry.resultType).code();
@@ -203,6 +214,21 @@ constexpr bool ReadsVariantsAsText(BuiltinThunk) {
     return false;
 }
 
+template <BuiltinId kId, auto kFunction, class Result, class... Parameters>
+constexpr bool ReadsNumbersAndStringsOnly(Result (*)(Parameters...)) {
+    return Call<kId, kFunction, false, Parameters...>::readsNumbersAndStringsOnly();
+}
+
+template <BuiltinId kId, auto kFunction, class Result, std::derived_from<Context> Caller, class... Parameters>
+constexpr bool ReadsNumbersAndStringsOnly(Result (*)(Caller&, Parameters...)) {
+    return Call<kId, kFunction, true, Parameters...>::readsNumbersAndStringsOnly();
+}
+
+template <BuiltinId kId, auto kFunction>
+constexpr bool ReadsNumbersAndStringsOnly(BuiltinThunk) {
+    return false;
+}
+
 }  // namespace thunk
 
 template <BuiltinId kId, auto kFunction>
@@ -211,5 +237,10 @@ inline constexpr BuiltinThunk kThunk = thunk::ThunkOf<kId, kFunction>(kFunction)
 /// Whether the entry reads its Variant arguments as text only, and so may be lent a String's text for them.
 template <BuiltinId kId, auto kFunction>
 inline constexpr bool kTakesLentText = thunk::ReadsVariantsAsText<kId, kFunction>(kFunction);
+
+/// Whether the entry touches no text but its own String arguments and result, which it reads and writes only while it
+/// runs, so that a call of it may stand between a String's conversion and the builtin that is lent its text.
+template <BuiltinId kId, auto kFunction>
+inline constexpr bool kKeepsText = thunk::ReadsNumbersAndStringsOnly<kId, kFunction>(kFunction);
 
 }  // namespace kx::runtime

@@ -27,6 +27,10 @@ std::span<const bool> RuntimeServices::builtinsTakingLentText() {
     return BuiltinsTakingLentText();
 }
 
+std::span<const bool> RuntimeServices::builtinsKeepingText() {
+    return BuiltinsKeepingText();
+}
+
 std::optional<double> RuntimeServices::parseDateText(std::string_view text, bool fixedOrder) {
     return ParseDateText(text, fixedOrder ? DateTextOrder::Fixed : DateTextOrder::BySettings);
 }

@@ -13,18 +13,32 @@
 #include "console.h"
 #include "script.h"
 
-/* KXRUN would compile a text with the strict options and write the module into a script file. Compiling a storage of
- * our own leaves both choices to us. Gives null after reporting a failure. */
-static HKXSTORAGE CompileInMemory(HKXCLIENT client, const char* file) {
-    const HKXSTORAGE script = LoadScript(file);
-    if (!script) return NULL;
-
-    /* Include files, and the scripts that this one calls, are looked for beside it. */
+/* Include files, and the scripts that this one calls, are looked for beside it. */
+static void LookBeside(HKXCLIENT client, const char* file) {
     char* folder = FolderOf(file);
     MOXSETSOURCEPATH(_KXGETHMOX(client), folder);
     MOXSETBINARYPATH(_KXGETHMOX(client), folder);
     free(folder);
+}
 
+/* Whether a script file holds a module compiled for this host, which a run then loads as it stands. */
+static bool HoldsModule(HKXCLIENT client, HKXSTORAGE script) {
+    char binaryStream[64];
+    _KXGETCLIENTBINARYVERSION(client, binaryStream, sizeof binaryStream);
+    const void* bytes;
+    size_t length;
+    return binaryStream[0] && KXSTORAGEREAD(script, binaryStream, &bytes, &length) == 0;
+}
+
+/* KXRUN would compile a text with the strict options and write the module into a script file. Compiling a storage of
+ * our own leaves both choices to us. With `usesModule`, a script file's own module is kept, and only a script without
+ * one is compiled. Gives null after reporting a failure. */
+static HKXSTORAGE Prepare(HKXCLIENT client, const char* file, bool usesModule) {
+    bool isScriptFile = false;
+    const HKXSTORAGE script = LoadScript(file, &isScriptFile);
+    if (!script) return NULL;
+    LookBeside(client, file);
+    if (usesModule && isScriptFile && HoldsModule(client, script)) return script;
     if (KXCOMPILESTORAGE(client, script, 0)) return script;
     ReportScriptError(client, file, NULL);
     KXSTORAGERELEASE(script);
@@ -52,7 +66,7 @@ static char* Join(char** words) {
 }
 
 int Run(HKXCLIENT client, const char* file, char** arguments) {
-    const HKXSTORAGE script = CompileInMemory(client, file);
+    const HKXSTORAGE script = Prepare(client, file, true);
     if (!script) return kCannotStart;
 
     char* commandLine = Join(arguments);
@@ -74,10 +88,17 @@ int Run(HKXCLIENT client, const char* file, char** arguments) {
 
 /* Writes a new file. The streams of a script file have every byte complemented, which `mask` can undo. */
 static bool WriteNewFile(const char* file, const char* bytes, size_t length, char mask) {
+    char* unmasked = NULL;
+    if (mask != 0) {
+        unmasked = malloc(length ? length : 1);
+        if (!unmasked) return false;
+        for (size_t i = 0; i < length; ++i) unmasked[i] = (char)(bytes[i] ^ mask);
+        bytes = unmasked;
+    }
     FILE* stream = fopen(file, "wbxe");
+    const bool isWritten = stream && fwrite(bytes, 1, length, stream) == length;
+    free(unmasked);
     if (!stream) return false;
-    for (size_t i = 0; i < length; ++i) putc(bytes[i] ^ mask, stream);
-    const bool isWritten = !ferror(stream);
     return fclose(stream) == 0 && isWritten;
 }
 
@@ -203,7 +224,7 @@ static bool PrintListing(HKXCLIENT client, HKXSTORAGE script) {
 }
 
 int List(HKXCLIENT client, const char* file) {
-    const HKXSTORAGE script = CompileInMemory(client, file);
+    const HKXSTORAGE script = Prepare(client, file, false);
     if (!script) return kCannotStart;
 
     char scratch[PATH_MAX];

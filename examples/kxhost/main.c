@@ -18,7 +18,8 @@ static const char kUsage[] =
     "       kxhost edit [FILE]            open the script editor, and run scripts for it until it closes\n"
     "       kxhost --help | --version\n"
     "\n"
-    "FILE is a text or a script file, which only the editor changes. The exit status is 0, 1 for a run-time error,\n"
+    "FILE is a text or a script file, which only the editor changes; a compiled script file runs its own module.\n"
+    "The exit status is 0, 1 for a run-time error,\n"
     "2 for a compile error or bad usage, and 130 after Ctrl-C. A Stop statement pauses the script in the editor; a "
     "run\n"
     "that no editor watches ends there, with status 0, and says where.\n";

@@ -152,10 +152,12 @@ static HKXSTORAGE LoadText(const char* file) {
     return storage;
 }
 
-HKXSTORAGE LoadScript(const char* file) {
+HKXSTORAGE LoadScript(const char* file, bool* isScriptFile) {
     int32_t status;
     HKXSTORAGE storage = NULL;
-    if (KXISSCRIPT(NULL, file, &status)) status = KXSTORAGEOPEN(file, KX_STORAGE_READ, &storage);
+    const bool isScript = KXISSCRIPT(NULL, file, &status);
+    if (isScriptFile) *isScriptFile = isScript;
+    if (isScript) status = KXSTORAGEOPEN(file, KX_STORAGE_READ, &storage);
     if (status == KX_NOT_COMPOUND || status == kFileNotFound) return LoadText(file);
     if (status != 0) ReportStatus(file, (MOXSTATUS)status);
     return storage;

@@ -5,8 +5,9 @@
 #include <kx/host.h>
 #include <stdbool.h>
 
-/** Reads a text or script file into a storage that never goes back to the file. Reports a failure, and gives null. */
-HKXSTORAGE LoadScript(const char* file);
+/** Reads a text or script file into a storage that never goes back to the file. Reports a failure, and gives null.
+ *  `isScriptFile` (may be null) tells which it was. */
+HKXSTORAGE LoadScript(const char* file, bool* isScriptFile);
 
 /** A whole file, to be freed; null, with errno set, on failure. */
 char* ReadWholeFile(const char* file, size_t* length);

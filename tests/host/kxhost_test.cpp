@@ -164,7 +164,7 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
          "euros.kxs:2: error 53: File '" + euros.substr(0, 39) + "' not found\n"},
         {"unclosed.kxs", "Sub Main\nPrint \"" + euros.substr(0, 60) + "\nEnd Sub\n",
          "unclosed.kxs:2: error -2377: Missing double quote at end of string:  ''" + euros.substr(0, 39) + "\n"},
-        // A compile quotes each file as it is written, though a Windows-1252 include makes the module so.
+        // A compile quotes each file as it is written, whatever the encoding of the module that includes it.
         {"mixed.kxs", "'$Include \"cp.inc\"\nSub Main\nx = 1 … 2\nEnd Sub\n",
          "mixed.kxs:3: error -2091: Unknown character '…'\n"},
         {"mixed_include.kxs", "'$Include \"bad.inc\"\nSub Main\nPrint \"é\"\nEnd Sub\n",
@@ -355,6 +355,12 @@ TEST_F(Kxhost, CompilesListsAndRunsWithoutChangingItsInput) {
     EXPECT_EQ(kxhost({"run", "src/out.kxs"}).output, "hi\n");
     EXPECT_THAT(kxhost({"list", "src/out.kxs"}).output, testing::AllOf(HasSubstr("Print x"), HasSubstr("STORE_V")));
     EXPECT_EQ(folder.read("src/out.kxs"), compiled);
+
+    // A script file runs the module that it holds, which needs its include no more; its text is compiled anew.
+    std::filesystem::rename(folder.path("src/words.inc"), folder.path("src/words.off"));
+    EXPECT_EQ(kxhost({"run", "src/out.kxs"}).output, "hi\n");
+    EXPECT_EQ(kxhost({"run", "src/a.kxs"}).status, 2);
+    std::filesystem::rename(folder.path("src/words.off"), folder.path("src/words.inc"));
 
     folder.write("src/a.kxs", "Sub Main\nWend\nEnd Sub\n");
     EXPECT_THAT(kxhost({"compile", "src/a.kxs", "-o", "src/out.kxs"}).errors, testing::StartsWith("src/a.kxs:2: "));

@@ -57,16 +57,17 @@ TEST_F(OtherScripts, AreBoundAgainAfterAnUnloadAndShareGlobals) {
 
 TEST_F(OtherScripts, TakeTextFromOutsideAsTheirOwnLiteralsAreSpelt) {
     // The comment gives each script its encoding. "café é€" has 7 characters, all in the code page, and 11 bytes in
-    // UTF-8; "café é→" has a character that the code page lacks, which one replacement stands for in Windows-1252.
+    // UTF-8; "café é→" has a character that the code page lacks, which one replacement stands for in Windows-1252, and
+    // U+FFFD once it is UTF-8 again. What a script's function gives back reaches its caller in the caller's encoding.
     struct Case {
         std::string_view mainEncoding, libraryEncoding, commandLine, trace;
     };
     for (const auto& [mainEncoding, libraryEncoding, commandLine, expected] : {
-             Case{"\xE9", "é", "café é€", "7/11 11"},
-             Case{"é", "\xE9", "café é€", "11/7 7"},
+             Case{"\xE9", "é", "café é€", "7/7 11"},
+             Case{"é", "\xE9", "café é€", "11/11 7"},
              Case{"é", "é", "café é€", "11/11 11"},
-             Case{"\xE9", "é", "café é→", "7/11 11"},
-             Case{"é", "\xE9", "café é→", "11/7 7"},
+             Case{"\xE9", "é", "café é→", "7/7 11"},
+             Case{"é", "\xE9", "café é→", "11/11 7"},
          }) {
         build("' " + std::string{libraryEncoding} +
                   "\nFunction Took() As String\nTook = Command$\nEnd Function\n"

@@ -77,7 +77,7 @@ protected:
     }
 };
 
-TEST_F(CompiledModule, IsInWindows1252WhenItsSourceOrAnIncludedFileIsNotUtf8) {
+TEST_F(CompiledModule, IsInWindows1252WhenItsSourceIsNotUtf8WhateverItsIncludesAre) {
     using platform::ScriptEncoding;
     folder.write("latin.inc", "Const Latin = \"caf\xE9\"\n");
     folder.write("unicode.inc", "Const Unicode = \"café\"\n");
@@ -87,7 +87,8 @@ TEST_F(CompiledModule, IsInWindows1252WhenItsSourceOrAnIncludedFileIsNotUtf8) {
         {"Sub Main\nPrint \"caf\xE9\"\nEnd Sub\n", ScriptEncoding::Windows1252},
         {"Sub Main ' d\xE9j\xE0\nEnd Sub\n", ScriptEncoding::Windows1252},
         {"'$INCLUDE: \"unicode.inc\"\nSub Main\nPrint Unicode\nEnd Sub\n", ScriptEncoding::Utf8},
-        {"'$INCLUDE: \"latin.inc\"\nSub Main\nPrint Latin\nEnd Sub\n", ScriptEncoding::Windows1252},
+        {"'$INCLUDE: \"latin.inc\"\nSub Main\nPrint Latin\nEnd Sub\n", ScriptEncoding::Utf8},
+        {"'$INCLUDE: \"unicode.inc\"\nSub Main\nPrint \"caf\xE9\"\nEnd Sub\n", ScriptEncoding::Windows1252},
     };
     for (const auto& [source, encoding] : cases) EXPECT_EQ(compiled(source).encoding, encoding) << source;
 }

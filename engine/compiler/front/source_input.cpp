@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/compiler/codegen/compile_context.h"
-#include "engine/compiler/front/metacommands.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/buffered_file.h"
 #include "engine/core/modules/file_system.h"
@@ -24,34 +23,6 @@ bool ReadSourceBlock(BufferedFile& file, std::string& text) {
     const size_t length = std::min(count, std::string_view{text.data() + start, count}.find(kEndOfText));
     text.resize(start + length);
     return length == kBlockSize;
-}
-
-/// Calls `visit` with the name of each file that a metacommand of `text` includes. A metacommand is a comment that
-/// begins with '$, and a comment begins at a quote outside a string literal and a bracketed name.
-template <class Visit>
-void ForEachIncludedName(std::string_view text, const Visit& visit) {
-    constexpr std::string_view kMetacommandMark = "'$";
-    // Most scripts have no metacommand, and are looked at no further.
-    if (text.find(kMetacommandMark) == text.npos) return;
-    char closing = '\0';
-    for (size_t at = 0; at < text.size(); ++at) {
-        const char character = text[at];
-        if (character == '\n') {
-            closing = '\0';
-        } else if (closing != '\0') {
-            if (character == closing) closing = '\0';
-        } else if (character == '"' || character == '[') {
-            closing = character == '"' ? '"' : ']';
-        } else if (character == '\'') {
-            const size_t end = std::min(text.find('\n', at), text.size());
-            const std::string_view comment = text.substr(at, end - at);
-            if (comment.starts_with(kMetacommandMark)) {
-                const std::optional<std::string_view> name = IncludedFileName(comment.substr(kMetacommandMark.size()));
-                if (name && !name->empty()) visit(*name);
-            }
-            at = end - 1;
-        }
-    }
 }
 
 /// CR LF, a lone CR and a lone LF are one line end each.
@@ -127,25 +98,6 @@ Error SourceInput::find(const std::string& name, const std::string& directories,
     return parser_.instance.state<FileSystem>().find(places, directories, name, kDefaultExtensions, path);
 }
 
-bool SourceInput::includesWindows1252(std::string_view text, size_t depth) const {
-    if (depth == kMaxIncludeDepth) return false;
-    bool found = false;
-    ForEachIncludedName(text, [&](std::string_view name) {
-        std::string path;
-        if (found || Failed(find(std::string{name}, parser_.instance.paths.source, path))) return;
-        BufferedFile file{parser_.instance};
-        if (!file.open(path.c_str())) return;
-        std::string included;
-        while (ReadSourceBlock(file, included)) {
-        }
-        if (file.hasFailed()) return;
-        NormaliseLineEnds(included);
-        found = platform::EncodingOfSource(included) == platform::ScriptEncoding::Windows1252 ||
-                includesWindows1252(included, depth + 1);
-    });
-    return found;
-}
-
 void SourceInput::enter(BufferedFile& file, std::string_view name) {
     std::string& text = texts_.emplace_front("\n");
     // Room that is never touched costs nothing, while each doubling of a long text would copy it to fresh pages.
@@ -155,15 +107,19 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     if (file.hasFailed()) parser_.diagnostics.fatal(Error::PathFileAccess, name);
 
     NormaliseLineEnds(text);
-    fileEncoding_ = platform::EncodingOfSource(text);
-    parser_.diagnostics.setFileEncoding(fileEncoding_);
-    // The module is in Windows-1252 from its first line if any of its files is, so that the text before an include
-    // reads, and its constants fold, as they will when it runs.
-    const bool isSource = includes_.empty();
-    if (fileEncoding_ == platform::ScriptEncoding::Windows1252 || (isSource && includesWindows1252(text, 0))) {
-        encoding_ = platform::ScriptEncoding::Windows1252;
+    using enum platform::ScriptEncoding;
+    const platform::ScriptEncoding own = platform::EncodingOfSource(text);
+    if (includes_.empty()) {
+        // The module's encoding is its source's.
+        encoding_ = own;
         parser_.diagnostics.setTextEncoding(encoding_);
+    } else if (own != encoding_) {
+        // An include is read in its own encoding and spelt in the module's, literals, names and comments alike, so
+        // that its text reads as it was written.
+        text = encoding_ == Utf8 ? platform::ToUtf8(text, Windows1252) : platform::InCodePage(text);
     }
+    fileEncoding_ = encoding_;
+    parser_.diagnostics.setFileEncoding(fileEncoding_);
     text += kEndOfText;
     cursor = text.data() + 1;
     parser_.diagnostics.place = {std::string{name}, 1};

@@ -38,10 +38,11 @@ public:
     /// The current line of the source, which in an include file is the line that included it.
     int sourceLine() const;
 
-    /// Windows-1252 once the source or an include file is (platform::EncodingOfSource).
+    /// The module's: that of its source (platform::EncodingOfSource).
     platform::ScriptEncoding encoding() const { return encoding_; }
 
-    /// That of the file being read, which decides how its characters read, whatever the others are in.
+    /// That of the text being read, which decides how its characters read. An include file is read in the module's,
+    /// into which its text is converted.
     platform::ScriptEncoding fileEncoding() const { return fileEncoding_; }
 
     /// The next character. An LF stands before the first of each file.
@@ -58,8 +59,6 @@ private:
 
     Error find(const std::string& name, const std::string& directories, std::string& path) const;
     void enter(BufferedFile& file, std::string_view name);
-    /// Whether a file that `text` includes, or one that it includes in turn, is in Windows-1252.
-    bool includesWindows1252(std::string_view text, size_t depth) const;
 
     moxParser& parser_;
     std::forward_list<std::string> texts_;

@@ -42,6 +42,7 @@ void DropAttachments(moxThread& thread) {
     EndStatementStates(thread);
     auto& attachments = thread.machine.attachments;
     if (auto& saved = attachments.back().callerCommandLine) thread.commandLine = std::move(*saved);
+    if (auto& crossing = attachments.back().crossing) crossing->leave(thread);
     attachments.pop_back();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/interpreter/eval_stack.h"
 #include "engine/core/interpreter/release_list.h"
 #include "engine/core/interpreter/step.h"
+#include "engine/core/interpreter/text_crossing.h"
 #include "engine/core/values/errors.h"
 #include "platform/memory/far.h"
 #include "platform/memory/unaligned.h"
@@ -29,6 +30,8 @@ struct FrameAttachments {
     std::array<std::unique_ptr<StatementState>, 2> statements;  ///< By StatementKind.
     /// In the MAIN of a script that was run by naming it: the caller's command line.
     std::optional<std::string> callerCommandLine;
+    /// In a procedure of a module of another encoding than its caller's: the text that crossed on the way in.
+    std::optional<TextCrossing> crossing;
 };
 
 struct Machine {

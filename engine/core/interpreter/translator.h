@@ -8,6 +8,7 @@
 // What each opcode becomes is in opcodes/, by subject.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@ inline Field FieldOf(int32_t first, int32_t second = 0) {
 }
 
 /// Something that p-code has pushed and that is not on the real stack.
+/// The most values that one step pushes.
+inline constexpr size_t kSlotsPerPush = 3;
+
 struct Value {
     enum class Source : uint8_t {
         Immediate,
@@ -129,9 +133,16 @@ public:
 
     /// The step just emitted runs no script code and neither frees nor writes text.
     void keepsText();
+    /// The step just emitted frees the text of the descriptor at `descriptor`, or gives it a new text, and writes no
+    /// other.
+    void freesText(Place descriptor);
+    /// The step just emitted calls a builtin that reads only numbers and Strings, and takes `bytes` off the stack. With
+    /// `writesText`, it gives its String result a new text.
+    void callsTextKeeper(size_t bytes, bool writesText);
     /// The reader about to be emitted takes lent text: the String conversions that make its operands, the noted values
     /// in the top `operandBytes` of the stack, look at their Strings instead of copying them.
-    void lendText(size_t operandBytes);
+    /// With `operandsAreSlots` (no operand is a Variant by value), operands that have been pushed are found too.
+    void lendText(size_t operandBytes, bool operandsAreSlots);
 
     /// Flushes, and emits an Operation on the resolved operands.
     void operation(Operation function) { operation(function, resolve()); }
@@ -199,7 +210,18 @@ private:
     std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
 
     std::vector<Value> values_;
-    std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
+    std::vector<size_t> keepsText_;                    ///< steps, by index, in ascending order
+    std::vector<std::pair<size_t, Place>> freesText_;  ///< steps, by index, in ascending order, and what they free
+
+    /// How a step that keeps text moves the stack, which tells where the values that it pushed went.
+    struct StackMove {
+        enum class Kind : uint8_t { Push, Pop, Call } kind;
+        size_t bytes = 0;
+        std::array<Value, kSlotsPerPush> pushed{};  ///< for a push, in the order pushed
+        size_t count = 0;                           ///< of those
+        bool writesText = false;                    ///< for a call
+    };
+    std::vector<std::pair<size_t, StackMove>> stackMoves_;  ///< steps, by index, in ascending order
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
     std::optional<Result> lastResult_;

@@ -53,8 +53,6 @@ void MakeSlot(const Step* step, std::byte* frame, std::byte* top, moxThread& thr
     return Continue(step + 1, frame, top, thread);
 }
 
-constexpr size_t kSlotsPerPush = 3;
-
 template <SlotSource... sources>
 void PushSlots(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
     static constexpr Field Step::*kFields[kSlotsPerPush] = {&Step::a, &Step::b, &Step::c};
@@ -155,6 +153,7 @@ Value Translator::takeFromStack(size_t size) {
         lastResult_.reset();
     } else {
         produce(size, size == sizeof(uint64_t) ? Pop<uint64_t> : size == kSlotSize ? Pop<uint32_t> : Pop<uint16_t>);
+        stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Pop, SlotSizeFor(size)});
     }
     return takeResult();
 }
@@ -204,6 +203,7 @@ void Translator::flush() {
                 code_[position_].callFollows || procedure.instance.has(MOX_INSTANCE_COPY_VARIANT_TEXT);
             const bool needsCopy = mayChange && !value.isPrivate;
             emit(needsCopy ? PushVariantCopy : PushVariantAt, value.field);
+            // A copy may hold an object, which is asked to count it.
             if (needsCopy) defersRelease();
         } else if (value.size > kSlotSize) {
             emit(FormFor<PushWide>(value.mode()), value.field);
@@ -211,6 +211,15 @@ void Translator::flush() {
             while (count < std::min(kSlotsPerPush, waiting.size()) && waiting[count].size <= kSlotSize) ++count;
             const auto field = [&](size_t index) { return index < count ? waiting[index].field : Field{}; };
             emit(PushSlotsFor(waiting.first(count)), field(0), field(1), field(2));
+        }
+        // A Variant takes as much of the stack as its type needs, so only the room of the others is known here.
+        if (value.size != Value::kVariantSize) {
+            StackMove move{StackMove::Kind::Push};
+            for (const Value& each : waiting.first(count)) {
+                move.bytes += SlotSizeFor(each.size);
+                move.pushed[move.count++] = each;
+            }
+            stackMoves_.emplace_back(procedure.steps.size() - 1, move);
         }
         waiting = waiting.subspan(count);
     }
@@ -221,26 +230,91 @@ void Translator::keepsText() {
     keepsText_.push_back(procedure.steps.size() - 1);
 }
 
-void Translator::lendText(size_t operandBytes) {
-    // Only the conversions of the other operands and steps that keep text run between a conversion and the reader:
-    // nothing there frees or writes text, so a String's text is still as it was when it is read. After any other
-    // step, the conversions before it copy.
+void Translator::freesText(Place descriptor) {
+    freesText_.emplace_back(procedure.steps.size() - 1, descriptor);
+}
+
+void Translator::callsTextKeeper(size_t bytes, bool writesText) {
+    stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Call, bytes, {}, writesText});
+}
+
+namespace {
+
+/// The entry of `index` in a list of steps by ascending index, or null.
+template <class Entry>
+Entry* EntryOf(std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), index,
+                                        [](const auto& entry, size_t wanted) { return entry.first < wanted; });
+    return found != entries.end() && found->first == index ? &found->second : nullptr;
+}
+
+}  // namespace
+
+void Translator::lendText(size_t operandBytes, bool operandsAreSlots) {
+    // Only the conversions of the other operands, steps that keep text, steps that free or newly fill a descriptor in
+    // the frame, and calls of builtins that read only numbers and Strings run between a conversion and the reader:
+    // nothing there writes text or frees another String's, so a String's text is still as it was when it is read. A
+    // descriptor reached through a pointer may be one that is freed. After any other step, the conversions before it
+    // copy.
     if (procedure.statements.empty()) return;
     auto operands = values_.end();
+    size_t notedBytes = 0;
     for (size_t bytes = 0; operands != values_.begin();) {
         bytes += SlotSizeFor(std::prev(operands)->size);
         if (bytes > operandBytes) break;
+        notedBytes = bytes;
         --operands;
     }
+    // The operands of a builtin that are not noted lie at the top of the stack, `low` to `high` bytes below it as it
+    // was after the step being looked at: going back over the steps that moved the stack finds the values pushed
+    // there. Variants on the stack, as the operands of Like are, take the room that their types need.
+    size_t low = 0;
+    size_t high = operandsAreSlots ? operandBytes - notedBytes : 0;
+    std::vector<Value> pushedOperands;
+    std::vector<Place> freed;
+    // Each call that gives its String result a new text has freed that descriptor first, which is then among `freed`.
+    size_t resultsWithoutFree = 0;
     const size_t first = procedure.statements.back().firstStep;
     for (size_t index = procedure.steps.size(); index-- > first;) {
         Step& step = procedure.steps[index];
+        if (const StackMove* move = EntryOf(stackMoves_, index)) {
+            if (move->kind == StackMove::Kind::Push) {
+                size_t offset = 0;
+                for (size_t at = move->count; at-- > 0;) {
+                    const Value* each = &move->pushed[at];
+                    const size_t size = SlotSizeFor(each->size);
+                    if (offset < high && offset + size > low) pushedOperands.push_back(*each);
+                    offset += size;
+                }
+                low = low > move->bytes ? low - move->bytes : 0;
+                high = high > move->bytes ? high - move->bytes : 0;
+            } else {
+                low += move->bytes;
+                high += move->bytes;
+                if (move->writesText) ++resultsWithoutFree;
+            }
+            continue;
+        }
         if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
+        if (const Place* frees = EntryOf(freesText_, index)) {
+            if (frees->slot != kSelfSlot) break;
+            freed.push_back(*frees);
+            if (resultsWithoutFree > 0) --resultsWithoutFree;
+            continue;
+        }
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
+        const Place source = step.a.place;
+        const bool mayBeFreed = resultsWithoutFree > 0 ||
+                                std::find(freed.begin(), freed.end(), source) != freed.end() ||
+                                (!freed.empty() && source.slot != kSelfSlot && source.slot != kZeroSlot);
+        if (mayBeFreed) break;
         const auto readsIt = [&](const Value& value) {
             return value.source != Source::Immediate && value.field.place == step.c.place;
         };
-        if (!std::any_of(operands, values_.end(), readsIt)) break;
+        if (!std::any_of(operands, values_.end(), readsIt) &&
+            !std::any_of(pushedOperands.begin(), pushedOperands.end(), readsIt)) {
+            break;
+        }
         step.run = LendTextToVariant;
         if (lastResult_ && lastResult_->step == index) lastResult_.reset();
     }

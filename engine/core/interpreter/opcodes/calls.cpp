@@ -164,6 +164,11 @@ void CallOtherScript(moxThread& thread, size_t external, int32_t classNumber, vo
     int16_t& bound = module.boundProcedures[external];
     if (bound < 0) bound = static_cast<int16_t>(BindExternalProcedure(thread, declaration, target));
     EnterModuleProcedure(thread, target, static_cast<uint16_t>(bound), object);
+    if (target.encoding != module.encoding) [[unlikely]] {
+        // Noted before anything is converted, so that leaving the frame in any way gives back what was.
+        TextCrossing& crossing = thread.machine.frameAttachments().crossing.emplace(module.encoding, target.encoding);
+        crossing.enter(thread, target.procedures[static_cast<uint16_t>(bound)].prototype);
+    }
 }
 
 void CallExternal(moxThread& thread, const Operands& operands) {

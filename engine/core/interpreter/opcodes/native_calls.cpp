@@ -52,10 +52,17 @@ void TranslateBuiltin(Translator& translator, uint16_t id, size_t unpushed) {
     const auto lendsText = UpperLayers().builtinsTakingLentText();
     // A builtin that waits may be run again after scripts have run in the wait, when a String may be gone.
     const bool waits = WaitsForMessages(static_cast<BuiltinId>(id));
-    if (id < lendsText.size() && lendsText[id] && !waits) translator.lendText(FindBuiltin(id).frameBytes - unpushed);
+    if (id < lendsText.size() && lendsText[id] && !waits)
+        translator.lendText(FindBuiltin(id).frameBytes - unpushed, true);
     translator.flush();
     translator.emit(CallBuiltin, {.thunk = thunks[id]},
                     FieldOf(FindBuiltin(id).frameBytes, static_cast<int32_t>(unpushed)));
+    const auto keepsText = UpperLayers().builtinsKeepingText();
+    if (id < keepsText.size() && keepsText[id] && !waits) {
+        const TypeHandle result = TypeHandle::fromBits(FindBuiltin(id).resultType);
+        const bool writesText = result.is(TypeCode::String) || result.is(TypeCode::Variant);
+        translator.callsTextKeeper(FindBuiltin(id).frameBytes - unpushed, writesText);
+    }
 }
 
 MOXPROC MethodOf(moxThread& thread, const InvokeRecord& call, size_t index) {

@@ -50,6 +50,7 @@ struct Binary {
 template <class T, BinaryFunction<T> function>
 void EmitBinary(Translator& translator, const Value& left, const Value& right) {
     translator.produce(sizeof(T), FormFor<Binary<T, function>>(left.mode(), right.mode()), left.field, right.field);
+    translator.keepsText();
 }
 
 template <class T, BinaryFunction<T> function>
@@ -75,6 +76,7 @@ template <class T>
 void TranslateNegation(Translator& translator) {
     const Value operand = translator.take(sizeof(T));
     translator.produce(sizeof(T), FormFor<Negation<T>>(operand.mode()), operand.field);
+    translator.keepsText();
 }
 
 template <class T>
@@ -124,7 +126,8 @@ template <class T>
 void EmitComparison(Translator& translator, Relation relation, Value left, Value right, std::optional<Branch> branch) {
     if (!branch) {
         const Handler handler = ComparisonFor<T, false>(relation, left.mode(), right.mode());
-        return translator.produce(sizeof(Integer), handler, left.field, right.field);
+        translator.produce(sizeof(Integer), handler, left.field, right.field);
+        return translator.keepsText();
     }
     if (!branch->when) {
         relation = OppositeOf(relation);

@@ -121,10 +121,16 @@ bool TranslateStrings(Translator& translator, Op op) {
         case CONST_STRING_W: TranslateConstant(translator); break;
         case NULL_STRING: translator.push(Value::AddressOf(AtAddress(SharedEmptyDescr()))); break;
         case STORE_DESCR: TranslateAssignment(translator, translator.takeAddress()); break;
-        case GENREF_DESCR_W:
+        case GENREF_DESCR_W: {
+            const size_t steps = translator.procedure.steps.size();
             TranslateAssignment(translator, translator.placeOf(0));
+            // A copy into the temporary frees what it held, and touches no other text.
+            if (translator.procedure.steps.size() > steps && translator.procedure.steps.back().run == Assign) {
+                translator.freesText(translator.placeOf(0));
+            }
             translator.push(Value::AddressOf(translator.placeOf(0)));
             break;
+        } break;
         case STRCAT_W: {
             const Field right = FieldOf(translator.takeAddress());
             const Field left = FieldOf(translator.takeAddress());
@@ -136,6 +142,7 @@ bool TranslateStrings(Translator& translator, Op op) {
             const Place descriptor = translator.takeAddress();
             translator.beforeStore();
             translator.emit(Free, FieldOf(descriptor));
+            translator.freesText(descriptor);
             translator.push(Value::AddressOf(descriptor));
             break;
         }

@@ -285,7 +285,7 @@ void TranslateBinary(Translator& translator) {
 
 template <auto match>
 void TranslateLike(Translator& translator) {
-    translator.lendText(2 * kVariant);
+    translator.lendText(2 * kVariant, false);
     const Field pattern = translator.takeVariant().field;
     ProduceInScratch(translator, Like<match>, translator.takeVariant().field, pattern);
 }
