@@ -107,5 +107,26 @@ End Function
     }
 }
 
+// PUSHI4 and PUSHI8 carry bits of no type of their own: each is shown as what takes it reads it.
+TEST_F(Listings, EachImmediateIsShownInTheTypeThatReadsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"c@ = 1.25@", "PUSHI8 1.25; PUSHA_LOC_W 0; STORE8"},
+        {"c@ = -922337203685477.5807@", "PUSHI8 -922337203685477.5807; PUSHA_LOC_W 0; STORE8"},
+        {"d# = 1.25", "PUSHI8 1.25; PUSHA_LOC_W 0; STORE8"},
+        {"f! = 1.5!", "PUSHI4 1.5; PUSHA_LOC_W 0; STORE4"},
+        {"l& = -70000", "PUSHI4 -70000; PUSHA_LOC_W 0; STORE4"},
+        {"c@ = c@ * 3.5@", "PUSH_LOC8_W 0; PUSHI8 3.5; MUL_C; PUSHA_LOC_W 0; STORE8"},
+        {"f! = f! * 2.5!", "PUSH_LOC4_W 0; PUSHI4 2.5; MUL_F; PUSHA_LOC_W 0; STORE4"},
+        {"v = 2.5@", "PUSHI8 2.5; CVT_C_V; PUSHA_LOC_W 0; STORE_V"},
+        {"v = #1/2/2000#", "PUSHI8 36527; CVT_DT_V; PUSHA_LOC_W 0; STORE_V"},
+    };
+    for (const auto& [statement, code] : cases) {
+        EXPECT_EQ(codeOfMarkedLine(InMain(std::string{statement} + " '!")), code) << statement;
+    }
+    // A builtin's argument, and a variable of the module.
+    EXPECT_THAT(listingOf(InMain("Print 1.25@")), HasSubstr("PUSHI8 (12) 1.25\r"));
+    EXPECT_THAT(listingOf("Dim m As Currency\n" + InMain("m = 0.5@")), HasSubstr("PUSHI8 (12) .5\r"));
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -6,6 +6,8 @@
 
 #include "engine/core/modules/instruction.h"
 #include "engine/core/symbols/builtin_catalogue.h"
+#include "engine/core/symbols/builtin_table.h"
+#include "engine/core/values/currency.h"
 #include "engine/core/values/number_text.h"
 
 namespace kx::compiler {
@@ -15,9 +17,54 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kInstructionMargin = "              |     ";
 constexpr size_t kBytesPerRow = 16;
 
+/// The types that the bits of PUSHI4 and PUSHI8 can hold. A Date is a Double.
+enum class Reading : uint8_t { Long, Single, Double, Currency };
+
+/// How a variable of the type holds the bits.
+std::optional<Reading> ReadingOf(TypeHandle type) {
+    if (type.isArray()) return std::nullopt;
+    switch (type.code()) {
+        case TypeCode::Integer:
+        case TypeCode::Long: return Reading::Long;
+        case TypeCode::Single: return Reading::Single;
+        case TypeCode::Double:
+        case TypeCode::Date: return Reading::Double;
+        case TypeCode::Currency: return Reading::Currency;
+        default: return std::nullopt;
+    }
+}
+
+/// How a builtin takes an argument that it is given in this kind of cell, and how many slots that is.
+std::pair<Reading, size_t> ReadingOfCell(uint8_t kind) {
+    using builtin_table::CellOf;
+    namespace type = builtin_table::type;
+    if (kind == CellOf(type::Single).kind) return {Reading::Single, 1};
+    if (kind == CellOf(type::Double).kind) return {Reading::Double, 2};
+    if (kind == CellOf(type::Currency).kind) return {Reading::Currency, 2};
+    return {Reading::Long, 1};
+}
+
+/// The type that an opcode's name gives the values it takes: its last part, or for a conversion the part after CVT.
+std::optional<Reading> ReadingOf(std::string_view name) {
+    constexpr std::string_view kConversion = "CVT_";
+    std::string_view part = name.substr(name.rfind('_') + 1);
+    if (name.starts_with(kConversion)) {
+        part = name.substr(kConversion.size(), name.find('_', kConversion.size()) - kConversion.size());
+    }
+    if (part == "I" || part == "L") return Reading::Long;
+    if (part == "F") return Reading::Single;
+    if (part == "D" || part == "DT") return Reading::Double;
+    if (part == "C") return Reading::Currency;
+    return std::nullopt;
+}
+
+bool IsVariableLock(Op op) {
+    return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM;
+}
+
 class Listing {
 public:
-    explicit Listing(std::string_view source) : source_(source) {}
+    Listing(const ModuleContents& module, std::string_view source) : module_(module), source_(source) {}
 
     std::string takeText() { return std::move(text_); }
 
@@ -38,11 +85,20 @@ public:
 
     void procedure(const ProcTableEntry& entry) {
         copySourceThrough(entry.firstLine);
-        for (const Instruction& instruction : Instructions(entry.code)) {
+        std::vector<Instruction> instructions;
+        for (const Instruction& instruction : Instructions(entry.code)) instructions.push_back(instruction);
+        for (size_t index = 0; index < instructions.size(); ++index) {
+            const Instruction& instruction = instructions[index];
             if (IsStatement(instruction.op)) copySourceThrough(entry.firstLine + instruction.operands[0]);
             write(kInstructionMargin, std::to_string(instruction.offset), "  ", OpcodeName(instruction.op));
             write(" (", std::to_string(static_cast<int>(instruction.op)), ")");
-            for (size_t i = 0; i < instruction.info().operandCount; ++i) operand(instruction, i);
+            for (size_t i = 0; i < instruction.info().operandCount; ++i) {
+                if (instruction.info().operands[i].kind == OperandKind::Bits) {
+                    bits(instruction, readingOf(entry, instructions, index));
+                } else {
+                    operand(instruction, i);
+                }
+            }
             write(kLineEnd);
         }
         write(kLineEnd);
@@ -78,14 +134,91 @@ private:
         }
     }
 
+    /// The immediate of PUSHI4 or PUSHI8, in the type that the code reads it as.
+    void bits(const Instruction& instruction, Reading reading) {
+        const uint64_t bits =
+            instruction.op == Op::PUSHI8 ? instruction.bits64() : static_cast<uint32_t>(instruction.operands[0]);
+        switch (reading) {
+            case Reading::Long: write(" ", LongToText(static_cast<int32_t>(bits)).view()); break;
+            case Reading::Single:
+                write(" ", DoubleToText(std::bit_cast<float>(static_cast<uint32_t>(bits)), kSingleDigits).view());
+                break;
+            case Reading::Double: write(" ", DoubleToText(std::bit_cast<double>(bits), kDoubleDigits).view()); break;
+            case Reading::Currency: write(" ", CurrencyToText(Currency{static_cast<int64_t>(bits)}).view()); break;
+        }
+    }
+
+    /// P-code keeps no types, so the immediate at `index` is read as the instruction that takes it from the stack reads
+    /// it: an operator or a conversion by its name, a store by the variable whose address is pushed just before it (or
+    /// before its lock), a builtin by its argument. The stack is followed while each instruction has a fixed effect,
+    /// within the statement; where that does not tell, the bits of PUSHI4 are a Long and those of PUSHI8 a Double.
+    Reading readingOf(const ProcTableEntry& entry, const std::vector<Instruction>& instructions, size_t index) const {
+        const Reading otherwise = instructions[index].op == Op::PUSHI8 ? Reading::Double : Reading::Long;
+        const size_t own = otherwise == Reading::Double ? 2 : 1;
+        size_t above = 0;  // slots pushed over it since
+        for (size_t at = index + 1; at < instructions.size(); ++at) {
+            const Instruction& taker = instructions[at];
+            const StackEffect& effect = taker.info().stack;
+            if (IsStatement(taker.op)) break;
+            size_t taken = effect.takenSlots;
+            if (effect.rule == StackEffect::Rule::Builtin) {
+                const BuiltinEntry& builtin = FindBuiltin(static_cast<uint16_t>(taker.operands[0]));
+                // The arguments from the top of the stack down, the context first.
+                size_t slot = 0;
+                for (const uint8_t kind : builtin.argKinds()) {
+                    const auto [reading, slots] = ReadingOfCell(kind);
+                    if (slot + slots > above) return slot == above && slots == own ? reading : otherwise;
+                    slot += slots;
+                }
+                return otherwise;
+            }
+            if (!effect.isFixed() || effect.takenVariants != 0 || taker.target()) return otherwise;
+            if (taken > above) {
+                if (taken < above + own) return otherwise;
+                if (taker.op == Op::STORE4 || taker.op == Op::STORE8) {
+                    // A store into a variable of the module or a parameter has the variable's lock before it.
+                    size_t address = at - 1;
+                    while (address > index && IsVariableLock(instructions[address].op)) --address;
+                    return storedAs(entry, instructions[address], otherwise);
+                }
+                return ReadingOf(OpcodeName(taker.op)).value_or(otherwise);
+            }
+            above = above - taken + effect.givenSlots;
+        }
+        return otherwise;
+    }
+
+    /// The type of the variable whose address the instruction pushes.
+    Reading storedAs(const ProcTableEntry& entry, const Instruction& address, Reading otherwise) const {
+        const auto find = [&](const VariableTable& table, bool inFrame) -> std::optional<Reading> {
+            for (const VarEntry& variable : table.entries) {
+                if (variable.has(storage_flag::kAutomatic) == inFrame && !UsesDescriptorSlot(variable.type) &&
+                    variable.offset == address.operands[0]) {
+                    return ReadingOf(variable.type);
+                }
+            }
+            return std::nullopt;
+        };
+        std::optional<Reading> reading;
+        switch (address.op) {
+            case Op::PUSHA_LOC_B:
+            case Op::PUSHA_LOC_W: reading = find(entry.locals, true); break;
+            case Op::PUSHA_MD_B:
+            case Op::PUSHA_MD_W: reading = find(module_.variables, false); break;
+            case Op::PUSHA_GLOBAL_B:
+            case Op::PUSHA_GLOBAL_W:
+                if (static_cast<size_t>(address.operands[0]) < module_.globals.size()) {
+                    reading = ReadingOf(module_.globals[static_cast<size_t>(address.operands[0])].type);
+                }
+                break;
+            default: break;
+        }
+        return reading.value_or(otherwise);
+    }
+
     void operand(const Instruction& instruction, size_t position) {
         const int value = instruction.operands[position];
         switch (instruction.info().operands[position].kind) {
-            case OperandKind::Bits: {
-                const double real = instruction.op == Op::PUSHI8 ? std::bit_cast<double>(instruction.bits64()) : value;
-                write(" ", DoubleToText(real, kDoubleDigits).view());
-                break;
-            }
             case OperandKind::Builtin:
                 write(" [", spaced(value), " ] ", FindBuiltin(static_cast<uint16_t>(value)).name);
                 break;
@@ -104,6 +237,7 @@ private:
         }
     }
 
+    const ModuleContents& module_;
     std::string text_;
     std::string_view source_;  ///< What has not been copied yet.
     int linesCopied_ = 0;
@@ -112,7 +246,7 @@ private:
 }  // namespace
 
 std::string ListModule(const ModuleContents& module, std::string_view source) {
-    Listing listing{source};
+    Listing listing{module, source};
     listing.constantData(module.constants);
     listing.nameBlock("DLLs", module.libraries);
     listing.nameBlock("DLL Functions", NamesOf(module.imports, &DllImportEntry::declaredName));
