@@ -119,6 +119,9 @@ TEST_F(Listings, EachImmediateIsShownInTheTypeThatReadsIt) {
         {"f! = f! * 2.5!", "PUSH_LOC4_W 0; PUSHI4 2.5; MUL_F; PUSHA_LOC_W 0; STORE4"},
         {"v = 2.5@", "PUSHI8 2.5; CVT_C_V; PUSHA_LOC_W 0; STORE_V"},
         {"v = #1/2/2000#", "PUSHI8 36527; CVT_DT_V; PUSHA_LOC_W 0; STORE_V"},
+        {"For f! = 0.5! To 2.5!: Next",
+         "PUSHA_LOC_W 4; CLEARA; PUSHA_LOC_W 0; PUSHI4 .5; PUSHI4 2.5; PUSHI4 1; FOR_ENTER_F 8 12 0 16 [ 68 ]; "
+         "FOR_NEXT_F 4 8 12 0 -16 [ 52 ]"},
     };
     for (const auto& [statement, code] : cases) {
         EXPECT_EQ(codeOfMarkedLine(InMain(std::string{statement} + " '!")), code) << statement;

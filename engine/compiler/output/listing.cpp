@@ -172,7 +172,7 @@ private:
                 }
                 return otherwise;
             }
-            if (!effect.isFixed() || effect.takenVariants != 0 || taker.target()) return otherwise;
+            if (!effect.isFixed()) return otherwise;
             if (taken > above) {
                 if (taken < above + own) return otherwise;
                 if (taker.op == Op::STORE4 || taker.op == Op::STORE8) {
@@ -183,6 +183,8 @@ private:
                 }
                 return ReadingOf(OpcodeName(taker.op)).value_or(otherwise);
             }
+            // Variants are counted apart, and leave the slots where they are. Past a jump, the stack is another's.
+            if (taker.target()) return otherwise;
             above = above - taken + effect.givenSlots;
         }
         return otherwise;
