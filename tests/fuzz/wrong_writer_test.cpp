@@ -58,6 +58,25 @@ int RunInChild(const std::string& module) {
     return WTERMSIG(status) == SIGALRM ? -1 : WTERMSIG(status);
 }
 
+/// Which part of which instruction of the code holds the byte at `at`: "the opcode of X", or "operand N of X".
+std::string WhatChanged(Code code, size_t at) {
+    for (const Instruction& instruction : Instructions(code)) {
+        if (at >= instruction.next()) continue;
+        const std::string name{OpcodeName(instruction.op)};
+        const size_t within = at - instruction.offset;
+        if (within < kOpcodeSize) return "the opcode of " + name;
+        const OpcodeInfo& info = instruction.info();
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            const Operand& operand = info.operands[i];
+            if (within >= operand.position && within < operand.position + operand.width) {
+                return "operand " + std::to_string(i) + " of " + name;
+            }
+        }
+        return "the table of " + name;
+    }
+    return "no instruction";
+}
+
 Outcome Measure(uint32_t seed, const std::vector<ModuleContents>& modules) {
     std::mt19937 random{seed};
     Outcome outcome;
@@ -80,8 +99,9 @@ Outcome Measure(uint32_t seed, const std::vector<ModuleContents>& modules) {
         const std::filesystem::path kept = test::BuiltPath("wrong_writer");
         std::filesystem::create_directories(kept);
         WriteFile(kept / ("seed" + std::to_string(seed) + "-run" + std::to_string(n)), file);
-        std::fprintf(stderr, "seed %u run %d: module %zu procedure %zu byte %zu %02x -> %02x: %s\n", seed, n,
+        std::fprintf(stderr, "seed %u run %d: module %zu procedure %zu byte %zu %02x -> %02x (%s): %s\n", seed, n,
                      static_cast<size_t>(n) % modules.size(), index, at, was, code[at],
+                     WhatChanged(modules[static_cast<size_t>(n) % modules.size()].procedures[index].code, at).c_str(),
                      ending > 0 ? strsignal(ending) : "hangs");
     }
     return outcome;
