@@ -208,6 +208,28 @@ constexpr std::array<CheckedOperands, kOpcodeCount> kCheckedOperands = [] {
     return all;
 }();
 
+/// The lengths and operands of the Next and the For of Integers, which those of the other types share but for the
+/// reach of the step and the limit.
+constexpr OpcodeInfo kNextForm = DescribeOpcodes()[static_cast<size_t>(Op::FOR_NEXT_I)];
+constexpr OpcodeInfo kForForm = DescribeOpcodes()[static_cast<size_t>(Op::FOR_ENTER_I)];
+
+constexpr bool AllLaidOutAs(Op first, Op last, const OpcodeInfo& form) {
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (auto number = static_cast<size_t>(first); number <= static_cast<size_t>(last); ++number) {
+        const OpcodeInfo& info = table[number];
+        if (info.length != form.length || info.operandCount != form.operandCount) return false;
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            if (info.operands[i].position != form.operands[i].position ||
+                info.operands[i].form != form.operands[i].form) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(AllLaidOutAs(Op::FOR_NEXT_I, Op::FOR_NEXT_V, kNextForm));
+static_assert(AllLaidOutAs(Op::FOR_ENTER_I, Op::FOR_ENTER_V, kForForm));
+
 class Verifier : ModuleTables {
 public:
     using ModuleTables::ModuleTables;
@@ -693,31 +715,28 @@ private:
     /// loop that never ran, and falls through. The address of the counter lies apart from the step and the limit.
     void checkNext(Code code, size_t offset) {
         constexpr size_t kCounter = 0, kStep = 1, kLimit = 2, kJump = 4;
-        constexpr size_t kForLength = kOpcodeSize + 4 * sizeof(uint16_t);
-        // Both are whole instructions of fixed lengths.
-        const auto operand = [&](size_t at, size_t index) {
-            return ReadOperand(&code[at], InfoOf(OpcodeAt(code, at)).operands[index]);
-        };
-        const auto target = [&](size_t at, size_t index) {
-            return static_cast<uint16_t>(at + OpcodeLengthTable[Load<uint16_t>(&code[at])] + operand(at, index));
-        };
+        // Both are whole instructions, laid out alike for every type.
+        const uint8_t* const nextBytes = &code[offset];
+        const auto operand = [&](size_t index) { return ReadOperand(nextBytes, kNextForm.operands[index]); };
         const Op next = OpcodeAt(code, offset);
-        const uint16_t body = target(offset, kJump);
-        const size_t enter = body - kForLength;
-        const bool followsFor = body >= kForLength && (isStart_[enter] & kStarts) != 0 &&
+        const auto body = static_cast<uint16_t>(offset + kNextForm.length + operand(kJump));
+        const size_t enter = body - kForForm.length;
+        const bool followsFor = body >= kForForm.length && (isStart_[enter] & kStarts) != 0 &&
                                 OpcodeAt(code, enter) >= Op::FOR_ENTER_I && OpcodeAt(code, enter) <= Op::FOR_ENTER_V;
         if (followsFor) {
+            const uint8_t* const forBytes = &code[enter];
+            const auto forOperand = [&](size_t index) { return ReadOperand(forBytes, kForForm.operands[index]); };
             require(static_cast<int>(OpcodeAt(code, enter)) - static_cast<int>(Op::FOR_ENTER_I) ==
                         static_cast<int>(next) - static_cast<int>(Op::FOR_NEXT_I),
                     "a Next goes back to a For of another type");
-            require(operand(enter, 0) == operand(offset, kStep) && operand(enter, 1) == operand(offset, kLimit) &&
-                        target(enter, 3) == offset + OpcodeLengthTable[static_cast<size_t>(next)],
+            require(forOperand(0) == operand(kStep) && forOperand(1) == operand(kLimit) &&
+                        static_cast<uint16_t>(body + forOperand(3)) == offset + kNextForm.length,
                     "a Next and its For differ");
-            require(clearedByFor(code, enter) == operand(offset, kCounter), "a Next's counter is not its For's");
+            require(clearedByFor(code, enter) == operand(kCounter), "a Next's counter is not its For's");
         }
-        const int counter = operand(offset, kCounter);
+        const int counter = operand(kCounter);
         const auto apart = [&](size_t index) {
-            const int value = operand(offset, index);
+            const int value = operand(index);
             return counter + kParameterSlotSize <= value || counter >= value + InfoOf(next).operands[index].reach;
         };
         require(apart(kStep) && apart(kLimit), "a Next's counter is not its For's");
