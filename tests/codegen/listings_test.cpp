@@ -126,9 +126,14 @@ TEST_F(Listings, EachImmediateIsShownInTheTypeThatReadsIt) {
     for (const auto& [statement, code] : cases) {
         EXPECT_EQ(codeOfMarkedLine(InMain(std::string{statement} + " '!")), code) << statement;
     }
-    // A builtin's argument, and a variable of the module.
+    // A builtin's argument, a variable of the module, arguments by reference and elements of arrays.
     EXPECT_THAT(listingOf(InMain("Print 1.25@")), HasSubstr("PUSHI8 (12) 1.25\r"));
     EXPECT_THAT(listingOf("Dim m As Currency\n" + InMain("m = 0.5@")), HasSubstr("PUSHI8 (12) .5\r"));
+    const std::string call = listingOf("Sub P(c As Currency, f As Single)\nEnd Sub\n" + InMain("P 1.25@, 2.5!"));
+    EXPECT_THAT(call, HasSubstr("PUSHI8 (12) 1.25\r"));
+    EXPECT_THAT(call, HasSubstr("PUSHI4 (11) 2.5\r"));
+    EXPECT_THAT(listingOf(InMain("Dim a(2) As Currency\na(1) = 3.5@")), HasSubstr("PUSHI8 (12) 3.5\r"));
+    EXPECT_THAT(listingOf(InMain("Dim d() As Single\nReDim d(3)\nd(1) = 1.5!")), HasSubstr("PUSHI4 (11) 1.5\r"));
 }
 
 }  // namespace

@@ -149,12 +149,14 @@ private:
     }
 
     /// P-code keeps no types, so the immediate at `index` is read as the instruction that takes it from the stack reads
-    /// it: an operator or a conversion by its name, a store by the variable whose address is pushed just before it (or
-    /// before its lock), a builtin by its argument. The stack is followed while each instruction has a fixed effect,
-    /// within the statement; where that does not tell, the bits of PUSHI4 are a Long and those of PUSHI8 a Double.
+    /// it: an operator or a conversion by its name, a store by the variable or array element whose address is pushed
+    /// just before it (or before its lock), a builtin by its argument, a procedure by the parameter whose temporary it
+    /// is copied into. The stack is followed while each instruction's effect is known, within the statement; where
+    /// that does not tell, the bits of PUSHI4 are a Long and those of PUSHI8 a Double.
     Reading readingOf(const ProcTableEntry& entry, const std::vector<Instruction>& instructions, size_t index) const {
         const Reading otherwise = instructions[index].op == Op::PUSHI8 ? Reading::Double : Reading::Long;
-        const size_t own = otherwise == Reading::Double ? 2 : 1;
+        size_t own = otherwise == Reading::Double ? 2 : 1;  // slots that it takes, or the address of its temporary
+        bool isReference = false;
         size_t above = 0;  // slots pushed over it since
         for (size_t at = index + 1; at < instructions.size(); ++at) {
             const Instruction& taker = instructions[at];
@@ -162,6 +164,7 @@ private:
             if (IsStatement(taker.op)) break;
             size_t taken = effect.takenSlots;
             if (effect.rule == StackEffect::Rule::Builtin) {
+                if (isReference) return otherwise;
                 const BuiltinEntry& builtin = FindBuiltin(static_cast<uint16_t>(taker.operands[0]));
                 // The arguments from the top of the stack down, the context first.
                 size_t slot = 0;
@@ -172,14 +175,33 @@ private:
                 }
                 return otherwise;
             }
-            if (!effect.isFixed()) return otherwise;
+            if (effect.rule == StackEffect::Rule::Procedure) {
+                // Each parameter takes one slot, the first on top.
+                const auto callee = static_cast<size_t>(taker.operands[0]);
+                if (!isReference || callee >= module_.procedures.size()) return otherwise;
+                const std::vector<TypeHandle>& parameters = module_.procedures[callee].prototype.parameterTypes;
+                if (above >= parameters.size()) return otherwise;
+                return ReadingOf(parameters[above]).value_or(otherwise);
+            }
+            if (const std::optional<ArrayAccess> access = indexedAt(entry, instructions, at)) {
+                taken = access->taken;
+            } else if (!effect.isFixed()) {
+                return otherwise;
+            }
             if (taken > above) {
-                if (taken < above + own) return otherwise;
+                if (taken < above + own || isReference) return otherwise;
+                if (IsTemporaryCopy(taker.op) && taken == own) {
+                    // A by-reference argument: what reads it is the call that takes the temporary's address.
+                    isReference = true;
+                    own = 1;
+                    above = 0;
+                    continue;
+                }
                 if (taker.op == Op::STORE4 || taker.op == Op::STORE8) {
                     // A store into a variable of the module or a parameter has the variable's lock before it.
                     size_t address = at - 1;
                     while (address > index && IsVariableLock(instructions[address].op)) --address;
-                    return storedAs(entry, instructions[address], otherwise);
+                    return storedAs(entry, instructions, address).value_or(otherwise);
                 }
                 return ReadingOf(OpcodeName(taker.op)).value_or(otherwise);
             }
@@ -190,32 +212,73 @@ private:
         return otherwise;
     }
 
-    /// The type of the variable whose address the instruction pushes.
-    Reading storedAs(const ProcTableEntry& entry, const Instruction& address, Reading otherwise) const {
-        const auto find = [&](const VariableTable& table, bool inFrame) -> std::optional<Reading> {
+    static bool IsTemporaryCopy(Op op) {
+        return op == Op::GENREF4_B || op == Op::GENREF4_W || op == Op::GENREF8_B || op == Op::GENREF8_W;
+    }
+
+    static bool IsIndex(Op op) {
+        return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
+               op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
+    }
+
+    struct ArrayAccess {
+        size_t taken;  ///< the descriptor's address and the subscripts
+        TypeHandle element;
+    };
+
+    /// What the instruction at `at` takes and finds, where it indexes an array variable whose descriptor's address the
+    /// instruction before it pushes.
+    std::optional<ArrayAccess> indexedAt(const ProcTableEntry& entry, const std::vector<Instruction>& instructions,
+                                         size_t at) const {
+        const Op op = instructions[at].op;
+        if (!IsIndex(op) || at == 0) return std::nullopt;
+        const std::optional<TypeHandle> array = variableAt(entry, instructions[at - 1]);
+        if (!array || !array->isArray() || array->number >= module_.types.size()) return std::nullopt;
+        const TypeDescriptor& descriptor = module_.types[array->number];
+        const bool isDynamic = op != Op::ARRAY_INDEX && op != Op::ARRAY_INDEX_SAVE_B && op != Op::ARRAY_INDEX_SAVE_W;
+        const size_t dimensions =
+            isDynamic ? static_cast<size_t>(instructions[at].operands[0]) : descriptor.bounds.size();
+        return ArrayAccess{1 + dimensions, descriptor.elementType};
+    }
+
+    /// The type of the variable, or of the array element, whose address the instruction at `at` pushes.
+    std::optional<Reading> storedAs(const ProcTableEntry& entry, const std::vector<Instruction>& instructions,
+                                    size_t at) const {
+        if (const std::optional<ArrayAccess> access = indexedAt(entry, instructions, at)) {
+            return ReadingOf(access->element);
+        }
+        const std::optional<TypeHandle> type = variableAt(entry, instructions[at]);
+        return type ? ReadingOf(*type) : std::nullopt;
+    }
+
+    /// The type of the variable whose address, or whose descriptor's address, the instruction pushes.
+    std::optional<TypeHandle> variableAt(const ProcTableEntry& entry, const Instruction& address) const {
+        const auto find = [&](const VariableTable& table, bool inFrame, bool inSlot) -> std::optional<TypeHandle> {
             for (const VarEntry& variable : table.entries) {
-                if (variable.has(storage_flag::kAutomatic) == inFrame && !UsesDescriptorSlot(variable.type) &&
+                if (variable.has(storage_flag::kAutomatic) == inFrame && UsesDescriptorSlot(variable.type) == inSlot &&
                     variable.offset == address.operands[0]) {
-                    return ReadingOf(variable.type);
+                    return variable.type;
                 }
             }
             return std::nullopt;
         };
-        std::optional<Reading> reading;
         switch (address.op) {
             case Op::PUSHA_LOC_B:
-            case Op::PUSHA_LOC_W: reading = find(entry.locals, true); break;
+            case Op::PUSHA_LOC_W: return find(entry.locals, true, false);
+            case Op::PUSHA_LOC_DESCR_B:
+            case Op::PUSHA_LOC_DESCR_W: return find(entry.locals, true, true);
             case Op::PUSHA_MD_B:
-            case Op::PUSHA_MD_W: reading = find(module_.variables, false); break;
+            case Op::PUSHA_MD_W: return find(module_.variables, false, false);
+            case Op::PUSHA_MD_DESCR_B:
+            case Op::PUSHA_MD_DESCR_W: return find(module_.variables, false, true);
             case Op::PUSHA_GLOBAL_B:
             case Op::PUSHA_GLOBAL_W:
                 if (static_cast<size_t>(address.operands[0]) < module_.globals.size()) {
-                    reading = ReadingOf(module_.globals[static_cast<size_t>(address.operands[0])].type);
+                    return module_.globals[static_cast<size_t>(address.operands[0])].type;
                 }
-                break;
-            default: break;
+                return std::nullopt;
+            default: return std::nullopt;
         }
-        return reading.value_or(otherwise);
     }
 
     void operand(const Instruction& instruction, size_t position) {
