@@ -107,5 +107,34 @@ End Function
     }
 }
 
+// PUSHI4 and PUSHI8 carry bits of no type of their own: each is shown as what takes it reads it.
+TEST_F(Listings, EachImmediateIsShownInTheTypeThatReadsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"c@ = 1.25@", "PUSHI8 1.25; PUSHA_LOC_W 0; STORE8"},
+        {"c@ = -922337203685477.5807@", "PUSHI8 -922337203685477.5807; PUSHA_LOC_W 0; STORE8"},
+        {"d# = 1.25", "PUSHI8 1.25; PUSHA_LOC_W 0; STORE8"},
+        {"f! = 1.5!", "PUSHI4 1.5; PUSHA_LOC_W 0; STORE4"},
+        {"l& = -70000", "PUSHI4 -70000; PUSHA_LOC_W 0; STORE4"},
+        {"c@ = c@ * 3.5@", "PUSH_LOC8_W 0; PUSHI8 3.5; MUL_C; PUSHA_LOC_W 0; STORE8"},
+        {"f! = f! * 2.5!", "PUSH_LOC4_W 0; PUSHI4 2.5; MUL_F; PUSHA_LOC_W 0; STORE4"},
+        {"v = 2.5@", "PUSHI8 2.5; CVT_C_V; PUSHA_LOC_W 0; STORE_V"},
+        {"v = #1/2/2000#", "PUSHI8 36527; CVT_DT_V; PUSHA_LOC_W 0; STORE_V"},
+        {"For f! = 0.5! To 2.5!: Next",
+         "PUSHA_LOC_W 4; CLEARA; PUSHA_LOC_W 0; PUSHI4 .5; PUSHI4 2.5; PUSHI4 1; FOR_ENTER_F 8 12 0 16 [ 68 ]; "
+         "FOR_NEXT_F 4 8 12 0 -16 [ 52 ]"},
+    };
+    for (const auto& [statement, code] : cases) {
+        EXPECT_EQ(codeOfMarkedLine(InMain(std::string{statement} + " '!")), code) << statement;
+    }
+    // A builtin's argument, a variable of the module, arguments by reference and elements of arrays.
+    EXPECT_THAT(listingOf(InMain("Print 1.25@")), HasSubstr("PUSHI8 (12) 1.25\r"));
+    EXPECT_THAT(listingOf("Dim m As Currency\n" + InMain("m = 0.5@")), HasSubstr("PUSHI8 (12) .5\r"));
+    const std::string call = listingOf("Sub P(c As Currency, f As Single)\nEnd Sub\n" + InMain("P 1.25@, 2.5!"));
+    EXPECT_THAT(call, HasSubstr("PUSHI8 (12) 1.25\r"));
+    EXPECT_THAT(call, HasSubstr("PUSHI4 (11) 2.5\r"));
+    EXPECT_THAT(listingOf(InMain("Dim a(2) As Currency\na(1) = 3.5@")), HasSubstr("PUSHI8 (12) 3.5\r"));
+    EXPECT_THAT(listingOf(InMain("Dim d() As Single\nReDim d(3)\nd(1) = 1.5!")), HasSubstr("PUSHI4 (11) 1.5\r"));
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/core/modules/instruction.h"
 #include "engine/core/modules/module_decoder.h"
 #include "engine/core/modules/opcodes.h"
 #include "engine/core/modules/verifier.h"
@@ -57,6 +58,25 @@ int RunInChild(const std::string& module) {
     return WTERMSIG(status) == SIGALRM ? -1 : WTERMSIG(status);
 }
 
+/// Which part of which instruction of the code holds the byte at `at`: "the opcode of X", or "operand N of X".
+std::string WhatChanged(Code code, size_t at) {
+    for (const Instruction& instruction : Instructions(code)) {
+        if (at >= instruction.next()) continue;
+        const std::string name{OpcodeName(instruction.op)};
+        const size_t within = at - instruction.offset;
+        if (within < kOpcodeSize) return "the opcode of " + name;
+        const OpcodeInfo& info = instruction.info();
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            const Operand& operand = info.operands[i];
+            if (within >= operand.position && within < operand.position + operand.width) {
+                return "operand " + std::to_string(i) + " of " + name;
+            }
+        }
+        return "the table of " + name;
+    }
+    return "no instruction";
+}
+
 Outcome Measure(uint32_t seed, const std::vector<ModuleContents>& modules) {
     std::mt19937 random{seed};
     Outcome outcome;
@@ -79,8 +99,9 @@ Outcome Measure(uint32_t seed, const std::vector<ModuleContents>& modules) {
         const std::filesystem::path kept = test::BuiltPath("wrong_writer");
         std::filesystem::create_directories(kept);
         WriteFile(kept / ("seed" + std::to_string(seed) + "-run" + std::to_string(n)), file);
-        std::fprintf(stderr, "seed %u run %d: module %zu procedure %zu byte %zu %02x -> %02x: %s\n", seed, n,
+        std::fprintf(stderr, "seed %u run %d: module %zu procedure %zu byte %zu %02x -> %02x (%s): %s\n", seed, n,
                      static_cast<size_t>(n) % modules.size(), index, at, was, code[at],
+                     WhatChanged(modules[static_cast<size_t>(n) % modules.size()].procedures[index].code, at).c_str(),
                      ending > 0 ? strsignal(ending) : "hangs");
     }
     return outcome;
@@ -192,6 +213,100 @@ TEST(WrongWriter, TwoLocalsOnOneDescriptorSlotAreRefused) {
         }
     }
     EXPECT_GT(moves, 10);
+}
+
+/// Writes `value` over the operand of the instruction; false where it does not fit.
+bool Overwrite(std::vector<uint8_t>& code, const Instruction& instruction, size_t index, int value) {
+    const Operand& operand = instruction.info().operands[index];
+    uint8_t* const at = &code[instruction.offset + operand.position];
+    if (operand.width == 1) {
+        if (value < (operand.isSigned() ? -128 : 0) || value > (operand.isSigned() ? 127 : 255)) return false;
+        *at = static_cast<uint8_t>(value);
+        return true;
+    }
+    if (value < (operand.isSigned() ? -32768 : 0) || value > (operand.isSigned() ? 32767 : 65535)) return false;
+    const auto word = static_cast<uint16_t>(value);
+    std::memcpy(at, &word, sizeof word);
+    return true;
+}
+
+/// Every change of three kinds that the tables can tell, at every place where the scripts' modules have one:
+/// a copy back through more levels of subscripts than an array has, a Next whose counter is another variable, and a
+/// jump back to anything but a statement (some of each, drawn with a fixed seed), which would be a loop that the host
+/// could not stop.
+TEST(WrongWriter, EveryChangeThatTheTablesCanTellIsRefused) {
+    std::mt19937 random{35};
+    int copyBacks = 0, nexts = 0, jumps = 0;
+    for (const ModuleContents& pristine : CompiledScripts()) {
+        ModuleContents module = pristine;
+        for (size_t index = 0; index < module.procedures.size(); ++index) {
+            std::vector<uint8_t>& code = module.procedures[index].code;
+            const std::vector<uint8_t> was = code;
+            std::vector<Instruction> instructions;
+            for (const Instruction& instruction : Instructions(was)) instructions.push_back(instruction);
+            const auto refused = [&](const Instruction& instruction, size_t operand, int value) {
+                if (!Overwrite(code, instruction, operand, value)) return true;
+                const bool isRefused = VerifyModule(module).has_value();
+                code = was;
+                return isRefused;
+            };
+            for (size_t at = 0; at < instructions.size(); ++at) {
+                const Instruction& instruction = instructions[at];
+                const Op op = instruction.op;
+                const OpcodeInfo& info = instruction.info();
+                if (op == Op::OP_COPYBK_B || op == Op::OP_COPYBK_W) {
+                    for (int levels = 2; levels < 256; ++levels) {
+                        EXPECT_TRUE(refused(instruction, 0, levels))
+                            << "procedure " << index << " at " << instruction.offset << " levels " << levels;
+                    }
+                    ++copyBacks;
+                }
+                if (op >= Op::FOR_NEXT_I && op <= Op::FOR_NEXT_V) {
+                    for (int counter = -64; counter < 256; counter += 2) {
+                        if (counter == instruction.operands[0]) continue;
+                        EXPECT_TRUE(refused(instruction, 0, counter))
+                            << "procedure " << index << " at " << instruction.offset << " counter " << counter;
+                    }
+                    ++nexts;
+                }
+                if (info.operandCount == 0 || info.operands[info.operandCount - 1].kind != OperandKind::Jump) continue;
+                // The jump to itself, and some of the instructions before it.
+                std::vector<size_t> targets{at};
+                for (int n = 0; n < 8; ++n) targets.push_back(random() % (at + 1));
+                for (const size_t target : targets) {
+                    const Instruction& there = instructions[target];
+                    if (IsStatement(there.op)) continue;
+                    const int displacement = static_cast<int>(there.offset) - static_cast<int>(instruction.next());
+                    EXPECT_TRUE(refused(instruction, info.operandCount - 1, displacement))
+                        << "procedure " << index << " at " << instruction.offset << " back to " << there.offset;
+                    ++jumps;
+                }
+            }
+        }
+    }
+    std::printf("%d copy backs, %d Nexts, %d jumps back\n", copyBacks, nexts, jumps);
+    EXPECT_GT(copyBacks, 4);
+    EXPECT_GT(nexts, 10);
+    EXPECT_GT(jumps, 500);
+}
+
+/// The same changes as a host meets them: the module is refused with -1013.
+TEST(WrongWriter, AModuleWithALoopThatPassesNoStatementIsNotRun) {
+    SandboxedEngine engine;
+    ASSERT_TRUE(engine.compile("Sub Main\nDim n As Integer\nDo\nn = n + 1\nLoop\nEnd Sub\n"));
+    ModuleContents module;
+    const std::string& file = engine.moduleFile();
+    ASSERT_EQ(DecodeModule({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, module), Error::None);
+    std::vector<uint8_t>& code = module.procedures[0].code;
+    const std::vector<uint8_t> was = code;
+    std::optional<Instruction> loop;
+    for (const Instruction& instruction : Instructions(was)) {
+        if (instruction.op == Op::JUMP_W) loop = instruction;
+    }
+    ASSERT_TRUE(loop);
+    ASSERT_TRUE(Overwrite(code, *loop, 0, -static_cast<int>(loop->bytes.size())));
+    engine.moduleFile() = test::ModuleAssembler::Encoded(module);
+    EXPECT_EQ(engine.run(), -1013);
 }
 
 TEST(WrongWriter, DISABLED_CrashesPerTenThousandRuns) {

@@ -406,17 +406,18 @@ void EveryOpcode::jumpsAndLoops() {
     for (const auto& [index, value] : {std::pair{0, 3}, {1, 2}, {2, 1}, {3, 3}}) {
         expect(value, "PUSHI_0; " + Push("I", index) + "ON_GOTO a b; INC_I; a: INC_I; b: INC_I; CVT_I_L");
     }
-    // From 9 down to 2 in steps of 3. The counter, the limit and the step are where the Variants are, or below.
+    // From 9 down to 2 in steps of 3. The counter, the limit and the step are where the Variants are, or below. The
+    // statement first clears the slot of the counter's address, and the body is a statement of its own.
     for (const string type : {"I", "L", "F", "D", "C", "V"}) {
         const string counter = type == "V" ? "64" : "16";
         const string slots = type == "V" ? " 80 96" : " 24 32";
         for (const char* label : {"", "JUMP_B x; x: "}) {
-            expect(3, "PUSHA_LOC_W 0; PUSHA_LOC_W " + counter + "; " + Push(type, 9) + label + Push(type, 2) +
+            expect(3, "PUSHA_LOC_W 0; CLEARA; PUSHA_LOC_W " + counter + "; " + Push(type, 9) + label + Push(type, 2) +
                           Push(type, -3) + "FOR_ENTER_" + type + slots +
-                          " 0 end; body: PUSH_LOC2_W 4; INC_I; STORE_LOC2 4; FOR_NEXT_" + type + " 0" + slots +
-                          " 0 body; end: PUSH_LOC4_W 4");
+                          " 0 end; body: STATEMENT_W 1; PUSH_LOC2_W 4; INC_I; STORE_LOC2 4; FOR_NEXT_" + type + " 0" +
+                          slots + " 0 body; end: PUSH_LOC4_W 4");
         }
-        expect(1, "body: FOR_NEXT_" + type + " 0" + slots + " 0 body; PUSHI_1");
+        expect(1, "body: STATEMENT_W 1; FOR_NEXT_" + type + " 0" + slots + " 0 body; PUSHI_1");
     }
 }
 

@@ -73,8 +73,8 @@ TEST(Verifier, KeepsOperandsInsideWhatTheyName) {
         {Op::NEW, kWidget, 6},
         {Op::CVT_V2OBJ, 0, 8},
         {Op::COPY_RECSTR_W, 0, kArray},
-        {Op::JUMP_W, -4, -3},
-        {Op::JUMP_W, -4, -14},
+        {Op::JUMP_W, 0, -3},
+        {Op::JUMP_W, 0, -14},
         {Op::JUMPIF_TRUE_B, 0, 4},
         {Op::ON_ERROR, 0x7FF9, 0x7FF8},
         {Op::RESUME, -1, -2},
@@ -222,11 +222,13 @@ TEST(Verifier, KeepsTheStackDepthTheSameOnEveryPath) {
         {[](auto& body) { body.op(Op::PUSHI_1).op(Op::JUMPIF_TRUE_W, "x").op(Op::PUSHI_2).label("x").op(Op::POP); },
          "differs between two paths"},
         {[](auto& body) {
-             body.label("top").op(Op::PUSHI_1).op(Op::PUSHA_LOC_W, 0).op(Op::STORE4).op(Op::JUMP_W, "top");
+             body.label("top").op(Op::STATEMENT_W, 1).op(Op::PUSHI_1).op(Op::PUSHA_LOC_W, 0).op(Op::STORE4);
+             body.op(Op::JUMP_W, "top");
          },
          ""},
         {[](auto& body) {
-             body.label("top").op(Op::PUSHI_1).op(Op::PUSHA_LOC_W, 0).op(Op::OP_NOPOP_4_W, 0).op(Op::JUMP_W, "top");
+             body.label("top").op(Op::STATEMENT_W, 1).op(Op::PUSHI_1).op(Op::PUSHA_LOC_W, 0).op(Op::OP_NOPOP_4_W, 0);
+             body.op(Op::JUMP_W, "top");
          },
          "differs between two paths"},
         {[](auto& body) { body.op(Op::PUSHI_1).op(Op::ON_GOTO, "x").label("x").op(Op::PUSHI_1).op(Op::POP); }, ""},
@@ -315,7 +317,7 @@ TEST(Verifier, CallsEachBuiltinWithTheContextOnTop) {
              body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).label("call").op(Op::BUILTIN_W, id);
              body.op(Op::PUSHZ4).op(Op::PUSH_CONTEXT).op(Op::JUMP_W, "call");
          },
-         "between a builtin and its context"},
+         "passes no statement"},
     };
     for (const auto& [write, complaint] : cases) EXPECT_THAT(Complaint(WithBody(write)), Says(complaint));
 }
@@ -427,7 +429,7 @@ TEST(Verifier, KeepsMembersAndFixedLengthStoresToWhatTheTablesSayIsThere) {
                     body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHA_LOC_W, 80).label("store").op(Op::STORE_FIXED_W, 6);
                     body.op(Op::PUSHA_LOC_W, 0).op(Op::PUSHA_LOC_W, 0).op(Op::JUMP_W, "store");
                 })),
-                HasSubstr("a jump leads between"));
+                HasSubstr("passes no statement"));
 }
 
 /// Stores into an element of an array, and copies back after a call, are checked against what the tables say lies at
@@ -464,10 +466,13 @@ TEST(Verifier, KeepsElementStoresAndCopiesBackToWhatTheTablesSayIsThere) {
         });
     };
     // With levels of subscripts, each pushes the offset in its element and then the index, as the compiler does.
-    const auto copyBack = [&](Op push, int base, int levels, int kind, int member, int length, int inElement = 2) {
+    const auto copyBack = [&](Op push, int base, int levels, int kind, int member, int length, int inElement = 2,
+                              std::optional<int> pushedLevels = {}) {
         return access([&](ProcedureAssembler& body) {
             body.op(Op::PUSHA_LOC_W, 0);
-            for (int level = 0; level < levels; ++level) body.op(Op::PUSHI2, inElement).op(Op::PUSHI_1);
+            for (int level = 0; level < pushedLevels.value_or(levels); ++level) {
+                body.op(Op::PUSHI2, inElement).op(Op::PUSHI_1);
+            }
             body.op(push, base).op(Op::OP_COPYBK_W, levels, kind, member, length);
         });
     };
@@ -525,6 +530,18 @@ TEST(Verifier, KeepsElementStoresAndCopiesBackToWhatTheTablesSayIsThere) {
         {copyBack(Op::PUSH_ADDR_W, -56, 0, kWord, 900, 0), "outside the variable"},
         {copyBack(Op::PUSH_ADDR_W, -52, 0, kWord, 2, 0), "outside the variable"},
         {copyBack(Op::PUSH_ADDR_W, -52, 0, kLong, 0, 0), "outside the variable"},
+        // Through subscripts: one level at most, pushed just before the address of an array.
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 166, kWord, 0, 0, 0, 1), "more subscripts"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 166, kNothing, 0, 0, 0, 1), "more subscripts"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 2, kWord, 0, 0, 0), "more subscripts"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kWord, 0, 0, 0, 0), "subscripts are not pushed"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 0, 1, kNothing, 0, 0, 0, 0), "subscripts are not pushed"},
+        {copyBack(Op::PUSHA_LOC_W, 64, 1, kWord, 0, 0, 0), "no array"},
+        {copyBack(Op::PUSHA_LOC_DESCR_W, 16, 1, kString, 0, 0, 0), "no array"},
+        {copyBack(Op::PUSHA_GLOBAL_W, 0, 1, kWord, 0, 0, 0), "no array"},
+        {copyBack(Op::PUSH_ADDR_W, -52, 1, kWord, 0, 0, 0), "no array"},
+        {copyBack(Op::PUSH_LOC4_W, 0, 1, kWord, 0, 0, 0), ""},
+        {copyBack(Op::PUSH_LOC4_W, 0, 1, kWord, 0, 0, 0, 0), "subscripts are not pushed"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -619,31 +636,63 @@ TEST(Verifier, KeepsEachStaticAndGlobalAccessToTheEntryItNames) {
     }
 }
 
+// A loop that never passes a statement could run for ever without the host seeing it. Every way back counts.
+TEST(Verifier, RefusesALoopThatPassesNoStatement) {
+    const std::pair<std::function<void(ProcedureAssembler&)>, const char*> cases[] = {
+        {[](auto& body) { body.label("top").op(Op::STATEMENT_W, 1).op(Op::NOP).op(Op::JUMP_W, "top"); }, ""},
+        {[](auto& body) { body.label("top").op(Op::JUMP_W, "top"); }, "passes no statement"},
+        {[](auto& body) { body.op(Op::STATEMENT_W, 1).label("top").op(Op::NOP).op(Op::JUMP_W, "top"); },
+         "passes no statement"},
+        {[](auto& body) { body.label("top").op(Op::PUSHI_1).op(Op::JUMPIF_TRUE_W, "top"); }, "passes no statement"},
+        {[](auto& body) { body.label("top").op(Op::STATEMENT_W, 1).op(Op::PUSHI_1).op(Op::JUMPIF_TRUE_W, "top"); }, ""},
+        {[](auto& body) { body.label("top").op(Op::PUSHI_1).op(Op::ON_GOTO, "top"); }, "passes no statement"},
+        {[](auto& body) { body.label("top").op(Op::FOR_NEXT_I, 8, 12, 16, 0, "top"); }, "passes no statement"},
+        // Going round through an error handler.
+        {[](auto& body) { body.label("handler").op(Op::NOP).op(Op::ON_ERROR, "handler"); }, "passes no statement"},
+    };
+    for (const auto& [write, complaint] : cases) EXPECT_THAT(Complaint(WithBody(write)), Says(complaint));
+}
+
 TEST(Verifier, PairsEachNextWithItsFor) {
-    // The counter's address at 8, the step at 12 and the limit at 16.
-    const auto loop = [](Op next, int counter, int step, int limit) {
+    // As the compiler writes a loop: the For statement clears the slot of the counter's address, at 8 unless
+    // `cleared` says otherwise, and pushes it, the counter's own address at 4, the start, the limit and the step, which
+    // the For keeps at 12 and 16.
+    const auto loop = [](Op next, int counter, int step, int limit, std::optional<int> cleared) {
         return WithBody([=](auto& body) {
-            body.op(Op::PUSHA_LOC_W, 8).op(Op::PUSHA_LOC_W, 4).op(Op::PUSHI_1).op(Op::PUSHI_2).op(Op::PUSHI_1);
-            body.op(Op::FOR_ENTER_I, 12, 16, 0, "end").label("body").op(next, counter, step, limit, 0, "body");
-            body.label("end");
+            body.op(Op::STATEMENT_W, 1).op(Op::PUSHA_LOC_W, cleared.value_or(8));
+            if (cleared) body.op(Op::CLEARA);
+            body.op(Op::PUSHA_LOC_W, 4);
+            body.op(Op::PUSHI_1).op(Op::PUSHI_2).op(Op::PUSHI_1).op(Op::FOR_ENTER_I, 12, 16, 0, "end");
+            body.label("body").op(Op::STATEMENT_W, 1).op(next, counter, step, limit, 0, "body").label("end");
         });
     };
     const struct {
         Op next;
         int counter, step, limit;
+        std::optional<int> cleared;
         const char* complaint;
     } cases[] = {
-        {Op::FOR_NEXT_I, 8, 12, 16, ""},         {Op::FOR_NEXT_L, 8, 12, 16, "For of another type"},
-        {Op::FOR_NEXT_I, 8, 14, 16, "differ"},   {Op::FOR_NEXT_I, 8, 12, 18, "differ"},
-        {Op::FOR_NEXT_I, 12, 12, 16, "counter"}, {Op::FOR_NEXT_I, 14, 12, 16, "counter"},
-        {Op::FOR_NEXT_I, 4, 12, 16, ""},
+        {Op::FOR_NEXT_I, 8, 12, 16, 8, ""},
+        {Op::FOR_NEXT_I, 0, 12, 16, 0, ""},
+        {Op::FOR_NEXT_L, 8, 12, 16, 8, "For of another type"},
+        {Op::FOR_NEXT_I, 8, 14, 16, 8, "differ"},
+        {Op::FOR_NEXT_I, 8, 12, 18, 8, "differ"},
+        {Op::FOR_NEXT_I, 12, 12, 16, 8, "counter"},
+        {Op::FOR_NEXT_I, 14, 12, 16, 8, "counter"},
+        // The counter itself, or another variable, in place of the slot of its address.
+        {Op::FOR_NEXT_I, 4, 12, 16, 8, "counter"},
+        {Op::FOR_NEXT_I, 0, 12, 16, 8, "counter"},
+        {Op::FOR_NEXT_I, 8, 12, 16, std::nullopt, "counter"},
     };
     for (const auto& each : cases) {
-        EXPECT_THAT(Complaint(loop(each.next, each.counter, each.step, each.limit)), Says(each.complaint));
+        SCOPED_TRACE(each.counter);
+        EXPECT_THAT(Complaint(loop(each.next, each.counter, each.step, each.limit, each.cleared)),
+                    Says(each.complaint));
     }
     // A Next that no For enters is a loop that never ran.
-    EXPECT_EQ(Complaint(WithBody(
-                  [](auto& body) { body.label("body").op(Op::NOP).op(Op::FOR_NEXT_I, 8, 12, 16, 0, "body"); })),
+    EXPECT_EQ(Complaint(WithBody([](auto& body) {
+                  body.label("body").op(Op::STATEMENT_W, 1).op(Op::FOR_NEXT_I, 8, 12, 16, 0, "body");
+              })),
               "");
 }
 

@@ -208,6 +208,28 @@ constexpr std::array<CheckedOperands, kOpcodeCount> kCheckedOperands = [] {
     return all;
 }();
 
+/// The lengths and operands of the Next and the For of Integers, which those of the other types share but for the
+/// reach of the step and the limit.
+constexpr OpcodeInfo kNextForm = DescribeOpcodes()[static_cast<size_t>(Op::FOR_NEXT_I)];
+constexpr OpcodeInfo kForForm = DescribeOpcodes()[static_cast<size_t>(Op::FOR_ENTER_I)];
+
+constexpr bool AllLaidOutAs(Op first, Op last, const OpcodeInfo& form) {
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (auto number = static_cast<size_t>(first); number <= static_cast<size_t>(last); ++number) {
+        const OpcodeInfo& info = table[number];
+        if (info.length != form.length || info.operandCount != form.operandCount) return false;
+        for (size_t i = 0; i < info.operandCount; ++i) {
+            if (info.operands[i].position != form.operands[i].position ||
+                info.operands[i].form != form.operands[i].form) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(AllLaidOutAs(Op::FOR_NEXT_I, Op::FOR_NEXT_V, kNextForm));
+static_assert(AllLaidOutAs(Op::FOR_ENTER_I, Op::FOR_ENTER_V, kForForm));
+
 class Verifier : ModuleTables {
 public:
     using ModuleTables::ModuleTables;
@@ -327,6 +349,13 @@ private:
         require(target < size && (isStart_[target] & kStarts) != 0, "a jump does not lead to an instruction");
     }
 
+    /// A way back closes a loop, which must pass a statement: the host sees the run only there, and could otherwise
+    /// never stop it. Since every loop goes back somewhere, leading back to a statement is enough.
+    void checkTargetBehind(Code code, uint16_t target) const {
+        checkTarget(target, code.size());
+        require(IsStatement(OpcodeAt(code, target)), "a loop passes no statement");
+    }
+
     template <bool kNearTheEnd>
     [[gnu::always_inline]] void checkOnTheWay(Code code, size_t offset, const Step& step) {
         if ((step.flags & kChecksArea) == 0) [[unlikely]] {
@@ -375,7 +404,7 @@ private:
                         forwardTargets_.push_back({target, instruction.offset});
                     } else {
                         place_.codeOffset = static_cast<int>(instruction.offset);
-                        checkTarget(target, code.size());
+                        checkTargetBehind(code, target);
                     }
                     continue;
                 }
@@ -497,10 +526,12 @@ private:
     /// with levels of subscripts, it reads the descriptor of an array there. Where the instruction just before pushed
     /// that address, what it names must have room for that.
     [[gnu::noinline]] void checkCopyBack(Code code, size_t offset) {
-        if (!comesOnlyFromBefore(offset)) return;
         const uint8_t* const bytes = &code[offset];
         const OpcodeInfo& info = InfoOf(OpcodeAt(code, offset));
         const int levels = ReadOperand(bytes, info.operands[0]);
+        // Whatever it copies.
+        if (levels > 0) checkSubscriptLevels(code, offset, levels);
+        if (!comesOnlyFromBefore(offset)) return;
         const int kind = ReadOperand(bytes, info.operands[1]);
         const int member = ReadOperand(bytes, info.operands[2]);
         const auto length = static_cast<size_t>(ReadOperand(bytes, info.operands[3]));
@@ -562,6 +593,34 @@ private:
         if (fits && levels == 1) fits = fitsElement(code, beforeOffset, copied, copiesFixed, length);
         place_.codeOffset = static_cast<int>(offset);
         require(fits, "a copy back writes outside the variable it names");
+    }
+
+    /// A copy back through subscripts pops the offset in the element and the index of each level from below the
+    /// address that the instruction before it pushes. No record holds an array that code can look into, so there is one
+    /// level at most, and the statement pushes both just before the address, so that they are there to pop. Where the
+    /// address is a variable's or a parameter's, that is an array.
+    void checkSubscriptLevels(Code code, size_t offset, int levels) {
+        place_.codeOffset = static_cast<int>(offset);
+        require(levels == 1, "a copy back goes through more subscripts than an array has");
+        const size_t base = previousInstruction(offset);
+        const Op op = OpcodeAt(code, base);
+        using enum Op;
+        const bool tablesTell = op == PUSHA_LOC_B || op == PUSHA_LOC_W || op == PUSHA_MD_B || op == PUSHA_MD_W ||
+                                op == PUSHA_LOC_DESCR_B || op == PUSHA_LOC_DESCR_W || op == PUSHA_MD_DESCR_B ||
+                                op == PUSHA_MD_DESCR_W || op == PUSHA_GLOBAL_B || op == PUSHA_GLOBAL_W ||
+                                op == PUSH_ADDR_B || op == PUSH_ADDR_W;
+        require(!tablesTell || elementTypeAt(code, base), "a copy back goes through subscripts of what is no array");
+        const auto pushesOneSlot = [&](size_t at) {
+            const auto number = static_cast<size_t>(OpcodeAt(code, at));
+            return kFixedEffects.taken[number] == 0 && kFixedEffects.given[number] == stack_depth::Pack(1, 0) &&
+                   comesOnlyFromBefore(at);
+        };
+        const size_t index = previousInstruction(base);
+        const bool pushed = base != 0 && comesOnlyFromBefore(offset) && comesOnlyFromBefore(base) && index != 0 &&
+                            pushesOneSlot(index) && previousInstruction(index) != 0 &&
+                            IntegerPushedAt(code, previousInstruction(index)) &&
+                            comesOnlyFromBefore(previousInstruction(index));
+        require(pushed, "a copy back's subscripts are not pushed before its variable");
     }
 
     /// Whether a copy of `width` bytes, or a fixed-length one of `length`, fits at `at` inside a value of the type.
@@ -651,38 +710,52 @@ private:
         if (IsNext(op)) checkNext(code, instruction.offset);
     }
 
-    /// A Next that goes back to the body of a For belongs to it: it is of the For's type, reads the step and the limit
-    /// where the For keeps them and leaves the loop just after it. One that nothing enters is a loop that never ran,
-    /// and falls through. The address of the counter lies apart from the step and the limit.
+    /// A Next that goes back to the body of a For belongs to it: it is of the For's type, reads the counter's address,
+    /// the step and the limit where the For keeps them and leaves the loop just after it. One that nothing enters is a
+    /// loop that never ran, and falls through. The address of the counter lies apart from the step and the limit.
     void checkNext(Code code, size_t offset) {
         constexpr size_t kCounter = 0, kStep = 1, kLimit = 2, kJump = 4;
-        constexpr size_t kForLength = kOpcodeSize + 4 * sizeof(uint16_t);
-        // Both are whole instructions of fixed lengths.
-        const auto operand = [&](size_t at, size_t index) {
-            return ReadOperand(&code[at], InfoOf(OpcodeAt(code, at)).operands[index]);
-        };
-        const auto target = [&](size_t at, size_t index) {
-            return static_cast<uint16_t>(at + OpcodeLengthTable[Load<uint16_t>(&code[at])] + operand(at, index));
-        };
+        // Both are whole instructions, laid out alike for every type.
+        const uint8_t* const nextBytes = &code[offset];
+        const auto operand = [&](size_t index) { return ReadOperand(nextBytes, kNextForm.operands[index]); };
         const Op next = OpcodeAt(code, offset);
-        const uint16_t body = target(offset, kJump);
-        const size_t enter = body - kForLength;
-        const bool followsFor = body >= kForLength && (isStart_[enter] & kStarts) != 0 &&
+        const auto body = static_cast<uint16_t>(offset + kNextForm.length + operand(kJump));
+        const size_t enter = body - kForForm.length;
+        const bool followsFor = body >= kForForm.length && (isStart_[enter] & kStarts) != 0 &&
                                 OpcodeAt(code, enter) >= Op::FOR_ENTER_I && OpcodeAt(code, enter) <= Op::FOR_ENTER_V;
         if (followsFor) {
+            const uint8_t* const forBytes = &code[enter];
+            const auto forOperand = [&](size_t index) { return ReadOperand(forBytes, kForForm.operands[index]); };
             require(static_cast<int>(OpcodeAt(code, enter)) - static_cast<int>(Op::FOR_ENTER_I) ==
                         static_cast<int>(next) - static_cast<int>(Op::FOR_NEXT_I),
                     "a Next goes back to a For of another type");
-            require(operand(enter, 0) == operand(offset, kStep) && operand(enter, 1) == operand(offset, kLimit) &&
-                        target(enter, 3) == offset + OpcodeLengthTable[static_cast<size_t>(next)],
+            require(forOperand(0) == operand(kStep) && forOperand(1) == operand(kLimit) &&
+                        static_cast<uint16_t>(body + forOperand(3)) == offset + kNextForm.length,
                     "a Next and its For differ");
+            require(clearedByFor(code, enter) == operand(kCounter), "a Next's counter is not its For's");
         }
-        const int counter = operand(offset, kCounter);
+        const int counter = operand(kCounter);
         const auto apart = [&](size_t index) {
-            const int value = operand(offset, index);
+            const int value = operand(index);
             return counter + kParameterSlotSize <= value || counter >= value + InfoOf(next).operands[index].reach;
         };
         require(apart(kStep) && apart(kLimit), "a Next's counter is not its For's");
+    }
+
+    /// The frame offset of the slot that the For at `enter` keeps its counter's address in: the statement begins by
+    /// clearing it, so that a Next reached before the For has run finds none. -1 where the statement does not.
+    [[gnu::noinline]] int clearedByFor(Code code, size_t enter) const {
+        size_t statement = enter;
+        while (statement != 0 && !IsStatement(OpcodeAt(code, statement))) statement = previousInstruction(statement);
+        if (statement == 0) return -1;
+        const size_t slot = statement + OpcodeLengthTable[static_cast<size_t>(OpcodeAt(code, statement))];
+        if (slot >= enter) return -1;
+        const Op push = OpcodeAt(code, slot);
+        const size_t clear = slot + OpcodeLengthTable[static_cast<size_t>(push)];
+        if ((push != Op::PUSHA_LOC_B && push != Op::PUSHA_LOC_W) || clear >= enter ||
+            OpcodeAt(code, clear) != Op::CLEARA)
+            return -1;
+        return ReadOperand(&code[slot], InfoOf(push).operands[0]);
     }
 
     [[gnu::noinline]] void checkOperand(Code code, const InstructionPlace& instruction, size_t position) {
@@ -700,7 +773,7 @@ private:
             if (target > instruction.offset) {
                 forwardTargets_.push_back({target, instruction.offset});
             } else {
-                this->checkTarget(target, code.size());
+                checkTargetBehind(code, target);
             }
         };
         const auto checkDisplacement = [&](OperandKind kind) {
