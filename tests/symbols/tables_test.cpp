@@ -95,7 +95,8 @@ TEST_F(Tables, Namesakes) {
     EXPECT_EQ(exact.find("LIBZ.SO"), nullptr);
 }
 
-TEST_F(Tables, OnlyTheNumbersOfACompileAreReused) {
+// A compile's numbers are reused at once; that of a type which the host let go waits behind every fresh number.
+TEST_F(Tables, ACompilesNumbersComeBackFirst) {
     const uint16_t permanent = addType(true);
     const uint16_t local = addType(false);
     EXPECT_NE(permanent, 0);
