@@ -198,9 +198,12 @@ TEST_F(HostArrays, ArraysThatTheEngineMakesPass) {
     EXPECT_EQ(touch(array), 0);
     MOXFREEMEM(MOXARRAYBLOCK(&array));
 
+    // It reads as a fixed array without a block.
     MOX_TAGARRAY zeroed{};
     EXPECT_EQ(touch(zeroed), 0);
     EXPECT_EQ(runs(), 4);
+    const MOX_TAGBOUNDS bounds = {1, 3};
+    EXPECT_EQ(MOXREDIM(instance(), &zeroed, &bounds, 1, 0), 10);
 }
 
 // The Globals' arrays of records and Strings: a record of the same name and layout is the parameter's type, and one of
