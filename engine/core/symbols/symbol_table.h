@@ -87,8 +87,8 @@ bool SymbolTableDropOrphanDependents(moxSymbolTable& table, DroppedSymbols& drop
 
 /// Numbers the types of an instance. 0 names nothing. A compile's numbers come back when it ends, and are handed out
 /// again first. The number of a permanent type comes back once the type is gone and nothing holds the number: loaded
-/// modules and Globals hold the numbers of the classes that they use, and live objects may carry them. Such numbers
-/// wait at the back, so that a number that was given up is handed out again only when no fresh one is left.
+/// modules and Globals hold the numbers of the classes that they use. An object that a Variant keeps may still carry
+/// a number that was given up, so such numbers wait at the back, and go out again only when no fresh one is left.
 class moxSymbolIndex : public moxSymObject {
 public:
     /// A number for `symbol`, or 0 when all are taken.

@@ -17,19 +17,8 @@ size_t BlockBytes(size_t dimensions, size_t count, size_t elementSize) {
     return sizeof(ArrayBlock) + dimensions * sizeof(ArrayBounds) + count * elementSize;
 }
 
-}  // namespace
-
-std::optional<uint16_t> CountElements(std::span<const ArrayBounds> bounds) {
-    if (bounds.size() > kMaxArrayDimensions) return std::nullopt;
-    uint64_t count = bounds.empty() ? 0 : 1;
-    for (const ArrayBounds& dimension : bounds) {
-        if (dimension.extent() <= 0) return std::nullopt;
-        count *= dimension.extent();
-        if (count > kMaxArrayElements) return std::nullopt;
-    }
-    return static_cast<uint16_t>(count);
-}
-
+/// Whether an element of this type may have this size: the type without flags, a number only where the type has one,
+/// and the size that the type stores. A record's size is its type's, which the handle does not tell: any but 0 does.
 bool ElementFitsType(TypeHandle type, uint16_t size) {
     if (type.word != static_cast<uint16_t>(type.code()) || !IsValueType(type) || size == 0) return false;
     const auto fits = [&](size_t stored) { return size == stored && type.number == 0; };
@@ -50,6 +39,19 @@ bool ElementFitsType(TypeHandle type, uint16_t size) {
         case TypeCode::ClassObject: return size == sizeof(ObjectSlot);
         default: return true;  // A record is as long as its type says.
     }
+}
+
+}  // namespace
+
+std::optional<uint16_t> CountElements(std::span<const ArrayBounds> bounds) {
+    if (bounds.size() > kMaxArrayDimensions) return std::nullopt;
+    uint64_t count = bounds.empty() ? 0 : 1;
+    for (const ArrayBounds& dimension : bounds) {
+        if (dimension.extent() <= 0) return std::nullopt;
+        count *= dimension.extent();
+        if (count > kMaxArrayElements) return std::nullopt;
+    }
+    return static_cast<uint16_t>(count);
 }
 
 bool IsSoundArray(const ArrayDescr& array) noexcept {
