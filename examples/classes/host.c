@@ -1,7 +1,11 @@
 /* A host that gives scripts a class of its own: objects made by New, counted references, a property and methods, one of
  * which gives a String argument a new text.
  *
- *     cc host.c $(pkg-config --cflags --libs varnel-basic) -Wl,-rpath,$(pkg-config --variable=libdir varnel-basic)
+ *     libdir=$(realpath "$(pkg-config --variable=libdir varnel-basic)")
+ *     cc host.c $(pkg-config --cflags --libs varnel-basic) -Wl,-rpath,"$libdir"
+ *
+ * The library's folder is made absolute, since pkg-config gives it relative to a relative PKG_CONFIG_PATH: so the
+ * program starts from any folder.
  */
 #include <kx/host.h>
 #include <stdio.h>

@@ -1,6 +1,10 @@
 /* A whole host: it gives scripts one procedure of its own, and runs a script that calls it.
  *
- *     cc host.c $(pkg-config --cflags --libs varnel-basic) -Wl,-rpath,$(pkg-config --variable=libdir varnel-basic)
+ *     libdir=$(realpath "$(pkg-config --variable=libdir varnel-basic)")
+ *     cc host.c $(pkg-config --cflags --libs varnel-basic) -Wl,-rpath,"$libdir"
+ *
+ * The library's folder is made absolute, since pkg-config gives it relative to a relative PKG_CONFIG_PATH: so the
+ * program starts from any folder.
  */
 #include <kx/host.h>
 #include <stdio.h>

@@ -208,7 +208,13 @@ KX_API MOXSTATUS MOXUNREGISTERMETHOD(HMOX instance, uint16_t typeWord, uint16_t 
                                      const char* name) KX_NOEXCEPT;
 
 /** Removes a type or class; -2286 when there is none of that name. Whatever depends on it goes at the next
- *  MOXUNREGISTERCLEAN, registration or compile. From then on its objects are no longer released. */
+ *  MOXUNREGISTERCLEAN, registration or compile. From then on its objects are no longer released.
+ *  Only the types that exist at one time count against the limit of numbers (10,879 an instance, the engine's own
+ *  classes and a compile's types included; past it a registration gives 7): the number of one that is gone is handed
+ *  out again once the clean-up has run and no loaded module or Global that used it is left, and then only after
+ *  every number that was never handed out. So a host clears each Variant that it keeps with an object of the class
+ *  before it unregisters the class, and forgets the class's MOXTYPE: once the number names another type, both would
+ *  name that one. */
 KX_API MOXSTATUS MOXUNREGISTERTYPE(HMOX instance, const char* name) KX_NOEXCEPT;
 
 /** Is told of what a clean-up removes: a type (`isType` 1, with the member that depended, or null for a derived

@@ -156,6 +156,8 @@ typedef struct ArrayInfo {
     void* elements;
 } ArrayInfo;
 
+/* These three read the array's head, and give 5 for one that the engine could not have made (see MOXCALLPROC). */
+
 /** A wrong size gives -1076. */
 KX_API MOXSTATUS MOXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t size) KX_NOEXCEPT;
 

@@ -240,6 +240,10 @@ enum {
 /** In a member table, for the name, the parameters or a parameter's name: an offset in place of the pointer. */
 #define KX_OFFSET(offset) ((const void*)(uintptr_t)(uint16_t)(offset))
 
+/** A constant that every script sees, as MOXREGISTERCONST with MOX_SCOPE_MODULE gives it. `value` points at the value
+ *  as the type stores it (an int16_t for MOX_TYPE_INTEGER, a double for MOX_TYPE_DOUBLE, a MOX_TAGVARIANT, ...), but
+ *  for MOX_TYPE_STRING it is the NUL-terminated text itself, a `const char*`, which is copied. `unused` is ignored.
+ *  KX_BAD_ARGUMENT for a null name or value; otherwise what MOXREGISTERCONST gives. */
 KX_API MOXSTATUS KXREGISTERCONST(HKXCLIENT client, const char* name, MOXTYPE type, uint16_t unused,
                                  const void* value) KX_NOEXCEPT;
 KX_API MOXSTATUS KXREGISTERCONSTS(HKXCLIENT client, const KXVALUEENTRY* table, int16_t* count) KX_NOEXCEPT;

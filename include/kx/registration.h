@@ -29,7 +29,10 @@
  *                             an object with one reference for the variable and its class number in `classWord`
  *     void**, of a class      release the old object (its _decRef) and store the new one with one reference: the
  *                             slot holds the variable's own, and the engine adds or releases none
- *     MOX_TAGARRAY*           MOXREDIM for new bounds (10 for a fixed array); the elements as above
+ *     MOX_TAGARRAY*           MOXREDIM for new bounds (10 for a fixed array), which releases the elements that go;
+ *                             the elements as above
+ *     a record's type         a pointer to the script's packed record, whose fields are as MOX_TYPEFIELD says: set
+ *                             each field as above
  *
  * MOXSETSTRINGDESCR needs the thread: MOXCONTEXT(context, MOX_CONTEXT_THREAD, &thread) of a MOX_TYPE_CONTEXT
  * parameter, or MOXGETCURRENTTHREAD.
@@ -112,9 +115,9 @@ KX_API MOXSTATUS MOXREGISTERCONST(HMOX instance, const char* name, MOXTYPE type,
 KX_API MOXSTATUS MOXREGISTERVAR(HMOX instance, const char* name, MOXTYPE type, int16_t scope) KX_NOEXCEPT;
 
 /** Registers an array. With MOX_TYPE_ARRAY in `type`, `bounds` holds the lower and the upper bound of each dimension,
- *  the first dimension first; with MOX_TYPE_DYNAMIC_ARRAY, `dimensions` is 0. A Global one exists, for MOXGETGLOBAL,
- *  once a script that uses it has been loaded; until then that gives -1045. MOXREDIM says how a host makes an array
- *  of its own.
+ *  the first dimension first; with MOX_TYPE_DYNAMIC_ARRAY, `dimensions` is 0. Scripts use it by its name, as any
+ *  registered variable, without declaring it. A Global one exists, for MOXGETGLOBAL, once a script that uses it has
+ *  been loaded; until then that gives -1045. MOXREDIM says how a host makes an array of its own.
  *
  *  Fails with -2366 (neither flag), -2364 (a number of dimensions that does not suit the flag, or an upper bound below
  *  its lower one), -2363 (no bounds), -2367 (more than 60 dimensions) or -2368 (more than 65,534 elements). */

@@ -76,7 +76,13 @@ KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t siz
  * afterwards the host frees it (MOXFREEDESCR, MOXVARIANTCLEAR), and releases an object result.
  *
  * An array for a parameter `a() As T` has elements of T, of the size that T stores, and its descriptor counts the
- * elements that its block holds; else the call gives 13 and runs nothing.
+ * elements that its block holds; else the call gives 13 and runs nothing. It gives 13 as well for a head that the
+ * engine could not have made, since the script would read and write by it: flags other than MOX_ARRAY_FIXED or
+ * MOX_ARRAY_DYNAMIC (with bit 0, which the engine sets for elements that own something), a block that is not the start
+ * of a block in use of an engine heap, or too small for the head, the bounds and the elements that the descriptor
+ * counts, more than 60 dimensions, an element type with a flag, or with a number other than a fixed String's length
+ * (records and objects have theirs), or an `isHuge` that the block's size does not give. A zeroed descriptor is an
+ * array without a block or elements, and passes. Arrays that the engine made, such as a Global's, pass as they are.
  *
  * The values may lie anywhere, but must stay there until the run has ended or been halted. What the script has
  * changed is in them whenever this call or MOXRESUMETHREAD returns. When the script assigns to a String or a Variant,
@@ -131,8 +137,11 @@ KX_API void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) KX_NOEXCEPT;
 /**
  * ReDim of a dynamic array: `count` pairs of bounds, first dimension first. With `keep` the elements stay, and only the
  * last upper bound may change. Gives 10 for a fixed array, 9 for bounds that will not do or an array without a block,
- * 5 for a block whose element type is no variable's type (flags included) or whose element size is not the one that
- * the type stores, and 7; the array is then as it was.
+ * 5 for a head that the engine could not have made (as MOXCALLPROC says: an element type that is no variable's type,
+ * flags included, or an element size that is not the one that the type stores, among others), and 7; the array is
+ * then as it was. The elements that go are released: without `keep` all of them, with it those past the new count.
+ * Their Strings are freed, their Variants cleared and their objects released, so a routine of the host frees none of
+ * them itself before it calls this; the block is replaced, and the engine frees the old one.
  *
  * It also makes the arrays that a host passes to a script's procedure (MOXCALLPROC). An empty dynamic array is the
  * descriptor {MOX_ARRAY_DYNAMIC, 0, block}, whose block is a bare MOX_TAGARRAYBLOCK: zeroed memory of its size from
@@ -146,7 +155,10 @@ KX_API void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) KX_NOEXCEPT;
  * Variant array. MOXREDIM then gives the array its bounds, with every element 0, an empty String or Empty; set them
  * with MOXSETSTRINGDESCR, MOXALLOCSTRING and the like. The script may ReDim it again. The array stays the host's: at
  * the end, free what each element holds (MOXFREEDESCR, MOXVARIANTCLEAR), then MOXFREEMEM(MOXARRAYBLOCK(&array)).
- * A zeroed descriptor has no block, and so no element type: MOXREDIM gives it 9.
+ * That is the block that the descriptor names then, which need not be the one the host made: a script's ReDim or
+ * Erase replaces the block, and the engine frees the old one with what its elements held. After `Erase a` the array is
+ * empty, in a block of the engine's, and MOXFREEMEM of that block is all that is left to do.
+ * A zeroed descriptor has the flags of a fixed array, and no block: MOXREDIM gives it 10.
  */
 KX_API MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* bounds, int16_t count,
                           int16_t keep) KX_NOEXCEPT;

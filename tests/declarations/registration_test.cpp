@@ -3,6 +3,7 @@
 #include <kx/classes.h>
 #include <kx/modules.h>
 #include <kx/registration.h>
+#include <kx/thread.h>
 
 #include <array>
 #include <cstring>
@@ -320,11 +321,12 @@ TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {
     ASSERT_EQ(MOXREGISTERVAR(instance(), "everyones", kLong, MOX_SCOPE_GLOBAL), 0);
     ASSERT_EQ(MOXREGISTERVAR(instance(), "own", kLong, MOX_SCOPE_MODULE), 0);
     ASSERT_EQ(MOXREGISTERVARARRAY(instance(), "grid", kString | MOX_TYPE_ARRAY, MOX_SCOPE_MODULE, 2, bounds), 0);
+    ASSERT_EQ(MOXREGISTERVARARRAY(instance(), "totals", kLong | MOX_TYPE_ARRAY, MOX_SCOPE_GLOBAL, 1, bounds), 0);
     const std::string count =
-        "everyones = everyones + 1: own = own + 1: grid(2, -1) = \"g\"\n"
-        "Print everyones & own & grid(2, -1) & UBound(grid, 2)";
-    EXPECT_EQ(runMain(count), "11g5\n");
-    EXPECT_EQ(runMain(count), "21g5\n");
+        "everyones = everyones + 1: own = own + 1: grid(2, -1) = \"g\": totals(2) = totals(2) + 1\n"
+        "Print everyones & own & grid(2, -1) & UBound(grid, 2) & totals(2)";
+    EXPECT_EQ(runMain(count), "11g51\n");
+    EXPECT_EQ(runMain(count), "21g52\n");
 
     // The first ReDim of one script does not bind the next script.
     ASSERT_EQ(MOXREGISTERVAR(instance(), "list", kLong | MOX_TYPE_DYNAMIC_ARRAY, MOX_SCOPE_MODULE), 0);
@@ -336,6 +338,32 @@ TEST_F(Registration, VariablesAreGlobalOrEachModulesOwn) {
 }
 
 // A host that hands over a copy of a value whose text it has freed since: the Global reads nothing of that text.
+// A routine gets a record parameter as a pointer to the script's packed record, and changes its fields in place.
+TEST_F(Registration, ARecordParameterIsThePackedRecordItself) {
+#pragma pack(push, 1)
+    struct Point {
+        int32_t x;
+        int16_t y;
+        StringDescr name;
+    };
+#pragma pack(pop)
+    const MOXTYPE point =
+        addRecord("Point", {{"x", kLong, 0}, {"y", kInteger, 0}, {"name", kString, 0}}, sizeof(Point), MOX_RECORD_SIZE);
+    const auto move = [](Point* p) {
+        HMOXTHREAD thread = nullptr;
+        MOXGETCURRENTTHREAD(&thread);
+        int32_t x;
+        std::memcpy(&x, &p->x, sizeof x);
+        x += p->y;
+        std::memcpy(&p->x, &x, sizeof x);
+        MOXSETSTRINGDESCR(thread, &p->name, "moved", 5);
+    };
+    ASSERT_EQ(addProcedure("Move", {MOX_TYPE_NO_VALUE, point}, +move), 0);
+    EXPECT_EQ(
+        runMain("Dim p As Point\np.x = 40: p.y = 2: p.name = \"here\"\nMove p\nPrint p.x & \" \" & p.name & Len(p)"),
+        "42 moved14\n");
+}
+
 TEST_F(Registration, AGlobalTakesTextThatIsFreeAlreadyForEmpty) {
     MOX_TAGVARIANT variant{};
     variant.type = MOX_VT_STRING;

@@ -20,6 +20,18 @@ std::string Main(const std::string& statements) {
     return "Sub Main\n" + statements + "\nEnd Sub\n";
 }
 
+// A constant's value is what its type stores, and a String's is the text itself.
+TEST_F(Running, ConstantsOfTheHostTakeTheirValues) {
+    const int16_t integer = 7;
+    const double real = 2.5;
+    ASSERT_EQ(KXREGISTERCONST(client, "Seven", MOX_TYPE_INTEGER, 0, &integer), 0);
+    ASSERT_EQ(KXREGISTERCONST(client, "Half", MOX_TYPE_DOUBLE, 0, &real), 0);
+    ASSERT_EQ(KXREGISTERCONST(client, "Greeting", MOX_TYPE_STRING, 0, "hello"), 0);
+    EXPECT_EQ(KXREGISTERCONST(client, "Missing", MOX_TYPE_STRING, 0, nullptr), KX_BAD_ARGUMENT);
+    EXPECT_EQ(runText(Main("Print Seven & \" \" & Half & \" \" & Greeting & \" \" & Len(Greeting)")),
+              "7 2.5 hello 5\n");
+}
+
 TEST_F(Running, AFailureSaysWhereItHappened) {
     folder.write("main.kxs", "Declare Sub Divide BasicLib \"lib\" (n%)\n" + Main("Print Command$\nDivide 0"));
     folder.write("lib.kxs", "\nSub Divide(n%)\nPrint 1 \\ n\nEnd Sub\n");

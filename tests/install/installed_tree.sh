@@ -22,13 +22,21 @@ cc -std=c99 -Wall -Wextra -Werror "$source/examples/minimal/host.c" "${flags[@]}
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/classes/host.c" "${flags[@]}" -o tasks
 [[ $(LD_LIBRARY_PATH=$tree/$libdir ./tasks) == $'Water the plants: done\nRepot the fern, after Water the plants\n0 tasks are left.' ]]
 
-# The line in each example's opening comment builds it as it stands, into a program that finds the library.
+# The lines in each example's opening comment build it as they stand, into a program that finds the library from any
+# folder, even when PKG_CONFIG_PATH is relative.
 for example in minimal classes; do
-    line=$(sed -n 's/^ \*     \(cc host\.c .*\)$/\1/p' "$source/examples/$example/host.c")
-    [[ -n $line ]]
-    (cd "$source/examples/$example" && PKG_CONFIG_PATH=$tree/$libdir/pkgconfig eval "$line -o '$scratch/$example'")
+    lines=$(sed -n 's/^ \*     \(.*\)$/\1/p' "$source/examples/$example/host.c")
+    [[ $lines == *"cc host.c "* ]]
+    (
+        cd "$source/examples/$example"
+        PKG_CONFIG_PATH=$(realpath --relative-to=. "$tree/$libdir/pkgconfig")
+        export PKG_CONFIG_PATH
+        eval "$lines -o '$scratch/$example'"
+    )
 done
-[[ $(./minimal) == "$expected" && $(./classes) == "Water the plants: done"* ]]
+elsewhere=$scratch/a/folder/deeper/than/the/source/and/the/tree/are
+mkdir -p "$elsewhere"
+(cd "$elsewhere" && [[ $("$scratch/minimal") == "$expected" && $("$scratch/classes") == "Water the plants: done"* ]])
 
 cmake -S "$source/examples/minimal" -B with-cmake -G Ninja -D CMAKE_PREFIX_PATH="$tree" >/dev/null
 cmake --build with-cmake >/dev/null

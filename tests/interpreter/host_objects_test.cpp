@@ -1,4 +1,8 @@
 // A class that counts its references, and the marshalling of arguments and results for it and for plain routines.
+#include <kx/debug.h>
+#include <kx/memory.h>
+#include <kx/thread.h>
+
 #include <list>
 #include <span>
 
@@ -253,6 +257,54 @@ TEST_F(Marshalling, ARoutineMayRedimAnArray) {
     EXPECT_EQ(runMain("Dim a() As String, f(1) As String\nReDim a(0): a(0) = \"kept\"\n"
                       "Print Grow(a) & a(0) & UBound(a) & \" \" & Grow(f)"),
               "0kept9 10\n");
+}
+
+// MOXREDIM releases what the elements that go held, so a routine frees nothing of the array beforehand.
+TEST_F(Marshalling, ARoutinesRedimReleasesTheElementsThatGo) {
+    static size_t freed = 0;
+    const auto shrink = [](MOX_TAGARRAY* array, int16_t keep) {
+        const size_t before = LiveBlockCount();
+        const MOX_TAGBOUNDS bounds{0, 0};
+        const MOXSTATUS status = MOXREDIM(Instance(), array, &bounds, 1, keep);
+        freed = before - LiveBlockCount();
+        return status;
+    };
+    define("Shrink", {MOX_TYPE_INTEGER, MOX_TYPE_STRING | MOX_TYPE_ARRAY, ByVal(MOX_TYPE_INTEGER)}, +shrink);
+    for (const auto& [keep, left] : {std::pair{0, "[]"}, std::pair{1, "[xxxx]"}}) {
+        SCOPED_TRACE(keep);
+        EXPECT_EQ(
+            runMain("Dim a() As String, i As Integer\nReDim a(2)\nFor i = 0 To 2\na(i) = String$(4, \"x\")\nNext\n"
+                    "Print Shrink(a, " +
+                    std::to_string(keep) + ") & UBound(a) & \"[\" & a(0) & \"]\""),
+            std::string{"00"} + left + "\n");
+        EXPECT_EQ(freed, keep ? 2u : 3u);
+    }
+}
+
+// When a script erases an array that the host made, the engine frees the host's block with what its elements held,
+// and the descriptor names an empty block of the engine's: that is all that the host frees then.
+TEST_F(Marshalling, AfterAScriptErasesAHostsArrayItsNewBlockIsAllThatIsLeft) {
+    build("Sub Clear(a() As String)\nErase a\nEnd Sub\n");
+    const HMOXMODULE module = load();
+    const size_t before = LiveBlockCount();
+    auto* head =
+        static_cast<MOX_TAGARRAYBLOCK*>(MOXALLOCMEM(MOXGETINSTANCEHEAP(instance()), sizeof(MOX_TAGARRAYBLOCK)));
+    head->elementType = MOX_TYPE_STRING;
+    head->elementSize = sizeof(StringDescr);
+    MOX_TAGARRAY array{MOX_ARRAY_DYNAMIC, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(head))};
+    const MOX_TAGBOUNDS bounds{1, 3};
+    ASSERT_EQ(MOXREDIM(instance(), &array, &bounds, 1, 0), 0);
+    for (int16_t index = 1; index <= 3; ++index) {
+        void* element = nullptr;
+        ASSERT_EQ(MOXGETARRAYELEMENT(&array, &index, 1, &element), 0);
+        ASSERT_EQ(MOXSETSTRINGDESCR(thread(), static_cast<StringDescr*>(element), "text", 4), 0);
+    }
+    EXPECT_EQ(call(module, "Clear", {nullptr, &array}), 0);
+    EXPECT_EQ(array.count, 0);
+    EXPECT_EQ(MOXARRAYBLOCK(&array)->dimensionCount, 0);
+    EXPECT_EQ(LiveBlockCount(), before + 1);
+    EXPECT_EQ(MOXFREEMEM(MOXARRAYBLOCK(&array)), 0);
+    EXPECT_EQ(LiveBlockCount(), before);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <random>
+#include <vector>
 
 #include "engine/core/symbols/name_list.h"
 #include "engine/core/symbols/symbol_table.h"
@@ -95,7 +97,8 @@ TEST_F(Tables, Namesakes) {
     EXPECT_EQ(exact.find("LIBZ.SO"), nullptr);
 }
 
-TEST_F(Tables, OnlyTheNumbersOfACompileAreReused) {
+// A compile's numbers are reused at once; that of a type which the host let go waits behind every fresh number.
+TEST_F(Tables, ACompilesNumbersComeBackFirst) {
     const uint16_t permanent = addType(true);
     const uint16_t local = addType(false);
     EXPECT_NE(permanent, 0);
@@ -133,6 +136,110 @@ TEST_F(Tables, NumbersStaySoundWhenMemoryRunsOutWhileTheyAreHandedOut) {
         EXPECT_NO_THROW(index.releasePending());
         refusingAll = false;
     }
+}
+
+// Random steps from a fixed seed, against a model of who names which number: a number is handed out only when its
+// type is gone, its compile is over and nothing holds it, fresh numbers before those given up, and exactly when one is
+// left. Giving numbers up and holding them needs no memory, since destructors and releases do it.
+TEST_F(Tables, NoNumberIsHandedOutWhileAnythingNamesIt) {
+    constexpr size_t kNumbers = 10879;
+    moxProcSymbol& lasting = *SymbolByNumber(instance, addType(true));
+    moxProcSymbol& local = *SymbolByNumber(instance, addType(false));
+    moxSymbolIndex index;
+
+    // The model. A number cannot be handed out while it has a reason: its type lives, its compile runs, or it is held.
+    struct Number {
+        int reasons = 0;
+        bool live = false;
+        bool permanent = false;
+        bool pending = false;
+        bool released = false;  ///< Given back by a compile, and not handed out since.
+        bool handedOut = false;
+        size_t place = 0;  ///< In `live`.
+    };
+    std::vector<Number> numbers(65536);
+    std::vector<uint16_t> live;
+    std::vector<uint16_t> pending;
+    std::vector<uint16_t> holds;  // One entry for each hold.
+    size_t unavailable = 0;
+    size_t handedOut = 0;
+    const auto name = [&](uint16_t number) { unavailable += numbers[number].reasons++ == 0; };
+    const auto unname = [&](uint16_t number) { unavailable -= --numbers[number].reasons == 0; };
+    const auto takeAt = [](std::vector<uint16_t>& list, size_t at) {
+        const uint16_t taken = list[at];
+        list[at] = list.back();
+        list.pop_back();
+        return taken;
+    };
+    const auto forget = [&](uint16_t number) {
+        Number& model = numbers[number];
+        refusingAll = true;
+        index.forget(number, model.permanent ? lasting : local);
+        refusingAll = false;
+        model.live = false;
+        numbers[live.back()].place = model.place;
+        takeAt(live, model.place);
+        unname(number);
+    };
+    const auto withoutMemory = [](const auto& step) {
+        refusingAll = true;
+        step();
+        refusingAll = false;
+    };
+
+    std::mt19937 random{34};
+    for (int step = 0; step < 200'000; ++step) {
+        SCOPED_TRACE(step);
+        const unsigned choice = random() % 20;
+        if (choice < 8) {
+            const bool permanent = choice < 5;
+            const uint16_t number = index.add(permanent ? lasting : local, permanent);
+            ASSERT_EQ(number == 0, unavailable == kNumbers);
+            if (number == 0) continue;
+            Number& model = numbers[number];
+            ASSERT_EQ(model.reasons, 0) << number;
+            // A number used before that no compile gave back: then every fresh one went first.
+            if (model.handedOut && !model.released) {
+                ASSERT_EQ(handedOut, kNumbers);
+            }
+            handedOut += !model.handedOut;
+            model = {
+                .live = true, .permanent = permanent, .pending = !permanent, .handedOut = true, .place = live.size()};
+            live.push_back(number);
+            name(number);
+            if (!permanent) {
+                pending.push_back(number);
+                name(number);
+            }
+        } else if (choice < 13 && !live.empty()) {
+            forget(live[random() % live.size()]);
+        } else if (choice < 16 && handedOut != 0) {
+            const auto number = static_cast<uint16_t>(1 + random() % kNumbers);
+            if (!numbers[number].handedOut) continue;
+            withoutMemory([&] { index.hold(number); });
+            holds.push_back(number);
+            name(number);
+        } else if (choice < 19 && !holds.empty()) {
+            const uint16_t number = takeAt(holds, random() % holds.size());
+            withoutMemory([&] { index.release(number); });
+            unname(number);
+        } else if (choice == 19) {
+            // A compile ends: its types go, and then their numbers come back.
+            for (const uint16_t number : pending) {
+                if (numbers[number].live) forget(number);
+                numbers[number].pending = false;
+                numbers[number].released = true;
+                unname(number);
+            }
+            withoutMemory([&] { index.releasePending(); });
+            pending.clear();
+        }
+        if (step % 1000 != 0) continue;
+        for (const uint16_t number : live) {
+            ASSERT_EQ(index.find(number), numbers[number].permanent ? &lasting : &local) << number;
+        }
+    }
+    EXPECT_EQ(handedOut, kNumbers);
 }
 
 TEST_F(Tables, RunningOutOfNumbersIsOutOfMemory) {

@@ -12,6 +12,11 @@ ArrayBlock* BlockOf(const MOX_TAGARRAY& array) {
     return PointerAt<ArrayBlock>(array.block);
 }
 
+/// The host may hand in any descriptor, and the shape of its block is read by its head.
+bool IsSound(const MOX_TAGARRAY& array) {
+    return IsSoundArray(*reinterpret_cast<const ArrayDescr*>(&array));
+}
+
 std::span<const ArrayBounds> BoundsOf(const MOX_TAGARRAY& array) {
     ArrayBlock* block = BlockOf(array);
     return block ? block->bounds() : std::span<ArrayBounds>{};
@@ -23,13 +28,14 @@ MOXSTATUS MOXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t si
     if (size != sizeof(ArrayInfo)) return ToStatus(Error::BadArrayInfoSize);
     if (!array || !info) return ToStatus(Error::InvalidProcedureCall);
     *info = {};
+    if (!IsSound(*array)) return ToStatus(Error::InvalidProcedureCall);
     if (ArrayBlock* block = BlockOf(*array); block && block->dimensionCount > 0)
         *info = {block->dimensionCount, array->count, block->elementSize, block->elements()};
     return 0;
 }
 
 MOXSTATUS MOXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, int16_t capacity) noexcept {
-    if (!array || !bounds) return ToStatus(Error::InvalidProcedureCall);
+    if (!array || !bounds || !IsSound(*array)) return ToStatus(Error::InvalidProcedureCall);
     const auto shape = BoundsOf(*array);
     if (capacity < std::ssize(shape)) return ToStatus(Error::TooManyDimensions);
     for (const ArrayBounds& dimension : shape) *bounds++ = {dimension.lower, dimension.upper};
@@ -38,7 +44,7 @@ MOXSTATUS MOXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, in
 
 MOXSTATUS MOXGETARRAYELEMENT(const MOX_TAGARRAY* array, const int16_t* indexes, int16_t count,
                              void** element) noexcept {
-    if (!array || !indexes || !element) return ToStatus(Error::InvalidProcedureCall);
+    if (!array || !indexes || !element || !IsSound(*array)) return ToStatus(Error::InvalidProcedureCall);
     const auto shape = BoundsOf(*array);
     if (count != std::ssize(shape)) return ToStatus(Error::TooManyDimensions);
     if (shape.empty()) return ToStatus(Error::SubscriptOutOfRange);

@@ -154,6 +154,14 @@ bool IsBlockInUse(const void* block) noexcept {
     return offset % page.stride == 0 && offset < page.carvedBytes && !page.isOnFreeList(block);
 }
 
+bool IsUsableBlockRange(const void* block, size_t size) noexcept {
+    if (!IsBlockInUse(block) || size > heap::PageOf(block).capacity()) return false;
+#ifdef KX_ADDRESS_SANITIZER
+    if (__asan_region_is_poisoned(const_cast<void*>(block), size) != nullptr) return false;
+#endif
+    return true;
+}
+
 size_t BlockSize(const void* block) noexcept {
     if (HeapOf(block) == nullptr) return 0;
     const size_t size = heap::PageOf(block).capacity();

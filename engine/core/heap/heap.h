@@ -67,6 +67,11 @@ inline moxHeapObject* HeapOf(const void* block) noexcept {
 /// it before they free what the host gives them; the engine frees only what it holds and need not ask.
 bool IsBlockInUse(const void* block) noexcept;
 
+/// Whether the first `size` bytes of `block` may be used: it is a block in use, as IsBlockInUse says, and `size` is
+/// within what was asked for it, as far as the heap can tell. The sanitizer's build knows that to the byte, and others
+/// to the size that the heap rounded it up to. Like IsBlockInUse, it is for the host's calls.
+bool IsUsableBlockRange(const void* block, size_t size) noexcept;
+
 /// Gives a block back to its heap. Null and memory outside every heap are ignored.
 inline void FreeBlock(void* block) noexcept {
     if (moxHeapObject* owner = HeapOf(block)) owner->release(heap::PageOf(block), block);

@@ -12,7 +12,9 @@
 #include "engine/core/values/array_block.h"
 #include "engine/core/values/object_handle.h"
 #include "engine/core/values/string_descriptor.h"
+#include "engine/core/values/traversal.h"
 #include "engine/core/values/variant.h"
+#include "platform/text/code_page.h"
 
 namespace kx {
 namespace {
@@ -34,19 +36,37 @@ size_t SizeOf(const ModuleRecord& module, TypeHandle type) {
     }
 }
 
+/// Whether the records of a block are of the parameter's type: the module's own, or one of the same name and layout
+/// that the Globals or another module declare. The elements are initialised and released by the block's type.
+bool HoldsRecordsOf(Instance& instance, const ModuleRecord& module, TypeHandle wanted, const ArrayBlock& block) {
+    const TypeHandle given = block.elementType();
+    if (block.owner == module.handle) return given.number == wanted.number;
+    const TypeScope scope = ScopeOf(instance, block);
+    if (given.number >= scope.types.size() || wanted.number >= module.types.size()) return false;
+    const TypeDescriptor& held = scope.types[given.number];
+    const TypeDescriptor& declared = module.types[wanted.number];
+    return held.kind == declared.kind && held.size == declared.size && held.signature == declared.signature &&
+           platform::EqualsIgnoringCase(held.name, declared.name);
+}
+
 /// Whether an array that the host passes is one that the parameter can take. The script reaches the elements by the
 /// size that the block gives and stores them by the size of the parameter's type, and releases as many as the
-/// descriptor counts: any difference between the three would have it write or free beyond the block.
-bool FitsArrayParameter(const ModuleRecord& module, TypeHandle parameter, const void* value) {
+/// descriptor counts: any difference between the three, or a head that the engine could not have made, would have it
+/// write or free beyond the block.
+bool FitsArrayParameter(Instance& instance, const ModuleRecord& module, TypeHandle parameter, const void* value) {
     const auto array = Load<ArrayDescr>(value);
+    if (!IsSoundArray(array)) return false;
     const ArrayBlock* const block = array.block.get();
-    if (block == nullptr) return array.count == 0;
+    if (block == nullptr) return true;
     const TypeHandle wanted = parameter.element().base();
     const TypeHandle given = block->elementType();
-    const bool sameKind = wanted.isObject() ? given.isObject() : given.code() == wanted.code();
-    if (!sameKind || block->elementSize != SizeOf(module, wanted)) return false;
-    const std::span bounds{reinterpret_cast<const ArrayBounds*>(block + 1), block->dimensionCount};
-    return CountElements(bounds) == std::optional<uint16_t>{array.count};
+    if (block->elementSize != SizeOf(module, wanted)) return false;
+    if (wanted.isObject()) {
+        // Objects are used as the parameter's class says, so they must be of it; `As Object` takes any.
+        return given.isObject() && (wanted.number == 0 || given.number == module.mapClass(wanted.number));
+    }
+    if (given.code() != wanted.code()) return false;
+    return wanted.isUserType() ? HoldsRecordsOf(instance, module, wanted, *block) : true;
 }
 
 /// A String or Variant that the host passes may be a copy that it kept of one whose text a script has replaced since,
@@ -85,7 +105,8 @@ HostCall::HostCall(moxThread& thread, const ModuleRecord& module, const ProcProt
 
     for (size_t index = 1; index <= count; ++index) {
         const TypeHandle type = prototype.parameterTypes[index - 1];
-        if (type.isArray() && !FitsArrayParameter(module, type, arguments[index])) thread.raise(Error::TypeMismatch);
+        if (type.isArray() && !FitsArrayParameter(thread.owner(), module, type, arguments[index]))
+            thread.raise(Error::TypeMismatch);
     }
 
     interpreter::Machine& machine = thread.machine;

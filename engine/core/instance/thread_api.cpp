@@ -35,28 +35,6 @@ MOXSTATUS ExportOnThread(MOX_HCONTEXT handle, Body&& body) noexcept {
     return ExportOnThread(static_cast<HMOXTHREAD>(context->thread()), body);
 }
 
-/// Whether an array's head gives its elements the size that their type stores. A host makes the head of the arrays
-/// that it passes to scripts, and the engine lays out, copies and releases elements by it.
-bool ElementsFitTheirType(const MOX_TAGARRAYBLOCK& head) {
-    const TypeHandle type = TypeHandle::fromBits(head.elementType);
-    if (type.word != static_cast<uint16_t>(type.code()) || !IsValueType(type)) return false;
-    const auto fits = [&](size_t size) { return head.elementSize == size; };
-    if (type.isObject()) return fits(sizeof(ObjectSlot));
-    switch (type.code()) {
-        case TypeCode::Integer: return fits(sizeof(int16_t));
-        case TypeCode::Long:
-        case TypeCode::Single:
-        case TypeCode::Adt: return fits(sizeof(int32_t));
-        case TypeCode::Double:
-        case TypeCode::Currency:
-        case TypeCode::Date: return fits(sizeof(int64_t));
-        case TypeCode::String: return fits(sizeof(StringDescr));
-        case TypeCode::Variant: return fits(sizeof(MOX_TAGVARIANT));
-        case TypeCode::FixedString: return type.number != 0 && fits(type.number);
-        default: return head.elementSize != 0;  // A record is as long as its type says.
-    }
-}
-
 /// Stores through a pointer that the host may have left null.
 template <class T>
 void Give(T* place, std::type_identity_t<T> value) {
@@ -225,10 +203,11 @@ MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* boun
                    int16_t keep) noexcept {
     return ExportOnInstance(instance, [&](Instance& owner) {
         if (array == nullptr) return Error::InvalidProcedureCall;
-        if (array->block != 0 && !ElementsFitTheirType(*MOXARRAYBLOCK(array))) return Error::InvalidProcedureCall;
+        auto& descriptor = *reinterpret_cast<ArrayDescr*>(array);
+        if (!IsSoundArray(descriptor)) return Error::InvalidProcedureCall;
         const size_t dimensions = bounds != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
-        return RedimArray(owner.context, *reinterpret_cast<ArrayDescr*>(array),
-                          {reinterpret_cast<const ArrayBounds*>(bounds), dimensions}, keep != 0);
+        return RedimArray(owner.context, descriptor, {reinterpret_cast<const ArrayBounds*>(bounds), dimensions},
+                          keep != 0);
     });
 }
 

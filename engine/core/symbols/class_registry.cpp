@@ -60,12 +60,15 @@ MOXPROC GetSpecialRoutine(const Instance& instance, uint16_t number, SpecialMemb
     return symbol ? symbol->specialRoutine(member, object) : nullptr;
 }
 
-void ClassUseAdd(const Instance& instance, uint16_t number) {
+// The number is held apart from the class: what uses it carries the number even after the class is gone.
+void ClassUseAdd(Instance& instance, uint16_t number) {
+    instance.names.index.hold(number);
     if (moxClassSymbol* symbol = ClassByNumber(instance, number)) symbol->addUse();
 }
 
-void ClassUseRelease(const Instance& instance, uint16_t number) {
+void ClassUseRelease(Instance& instance, uint16_t number) {
     if (moxClassSymbol* symbol = ClassByNumber(instance, number)) symbol->releaseUse();
+    instance.names.index.release(number);
 }
 
 }  // namespace kx

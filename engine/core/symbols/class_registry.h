@@ -31,8 +31,8 @@ const ProcRecord* GetClassSpecialMember(const Instance& instance, uint16_t numbe
 /// The routine behind a special member for `object` (null for _new), or null. <kx/classes.h> has its real type.
 MOXPROC GetSpecialRoutine(const Instance& instance, uint16_t number, SpecialMember member, const void* object);
 
-/// Counted use of a class by a loaded module or a Global.
-void ClassUseAdd(const Instance& instance, uint16_t number);
-void ClassUseRelease(const Instance& instance, uint16_t number);
+/// Counted use of a class by a loaded module or a Global. Its number is not handed out again while it is used.
+void ClassUseAdd(Instance& instance, uint16_t number);
+void ClassUseRelease(Instance& instance, uint16_t number);
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/symbols/symbol_classes.h"
 #include "platform/text/code_page.h"
 
 namespace kx {
@@ -137,13 +138,8 @@ bool SymbolTableDropOrphanDependents(moxSymbolTable& table, DroppedSymbols& drop
 }
 
 uint16_t moxSymbolIndex::add(moxProcSymbol& symbol, bool permanent) {
-    if (symbols_.empty()) symbols_.push_back(nullptr);
-    if (free_.empty()) {
-        if (symbols_.size() == kMaxSymbolNumbers) return 0;
-        // The slot first: a free number must always have one, even when there is no memory for the next step.
-        symbols_.push_back(nullptr);
-        free_.push_back(static_cast<uint16_t>(symbols_.size() - 1));
-    }
+    prepareFreeNumber();
+    if (free_.empty()) return 0;
     const uint16_t number = free_.back();
     if (!permanent) {
         // releasePending runs in destructors, so the room to give the numbers back is taken now.
@@ -152,19 +148,72 @@ uint16_t moxSymbolIndex::add(moxProcSymbol& symbol, bool permanent) {
         pending_.push_back(number);
     }
     free_.pop_back();
-    symbols_[number] = &symbol;
+    slots_[number].symbol = &symbol;
     return number;
 }
 
-void moxSymbolIndex::forget(uint16_t number, const moxProcSymbol& symbol) {
-    if (find(number) == &symbol) symbols_[number] = nullptr;
+void moxSymbolIndex::prepareFreeNumber() {
+    if (slots_.empty()) slots_.emplace_back();
+    // A number that something still names waits until it is let go.
+    while (!free_.empty() && slots_[free_.back()].holds != 0) {
+        slots_[free_.back()].waitsForRelease = true;
+        free_.pop_back();
+    }
+    while (retiredHead_ < retired_.size() && slots_[retired_[retiredHead_]].holds != 0) {
+        slots_[retired_[retiredHead_++]].waitsForRelease = true;
+    }
+    if (!free_.empty()) return;
+
+    free_.reserve(1);
+    if (slots_.size() < kMaxSymbolNumbers) {
+        // The room first: a free number must always have its slot and its place among the retired ones.
+        const size_t count = slots_.size() + 1;
+        if (retired_.capacity() < count) retired_.reserve(std::max(count, 2 * retired_.capacity()));
+        slots_.emplace_back();
+        free_.push_back(static_cast<uint16_t>(slots_.size() - 1));
+    } else if (retiredHead_ < retired_.size()) {
+        free_.push_back(retired_[retiredHead_++]);
+    }
 }
 
-void moxSymbolIndex::releasePending() {
-    for (uint16_t number : pending_) symbols_[number] = nullptr;
+void moxSymbolIndex::forget(uint16_t number, const moxProcSymbol& symbol) noexcept {
+    if (find(number) != &symbol) return;
+    slots_[number].symbol = nullptr;
+    // A compile's numbers come back through releasePending.
+    if (symbol.isPermanent()) retire(number);
+}
+
+void moxSymbolIndex::releasePending() noexcept {
+    for (uint16_t number : pending_) slots_[number].symbol = nullptr;
     // The first handed out goes out first again, so that a repeated compile numbers its types alike.
     free_.insert(free_.end(), pending_.rbegin(), pending_.rend());
     pending_.clear();
+}
+
+void moxSymbolIndex::hold(uint16_t number) noexcept {
+    if (number != 0 && number < slots_.size()) ++slots_[number].holds;
+}
+
+void moxSymbolIndex::release(uint16_t number) noexcept {
+    if (number == 0 || number >= slots_.size() || slots_[number].holds == 0) return;
+    Slot& slot = slots_[number];
+    if (--slot.holds != 0 || !slot.waitsForRelease) return;
+    slot.waitsForRelease = false;
+    retire(number);
+}
+
+void moxSymbolIndex::retire(uint16_t number) noexcept {
+    Slot& slot = slots_[number];
+    if (slot.holds != 0) {
+        slot.waitsForRelease = true;
+        return;
+    }
+    // Every number has its room, so a full vector has taken numbers at its front, and moving the others down frees it.
+    if (retired_.size() == retired_.capacity()) {
+        retired_.erase(retired_.begin(), retired_.begin() + static_cast<ptrdiff_t>(retiredHead_));
+        retiredHead_ = 0;
+    }
+    retired_.push_back(number);
 }
 
 }  // namespace kx

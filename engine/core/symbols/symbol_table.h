@@ -85,23 +85,43 @@ void SymbolTableReleaseValues(moxSymbolTable& table);
 /// DropIfOrphanDependent on every symbol; true when any became an orphan.
 bool SymbolTableDropOrphanDependents(moxSymbolTable& table, DroppedSymbols& dropped);
 
-/// Numbers the types of an instance. 0 names nothing. The number of a permanent type is never handed out again,
-/// because loaded modules and live objects may still carry it after the type was unregistered.
+/// Numbers the types of an instance. 0 names nothing. A compile's numbers come back when it ends, and are handed out
+/// again first. The number of a permanent type comes back once the type is gone and nothing holds the number: loaded
+/// modules and Globals hold the numbers of the classes that they use. An object that a Variant keeps may still carry
+/// a number that was given up, so such numbers wait at the back, and go out again only when no fresh one is left.
 class moxSymbolIndex : public moxSymObject {
 public:
     /// A number for `symbol`, or 0 when all are taken.
     uint16_t add(moxProcSymbol& symbol, bool permanent);
-    /// The symbol of that number is gone.
-    void forget(uint16_t number, const moxProcSymbol& symbol);
-    /// Makes the numbers of module-local symbols available again.
-    void releasePending();
+    /// The symbol of that number is gone. Needs no memory.
+    void forget(uint16_t number, const moxProcSymbol& symbol) noexcept;
+    /// Makes the numbers of module-local symbols available again. Needs no memory.
+    void releasePending() noexcept;
 
-    moxProcSymbol* find(uint16_t number) const { return number < symbols_.size() ? symbols_[number] : nullptr; }
+    /// Something names the type by its number, which must not name another while it does. Needs no memory.
+    void hold(uint16_t number) noexcept;
+    void release(uint16_t number) noexcept;
+
+    moxProcSymbol* find(uint16_t number) const { return number < slots_.size() ? slots_[number].symbol : nullptr; }
 
 private:
-    std::vector<moxProcSymbol*> symbols_;
+    struct Slot {
+        moxProcSymbol* symbol = nullptr;
+        uint32_t holds = 0;
+        bool waitsForRelease = false;  ///< Free but for its holds; it joins the retired numbers with the last one.
+    };
+
+    /// Puts a number that nothing names any more at the back of the retired ones.
+    void retire(uint16_t number) noexcept;
+    /// Leaves a number that add may take at the back of free_, unless none is left.
+    void prepareFreeNumber();
+
+    std::vector<Slot> slots_;
     std::vector<uint16_t> pending_;
     std::vector<uint16_t> free_;
+    /// Oldest first, from `retiredHead_` on. Its room is taken with each new slot, since destructors add to it.
+    std::vector<uint16_t> retired_;
+    size_t retiredHead_ = 0;
 };
 
 }  // namespace kx

@@ -58,6 +58,14 @@ struct ArrayDescr {
 static_assert(sizeof(ArrayBlock) == sizeof(MOX_TAGARRAYBLOCK) && sizeof(ArrayBlock) == 12);
 static_assert(sizeof(ArrayDescr) == sizeof(MOX_TAGARRAY) && sizeof(ArrayDescr) == 8);
 
+/// Whether an array that a host hands in is one that the engine could have made: the flags of an array variable, and
+/// either no block and no elements, or a block in use in a heap that holds the head, the bounds and every element
+/// that the descriptor counts, with a true `isHuge` and elements that fit their type: a type without flags, a number
+/// only where the type has one, and the size that the type stores (a record's is its type's, which the caller
+/// compares). Nothing outside the block is read to find out. The engine lays out, copies and releases the elements by
+/// this head, so any other would have it read, write or free beyond the block.
+bool IsSoundArray(const ArrayDescr& array) noexcept;
+
 /// What an array block is made from.
 struct ArrayShape {
     TypeHandle elementType;
