@@ -183,6 +183,16 @@ protected:
                                            kClassFlags, nullptr, nullptr);
         const MOX_ADTROUTINES routines{"cells", "life", MOX_ORDINAL(2), MOX_ORDINAL(3), "assign"};
         named_["Cell"] = MOXREGISTERADT(instance(), "Cell", 7, 0, nullptr, 0, nullptr, 0, &routines);
+        // The engine's own classes, whose numbers the sweep meets.
+        for (const char* name : {"IUnknown", "Object", "CallBack"}) {
+            const MOXTYPE type = MOXGETCLASS(instance(), name);
+            if (FailureOf(type) != 0) continue;
+            const uint16_t number = static_cast<uint16_t>(MOX_TYPE_NUMBER(type));
+            engineClasses_[number] = name;
+            // An array of one, which scripts may not be able to declare, as a host gives it.
+            const std::string array = "Objects" + std::to_string(number);
+            EXPECT_EQ(MOXREGISTERVAR(instance(), array.c_str(), type | MOX_TYPE_DYNAMIC_ARRAY, MOX_SCOPE_MODULE), 0);
+        }
         for (const auto& [name, type] : named_) {
             EXPECT_EQ(FailureOf(type), 0) << name;
             numbers_.push_back(static_cast<uint16_t>(MOX_TYPE_NUMBER(type)));
@@ -275,7 +285,8 @@ protected:
         for (const auto& [name, named] : named_) {
             if ((named & 0x2000) != 0 && MOX_TYPE_NUMBER(named) == number) return name;
         }
-        // An object of the engine's own classes goes into a Variant.
+        // An object of the engine's own classes goes into a variable of that class, or a Variant.
+        if (IsObject(type) && engineClasses_.contains(number)) return engineClasses_.at(number);
         if (IsObject(type) && number != 0) return "Variant";
         return IsObject(type) ? "Sheet" : "";
     }
@@ -315,29 +326,45 @@ protected:
             const std::string assign = (IsObject(type) ? "Set x = " : "x = ") + callee + "()\n";
             const std::string shown = IsObject(type) ? "Print x Is Nothing" : code == MOX_TYPE_ADT ? "" : "Print x";
             call.scripts.push_back(InMain(owner + "Dim x As " + as + "\n" + assign + shown));
+            if (IsObject(type)) call.scripts.push_back(InMain(owner + "Dim x\n" + assign + shown));
             // Printed as the same value given by the script itself.
-            if (!shown.empty()) call.expected = runMain("Dim x As " + as + "\n" + setUp(type, "x") + shown);
+            // Any object that is not Nothing prints so.
+            const std::string given = IsObject(type) ? "Dim s As Sheet\nSet x = s\n" : setUp(type, "x");
+            const std::string holder = IsObject(type) ? "Variant" : as;
+            if (!shown.empty()) call.expected = runMain("Dim x As " + holder + "\n" + given + shown);
             return call;
         }
         const bool hidden = code == MOX_TYPE_HIDDEN_CONSTANT || code == MOX_TYPE_CONTEXT;
         if (hidden) return {{InMain(owner + callee)}, ""};
         if (as.empty()) return {};
         const bool isArray = (type & (MOX_TYPE_ARRAY | MOX_TYPE_DYNAMIC_ARRAY)) != 0;
-        // Scripts declare no Date array, but a host may.
-        if (isArray && code == MOX_TYPE_DATE) {
+        // Scripts declare no Date array, nor one of every class, but a host may.
+        const bool ofEngineClass = IsObject(type) && engineClasses_.contains(MOX_TYPE_NUMBER(type));
+        if (isArray && (code == MOX_TYPE_DATE || ofEngineClass)) {
             const std::string to = place == Place::PutValue ? " = " : " ";
-            return {{InMain(owner + "ReDim Dates(2)\n" + callee + to + "Dates"),
-                     InMain(owner + "ReDim Dates(2)\n" + callee + to + "Dates()")},
+            const std::string array =
+                code == MOX_TYPE_DATE ? "Dates" : "Objects" + std::to_string(MOX_TYPE_NUMBER(type));
+            return {{InMain(owner + "ReDim " + array + "(2)\n" + callee + to + array),
+                     InMain(owner + "ReDim " + array + "(2)\n" + callee + to + array + "()")},
                     ""};
         }
-        const std::string declared =
-            isArray ? "Dim x(2) As " + as + "\n" + setUp(type, "x(1)") : "Dim x As " + as + "\n" + setUp(type, "x");
-        const std::string set = IsObject(type) && !isArray ? "Set " : "";
-        for (const std::string argument : {"x", "x()"}) {
-            if (!isArray && argument == "x()") continue;
-            const std::string statement =
-                place == Place::PutValue ? set + callee + " = " + argument : callee + " " + argument;
-            call.scripts.push_back(InMain(owner + declared + statement));
+        // An object may come from a variable of its class, of any class, or a Variant that holds one.
+        std::vector<std::string> spellings{as};
+        if (IsObject(type)) spellings = {as, "Sheet", "Object", "Variant"};
+        for (const std::string& each : spellings) {
+            const std::string object =
+                each == "Sheet" ? "" : "Dim s As Sheet\nSet " + std::string{isArray ? "x(1)" : "x"} + " = s\n";
+            const std::string value = IsObject(type) ? object : setUp(type, isArray ? "x(1)" : "x");
+            const std::string declared = (isArray ? "Dim x(2) As " : "Dim x As ") + each + "\n" + value;
+            for (const std::string argument : {"x", "x()"}) {
+                if (!isArray && argument == "x()") continue;
+                for (const std::string set : {"", "Set "}) {
+                    if (place != Place::PutValue && !set.empty()) continue;
+                    const std::string statement =
+                        place == Place::PutValue ? set + callee + " = " + argument : callee + " " + argument;
+                    call.scripts.push_back(InMain(owner + declared + statement));
+                }
+            }
         }
         return call;
     }
@@ -446,6 +473,7 @@ protected:
         if (seen.address == nullptr) return "no address";
         if (code == MOX_TYPE_CONTEXT || isArray || code == MOX_TYPE_ADT) return {};
         if (code == MOX_TYPE_STRING) return seen.text == "ab" ? "" : "not a descriptor of the text: " + seen.text;
+        if (IsObject(type) && (type & MOX_TYPE_BYVAL) != 0) return seen.address == &theSheet ? "" : "not the object";
         if (IsObject(type)) return bytesAre(static_cast<void*>(&theSheet)) ? "" : "not the address of the object";
         if (code == MOX_TYPE_VARIANT)
             return seen.bytes[0] == MOX_VT_INTEGER && seen.bytes[8] == 7 ? "" : "not the Variant";
@@ -490,6 +518,11 @@ protected:
                 [[fallthrough]];
             case Place::PutValue:
                 if ((flags & ~kParameterFlags) != 0 || (isArray && byValue)) return false;
+                // Scripts have arrays of a class's objects alone, and pass a generic object as their variable.
+                if (IsObject(type) && isArray) return code == MOX_TYPE_CLASS_OBJECT && number != 0;
+                if (code == MOX_TYPE_GENERIC_OBJECT && (byValue || place == Place::PutValue)) return false;
+                // An object assigned to a property comes by value.
+                if (IsObject(type) && place == Place::PutValue) return byValue;
                 if (code == MOX_TYPE_RECORD) return !byValue;
                 if (code == MOX_TYPE_ADT) return !isArray;
                 return isValue || code == MOX_TYPE_UNCONVERTED;
@@ -500,6 +533,7 @@ protected:
         MOX_TYPE_BYVAL | MOX_TYPE_OPTIONAL | MOX_TYPE_ARRAY | MOX_TYPE_DYNAMIC_ARRAY;
 
     std::map<std::string, MOXTYPE> named_;
+    std::map<uint16_t, std::string> engineClasses_;
     std::vector<uint16_t> numbers_{0, 1, 5};
     std::string owner_;
     int owners_ = 0;
@@ -531,11 +565,6 @@ TEST_F(RoutineTypes, WhatRegistersIsCalledWithWhatTheTableOfTypesSays) {
         if (accepted != documented(place, type))
             fail(accepted ? "taken, and the table has no place for it" : "refused");
         if (!accepted) return false;
-        // Not yet called here: objects, whose scripts and values this sweep does not make for every class and code.
-        if (IsObject(type)) {
-            remove(way);
-            return true;
-        }
         const Call call = calls(way, place, type);
         std::string why = "no call compiles";
         // Only objects of the test's own class can be made here; of the engine's own classes, the call compiles.

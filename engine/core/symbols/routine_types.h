@@ -63,16 +63,25 @@ constexpr bool FitsRoutineResult(TypeHandle type) {
 
 /// What a parameter that scripts pass may be, whatever its place. An array comes by reference, and not of a data
 /// type, whose values the engine keeps no arrays of for a routine; a record comes by reference, as its address.
+/// An array of objects is one of a class: scripts declare no other. A generic object comes by reference, as the
+/// script's variable.
 constexpr bool FitsPassedParameter(TypeHandle type) {
     if (type.is(TypeCode::Unconverted)) return !(type.isArray() && type.isByValue());
     if (!IsRoutineValueType(type)) return false;
-    if (type.isArray()) return !type.isByValue() && !type.is(TypeCode::Adt);
+    if (type.isArray()) {
+        if (type.isObject() && !(type.isClassObject() && type.number != 0)) return false;
+        return !type.isByValue() && !type.is(TypeCode::Adt);
+    }
+    if (type.is(TypeCode::GenericObject)) return !type.isByValue();
     return !(type.isRecord() && type.isByValue());
 }
 
-/// What the put's value may be, its own flag aside: a value that the assignment gives, never a hidden parameter.
+/// What the put's value may be, its own flag aside: a value that the assignment gives, never a hidden parameter. An
+/// object that is assigned comes by value, and of a class.
 constexpr bool FitsPutValue(TypeHandle type) {
-    return HasOnly(type, kParameterFlags) && FitsPassedParameter(type);
+    if (!HasOnly(type, kParameterFlags) || !FitsPassedParameter(type)) return false;
+    if (type.isObject() && !type.isArray()) return type.isByValue() && !type.is(TypeCode::GenericObject);
+    return true;
 }
 
 /// What parameter `position` may be: a value, or one that scripts do not see. The result parameter gives the result,
