@@ -2,7 +2,9 @@
 // signature and on each way of registering one: what registration takes compiles into a module that loads.
 #include <gmock/gmock.h>
 #include <kx/classes.h>
+#include <kx/host.h>
 #include <kx/registration.h>
+#include <kx/window.h>
 
 #include <array>
 #include <cstdio>
@@ -625,6 +627,72 @@ TEST_F(RoutineTypes, WhatRegistersIsCalledWithWhatTheTableOfTypesSays) {
         ADD_FAILURE() << kWayNames[key[0]] << ", " << kPlaceNames[key[1]] << ": " << count << " faults";
     }
     for (size_t place = 0; place < calledIn.size(); ++place) EXPECT_GT(calledIn[place], 0) << kPlaceNames[place];
+}
+
+/// The host calls hand their tables to the engine's: they take and refuse exactly the same type words in each place,
+/// so what the sweep above finds of the engine's holds for them.
+TEST(HostRoutineTypes, TheHostCallsTakeWhatTheEngineCallsTake) {
+    const ScratchFolder folder;
+    const HKXWINDOW window =
+        KXCREATEWINDOW([](HKXWINDOW, uint16_t, uint16_t, intptr_t) -> intptr_t { return 0; }, "Types", 0);
+    HKXCLIENT client = nullptr;
+    const KXSTATEMENTPROC onStatement = [](HKXCLIENT, intptr_t, MOXSTATUS code) { return code; };
+    ASSERT_EQ(KXINITIATE(window, 0, onStatement, nullptr, nullptr, &client), 0);
+    const HMOX instance = _KXGETHMOX(client);
+    const MOX_TYPEFIELD field{"n", kLong, 0};
+    const MOXTYPE rec = MOXREGISTERTYPEEX(instance, "Rec", 1, &field, 4, 0, MOX_RECORD_SIZE);
+    const MOXTYPE sheet =
+        MOXREGISTERCLASS(instance, "Sheet", 1, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    const MOX_ADTROUTINES routines{"cells", "life", MOX_ORDINAL(2), MOX_ORDINAL(3), "assign"};
+    const MOXTYPE cell = MOXREGISTERADT(instance, "Cell", 7, 0, nullptr, 0, nullptr, 0, &routines);
+    std::vector<uint16_t> numbers{0, 1, 5};
+    for (const MOXTYPE type : {rec, sheet, cell}) numbers.push_back(static_cast<uint16_t>(MOX_TYPE_NUMBER(type)));
+
+    int classes = 0, taken = 0;
+    for (const Place place : {Place::Result, Place::Parameter, Place::ResultParameter, Place::PutValue}) {
+        for (const uint16_t number : numbers) {
+            for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+                const MOXTYPE type = word | uint32_t{number} << 16;
+                const bool isResult = place == Place::Result;
+                const MOXTYPE resultType = isResult ? type : place == Place::ResultParameter ? kLong : kNone;
+                const MOXTYPE parameterType = place == Place::ResultParameter ? type | MOX_TYPE_RESULT_PARAMETER
+                                              : place == Place::PutValue      ? type | MOX_TYPE_PUT_VALUE
+                                                                              : type;
+                const int16_t count = isResult ? 0 : 1;
+                if (place == Place::Result || place == Place::Parameter) {
+                    const MOXTYPE types[] = {resultType, parameterType};
+                    const int engine = Code(MOXREGISTERDLLPROCEX(instance, 0, "E", count, types, "l", 1));
+                    const int host = Code(KXREGISTERPROC(client, 0, "H", count, types, "l", 1));
+                    ASSERT_EQ(host, engine) << std::hex << type;
+                    MOXUNREGISTERVARFUNC(instance, "E");
+                    MOXUNREGISTERVARFUNC(instance, "H");
+                }
+                const HostParameterEntry parameter{nullptr, parameterType, {}};
+                HostMethodEntry entry{};
+                entry.name = "R";
+                entry.invokeKind = place == Place::PutValue ? MOX_INVOKE_PUT : MOX_INVOKE_METHOD;
+                entry.routineKind = MOX_ROUTINE_ADDRESS;
+                entry.routine = reinterpret_cast<MOXPROC>(Zero);
+                entry.resultType = resultType;
+                entry.parameterCount = count;
+                entry.parameters = &parameter;
+                const int engine = Code(MOXREGISTERMETHOD(instance, sheet, 1, &entry, nullptr));
+                MOXUNREGISTERMETHOD(instance, static_cast<uint16_t>(sheet),
+                                    static_cast<uint16_t>(MOX_TYPE_NUMBER(sheet)), "R");
+                taken += engine == 0;
+                // Each class keeps its number, and there are only so many: all that the engine takes, and a sample
+                // of the rest.
+                if (engine != 0 && word % 251 != 0) continue;
+                const std::string name = "C" + std::to_string(++classes);
+                MOXTYPE made = 0;
+                const int host = Code(KXREGISTERCLASS(client, name.c_str(), 1, &entry, 0, &made));
+                EXPECT_EQ(host, engine) << std::hex << type;
+            }
+        }
+    }
+    EXPECT_GT(taken, 500);
+    EXPECT_EQ(KXTERMINATE(client, 0), 0);
+    KXDESTROYWINDOW(window);
 }
 
 /// What the sweep measures, for the types that showed it: each refused at registration, not by the loader or a crash.
