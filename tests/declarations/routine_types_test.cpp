@@ -147,6 +147,11 @@ int16_t Assign(_TAGMOX_HADT*, const _TAGMOX_HADT* source) {
     std::memcpy(&seen.assigned, source, sizeof seen.assigned);
     return 0;
 }
+/// Every value of a data type starts as 7.
+int16_t Life(int16_t, _TAGMOX_HADT* value, int32_t) {
+    if (value != nullptr && *value == 0) *value = 7;
+    return 0;
+}
 void* NewSheet(MOX_HCONTEXT) {
     return &theSheet;
 }
@@ -171,6 +176,7 @@ protected:
             instance(), [](const char*, MOX_HCONTEXT) -> HMOXLIBRARY { return 1; },
             [](HMOXLIBRARY, const char* entry, MOX_HCONTEXT) {
                 if (!MOX_IS_ORDINAL(entry)) {
+                    if (std::string_view{entry} == "life") return reinterpret_cast<MOXPROC>(Life);
                     return std::string_view{entry} == "assign" ? reinterpret_cast<MOXPROC>(Assign)
                                                                : reinterpret_cast<MOXPROC>(Zero);
                 }
@@ -380,6 +386,8 @@ protected:
         if (code == MOX_TYPE_CONTEXT) return CKind::Address;
         if ((type & (MOX_TYPE_ARRAY | MOX_TYPE_DYNAMIC_ARRAY)) != 0) return CKind::Address;
         if (place == Place::ResultParameter || !byValue) return CKind::Address;
+        // A data type's value comes as its address, by value too; a result is the value.
+        if (code == MOX_TYPE_ADT && place != Place::Result) return CKind::Address;
         switch (code) {
             case MOX_TYPE_INTEGER: return CKind::Int16;
             case MOX_TYPE_LONG:
@@ -464,7 +472,7 @@ protected:
                                                                  : int16_t{7})
                            ? ""
                            : "not the Integer: " + std::to_string(seen.bytes[0] | seen.bytes[1] << 8);
-            case CKind::Int32: return code == MOX_TYPE_ADT || bytesAre(int32_t{7}) ? "" : "not the Long";
+            case CKind::Int32: return bytesAre(int32_t{7}) ? "" : "not the Long";
             case CKind::Float: return bytesAre(7.0f) ? "" : "not the Single";
             case CKind::Double: return bytesAre(7.0) ? "" : "not the Double";
             case CKind::Int64: return bytesAre(int64_t{70000}) ? "" : "not the Currency";
@@ -473,7 +481,7 @@ protected:
             default: break;
         }
         if (seen.address == nullptr) return "no address";
-        if (code == MOX_TYPE_CONTEXT || isArray || code == MOX_TYPE_ADT) return {};
+        if (code == MOX_TYPE_CONTEXT || isArray) return {};
         if (code == MOX_TYPE_STRING) return seen.text == "ab" ? "" : "not a descriptor of the text: " + seen.text;
         if (IsObject(type) && (type & MOX_TYPE_BYVAL) != 0) return seen.address == &theSheet ? "" : "not the object";
         if (IsObject(type)) return bytesAre(static_cast<void*>(&theSheet)) ? "" : "not the address of the object";
@@ -483,7 +491,8 @@ protected:
         if (code == MOX_TYPE_SINGLE) return bytesAre(7.0f) ? "" : "not the Single's address";
         if (code == MOX_TYPE_DOUBLE || code == MOX_TYPE_DATE) return bytesAre(7.0) ? "" : "not the Double's address";
         if (code == MOX_TYPE_CURRENCY) return bytesAre(int64_t{70000}) ? "" : "not the Currency's address";
-        return bytesAre(int32_t{7}) ? "" : "not the address of a Long, or of the record";  // Long, As Any, Rec
+        // A Long, As Any, the record, a data type's value.
+        return bytesAre(int32_t{7}) ? "" : "not the address of a Long, the record or the data type's value";
     }
 
     /// What the table of types in the header gives each place, written out from it: a type that it has no row for,
