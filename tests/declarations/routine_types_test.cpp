@@ -1,5 +1,6 @@
 // Every type word, with a number of none, of a type the host registered and of none, in each place of a routine's
-// signature and on each way of registering one: what registration takes compiles into a module that loads.
+// signature and on each way of registering one: registration takes exactly what the table of types gives a place,
+// and for each word it takes a script calls the routine, which is given, or gives, the value in that word's C form.
 #include <gmock/gmock.h>
 #include <kx/classes.h>
 #include <kx/host.h>
@@ -9,15 +10,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "engine/core/modules/module_decoder.h"
-#include "engine/core/modules/verifier.h"
 #include "tests/support/engine_fixture.h"
 
 namespace kx::test {
@@ -45,7 +42,7 @@ int16_t Zero() {
     return 0;
 }
 
-/// The object that every class of these tests makes, and what the routine under test was given.
+/// The object that every class of these tests makes.
 struct Sheet {
 } theSheet;
 
@@ -166,7 +163,7 @@ constexpr const char* kWayNames[] = {"MOXREGISTERDLLPROCEX by address", "MOXREGI
                                      "MOXREGISTERMETHOD of a class",    "MOXREGISTERCLASS",   "MOXREGISTERADT"};
 constexpr const char* kPlaceNames[] = {"result", "parameter", "result parameter", "put's value"};
 
-/// The routine registered last, which the library gives for any name.
+/// The routine registered last, which the library gives for each ordinal from kFirstOrdinal on.
 MOXPROC currentRoutine = reinterpret_cast<MOXPROC>(Zero);
 
 class RoutineTypes : public EngineTest {
@@ -187,7 +184,7 @@ protected:
         EXPECT_EQ(MOXREGISTERVAR(instance(), "Dates", MOX_TYPE_DATE | MOX_TYPE_DYNAMIC_ARRAY, MOX_SCOPE_MODULE), 0);
         const MOX_TYPEFIELD field{"n", kLong, 0};
         named_["Rec"] = MOXREGISTERTYPEEX(instance(), "Rec", 1, &field, 4, 0, MOX_RECORD_SIZE);
-        named_["Sheet"] = MOXREGISTERCLASS(instance(), "Sheet", 1, 0, 0, nullptr, 1, &kNew, nullptr, nullptr,
+        named_["Sheet"] = MOXREGISTERCLASS(instance(), "Sheet", 1, 0, 0, nullptr, 1, &newMember_, nullptr, nullptr,
                                            kClassFlags, nullptr, nullptr);
         const MOX_ADTROUTINES routines{"cells", "life", MOX_ORDINAL(2), MOX_ORDINAL(3), "assign"};
         named_["Cell"] = MOXREGISTERADT(instance(), "Cell", 7, 0, nullptr, 0, nullptr, 0, &routines);
@@ -208,12 +205,12 @@ protected:
     }
 
     static constexpr uint16_t kClassFlags = MOX_CLASS_AUTO_CREATE | MOX_CLASS_NEW;
-    const HostMethodEntry kNew{.name = "_new",
-                               .convention = MOX_CONVENTION_SPECIAL,
-                               .invokeKind = MOX_INVOKE_METHOD,
-                               .resultType = MOX_THIS_CLASS,
-                               .routineKind = MOX_ROUTINE_ADDRESS,
-                               .routine = reinterpret_cast<MOXPROC>(NewSheet)};
+    const HostMethodEntry newMember_{.name = "_new",
+                                     .convention = MOX_CONVENTION_SPECIAL,
+                                     .invokeKind = MOX_INVOKE_METHOD,
+                                     .resultType = MOX_THIS_CLASS,
+                                     .routineKind = MOX_ROUTINE_ADDRESS,
+                                     .routine = reinterpret_cast<MOXPROC>(NewSheet)};
 
     /// Registers R with the type in that place and `routine` behind it; gives the status.
     int add(Way way, Place place, MOXTYPE type, MOXPROC routine = reinterpret_cast<MOXPROC>(Zero)) {
@@ -248,7 +245,7 @@ protected:
             return Code(MOXREGISTERMETHOD(instance(), MOX_GLOBAL_PROCEDURES, 1, &entry, nullptr));
         if (way == Way::ClassMember) return Code(MOXREGISTERMETHOD(instance(), named_.at("Sheet"), 1, &entry, nullptr));
         MOXSTATUS status = 0;
-        const HostMethodEntry entries[] = {kNew, entry};
+        const HostMethodEntry entries[] = {newMember_, entry};
         const MOXTYPE owner = MOXREGISTERCLASS(instance(), nextOwner(), 1, 0, 0, nullptr, 2, entries, nullptr, nullptr,
                                                kClassFlags, nullptr, &status);
         EXPECT_EQ(FailureOf(owner), 0);
