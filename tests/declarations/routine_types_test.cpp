@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -57,6 +58,7 @@ struct Seen {
     int32_t assigned = -1;  ///< What a data type's assignment was given as its source.
 } seen;
 bool readsDescriptor = false;  // whether an address that a routine is given is that of a StringDescr
+size_t readsBytes = 0;         // how many bytes there are at an address that a routine is given
 
 void KeepText(const char* text) {
     seen.text = text != nullptr ? text : "";
@@ -68,7 +70,7 @@ void Keep(T value) {
         KeepText(value);
     } else if constexpr (std::is_same_v<T, const void*>) {
         seen.address = value;
-        if (value != nullptr) std::memcpy(seen.bytes.data(), value, seen.bytes.size());
+        if (value != nullptr) std::memcpy(seen.bytes.data(), value, readsBytes);
         if (value != nullptr && readsDescriptor) KeepText(MOXDESCRTEXT(static_cast<const StringDescr*>(value)));
     } else {
         std::memcpy(seen.bytes.data(), &value, sizeof value);
@@ -165,6 +167,17 @@ constexpr const char* kPlaceNames[] = {"result", "parameter", "result parameter"
 
 /// The routine registered last, which the library gives for each ordinal from kFirstOrdinal on.
 MOXPROC currentRoutine = reinterpret_cast<MOXPROC>(Zero);
+
+/// The places that a way of registering has: a procedure has no result parameter, and only a class's member has a
+/// put's value.
+std::vector<Place> PlacesOf(Way way) {
+    const bool isProcedure = way == Way::Procedure || way == Way::LibraryProcedure || way == Way::DataTypeMethod;
+    const bool isMember = way == Way::ClassMember || way == Way::ClassTable;
+    std::vector<Place> places{Place::Result, Place::Parameter};
+    if (!isProcedure) places.push_back(Place::ResultParameter);
+    if (isMember) places.push_back(Place::PutValue);
+    return places;
+}
 
 class RoutineTypes : public EngineTest {
 protected:
@@ -374,6 +387,22 @@ protected:
         return call;
     }
 
+    /// The size of what an address that the routine is given for a value of the type points to, as far as it is read.
+    static size_t AddressedSize(MOXTYPE type) {
+        if ((type & (MOX_TYPE_ARRAY | MOX_TYPE_DYNAMIC_ARRAY)) != 0) return 0;
+        if (IsObject(type) && (type & MOX_TYPE_BYVAL) != 0) return 0;  // the object itself, which is not read
+        switch (MOX_TYPE_CODE(type)) {
+            case MOX_TYPE_INTEGER: return sizeof(int16_t);
+            case MOX_TYPE_DOUBLE:
+            case MOX_TYPE_DATE:
+            case MOX_TYPE_CURRENCY: return sizeof(double);
+            case MOX_TYPE_STRING: return sizeof(StringDescr);
+            case MOX_TYPE_VARIANT: return sizeof(MOX_TAGVARIANT);
+            case MOX_TYPE_CONTEXT: return 0;
+            default: return IsObject(type) ? sizeof(void*) : sizeof(int32_t);
+        }
+    }
+
     /// How the routine takes or gives a value of that type, by the table of types.
     static CKind KindOf(Place place, MOXTYPE type) {
         const uint16_t code = MOX_TYPE_CODE(type);
@@ -548,91 +577,112 @@ protected:
     int ordinals_ = 0;
 };
 
-TEST_F(RoutineTypes, WhatRegistersIsCalledWithWhatTheTableOfTypesSays) {
-    std::map<std::array<int, 2>, int> faults;  // by way and place
-    std::array<int, 4> calledIn{};             // by place
-    const auto check = [&](Way way, Place place, MOXTYPE type) {
-        const int status = add(way, place, type, RoutineFor(way, place, type));
-        const auto where = [&] {
-            return std::string{kWayNames[static_cast<int>(way)]} + ", " + kPlaceNames[static_cast<int>(place)] +
-                   ", 0x" + [&] {
-                       char hex[16];
-                       std::snprintf(hex, sizeof hex, "%08X", type);
-                       return std::string{hex};
-                   }();
-        };
-        const bool accepted = status == 0;
-        if (!accepted) {
-            EXPECT_THAT(status, testing::AnyOf(kInvalidType, kNoStatusForResult, kValueOutsidePut)) << where();
-        }
-        // A few of each kind say enough.
-        const auto fail = [&](const std::string& why) {
-            if (++faults[{static_cast<int>(way), static_cast<int>(place)}] <= 4)
-                ADD_FAILURE() << where() << ": " << why;
-        };
-        if (accepted != documented(place, type))
-            fail(accepted ? "taken, and the table has no place for it" : "refused");
-        if (!accepted) return false;
-        const Call call = calls(way, place, type);
-        std::string why = "no call compiles";
-        // Only objects of the test's own class can be made here; of the engine's own classes, the call compiles.
-        const bool runs = !IsObject(type) || MOX_TYPE_NUMBER(type) == 0 ||
-                          MOX_TYPE_NUMBER(type) == MOX_TYPE_NUMBER(named_.at("Sheet"));
-        for (const std::string& script : call.scripts) {
-            if (const CompileOutcome outcome = compile(script); outcome.status != 0) {
-                why += " (" + outcome.summary() + ")";
-                continue;
+class RoutineTypeSweep : public RoutineTypes {
+protected:
+    void sweep(Way way, std::optional<Way> like = {}) {
+        std::map<std::array<int, 2>, int> faults;  // by way and place
+        std::array<int, 4> calledIn{};             // by place
+        const auto check = [&](Way way, Place place, MOXTYPE type) {
+            const int status = add(way, place, type, RoutineFor(way, place, type));
+            const auto where = [&] {
+                return std::string{kWayNames[static_cast<int>(way)]} + ", " + kPlaceNames[static_cast<int>(place)] +
+                       ", 0x" + [&] {
+                           char hex[16];
+                           std::snprintf(hex, sizeof hex, "%08X", type);
+                           return std::string{hex};
+                       }();
+            };
+            const bool accepted = status == 0;
+            if (!accepted) {
+                EXPECT_THAT(status, testing::AnyOf(kInvalidType, kNoStatusForResult, kValueOutsidePut)) << where();
             }
-            if (!runs) {
-                why.clear();
+            // A few of each kind say enough.
+            const auto fail = [&](const std::string& why) {
+                if (++faults[{static_cast<int>(way), static_cast<int>(place)}] <= 4)
+                    ADD_FAILURE() << where() << ": " << why;
+            };
+            if (accepted != documented(place, type))
+                fail(accepted ? "taken, and the table has no place for it" : "refused");
+            if (!accepted) return false;
+            const Call call = calls(way, place, type);
+            std::string why = "no call compiles";
+            // Only objects of the test's own class can be made here; of the engine's own classes, the call compiles.
+            const bool runs = !IsObject(type) || MOX_TYPE_NUMBER(type) == 0 ||
+                              MOX_TYPE_NUMBER(type) == MOX_TYPE_NUMBER(named_.at("Sheet"));
+            for (const std::string& script : call.scripts) {
+                if (const CompileOutcome outcome = compile(script); outcome.status != 0) {
+                    why += " (" + outcome.summary() + ")";
+                    continue;
+                }
+                if (!runs) {
+                    why.clear();
+                    break;
+                }
+                seen = {};
+                readsDescriptor = MOX_TYPE_CODE(type) == MOX_TYPE_STRING && (type & MOX_TYPE_BYVAL) == 0;
+                readsBytes = AddressedSize(type);
+                const std::string printed = runModule();
+                why = printed != call.expected ? "printed \"" + printed + "\", not \"" + call.expected + "\""
+                                               : misreceived(place, type);
+                if (why.empty() && MOX_TYPE_CODE(type) == MOX_TYPE_ADT && place == Place::Result && seen.assigned != 7)
+                    why = "the data type's assignment was given " + std::to_string(seen.assigned);
+                if (!why.empty()) why += "\n" + script;
                 break;
             }
-            seen = {};
-            readsDescriptor = MOX_TYPE_CODE(type) == MOX_TYPE_STRING && (type & MOX_TYPE_BYVAL) == 0;
-            const std::string printed = runModule();
-            why = printed != call.expected ? "printed \"" + printed + "\", not \"" + call.expected + "\""
-                                           : misreceived(place, type);
-            if (why.empty() && MOX_TYPE_CODE(type) == MOX_TYPE_ADT && place == Place::Result && seen.assigned != 7)
-                why = "the data type's assignment was given " + std::to_string(seen.assigned);
-            if (!why.empty()) why += "\n" + script;
-            break;
-        }
-        if (why.empty()) {
-            ++calledIn[static_cast<int>(place)];
-        } else {
-            fail(why);
-        }
-        remove(way);
-        return true;
-    };
-    std::map<std::pair<Way, Place>, std::vector<MOXTYPE>> taken;
-    for (const Way way : {Way::Procedure, Way::LibraryProcedure, Way::GlobalMethod, Way::ClassMember}) {
-        for (const Place place : {Place::Result, Place::Parameter, Place::ResultParameter, Place::PutValue}) {
-            if ((way == Way::Procedure || way == Way::LibraryProcedure) && place == Place::ResultParameter) continue;
-            // A global procedure is a method, never a put.
-            if (way != Way::ClassMember && place == Place::PutValue) continue;
+            if (why.empty()) {
+                ++calledIn[static_cast<int>(place)];
+            } else {
+                fail(why);
+            }
+            remove(way);
+            return true;
+        };
+
+        for (const Place place : PlacesOf(way)) {
             for (const uint16_t number : numbers_) {
                 for (uint32_t word = 0; word <= 0xFFFF; ++word) {
                     const MOXTYPE type = word | uint32_t{number} << 16;
-                    if (check(way, place, type)) taken[{way, place}].push_back(type);
+                    if (!like) {
+                        check(way, place, type);
+                        continue;
+                    }
+                    const bool taken = add(*like, place, type) == 0;
+                    remove(*like);
+                    if (taken) {
+                        EXPECT_TRUE(check(way, place, type))
+                            << kWayNames[static_cast<int>(way)] << std::hex << " 0x" << type;
+                    }
                 }
             }
         }
-    }
-    // These two take a type number for good with each registration, and there are not enough for every type word:
-    // they get the types that the same members take by the other ways, and must take them all.
-    for (const auto& [way, like] :
-         {std::pair{Way::ClassTable, Way::ClassMember}, {Way::DataTypeMethod, Way::Procedure}}) {
-        for (const Place place : {Place::Result, Place::Parameter, Place::ResultParameter, Place::PutValue}) {
-            for (const MOXTYPE type : taken[{like, place}]) {
-                EXPECT_TRUE(check(way, place, type)) << kWayNames[static_cast<int>(way)] << std::hex << " 0x" << type;
-            }
+        for (const auto& [key, count] : faults) {
+            ADD_FAILURE() << kWayNames[key[0]] << ", " << kPlaceNames[key[1]] << ": " << count << " faults";
+        }
+        for (const Place place : PlacesOf(way)) {
+            EXPECT_GT(calledIn[static_cast<int>(place)], 0) << kPlaceNames[static_cast<int>(place)];
         }
     }
-    for (const auto& [key, count] : faults) {
-        ADD_FAILURE() << kWayNames[key[0]] << ", " << kPlaceNames[key[1]] << ": " << count << " faults";
-    }
-    for (size_t place = 0; place < calledIn.size(); ++place) EXPECT_GT(calledIn[place], 0) << kPlaceNames[place];
+};
+
+/// Each way of registering a routine takes exactly what the table of types gives each place, and each word it takes
+/// is called as the table says.
+TEST_F(RoutineTypeSweep, ProceduresByAddress) {
+    sweep(Way::Procedure);
+}
+TEST_F(RoutineTypeSweep, ProceduresOfALibrary) {
+    sweep(Way::LibraryProcedure);
+}
+TEST_F(RoutineTypeSweep, GlobalProceduresOfAMethodTable) {
+    sweep(Way::GlobalMethod);
+}
+TEST_F(RoutineTypeSweep, MembersAddedToAClass) {
+    sweep(Way::ClassMember);
+}
+TEST_F(RoutineTypeSweep, MembersOfTheTableThatRegistersAClass) {
+    sweep(Way::ClassTable, Way::ClassMember);
+}
+TEST_F(RoutineTypeSweep, MethodsOfADataType) {
+    sweep(Way::DataTypeMethod, Way::Procedure);
 }
 
 /// The host calls hand their tables to the engine's: they take and refuse exactly the same type words in each place,
