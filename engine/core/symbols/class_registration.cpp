@@ -84,10 +84,10 @@ Error SetLibraryTarget(const HostMethodEntry& entry, ProcSpec& spec) {
     return Error::None;
 }
 
-/// Enters members into a class or, without one, global procedures into their table.
 /// What a member's parameters may be before the counts below place the put's value and the result parameter.
 constexpr RoutineShape kMember{.hasResultParameter = true};
 
+/// Enters members into a class or, without one, global procedures into their table.
 class MemberRegistrar {
 public:
     MemberRegistrar(Instance& instance, moxClassSymbol* owner, bool permanent)

@@ -43,15 +43,15 @@ inline constexpr uint16_t kParameterFlags =
     TypeHandle::kByValue | TypeHandle::kOptional | TypeHandle::kArray | TypeHandle::kDynamicArray;
 
 /// Whether a routine's value may be of this type: what no call can pass or take has no place in a signature. A
-/// fixed-length String is only ever a variable's storage (calls pass it as a String), no call takes a record as a
-/// result, and a data type's result is its 32-bit value, which comes by value: a routine has no address of a value to
-/// give in its place.
+/// fixed-length String is only ever a variable's or a field's storage, which calls pass as a String.
 constexpr bool IsRoutineValueType(TypeHandle type) {
     return IsValueType(type) && !type.is(TypeCode::FixedString);
 }
 
 /// What a routine may give: nothing or a value, with a number where its type has one. The number itself must name
-/// a type of that kind where the type has one; that, each checks against its own tables.
+/// a type of that kind where the type has one; that, each checks against its own tables. No call takes a record as a
+/// result; a data type's result is its 32-bit value, which comes by value, since a routine has no address of a value
+/// that the engine could read in its place.
 constexpr bool FitsRoutineResult(TypeHandle type) {
     if (!HasOnly(type, kResultFlags)) return false;
     if (type.isRecord()) return false;
