@@ -75,14 +75,20 @@ enum {
  *  characters, and with -2286 for a type that has no place where it stands. These rules hold for every routine of the
  *  host, whichever call registers it:
  *
- *   - A result is MOX_TYPE_NO_VALUE or a value's type, with no flag but MOX_TYPE_BYVAL.
+ *   - A result is MOX_TYPE_NO_VALUE or a value's type, with no flag but MOX_TYPE_BYVAL. Not a record, and not a
+ *     fixed-length String. A data type's result is its value, so it has MOX_TYPE_BYVAL; an object's names its class.
  *   - A parameter is a value's type or MOX_TYPE_UNCONVERTED, with MOX_TYPE_BYVAL, MOX_TYPE_OPTIONAL and the array
- *     flags as it needs, or one that scripts do not see: MOX_TYPE_CONTEXT, MOX_TYPE_HIDDEN_CONSTANT, MOX_TYPE_ADT_VALUE
- *     (only as the first parameter of a data type's method), the put's value (MOX_TYPE_PUT_VALUE, only in a property
- *     put of a class) and the result parameter (MOX_TYPE_RESULT_PARAMETER on a type that a result may have, but not a
- *     record, a dialog or a data type).
- *   - The number word is 0, except for the length of a fixed-length String, the value of a hidden constant, and the
- *     type of a record, dialog, data type or object, which must be a registered one of that kind (or 0 for an object).
+ *     flags as it needs, or one that scripts do not see: MOX_TYPE_CONTEXT, MOX_TYPE_HIDDEN_CONSTANT with
+ *     MOX_TYPE_BYVAL, MOX_TYPE_ADT_VALUE (only as the first parameter of a data type's method), the put's value
+ *     (MOX_TYPE_PUT_VALUE, only in a property put of a class) and the result parameter (MOX_TYPE_RESULT_PARAMETER on
+ *     a type that a result may have, but not a data type, and only in a class's member: <kx/classes.h>).
+ *   - What scripts cannot pass has no place either: a fixed-length String (calls pass a String * n as a String), an
+ *     array with MOX_TYPE_BYVAL, an array of a data type, an array of objects other than those of one class, a record
+ *     with MOX_TYPE_BYVAL, and MOX_TYPE_GENERIC_OBJECT with MOX_TYPE_BYVAL.
+ *   - The put's value is what is assigned: never a parameter that scripts do not see, and an object only with
+ *     MOX_TYPE_BYVAL and of a class.
+ *   - The number word is 0, except for the value of a hidden constant and the type of a record, dialog, data type or
+ *     object, which must be a registered one of that kind (or 0 for an object that is no result).
  *
  *  The library is not opened before a module that calls the routine is loaded. */
 KX_API MOXSTATUS MOXREGISTERDLLPROC(HMOX instance, const char* specification, int16_t count, const MOXTYPE* types,
@@ -133,7 +139,8 @@ KX_API MOXSTATUS MOXSETDEFAULTVARIABLE(HMOX instance, const char* name) KX_NOEXC
 typedef struct KX_PACKED MOX_TYPEFIELD {
     char name[41];
     MOXTYPE type;    /**< In the host's packed struct the field is what a by-reference parameter of that type points
-                      *   to: int16_t, ..., a StringDescr for a String, `char[n]` for a String * n, a MOX_TAGVARIANT. */
+                      *   to: int16_t, ..., a StringDescr for a String, a MOX_TAGVARIANT; and `char[n]` for a String * n,
+                      *   which is a field's type and no parameter's. */
     uint16_t offset; /**< Counts only with MOX_RECORD_OFFSETS. */
 } MOX_TYPEFIELD;
 

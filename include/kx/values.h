@@ -9,10 +9,11 @@
 /* ---- Declared types: the low half of a MOXTYPE ---- */
 
 enum {
-    MOX_TYPE_HIDDEN_CONSTANT = 1, /**< A parameter that scripts do not see: the Integer in the high half is passed. */
+    MOX_TYPE_HIDDEN_CONSTANT = 1, /**< A parameter that scripts do not see: the Integer in the high half is passed.
+                                   *   Only with MOX_TYPE_BYVAL. */
     MOX_TYPE_STRING = 4,
     MOX_TYPE_NO_VALUE = 5,     /**< The result of a Sub. */
-    MOX_TYPE_FIXED_STRING = 6, /**< The high half is the length. */
+    MOX_TYPE_FIXED_STRING = 6, /**< The high half is the length. Of variables and fields, not of routines. */
     MOX_TYPE_VARIANT = 7,
     MOX_TYPE_CONTEXT = 9,      /**< A parameter that scripts do not see: the caller's MOX_HCONTEXT. It has its
                                 *   place among the types and is counted, like every parameter. */

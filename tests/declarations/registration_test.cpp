@@ -165,7 +165,8 @@ TEST_F(Registration, ProcedureTypesThatNoValueHasAreRefused) {
         {0x2201, 63250, 63250},
         {MOX_TYPE_CONTEXT, 63250, 0},
         {MOX_TYPE_UNCONVERTED, 63250, 0},
-        {MOX_TYPE_HIDDEN_CONSTANT, 63250, 0},
+        {MOX_TYPE_HIDDEN_CONSTANT, 63250, 63250},  // pushed only by value
+        {MOX_TYPE_FIXED_STRING, 63250, 63250},
         {MOX_TYPE_LONG, 0, 0},
         {MOX_TYPE_VARIANT, 0, 0},
     };

@@ -84,6 +84,9 @@ Error SetLibraryTarget(const HostMethodEntry& entry, ProcSpec& spec) {
     return Error::None;
 }
 
+/// What a member's parameters may be before the counts below place the put's value and the result parameter.
+constexpr RoutineShape kMember{.hasResultParameter = true};
+
 /// Enters members into a class or, without one, global procedures into their table.
 class MemberRegistrar {
 public:
@@ -163,7 +166,9 @@ private:
             if (!resolveThisClass(type)) return Error::GlobalProcedureThisType;
             // Where the put's value may be, the counts below say.
             const TypeHandle checked = type.without(TypeHandle::kPutValue);
-            if (!FitsRoutineParameter(checked, types_.size(), {}) || !NamesItsType(instance_, checked)) {
+            const bool fits = type.has(TypeHandle::kPutValue) ? FitsPutValue(checked)
+                                                              : FitsRoutineParameter(checked, types_.size(), kMember);
+            if (!fits || !NamesItsType(instance_, checked)) {
                 return Error::InvalidType;
             }
             if (type.has(TypeHandle::kResultParameter)) resultParameter = type.without(TypeHandle::kResultParameter);
