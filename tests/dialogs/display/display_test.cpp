@@ -604,6 +604,37 @@ TEST(OtherPrograms, AScriptStartsOneAndTypesIntoIt) {
     }
 }
 
+TEST(OtherPrograms, ACharacterThatTheLayoutLacksIsTypedThroughASpareKeyThatIsGivenBackAfterwards) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    // None of these is on a US keyboard.
+    ASSERT_EQ(RunProgram({"setxkbmap", "us"}).status, 0);
+    const auto keyboard = [] { return RunProgram({"xkbcomp", "-xkb", "-o", "-", std::getenv("DISPLAY")}).output; };
+    const std::string before = keyboard();
+    ASSERT_THAT(before, testing::Not(testing::HasSubstr("eacute")));
+
+    // A program of the bare protocol, which reads the map when it hears of a change, and the script's own input box,
+    // whose toolkit reads it in its own way.
+    BackgroundProgram other{{BuiltPath("tests/other_program"), "--symbols"}};
+    ASSERT_TRUE(other.waitForOutput("ready"));
+    // é, €, ç, à, É and ü in the script's code page, Windows-1252.
+    const ProgramResult typed =
+        RunWithKxhost(InMain("AppActivate \"Other Program\"\n"
+                             "SendKeys \"a\xE9\x80\xE7\xE0\xC9~\", 1\n"
+                             "SendKeys \"\xE9"
+                             "b\xE7{\xE0 2}~\"\n"
+                             "Print InputBox(\"\")\n"
+                             "AppActivate \"Other Program\"\n"
+                             "SendKeys \"\xFC~\", 1"));
+    EXPECT_EQ(typed.status, 0) << typed.errors;
+    EXPECT_EQ(typed.output,
+              "\xC3\xA9"
+              "b\xC3\xA7\xC3\xA0\xC3\xA0\n");
+    EXPECT_TRUE(WaitUntil([&] { return other.output().ends_with("ff0d "); })) << other.output();
+    EXPECT_EQ(other.output(), "ready\n61 e9 20ac e7 e0 c9 ff0d fc ff0d ");
+    EXPECT_EQ(keyboard(), before);
+}
+
 TEST(OtherPrograms, AHostMayTakeTheKeysItself) {
     const ScratchFolder folder;
     const VirtualDisplay display{VirtualDisplay::WindowManager::None};
