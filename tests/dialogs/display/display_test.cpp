@@ -635,6 +635,31 @@ TEST(OtherPrograms, ACharacterThatTheLayoutLacksIsTypedThroughASpareKeyThatIsGiv
     EXPECT_EQ(keyboard(), before);
 }
 
+TEST_F(DisplayTest, EveryCharacterOfTheCodePageIsTypedOnAUsKeyboardWhichIsAsBeforeAfterwards) {
+    // More characters than the layout has spare keys, so that the keys are lent again.
+    ASSERT_EQ(RunProgram({"setxkbmap", "us"}).status, 0);
+    const auto keyboard = [] { return RunProgram({"xkbcomp", "-xkb", "-o", "-", std::getenv("DISPLAY")}).output; };
+    const std::string before = keyboard();
+    start("' In Windows-1252: caf\xE9\n" + InMain(R"(
+    Dim all As String, keys As String, typed As String, i As Integer, c As String
+    For i = 32 To 255
+        c = Chr$(i)
+        ' Delete, and the bytes that the code page leaves unassigned, are no characters.
+        If i <> 127 And InStr(Chr$(&H81) & Chr$(&H8D) & Chr$(&H8F) & Chr$(&H90) & Chr$(&H9D), c) = 0 Then
+            all = all & c
+            If InStr("+^%~(){}", c) Then keys = keys & "{" & c & "}" Else keys = keys & c
+        End If
+    Next
+    SendKeys keys & "~"
+    typed = InputBox("")
+    Print typed = all; Len(typed)
+    For i = 1 To Len(all)
+        If Mid$(typed, i, 1) <> Mid$(all, i, 1) Then Print "first wrong:"; Asc(Mid$(all, i, 1)): Exit For
+    Next)"));
+    EXPECT_EQ(finish(), "-1  218 \n");
+    EXPECT_EQ(keyboard(), before);
+}
+
 TEST(OtherPrograms, AHostMayTakeTheKeysItself) {
     const ScratchFolder folder;
     const VirtualDisplay display{VirtualDisplay::WindowManager::None};
