@@ -68,18 +68,24 @@ public:
         // The symbol with Shift and without, so that no modifier turns it into another.
         std::vector<uint32_t> symbols(std::max<size_t>(columns_, 2), 0);
         symbols[0] = symbols[1] = symbol;
-        if (!windows.setKeySymbols(keyCode, symbols)) return std::nullopt;
+        if (!windows.setKeySymbols(keyCode, 1, symbols)) return std::nullopt;
         lent_.emplace_back(symbol, keyCode);
         return keyCode;
     }
 
     bool isLending() const { return !lent_.empty(); }
 
-    /// Gives the lent keys back to the layout, empty as they were.
+    /// Gives the lent keys back to the layout, empty as they were: each run of neighbours at once, for every program
+    /// reads the whole map again after each change.
     void giveBack() {
         WindowSystem* const windows = lent_.empty() ? nullptr : platform::OpenWindowSystem();
-        for (const auto& [symbol, keyCode] : lent_) {
-            if (windows) windows->setKeySymbols(keyCode, std::vector<uint32_t>(std::max<size_t>(columns_, 2), 0));
+        std::vector<uint8_t> keys;
+        for (const auto& [symbol, keyCode] : lent_) keys.push_back(keyCode);
+        std::sort(keys.begin(), keys.end());
+        const size_t columns = std::max<size_t>(columns_, 2);
+        for (size_t first = 0, next = 0; windows && first < keys.size(); first = next) {
+            for (next = first + 1; next < keys.size() && keys[next] == keys[next - 1] + 1;) ++next;
+            windows->setKeySymbols(keys[first], next - first, std::vector<uint32_t>((next - first) * columns, 0));
         }
         lent_.clear();
     }
@@ -147,7 +153,12 @@ private:
             uint8_t keyCode = event->key.keyCode;
             if (event->key.symbol) {
                 const std::optional<uint8_t> spare = spareKeys_.keyFor(event->key.symbol, windows);
-                if (!spare) return settle();
+                if (!spare && spareKeys_.isLending()) return settle();
+                if (!spare) {
+                    // The server would lend no key: the character is left out, rather than waited for in vain.
+                    player.NextEvent();
+                    continue;
+                }
                 keyCode = *spare;
             }
             player.NextEvent();
