@@ -54,15 +54,32 @@ void ReportSystemError(const char* file) {
     }
 }
 
+/* Error 911 says only that a box or a dialog had nowhere to appear: this says why, and what to do about it. */
+static void ExplainMissingDisplay(void) {
+    const char* platform = getenv("QT_QPA_PLATFORM");
+    fputs("kxhost: message boxes, dialogs and the editors need a display, ", stderr);
+    if (platform && (strncmp(platform, "offscreen", 9) == 0 || strncmp(platform, "minimal", 7) == 0)) {
+        fprintf(stderr, "and QT_QPA_PLATFORM=%s sends them to none: run the script without it\n", platform);
+    } else if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+        fputs(
+            "and neither DISPLAY nor WAYLAND_DISPLAY names one: run the script in a terminal of your desktop, or "
+            "set DISPLAY to a display that you may use\n",
+            stderr);
+    } else {
+        fputs(
+            "and the one that DISPLAY or WAYLAND_DISPLAY names cannot be reached: check that it is running and that "
+            "you may use it\n",
+            stderr);
+    }
+}
+
 static void ReportError(HKXCLIENT client, const ErrorRecord* error, const char* file, const char* alias) {
     /* The error may lie in an include file, or in another script that this one called. */
     char other[KX_PATH_SIZE] = "";
     const bool isElsewhere = error->module[0] && !(alias && strncmp(error->module, alias, KX_PATH_SIZE - 1) == 0);
     if (isElsewhere && error->procedure[0]) _KXGETFULLPATHNAME(client, error->module, other);
     Report(other[0] ? other : isElsewhere ? error->module : file, error->line, error->code, error->text);
-    /* Windows, dialogs and message boxes give that error when they have nowhere to appear. */
-    if (error->code == kNotOnThisSystem && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
-        fputs("kxhost: there is no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
+    if (error->code == kNotOnThisSystem) ExplainMissingDisplay();
 }
 
 void ReportScriptError(HKXCLIENT client, const char* file, const char* alias) {

@@ -1,5 +1,7 @@
 #include "platform/desktop/window_system.h"
 
+#include <algorithm>
+
 #include "platform/process/installation.h"
 
 namespace kx::platform {
@@ -17,6 +19,17 @@ std::optional<KeyPosition> KeyboardMap::find(uint32_t symbol) const {
         }
     }
     return std::nullopt;
+}
+
+std::vector<uint8_t> KeyboardMap::spareKeyCodes() const {
+    std::vector<uint8_t> spare;
+    for (size_t key = 0; symbolsPerKey != 0 && key < symbols.size() / symbolsPerKey; ++key) {
+        const auto first = symbols.begin() + static_cast<ptrdiff_t>(key * symbolsPerKey);
+        if (std::all_of(first, first + static_cast<ptrdiff_t>(symbolsPerKey),
+                        [](uint32_t symbol) { return symbol == 0; }))
+            spare.push_back(static_cast<uint8_t>(firstKeyCode + key));
+    }
+    return spare;
 }
 
 WindowSystem* OpenWindowSystem() {

@@ -27,6 +27,8 @@ struct KeyboardMap {
 
     /// The simplest way to type an X11 keysym.
     std::optional<KeyPosition> find(uint32_t symbol) const;
+    /// The keys that produce nothing, and so may be lent a symbol for a while.
+    std::vector<uint8_t> spareKeyCodes() const;
 };
 
 class WindowSystem {
@@ -52,6 +54,9 @@ public:
     virtual std::optional<KeyboardMap> keyboardMap() = 0;
     /// Returns once the server has acted on it.
     virtual void setKeyDown(uint8_t keyCode, bool down) = 0;
+    /// Gives `keyCount` keys from `firstKeyCode` on these symbols, the same number for each, for every program on the
+    /// display. Returns once the server has acted on it; false if it refused.
+    virtual bool setKeySymbols(uint8_t firstKeyCode, size_t keyCount, const std::vector<uint32_t>& symbols) = 0;
 
     /// Asks the clipboard manager, if there is one, to copy the clipboard. Its owner must answer meanwhile.
     virtual bool beginSavingClipboard() = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace kx::runtime {
 namespace {
 
@@ -51,6 +53,35 @@ TEST(KeyPlayer, AFaultDiscardsEverything) {
         EXPECT_EQ(player.append(keys, &kKeyboard), error) << keys;
         EXPECT_FALSE(player.peek()) << keys;
     }
+}
+
+TEST(KeyPlayer, ACharacterThatTheLayoutLacksIsLentToASpareKey) {
+    platform::KeyboardMap keyboard = kKeyboard;
+    keyboard.symbols.resize(keyboard.symbols.size() + keyboard.symbolsPerKey);
+    // Each character lent to a spare key by its keysym, in hex after a #.
+    const std::pair<const char*, const char*> cases[] = {
+        {"z", "#7a"},
+        {"+z{\x80 2}", "+50 #7a -50 #20ac #20ac"},
+        {"\xC3\xA7"
+         "a",
+         "#e7 +1 -1"},
+    };
+    for (const auto& [keys, events] : cases) {
+        KeyPlayer player;
+        EXPECT_EQ(player.append(keys, &keyboard), 0) << keys;
+        std::ostringstream played;
+        while (const auto event = player.NextEvent()) {
+            if (!event->key.symbol) {
+                played << (event->isDown ? " +" : " -") << int{event->key.keyCode};
+            } else if (event->isDown) {
+                EXPECT_EQ(event->key.keyCode, 0);
+                played << " #" << std::hex << event->key.symbol << std::dec;
+            }
+        }
+        EXPECT_EQ(played.str().substr(1), events) << keys;
+    }
+    // A control character that has no key of its own, and a byte that the code page leaves unassigned, stay unknown.
+    for (const char* keys : {"\x01", "\x81"}) EXPECT_EQ(KeyPlayer{}.append(keys, &keyboard), 2) << keys;
 }
 
 TEST(KeyPlayer, AppendingKeepsAHeldModifier) {

@@ -1,8 +1,11 @@
 // Runs each fuzz target on its seeds and on the inputs that once found a fault. A fault ends the process.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/fuzz/targets/targets.h"
 #include "tests/support/locations.h"
+#include "tests/support/program.h"
 #include "tests/support/scratch_folder.h"
 
 namespace kx::fuzz {
@@ -18,6 +21,19 @@ TEST_P(Replay, SurvivesItsSeedsAndCases) {
         // Without room to spare, so that the address sanitiser sees a read beyond the end.
         const std::vector<char> bytes(input.begin(), input.end());
         RunTarget(*GetParam(), {bytes.data(), bytes.size()});
+    }
+}
+
+TEST(FuzzCommand, ListsEveryTargetWithoutBuildingAnything) {
+    std::set<std::string> sorted;
+    for (const Target* target : AllTargets()) sorted.insert(target->name);
+    std::string names;
+    for (const std::string& name : sorted) names += (names.empty() ? "" : " ") + name;
+    for (const std::string name : {"", "nosuch"}) {
+        const test::ProgramResult result = test::RunProgram({test::SourcePath("kx"), "fuzz", name});
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_TRUE(result.errors.ends_with(" the targets are: " + names + "\n")) << result.errors;
+        EXPECT_EQ(name.empty(), result.errors.find("nosuch") == std::string::npos) << result.errors;
     }
 }
 

@@ -466,13 +466,25 @@ TEST_F(Kxhost, WhatWasPrintedSurvivesANativeCallThatEndsTheProcess) {
     EXPECT_EQ(result.output, "one\ntwo");
 }
 
-TEST_F(Kxhost, SaysWhenAnErrorComesOfHavingNoDisplay) {
+TEST_F(Kxhost, SaysWhyAScriptHadNoDisplayAndWhatToDo) {
     folder.write("a.kxs", "Sub Main\nMsgBox \"hi\"\nEnd Sub");
-    const ProgramResult result =
-        RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", BuiltPath("bin/kxhost"), "run", "a.kxs"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.errors, HasSubstr("a.kxs:2: error 911: "));
-    EXPECT_THAT(result.errors, HasSubstr("kxhost: there is no display"));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
+         "neither DISPLAY nor WAYLAND_DISPLAY names one: run the script in a terminal"},
+        {{"-u", "WAYLAND_DISPLAY", "DISPLAY=unix:59999"}, "names cannot be reached: check that it is running"},
+        {{"QT_QPA_PLATFORM=offscreen"}, "QT_QPA_PLATFORM=offscreen sends them to none: run the script without it"},
+    };
+    for (const auto& [environment, explanation] : cases) {
+        std::vector<std::string> command{"env"};
+        command.insert(command.end(), environment.begin(), environment.end());
+        command.insert(command.end(), {BuiltPath("bin/kxhost"), "run", "a.kxs"});
+        const ProgramResult result = RunProgram(command);
+        EXPECT_EQ(result.status, 1) << explanation;
+        // The engine's own number and text come first, as for any error.
+        EXPECT_THAT(result.errors, testing::StartsWith("a.kxs:2: error 911: This feature is not implemented"));
+        EXPECT_THAT(result.errors, HasSubstr("\nkxhost: message boxes, dialogs and the editors need a display, "));
+        EXPECT_THAT(result.errors, HasSubstr(explanation));
+    }
 }
 
 TEST_F(Kxhost, AnswersHelpAndVersionOnItsOutput) {

@@ -60,6 +60,12 @@ uint32_t SymbolOf(char c) {
     return character <= 0xFF ? character : kUnicodeSymbols + character;
 }
 
+/// Not a control character, which has a key of its own or none.
+bool IsPrintable(char c) {
+    const char16_t character = platform::ToUnicode(c);
+    return character >= u' ' && (character < u'\x7F' || character > u'\x9F');
+}
+
 const NamedKey* FindNamedKey(std::string_view name) {
     const auto found = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
                                     [&](const NamedKey& key) { return platform::EqualsIgnoringCase(key.name, name); });
@@ -155,6 +161,11 @@ private:
             return 0;
         }
         const auto position = keyboard_ ? keyboard_->find(SymbolOf(c)) : platform::KeyPosition{};
+        if (!position && IsPrintable(c) && hasSpareKey()) {
+            // The player lends the character to a key that types nothing, as long as it takes to type it.
+            tap({0, 0, SymbolOf(c)}, count);
+            return 0;
+        }
         if (!position || c == '\0') return MOX_KEYS_UNKNOWN_KEY;
         // Only letters, digits and the space bar have numbers that are the same on every keyboard.
         const bool hasNumber = platform::IsAsciiLetter(c) || platform::IsDigit(c) || c == ' ';
@@ -164,6 +175,11 @@ private:
         if (position->needsShift) release(Shift);
         if (position->needsAltGr) release(AltGr);
         return 0;
+    }
+
+    bool hasSpareKey() {
+        if (!hasSpareKey_) hasSpareKey_ = !keyboard_->spareKeyCodes().empty();
+        return *hasSpareKey_;
     }
 
     Key keyOf(const NamedKey& key) const {
@@ -186,6 +202,7 @@ private:
     std::deque<KeyStroke>& strokes_;
     /// How many of the items being read want each modifier down.
     std::array<int, std::size(kModifiers)> holders_{};
+    std::optional<bool> hasSpareKey_;
 };
 
 }  // namespace

@@ -22,6 +22,9 @@ struct Key {
 
     uint8_t number = 0;   ///< What hosts know it by.
     uint8_t keyCode = 0;  ///< Where it is on the keyboard.
+    /// The X11 keysym of a character that the layout lacks, which a spare key is given while it is typed; then the
+    /// key code is 0 until the player chooses that key.
+    uint32_t symbol = 0;
 };
 
 struct KeyEvent {

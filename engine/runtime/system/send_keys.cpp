@@ -1,6 +1,8 @@
 #include "engine/runtime/system/send_keys.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
@@ -26,10 +28,73 @@ constexpr int kKeyMilliseconds = 2;
 /// After a key that often opens or closes a window.
 constexpr int kCommandKeyMilliseconds = 50;
 constexpr int kRetryMilliseconds = 10;
+/// How long the programs that were typed into have to read a character that a spare key typed, before the key is
+/// given back.
+constexpr int kSettleMilliseconds = 200;
 /// How long a script may compute before its statement callback's pumping starts to type the keys.
 constexpr int64_t kGraceMilliseconds = 1000;
 /// Owners are other programs' word, and may form a ring.
 constexpr int kLongestOwnerChain = 64;
+
+/// The keys that the layout leaves empty, lent to the characters that it lacks. Each keeps its character until the
+/// playback ends, for a program reads the keyboard's map again only when it comes to the news of its change, which may
+/// be after the keys: a map that had changed again meanwhile would spell them wrong.
+class SpareKeys {
+public:
+    /// Learns which keys are spare, unless some are lent now.
+    void learn(const platform::KeyboardMap& keyboard) {
+        if (!lent_.empty()) return;
+        spare_ = keyboard.spareKeyCodes();
+        columns_ = keyboard.symbolsPerKey;
+    }
+
+    /// Leaves the lent keys out of a map, so that what they type now is not taken for the layout's.
+    void hideFrom(platform::KeyboardMap& keyboard) const {
+        for (const auto& [symbol, keyCode] : lent_) {
+            if (keyCode < keyboard.firstKeyCode) continue;
+            const size_t first = static_cast<size_t>(keyCode - keyboard.firstKeyCode) * keyboard.symbolsPerKey;
+            if (first + keyboard.symbolsPerKey <= keyboard.symbols.size())
+                std::fill_n(keyboard.symbols.begin() + static_cast<ptrdiff_t>(first), keyboard.symbolsPerKey, 0);
+        }
+    }
+
+    /// The key that types `symbol`, lent to it now if need be; nothing while every spare key holds another.
+    std::optional<uint8_t> keyFor(uint32_t symbol, WindowSystem& windows) {
+        const auto lent =
+            std::find_if(lent_.begin(), lent_.end(), [&](const auto& each) { return each.first == symbol; });
+        if (lent != lent_.end()) return lent->second;
+        if (lent_.size() >= spare_.size()) return std::nullopt;
+        const uint8_t keyCode = spare_[lent_.size()];
+        // The symbol with Shift and without, so that no modifier turns it into another.
+        std::vector<uint32_t> symbols(std::max<size_t>(columns_, 2), 0);
+        symbols[0] = symbols[1] = symbol;
+        if (!windows.setKeySymbols(keyCode, 1, symbols)) return std::nullopt;
+        lent_.emplace_back(symbol, keyCode);
+        return keyCode;
+    }
+
+    bool isLending() const { return !lent_.empty(); }
+
+    /// Gives the lent keys back to the layout, empty as they were: each run of neighbours at once, for every program
+    /// reads the whole map again after each change.
+    void giveBack() {
+        WindowSystem* const windows = lent_.empty() ? nullptr : platform::OpenWindowSystem();
+        std::vector<uint8_t> keys;
+        for (const auto& [symbol, keyCode] : lent_) keys.push_back(keyCode);
+        std::sort(keys.begin(), keys.end());
+        const size_t columns = std::max<size_t>(columns_, 2);
+        for (size_t first = 0, next = 0; windows && first < keys.size(); first = next) {
+            for (next = first + 1; next < keys.size() && keys[next] == keys[next - 1] + 1;) ++next;
+            windows->setKeySymbols(keys[first], next - first, std::vector<uint32_t>((next - first) * columns, 0));
+        }
+        lent_.clear();
+    }
+
+private:
+    std::vector<uint8_t> spare_;
+    size_t columns_ = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> lent_;  ///< By symbol, in the order lent.
+};
 
 /// Types the keys from the pump, so that a script can send them first and then open the box they are for.
 /// Every key is up again when the pump goes on: it may not come back for a long time.
@@ -39,7 +104,11 @@ public:
 
     SENDKEYSERR start(Instance& instance, std::string_view keys) {
         WindowSystem* const windows = platform::OpenWindowSystem();
-        const std::optional<platform::KeyboardMap> keyboard = windows ? windows->keyboardMap() : std::nullopt;
+        std::optional<platform::KeyboardMap> keyboard = windows ? windows->keyboardMap() : std::nullopt;
+        if (keyboard) {
+            spareKeys_.learn(*keyboard);
+            spareKeys_.hideFrom(*keyboard);
+        }
         SENDKEYSERR error = player.append(keys, keyboard ? &*keyboard : nullptr);
         if (!error && !keyboard) error = MOX_KEYS_NO_KEYBOARD;
         if (error) {
@@ -55,6 +124,8 @@ public:
     void stop() {
         player.clear();
         alarm_.cancel();
+        spareKeys_.giveBack();
+        isSettling_ = false;
         setOwner(nullptr);
     }
 
@@ -69,15 +140,48 @@ private:
             alarm_.set(kRetryMilliseconds);
             return false;
         }
+        if (std::exchange(isSettling_, false)) {
+            spareKeys_.giveBack();
+            if (!player.peek()) {
+                stop();
+                return true;
+            }
+        }
+        WindowSystem& windows = *platform::OpenWindowSystem();
         int pause = kKeyMilliseconds;
-        while (const std::optional<KeyEvent> event = player.NextEvent()) {
-            platform::OpenWindowSystem()->setKeyDown(event->key.keyCode, event->isDown);
+        while (const std::optional<KeyEvent> event = player.peek()) {
+            uint8_t keyCode = event->key.keyCode;
+            if (event->key.symbol) {
+                const std::optional<uint8_t> spare = spareKeys_.keyFor(event->key.symbol, windows);
+                if (!spare && spareKeys_.isLending()) return settle();
+                if (!spare) {
+                    // The server would lend no key: the character is left out, rather than waited for in vain.
+                    player.NextEvent();
+                    continue;
+                }
+                keyCode = *spare;
+            }
+            player.NextEvent();
+            windows.setKeyDown(keyCode, event->isDown);
             const uint8_t key = event->key.number;
             if (key == Key::kEnter || key == Key::kEscape || key == Key::kAlt || key == Key::kControl)
                 pause = kCommandKeyMilliseconds;
             if (player.isAtRest()) break;
         }
-        player.peek() ? alarm_.set(pause) : stop();
+        if (player.peek()) {
+            alarm_.set(pause);
+        } else if (spareKeys_.isLending()) {
+            settle();
+        } else {
+            stop();
+        }
+        return true;
+    }
+
+    /// Waits before the spare keys are given back, until the programs that got them have read what they type.
+    bool settle() {
+        isSettling_ = true;
+        alarm_.set(kSettleMilliseconds);
         return true;
     }
 
@@ -97,6 +201,8 @@ private:
     }
 
     platform::Alarm alarm_;
+    SpareKeys spareKeys_;
+    bool isSettling_ = false;  ///< The alarm is for giving back the spare keys.
     Instance* owner_ = nullptr;
     int64_t startedAt_ = 0;
 };

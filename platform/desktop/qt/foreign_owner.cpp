@@ -1,5 +1,6 @@
 #include "platform/desktop/qt/foreign_owner.h"
 
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kx::platform {
@@ -42,6 +45,79 @@ void Raise(xcb_connection_t* connection, xcb_window_t window) {
     Forget(connection, xcb_configure_window_checked(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
 }
 
+/// GTK 3's windows, in a GTK program. A window manager asks a window to close in a message that goes to the window's
+/// own client alone; GTK makes it an event of the window's widget, which a handler of ours hears before the widget's
+/// own handlers of a close do.
+class GtkWindows {
+public:
+    /// True when it has taken the event.
+    using EventHandler = int(void* widget, const int* eventType, void* owner);
+    static constexpr int kCloseEvent = 0;
+
+    /// Has `handler` hear the events of the widget of the X11 window `owner`, if GTK made that window here.
+    void watch(uint32_t owner, EventHandler* handler) {
+        if (watches_.contains(owner) || !load()) return;
+        void* window = lookUp_(defaultDisplay_(), owner);
+        void* widget = nullptr;
+        if (window) userData_(window, &widget);
+        if (!widget) return;
+        auto watch = std::make_unique<Watch>(widget);
+        watch->handler = connect_(widget, "event", reinterpret_cast<void (*)()>(handler),
+                                  reinterpret_cast<void*>(uintptr_t{owner}), nullptr, 0);
+        // The host's own code may destroy its window meanwhile.
+        addWeakPointer_(widget, &watch->widget);
+        watches_.emplace(owner, std::move(watch));
+    }
+
+    void forget(uint32_t owner) {
+        const auto found = watches_.find(owner);
+        if (found == watches_.end()) return;
+        if (void* const widget = found->second->widget) {
+            removeWeakPointer_(widget, &found->second->widget);
+            if (isConnected_(widget, found->second->handler)) disconnect_(widget, found->second->handler);
+        }
+        watches_.erase(found);
+    }
+
+private:
+    struct Watch {
+        void* widget;  ///< Null once it has gone.
+        unsigned long handler = 0;
+    };
+
+    /// Nothing is loaded here: a host that has GTK has it already.
+    bool load() {
+        if (isConnected_) return true;
+        void* const gdk = dlopen("libgdk-3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        void* const gobject = gdk ? dlopen("libgobject-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD) : nullptr;
+        if (!gobject) return false;
+        defaultDisplay_ = reinterpret_cast<void* (*)()>(dlsym(gdk, "gdk_display_get_default"));
+        lookUp_ = reinterpret_cast<void* (*)(void*, unsigned long)>(dlsym(gdk, "gdk_x11_window_lookup_for_display"));
+        userData_ = reinterpret_cast<void (*)(void*, void**)>(dlsym(gdk, "gdk_window_get_user_data"));
+        connect_ = reinterpret_cast<unsigned long (*)(void*, const char*, void (*)(), void*, void*, int)>(
+            dlsym(gobject, "g_signal_connect_data"));
+        disconnect_ = reinterpret_cast<void (*)(void*, unsigned long)>(dlsym(gobject, "g_signal_handler_disconnect"));
+        addWeakPointer_ = reinterpret_cast<void (*)(void*, void**)>(dlsym(gobject, "g_object_add_weak_pointer"));
+        removeWeakPointer_ = reinterpret_cast<void (*)(void*, void**)>(dlsym(gobject, "g_object_remove_weak_pointer"));
+        const auto isConnected =
+            reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(gobject, "g_signal_handler_is_connected"));
+        if (defaultDisplay_ && lookUp_ && userData_ && connect_ && disconnect_ && addWeakPointer_ && removeWeakPointer_)
+            isConnected_ = isConnected;
+        return isConnected_ != nullptr;
+    }
+
+    std::map<uint32_t, std::unique_ptr<Watch>> watches_;
+    void* (*defaultDisplay_)() = nullptr;
+    void* (*lookUp_)(void* display, unsigned long window) = nullptr;
+    void (*userData_)(void* window, void** widget) = nullptr;
+    unsigned long (*connect_)(void* object, const char* signal, void (*handler)(), void* data, void* free,
+                              int flags) = nullptr;
+    void (*disconnect_)(void* object, unsigned long handler) = nullptr;
+    void (*addWeakPointer_)(void* object, void** pointer) = nullptr;
+    void (*removeWeakPointer_)(void* object, void** pointer) = nullptr;
+    int (*isConnected_)(void* object, unsigned long handler) = nullptr;  ///< Set once all are there.
+};
+
 /// The shields, by owner, and the native events that concern them, which pass through here before Qt sees them.
 class Shields final : QAbstractNativeEventFilter {
 public:
@@ -65,6 +141,7 @@ public:
             const uint32_t mask = asked | kOwnerEvents;
             Forget(connection, xcb_change_window_attributes_checked(connection, owner, XCB_CW_EVENT_MASK, &mask));
             watches_[owner] = asked;
+            gtk_.watch(owner, RefuseClose);
         }
         if (shields_.empty()) qApp->installNativeEventFilter(this);
         shields_.push_back(&shield);
@@ -86,9 +163,21 @@ public:
                    xcb_change_window_attributes_checked(connection, owner, XCB_CW_EVENT_MASK, &watch->second));
         }
         watches_.erase(watch);
+        gtk_.forget(owner);
     }
 
 private:
+    /// The user's close of a GTK window while a dialog stands in front of it is refused, as GTK's own modal dialogs
+    /// refuse it, and the dialog comes forward instead. Qt refuses that of a Qt window.
+    static int RefuseClose(void*, const int* eventType, void* owner) noexcept {
+        if (*eventType != GtkWindows::kCloseEvent) return false;
+        const ForeignOwnerShield* shield =
+            all().newestUpOver(static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(owner)));
+        if (!shield) return false;
+        shield->bringDialogForward();
+        return true;
+    }
+
     bool nativeEventFilter(const QByteArray& kind, void* message, qintptr*) override {
         if (kind != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -181,6 +270,7 @@ private:
 
     void ownerDestroyed(xcb_window_t owner) {
         if (watches_.erase(owner) == 0) return;
+        gtk_.forget(owner);
         for (ForeignOwnerShield* shield : shields_) {
             if (shield->owner() == owner) shield->forgetOwner();
         }
@@ -200,6 +290,7 @@ private:
     }
 
     std::vector<ForeignOwnerShield*> shields_;  ///< The newest last.
+    GtkWindows gtk_;
     /// What our connection had asked to hear of each owner before.
     std::map<xcb_window_t, uint32_t> watches_;
 };

@@ -112,6 +112,16 @@ public:
         std::free(xcb_request_check(connection_, request));
     }
 
+    bool setKeySymbols(uint8_t firstKeyCode, size_t keyCount, const std::vector<uint32_t>& symbols) override {
+        if (keyCount == 0 || symbols.empty() || symbols.size() % keyCount != 0) return false;
+        const auto request =
+            xcb_change_keyboard_mapping_checked(connection_, static_cast<uint8_t>(keyCount), firstKeyCode,
+                                                static_cast<uint8_t>(symbols.size() / keyCount), symbols.data());
+        xcb_generic_error_t* const error = xcb_request_check(connection_, request);
+        std::free(error);
+        return !error;
+    }
+
     bool beginSavingClipboard() override {
         const xcb_atom_t selection = atom("CLIPBOARD_MANAGER");
         const auto manager = ask(xcb_get_selection_owner, xcb_get_selection_owner_reply, selection);

@@ -604,6 +604,62 @@ TEST(OtherPrograms, AScriptStartsOneAndTypesIntoIt) {
     }
 }
 
+TEST(OtherPrograms, ACharacterThatTheLayoutLacksIsTypedThroughASpareKeyThatIsGivenBackAfterwards) {
+    const ScratchFolder folder;
+    const VirtualDisplay display;
+    // None of these is on a US keyboard.
+    ASSERT_EQ(RunProgram({"setxkbmap", "us"}).status, 0);
+    const auto keyboard = [] { return RunProgram({"xkbcomp", "-xkb", "-o", "-", std::getenv("DISPLAY")}).output; };
+    const std::string before = keyboard();
+    ASSERT_THAT(before, testing::Not(testing::HasSubstr("eacute")));
+
+    // A program of the bare protocol, which reads the map when it hears of a change, and the script's own input box,
+    // whose toolkit reads it in its own way.
+    BackgroundProgram other{{BuiltPath("tests/other_program"), "--symbols"}};
+    ASSERT_TRUE(other.waitForOutput("ready"));
+    // é, €, ç, à, É and ü in the script's code page, Windows-1252.
+    const ProgramResult typed =
+        RunWithKxhost(InMain("AppActivate \"Other Program\"\n"
+                             "SendKeys \"a\xE9\x80\xE7\xE0\xC9~\", 1\n"
+                             "SendKeys \"\xE9"
+                             "b\xE7{\xE0 2}~\"\n"
+                             "Print InputBox(\"\")\n"
+                             "AppActivate \"Other Program\"\n"
+                             "SendKeys \"\xFC~\", 1"));
+    EXPECT_EQ(typed.status, 0) << typed.errors;
+    EXPECT_EQ(typed.output,
+              "\xC3\xA9"
+              "b\xC3\xA7\xC3\xA0\xC3\xA0\n");
+    EXPECT_TRUE(WaitUntil([&] { return other.output().ends_with("ff0d "); })) << other.output();
+    EXPECT_EQ(other.output(), "ready\n61 e9 20ac e7 e0 c9 ff0d fc ff0d ");
+    EXPECT_EQ(keyboard(), before);
+}
+
+TEST_F(DisplayTest, EveryCharacterOfTheCodePageIsTypedOnAUsKeyboardWhichIsAsBeforeAfterwards) {
+    // More characters than the layout has spare keys, so that the keys are lent again.
+    ASSERT_EQ(RunProgram({"setxkbmap", "us"}).status, 0);
+    const auto keyboard = [] { return RunProgram({"xkbcomp", "-xkb", "-o", "-", std::getenv("DISPLAY")}).output; };
+    const std::string before = keyboard();
+    start("' In Windows-1252: caf\xE9\n" + InMain(R"(
+    Dim all As String, keys As String, typed As String, i As Integer, c As String
+    For i = 32 To 255
+        c = Chr$(i)
+        ' Delete, and the bytes that the code page leaves unassigned, are no characters.
+        If i <> 127 And InStr(Chr$(&H81) & Chr$(&H8D) & Chr$(&H8F) & Chr$(&H90) & Chr$(&H9D), c) = 0 Then
+            all = all & c
+            If InStr("+^%~(){}", c) Then keys = keys & "{" & c & "}" Else keys = keys & c
+        End If
+    Next
+    SendKeys keys & "~"
+    typed = InputBox("")
+    Print typed = all; Len(typed)
+    For i = 1 To Len(all)
+        If Mid$(typed, i, 1) <> Mid$(all, i, 1) Then Print "first wrong:"; Asc(Mid$(all, i, 1)): Exit For
+    Next)"));
+    EXPECT_EQ(finish(), "-1  218 \n");
+    EXPECT_EQ(keyboard(), before);
+}
+
 TEST(OtherPrograms, AHostMayTakeTheKeysItself) {
     const ScratchFolder folder;
     const VirtualDisplay display{VirtualDisplay::WindowManager::None};

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -152,6 +154,22 @@ TEST_P(ToolkitHostTest, ARunThatAHandlerStartsInDoEventsHasItsOwnDoEventsHandleT
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, ToolkitHostTest, testing::Values("qt", "glib", "pump"));
 
+/// Python, to which the library can be loaded: with the sanitizer's runtime first when the library has one.
+std::vector<std::string> Python() {
+    std::vector<std::string> python{"/usr/bin/python3"};
+#ifdef __SANITIZE_ADDRESS__
+    std::ifstream maps{"/proc/self/maps"};
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/libasan.so") == line.npos) continue;
+        // Python's own memory is not ours to check.
+        python.insert(python.begin(),
+                      {"env", "LD_PRELOAD=" + line.substr(line.find('/')), "ASAN_OPTIONS=detect_leaks=0"});
+        break;
+    }
+#endif
+    return python;
+}
+
 TEST(QtHost, ADialogIsRepaintedWhileItsFunctionLoops) {
     const ScratchFolder folder;
     const VirtualDisplay display;
@@ -205,20 +223,59 @@ End Sub
     EXPECT_EQ(host.output(), "after the box\nclicks 0\n");
 }
 
-/// Python, to which the library can be loaded: with the sanitizer's runtime first when the library has one.
-std::vector<std::string> Python() {
-    std::vector<std::string> python{"/usr/bin/python3"};
-#ifdef __SANITIZE_ADDRESS__
-    std::ifstream maps{"/proc/self/maps"};
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("/libasan.so") == line.npos) continue;
-        // Python's own memory is not ours to check.
-        python.insert(python.begin(),
-                      {"env", "LD_PRELOAD=" + line.substr(line.find('/')), "ASAN_OPTIONS=detect_leaks=0"});
-        break;
+/// Asks the window manager to close a window, as its close button does.
+void CloseThroughTheWindowManager(const std::string& window) {
+    xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
+    const char name[] = "_NET_CLOSE_WINDOW";
+    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, sizeof name - 1, name), nullptr);
+    ASSERT_TRUE(atom);
+    constexpr uint32_t kFromPager = 2;
+    const xcb_client_message_event_t request{.response_type = XCB_CLIENT_MESSAGE,
+                                             .format = 32,
+                                             .window = static_cast<xcb_window_t>(std::stoul(window)),
+                                             .type = atom->atom,
+                                             .data = {.data32 = {XCB_CURRENT_TIME, kFromPager}}};
+    std::free(atom);
+    xcb_send_event(connection, false, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+}
+
+TEST(ToolkitHosts, TheUserCannotCloseTheWindowUnderABoxButCanOnceItHasGone) {
+    struct Host {
+        std::vector<std::string> arguments;
+        std::string title;
+    };
+    std::vector<std::string> gtk = Python();
+    gtk.insert(gtk.end(), {SourcePath("tests/dialogs/gtk_host/host.py"), BuiltPath("lib/libKX220E.so")});
+    for (const Host& kind : {Host{{BuiltPath("tests/toolkit_host"), "qt"}, "Toolkit Host"}, Host{gtk, "Gtk Host"}}) {
+        const ScratchFolder folder;
+        const VirtualDisplay display;
+        std::vector<std::string> arguments = kind.arguments;
+        arguments.push_back(
+            folder.write("test.kxs", "Sub Main\n    MsgBox \"Shown\", 0, \"Box\"\n    Print \"after\"\nEnd Sub\n"));
+        BackgroundProgram host{arguments};
+        VirtualDisplay::waitForWindow("Box");
+        const std::string window = VirtualDisplay::findWindow(kind.title);
+        ASSERT_FALSE(window.empty()) << kind.title;
+        CloseThroughTheWindowManager(window);
+        // The box comes forward instead.
+        usleep(500'000);
+        EXPECT_EQ(VirtualDisplay::findWindow(kind.title), window) << kind.title;
+        EXPECT_EQ(VirtualDisplay::waitForWindow("Box"), VirtualDisplay::findWindow("Box"));
+        VirtualDisplay::press("Return");
+        ASSERT_TRUE(host.waitForOutput("after\n")) << kind.title << host.errors();
+        // The first close that comes soon after a box is now and then lost on the way, in either toolkit.
+        EXPECT_TRUE(WaitUntil([&] {
+            CloseThroughTheWindowManager(window);
+            usleep(200'000);
+            return VirtualDisplay::findWindow(kind.title).empty();
+        })) << kind.title;
+        folder.write("end", "");
+        EXPECT_EQ(host.wait(), 0) << kind.title << host.errors();
     }
-#endif
-    return python;
 }
 
 TEST(GtkHost, ItsWindowWaitsForEachBoxAndItsEventsAreHandledInDoEventsInEveryRun) {

@@ -29,9 +29,9 @@ Inputs ReadFiles(const fs::path& folder, std::string_view extension) {
 }  // namespace
 
 std::span<const Target* const> AllTargets() {
-    static constexpr const Target* kTargets[] = {&kSourceTarget,     &kModuleTarget,  &kVerifierTarget,
-                                                 &kScriptFileTarget, &kFormatTarget,  &kBitmapTarget,
-                                                 &kLinkTarget,       &kPatternTarget, &kDialogTarget};
+    static constexpr const Target* kTargets[] = {
+        &kSourceTarget, &kModuleTarget, &kVerifierTarget, &kScriptFileTarget, &kRewrittenScriptFileTarget,
+        &kFormatTarget, &kBitmapTarget, &kLinkTarget,     &kPatternTarget,    &kDialogTarget};
     return kTargets;
 }
 

@@ -23,6 +23,7 @@ extern const Target kSourceTarget;
 extern const Target kModuleTarget;
 extern const Target kVerifierTarget;
 extern const Target kScriptFileTarget;
+extern const Target kRewrittenScriptFileTarget;
 extern const Target kFormatTarget;
 extern const Target kBitmapTarget;
 extern const Target kLinkTarget;
