@@ -31,7 +31,7 @@ Ledit::Ledit(LeditWindow& window) : window_(window), store_(OneEmptyLine()) {}
 void Ledit::LeditClear() {
     closeTypingGroup();
     store_ = OneEmptyLine();
-    reading_ = reading();
+    takeReading();
     state_.isModified = false;
     placeCaret({});
     relayout();
@@ -187,7 +187,8 @@ void Ledit::keepOneEncoding() {
         if (!std::exchange(agreesToUtf8_, false)) return;
         convertToUtf8();
     }
-    layout_.reading = reading_ = reading();
+    takeReading();
+    layout_.reading = reading_;
 }
 
 bool Ledit::settleEncoding() {
@@ -199,7 +200,7 @@ bool Ledit::settleEncoding() {
     }
     placeCaret(UndoApply(store_, state_.caret));
     store_.journal.clear();  // What was refused is no step to redo.
-    reading_ = reading();
+    takeReading();
     relayout();
     window_.notify(LeditNotification::LineCommitted);
     window_.beep();
@@ -239,6 +240,10 @@ bool Ledit::agreesToUtf8() {
     return agrees;
 }
 
+void Ledit::takeReading() {
+    reading_ = store_.asciiReading = reading();
+}
+
 void Ledit::convertToUtf8() {
     const auto converted = [&](TextPosition position) {
         return TextPosition{position.line, LengthOf(ToDisplayUtf8(LEM_GETLINE(position.line).substr(0, position.column),
@@ -250,7 +255,7 @@ void Ledit::convertToUtf8() {
         if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             LineStoreReplace(store_, line, ToDisplayUtf8(text, TextReading::CodePage));
     }
-    reading_ = TextReading::Utf8;
+    reading_ = store_.asciiReading = TextReading::Utf8;
     state_.anchor = anchor;
     state_.caret = caret;
     state_.rememberedOffset.reset();
@@ -302,7 +307,7 @@ bool Ledit::undo() {
     if (!mayEdit()) return false;
 
     placeCaret(UndoApply(store_, state_.caret));
-    reading_ = reading();
+    takeReading();
     relayout();
     revealCaret();
     window_.notify(LeditNotification::LineCommitted);

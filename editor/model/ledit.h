@@ -181,6 +181,8 @@ private:
     /// Asks about a pending change of encoding, where the step holds nothing but the change: converts, or takes the
     /// step back. False when it was taken back.
     bool settleEncoding();
+    /// Settles the document's encoding as its text now reads, which a text within ASCII keeps.
+    void takeReading();
     void convertToUtf8();
     /// Whether `utf8` needs the document in UTF-8.
     bool needsUtf8(std::string_view utf8) const;

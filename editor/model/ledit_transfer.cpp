@@ -185,7 +185,7 @@ bool Ledit::load(std::string_view text) {
     Transfer transfer;
     LeditInsertText(transfer, lines);
     UndoResume(store_);
-    reading_ = reading();  // A file is read as it would be compiled, whatever its lines' length.
+    takeReading();  // A file is read as it would be compiled, whatever its lines' length.
     state_.isModified = false;
     placeCaret({});
     LeditEndTransfer(transfer);

@@ -19,7 +19,10 @@ void MoveLastLine(std::vector<LineBlock>& from, std::vector<LineBlock>& to) {
 
 void UndoRecordChange(LineStore& store, UndoRecord::Kind kind, int line) {
     if (!store.isRecording) return;
-    if (!store.isGroupOpen) store.journal.clear();
+    if (!store.isGroupOpen) {
+        store.journal.clear();
+        store.asciiReadingBeforeStep = store.asciiReading;
+    }
 
     const bool repeatsChange = kind == UndoRecord::Kind::Changed && !store.journal.empty() &&
                                store.journal.back().kind == kind && store.journal.back().line == line;
@@ -48,7 +51,7 @@ int LineStoreInsert(LineStore& store, int index, std::string_view text) {
     // Copied first: the text may be that of a line, which seeking moves.
     LineBlock block{std::string{text}, LineMark::Normal, std::string(store.userByteCount, '\0')};
     UndoRecordChange(store, UndoRecord::Kind::Inserted, index);
-    store.reading.reset();
+    store.bytes.reset();
     LineStoreSeek(store, index);
     store.back.push_back(std::move(block));
     return index;
@@ -57,7 +60,7 @@ int LineStoreInsert(LineStore& store, int index, std::string_view text) {
 bool LineStoreDelete(LineStore& store, int index) {
     if (!FindLine(store, index)) return false;
     UndoRecordChange(store, UndoRecord::Kind::Deleted, index);
-    store.reading.reset();
+    store.bytes.reset();
     LineStoreSeek(store, index);
     store.front.pop_back();
     return true;
@@ -67,13 +70,13 @@ bool LineStoreReplace(LineStore& store, int index, std::string_view text) {
     LineBlock* block = FindLine(store, index);
     if (!block) return false;
     UndoRecordChange(store, UndoRecord::Kind::Changed, index);
-    store.reading.reset();
+    store.bytes.reset();
     block->text = std::string{text};
     return true;
 }
 
 platform::TextReading LineStoreGetReading(const LineStore& store) {
-    if (!store.reading) {
+    if (!store.bytes) {
         // A character of UTF-8 never spans lines, so that each line can be asked alone.
         bool isBeyondAscii = false, isWellFormed = true;
         for (const auto* half : {&store.back, &store.front}) {
@@ -82,9 +85,14 @@ platform::TextReading LineStoreGetReading(const LineStore& store) {
                 isWellFormed = isWellFormed && platform::IsWellFormedUtf8(block.text);
             }
         }
-        store.reading = isBeyondAscii && isWellFormed ? platform::TextReading::Utf8 : platform::TextReading::CodePage;
+        store.bytes = !isWellFormed ? TextBytes::CodePage : isBeyondAscii ? TextBytes::Utf8 : TextBytes::Ascii;
     }
-    return *store.reading;
+    switch (*store.bytes) {
+        case TextBytes::Ascii: return store.asciiReading;
+        case TextBytes::Utf8: return platform::TextReading::Utf8;
+        case TextBytes::CodePage: break;
+    }
+    return platform::TextReading::CodePage;
 }
 
 int LineStoreGetCount(const LineStore& store) {
@@ -126,6 +134,7 @@ bool LineStoreSetUserBytes(LineStore& store, int index, std::string_view bytes) 
 
 void UndoBeginGroup(LineStore& store, TextPosition caret) {
     store.journal.clear();
+    store.asciiReadingBeforeStep = store.asciiReading;
     store.isGroupOpen = true;
     store.savedCaret = caret;
 }
@@ -149,10 +158,12 @@ bool UndoCanUndo(const LineStore& store) {
 TextPosition UndoApply(LineStore& store, TextPosition caret) {
     const std::vector<UndoRecord> journal = std::exchange(store.journal, {});
     const TextPosition restoredCaret = store.savedCaret;
+    const platform::TextReading restoredReading = store.asciiReadingBeforeStep;
 
     // The replay is itself recorded, which makes the inverse journal.
     UndoResume(store);
     UndoBeginGroup(store, caret);
+    store.asciiReading = restoredReading;
     for (auto record = journal.rbegin(); record != journal.rend(); ++record) {
         switch (record->kind) {
             case UndoRecord::Kind::Inserted: LineStoreDelete(store, record->line); break;

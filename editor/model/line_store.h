@@ -42,6 +42,9 @@ struct UndoRecord {
     std::string savedText;
 };
 
+/// What a text's bytes allow: nothing beyond ASCII, well-formed UTF-8 beyond it, or bytes of the code page.
+enum class TextBytes : uint8_t { Ascii, Utf8, CodePage };
+
 struct LineStore {
     size_t userByteCount = 0;
     std::vector<LineBlock> back;   ///< The lines before the boundary.
@@ -52,8 +55,13 @@ struct LineStore {
     bool isRecording = true;
     TextPosition savedCaret;
 
-    /// That of the whole text, once asked for; forgotten at each change.
-    mutable std::optional<platform::TextReading> reading;
+    /// What the whole text holds, once asked for; forgotten at each change.
+    mutable std::optional<TextBytes> bytes;
+    /// How a text within ASCII reads, which either encoding could: as the document read until its last byte beyond
+    /// ASCII went, so that what comes next is stored in the encoding that the document had.
+    platform::TextReading asciiReading = platform::TextReading::CodePage;
+    /// That of the text before the journal's step, which undoing the step brings back.
+    platform::TextReading asciiReadingBeforeStep = platform::TextReading::CodePage;
 };
 
 /// A store without lines. Each line will carry that many bytes for the caller, at first 0.
@@ -68,8 +76,8 @@ bool LineStoreReplace(LineStore& store, int index, std::string_view text);
 void LineStoreSeek(LineStore& store, int index);
 
 int LineStoreGetCount(const LineStore& store);
-/// How the text is read: as UTF-8 when it is well-formed UTF-8 with a byte beyond ASCII, and else byte by byte in the
-/// code page. A script file is read so when it is compiled, and saved as it is read.
+/// How the text is read: as UTF-8 when it is well-formed UTF-8 with a byte beyond ASCII, as `asciiReading` when it has
+/// none, and else byte by byte in the code page. A script file is read so when it is compiled, and saved as it is read.
 platform::TextReading LineStoreGetReading(const LineStore& store);
 /// Empty for a line that does not exist. Good until the store is next changed.
 std::string_view LineStoreGetText(const LineStore& store, int index);

@@ -25,7 +25,8 @@ constexpr int kClosedBoxUnits = 12;
 constexpr int kIconSide = 32;
 constexpr int kLongestText = 32767;
 
-/// Its line runs through its title. Some styles put it below, where dialogs have their first control.
+/// Its line runs through its title. Some styles put it below, where dialogs have their first control. The title stands
+/// on the face of the window, whatever is drawn under the box (the dialog editor's grid, say).
 class GroupFrame final : public QGroupBox {
 public:
     using QGroupBox::QGroupBox;
@@ -36,6 +37,7 @@ private:
         const QSize text = fontMetrics().size(Qt::TextShowMnemonic, title());
         const QRect titleArea{kTitleIndent, 0, title().isEmpty() ? 0 : text.width() + kTitlePadding, text.height()};
         QPainter painter{this};
+        painter.fillRect(titleArea, palette().window());
         style()->drawItemText(&painter, titleArea, Qt::TextShowMnemonic | int{Qt::AlignCenter}, palette(), isEnabled(),
                               title(), QPalette::WindowText);
         painter.setClipRegion(QRegion{rect()} - titleArea);

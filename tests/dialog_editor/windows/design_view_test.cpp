@@ -111,7 +111,7 @@ TEST_F(DesignView, KeysNudgeByAUnitOrToTheGrid) {
 TEST_F(DesignView, TheGridShowsBesideControlsButNotThroughThem) {
     design("Text 10,10,40,20,\"\",.t\n CheckBox 10,40,40,20,\"\",.c\n OptionButton 10,70,40,20,\"\",.o");
     give(Command::SnapToGrid);
-    const QImage shot = frame->grab().toImage();
+    QImage shot = frame->grab().toImage();
     const QColor dot = view().palette().windowText().color();
     const auto dotsIn = [&](Rect rect) {
         int dots = 0;
@@ -127,6 +127,14 @@ TEST_F(DesignView, TheGridShowsBesideControlsButNotThroughThem) {
         if (name != "t") place.left += document().metrics().checkMarkWidth + 4;
         EXPECT_EQ(dotsIn(place), 0) << name;
     }
+
+    // A group box shows the grid inside, but not through its caption (of blanks, which draw nothing themselves).
+    design("GroupBox 10,10,120,60,\"            \",.g");
+    shot = frame->grab().toImage();
+    const Rect box = placeOf("g");
+    const int captionHeight = view().fontMetrics().height();
+    EXPECT_GT(dotsIn({box.left + 4, box.top + captionHeight, box.right - 4, box.bottom - 4}), 0);
+    EXPECT_EQ(dotsIn({box.left + 8, box.top, box.left + 8 + captionHeight * 3, box.top + captionHeight}), 0);
 }
 
 TEST_F(DesignView, ScrollsToTheFarEndOfADialogLargerThanTheWindow) {

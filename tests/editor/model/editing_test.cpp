@@ -362,6 +362,42 @@ TEST_F(LeditTest, ADocumentInTheCodePageBecomesUtf8OnlyWhenTheUserAgrees) {
     EXPECT_EQ(edit.text(), "caf\xE9\xE9");
 }
 
+TEST_F(LeditTest, AScriptKeepsItsEncodingWhileItsTextIsPlainAscii) {
+    // Emptied of what was beyond ASCII, by a deletion or by typing over it, a script still takes new text in its
+    // own encoding; undo and redo bring back the encoding of each step.
+    const std::pair<const char*, const char*> scripts[] = {{"' ^été|", "' \xC3\xA9"}, {"' ^\xE9t\xE9|", "' \xE9"}};
+    for (const auto& [marked, afterward] : scripts) {
+        setText(marked);
+        const platform::TextReading reading = edit.reading();
+        edit.pressKey(Key::Backspace);
+        EXPECT_EQ(edit.reading(), reading) << marked;
+        questions = 0;
+        edit.typeText("é");
+        EXPECT_EQ(edit.text(), afterward) << marked;
+        EXPECT_EQ(questions, 0) << marked;
+
+        setText(marked);
+        edit.typeText("x");
+        EXPECT_EQ(edit.reading(), reading) << marked;
+    }
+
+    // A change of encoding that was agreed to is undone with the change, even where no byte shows it.
+    setText("' x|");
+    agreesToUtf8 = true;
+    edit.typeText("ā");
+    ASSERT_EQ(edit.reading(), TextReading::Utf8);
+    ASSERT_TRUE(edit.undo());
+    EXPECT_EQ(edit.text(), "' x");
+    EXPECT_EQ(edit.reading(), TextReading::CodePage);
+    ASSERT_TRUE(edit.undo());
+    EXPECT_EQ(edit.reading(), TextReading::Utf8);
+    ASSERT_TRUE(edit.undo());
+    questions = 0;
+    edit.typeText("é");
+    EXPECT_EQ(edit.text(), "' x\xE9");
+    EXPECT_EQ(questions, 0);
+}
+
 TEST_F(LeditTest, MouseFindsColumnsAndWords) {
     setText("\tab cd(e)\nx");
     EXPECT_EQ(edit.positionAt(0, -50), (TextPosition{0, 0}));

@@ -43,7 +43,11 @@ TEST_F(EditorTest, KeyboardInputMethodAndClipboard) {
     choose(Command::SelectAll);
     choose(Command::Cut);
     EXPECT_EQ(QApplication::clipboard()->text(), "\tx\n\té日");
+    // Emptied, the script is still in UTF-8; a new one is in the code page.
     QApplication::clipboard()->setText("€\n");
+    choose(Command::Paste);
+    EXPECT_EQ(edit().text(), "€\r\n");
+    edit().LeditClear();
     choose(Command::Paste);
     EXPECT_EQ(edit().text(), "\x80\r\n");
     // Pasted, a character that the code page lacks makes the document UTF-8, as it does when typed.
