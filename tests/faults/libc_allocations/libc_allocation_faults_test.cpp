@@ -238,11 +238,15 @@ TEST_P(LibcAllocationFaults, Running) {
 INSTANTIATE_TEST_SUITE_P(, LibcAllocationFaults, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
 
+/// How many shards, run at once, share the points of a compile and of api_host; each is a process at every point.
+constexpr int kCompilingShards = 6;
+constexpr int kApiHostShards = 8;
+
 /// A compile loads the codec, whose libraries take most of the time: its points are dealt out to shards that run at
 /// once.
 class CompilingAllocationFaults : public testing::TestWithParam<std::tuple<bool, int>> {
 protected:
-    static constexpr int kShards = 3;
+    static constexpr int kShards = kCompilingShards;
 
     CompilingAllocationFaults() {
         folder.write("script.kxs", kScript);
@@ -283,7 +287,8 @@ TEST_P(CompilingAllocationFaults, KeepsTheOldFileUnlessItSucceeds) {
     EXPECT_GT(nth, 500u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CompilingAllocationFaults, testing::Combine(testing::Bool(), testing::Range(0, 3)),
+INSTANTIATE_TEST_SUITE_P(, CompilingAllocationFaults,
+                         testing::Combine(testing::Bool(), testing::Range(0, kCompilingShards)),
                          [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
                              return std::string{std::get<0>(info.param) ? "FromThenOn" : "Once"} + "Shard" +
                                     std::to_string(std::get<1>(info.param));
@@ -488,7 +493,7 @@ void CheckApiHostOutput(const std::string& output) {
 /// once.
 class ApiHostAllocationFaults : public testing::TestWithParam<std::tuple<bool, int>> {
 protected:
-    static constexpr int kShards = 4;
+    static constexpr int kShards = kApiHostShards;
 
     ApiHostAllocationFaults() {
         folder.write("script.bas", kApiScript);
@@ -565,7 +570,7 @@ TEST_P(ApiHostAllocationFaults, EveryCallReportsSevenAndNothingIsLeftBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ApiHostAllocationFaults,
-                         testing::Combine(testing::Values(false, true), testing::Range(0, 4)),
+                         testing::Combine(testing::Values(false, true), testing::Range(0, kApiHostShards)),
                          [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
                              return std::string{std::get<0>(info.param) ? "FromThenOn" : "Once"} + "Shard" +
                                     std::to_string(std::get<1>(info.param));
