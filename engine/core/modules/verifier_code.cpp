@@ -233,8 +233,15 @@ constexpr bool AllLaidOutAs(Op first, Op last, const OpcodeInfo& form) {
 static_assert(AllLaidOutAs(Op::FOR_NEXT_I, Op::FOR_NEXT_V, kNextForm));
 static_assert(AllLaidOutAs(Op::FOR_ENTER_I, Op::FOR_ENTER_V, kForForm));
 
-consteval size_t LengthOf(Op op) {
-    return DescribeOpcodes()[static_cast<size_t>(op)].length;
+constexpr std::array<uint8_t, kOpcodeCount> kLengths = [] {
+    std::array<uint8_t, kOpcodeCount> lengths{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) lengths[number] = table[number].length;
+    return lengths;
+}();
+
+constexpr size_t LengthOf(Op op) {
+    return kLengths[static_cast<size_t>(op)];
 }
 
 class Verifier : ModuleTables {
