@@ -689,6 +689,40 @@ TEST(Verifier, PairsEachNextWithItsFor) {
         EXPECT_THAT(Complaint(loop(each.next, each.counter, each.step, each.limit, each.cleared)),
                     Says(each.complaint));
     }
+    // Whatever the statement clears on its way, the For writes the counter's address where the CLEARA just after the
+    // statement's beginning points, and its Next must read it there.
+    const auto statement = [](const std::function<void(ProcedureAssembler&)>& begin) {
+        return WithBody([=](auto& body) {
+            begin(body);
+            body.op(Op::PUSHI_1).op(Op::PUSHI_2).op(Op::PUSHI_1).op(Op::FOR_ENTER_I, 12, 16, 0, "end");
+            body.label("body").op(Op::STATEMENT_W, 1).op(Op::FOR_NEXT_I, 8, 12, 16, 0, "body").label("end");
+        });
+    };
+    const std::pair<std::function<void(ProcedureAssembler&)>, const char*> statements[] = {
+        {[](auto& body) { body.op(Op::STATEMENT_B, 1).op(Op::PUSHA_LOC_B, 8).op(Op::CLEARA).op(Op::PUSHA_LOC_B, 4); },
+         ""},
+        {[](auto& body) { body.op(Op::BREAKPT_W, 1).op(Op::PUSHA_LOC_W, 8).op(Op::CLEARA).op(Op::PUSHA_LOC_W, 4); },
+         ""},
+        // A temporary cleared for a call in the statement.
+        {[](auto& body) {
+             body.op(Op::STATEMENT_W, 1).op(Op::PUSHA_LOC_W, 8).op(Op::CLEARA).op(Op::PUSHA_LOC_W, 4);
+             body.op(Op::PUSHA_LOC_W, 20).op(Op::CLEARA).op(Op::POP);
+         },
+         ""},
+        // The slot cleared is another statement's.
+        {[](auto& body) {
+             body.op(Op::STATEMENT_W, 1).op(Op::PUSHA_LOC_W, 8).op(Op::CLEARA).op(Op::POP);
+             body.op(Op::STATEMENT_W, 2).op(Op::PUSHA_LOC_W, 8).op(Op::PUSHA_LOC_W, 4);
+         },
+         "counter"},
+        // The For writes the address into the slot cleared last.
+        {[](auto& body) {
+             body.op(Op::STATEMENT_W, 1).op(Op::PUSHA_LOC_W, 8).op(Op::CLEARA).op(Op::POP);
+             body.op(Op::PUSHA_LOC_W, 20).op(Op::CLEARA).op(Op::PUSHA_LOC_W, 4);
+         },
+         "counter"},
+    };
+    for (const auto& [begin, complaint] : statements) EXPECT_THAT(Complaint(statement(begin)), Says(complaint));
     // A Next that no For enters is a loop that never ran.
     EXPECT_EQ(Complaint(WithBody([](auto& body) {
                   body.label("body").op(Op::STATEMENT_W, 1).op(Op::FOR_NEXT_I, 8, 12, 16, 0, "body");

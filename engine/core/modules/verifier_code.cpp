@@ -97,14 +97,15 @@ struct alignas(32) Step {
     uint16_t mask = 0;  ///< of the operand's bytes in a word
 };
 
-constexpr uint8_t kHasChecks = 1;   ///< It has operands to check.
-constexpr uint8_t kChecksArea = 2;  ///< Its only one is an offset into an area: the frame's unless kInStorage, and
-constexpr uint8_t kInStorage = 4;   ///< the plain one unless kInDescriptors.
-constexpr uint8_t kInDescriptors = 8;
+constexpr uint8_t kHasChecks = 1;     ///< It has operands to check, or is one of the instructions below.
+constexpr uint8_t kChecksArea = 2;    ///< Its only one is an offset into an area, which `area` says.
+constexpr uint8_t kClears = 4;        ///< CLEARA, which may begin a For statement,
+constexpr uint8_t kEntersFor = 8;     ///< and a For, which notes the slot that its statement cleared.
 constexpr uint8_t kWideOperand = 16;  ///< That operand is a word.
 constexpr uint8_t kSignedOperand = 32;
 constexpr uint8_t kStoresFixed = 64;  ///< STORE_FIXED_W, which is checked against what the address before it names,
 constexpr uint8_t kCopiesBack = 128;  ///< as a copy back is.
+constexpr uint8_t kLooksBefore = kClears | kEntersFor | kStoresFixed | kCopiesBack;
 
 constexpr bool IsArea(OperandKind kind) {
     return IsPlainArea(kind) || kind == OperandKind::Temp || kind == OperandKind::DataDescr;
@@ -126,20 +127,22 @@ constexpr std::array<Step, kOpcodeCount> kSteps = [] {
         step.length = variable ? 0 : info.length;
         if (op == Op::STORE_FIXED_W) step.flags |= kHasChecks | kStoresFixed;
         if (op == Op::OP_COPYBK_B || op == Op::OP_COPYBK_W) step.flags |= kHasChecks | kCopiesBack;
+        if (op == Op::CLEARA) step.flags |= kHasChecks | kClears;
+        if (op >= Op::FOR_ENTER_I && op <= Op::FOR_ENTER_V) step.flags |= kHasChecks | kEntersFor;
         size_t checked = 0;
         for (size_t i = 0; i < info.operandCount; ++i) {
             const Operand& operand = info.operands[i];
             if ((OperandKindBit(operand.kind) & kCheckedKinds) == 0) continue;
             step.flags |= kHasChecks;
             if (++checked > 1 || !IsArea(operand.kind)) {
-                step.flags &= ~(kChecksArea | kInStorage | kInDescriptors | kWideOperand | kSignedOperand);
+                step.flags &= ~(kChecksArea | kWideOperand | kSignedOperand);
                 continue;
             }
             using enum OperandKind;
             const bool inStorage = operand.kind == Data || operand.kind == DataDescr;
             const bool inDescriptors = operand.kind == Temp || operand.kind == DataDescr;
-            step.flags |= kChecksArea | (inStorage ? kInStorage : 0) | (inDescriptors ? kInDescriptors : 0) |
-                          (operand.width == 2 ? kWideOperand : 0) | (operand.isSigned() ? kSignedOperand : 0);
+            step.flags |=
+                kChecksArea | (operand.width == 2 ? kWideOperand : 0) | (operand.isSigned() ? kSignedOperand : 0);
             step.area = static_cast<uint8_t>((inStorage ? 1 : 0) + (inDescriptors ? 2 : 0));
             step.shift = operand.isSigned() ? (operand.width == 2 ? 16 : 24) : 0;
             step.mask = operand.width == 2 ? 0xFFFF : 0xFF;
@@ -230,6 +233,17 @@ constexpr bool AllLaidOutAs(Op first, Op last, const OpcodeInfo& form) {
 static_assert(AllLaidOutAs(Op::FOR_NEXT_I, Op::FOR_NEXT_V, kNextForm));
 static_assert(AllLaidOutAs(Op::FOR_ENTER_I, Op::FOR_ENTER_V, kForForm));
 
+constexpr std::array<uint8_t, kOpcodeCount> kLengths = [] {
+    std::array<uint8_t, kOpcodeCount> lengths{};
+    const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+    for (size_t number = 0; number < kOpcodeCount; ++number) lengths[number] = table[number].length;
+    return lengths;
+}();
+
+constexpr size_t LengthOf(Op op) {
+    return kLengths[static_cast<size_t>(op)];
+}
+
 class Verifier : ModuleTables {
 public:
     using ModuleTables::ModuleTables;
@@ -277,6 +291,7 @@ private:
         arrivals_.clear();
         nextArrival_ = kNowhere;
         lastSlow_ = slowEnd_ = 0;
+        clearedAt_ = 0;
         stackFaulted_ = false;
         Walk walk{code.data(), isStart_.data(), arriving_.data()};
         // Where a whole instruction of any fixed length and the next opcode fit, the quick way need not look at the
@@ -363,6 +378,10 @@ private:
                 checkFixedStore(code, offset);
                 return;
             }
+            if ((step.flags & kClears) != 0) {
+                noteClearing(offset);
+                return;
+            }
             checkOperands(code, {static_cast<uint32_t>(offset), step.length});
             return;
         }
@@ -413,9 +432,11 @@ private:
             checkOperand(code, instruction, checked.positions[i]);
         }
         const uint8_t flags = kSteps[Load<uint16_t>(bytes)].flags;
-        if ((flags & (kStoresFixed | kCopiesBack)) != 0) [[unlikely]] {
+        if ((flags & kLooksBefore) != 0) [[unlikely]] {
             if ((flags & kStoresFixed) != 0) checkFixedStore(code, instruction.offset);
             if ((flags & kCopiesBack) != 0) checkCopyBack(code, instruction.offset);
+            if ((flags & kClears) != 0) noteClearing(instruction.offset);
+            if ((flags & kEntersFor) != 0) noteFor(code, instruction.offset);
         }
     }
 
@@ -732,7 +753,8 @@ private:
             require(forOperand(0) == operand(kStep) && forOperand(1) == operand(kLimit) &&
                         static_cast<uint16_t>(body + forOperand(3)) == offset + kNextForm.length,
                     "a Next and its For differ");
-            require(clearedByFor(code, enter) == operand(kCounter), "a Next's counter is not its For's");
+            require(arrivedFrom_[enter] == static_cast<uint32_t>(operand(kCounter)),
+                    "a Next's counter is not its For's");
         }
         const int counter = operand(kCounter);
         const auto apart = [&](size_t index) {
@@ -742,20 +764,55 @@ private:
         require(apart(kStep) && apart(kLimit), "a Next's counter is not its For's");
     }
 
-    /// The frame offset of the slot that the For at `enter` keeps its counter's address in: the statement begins by
-    /// clearing it, so that a Next reached before the For has run finds none. -1 where the statement does not.
-    [[gnu::noinline]] int clearedByFor(Code code, size_t enter) const {
-        size_t statement = enter;
-        while (statement != 0 && !IsStatement(OpcodeAt(code, statement))) statement = previousInstruction(statement);
-        if (statement == 0) return -1;
-        const size_t slot = statement + OpcodeLengthTable[static_cast<size_t>(OpcodeAt(code, statement))];
-        if (slot >= enter) return -1;
-        const Op push = OpcodeAt(code, slot);
-        const size_t clear = slot + OpcodeLengthTable[static_cast<size_t>(push)];
-        if ((push != Op::PUSHA_LOC_B && push != Op::PUSHA_LOC_W) || clear >= enter ||
-            OpcodeAt(code, clear) != Op::CLEARA)
-            return -1;
-        return ReadOperand(&code[slot], InfoOf(push).operands[0]);
+    /// A For statement begins by clearing the slot that its For keeps the counter's address in, so that a Next reached
+    /// before the For has run finds none: its first instructions are `PUSHA_LOC slot; CLEARA`, which leaves one slot on
+    /// the stack. The walk notes the last CLEARA that finds that slot alone, and the For looks at it.
+    [[gnu::noinline]] void noteClearing(size_t offset) {
+        if (arriving_[offset] == stack_depth::Pack(1, 0)) clearedAt_ = offset;
+    }
+
+    /// Keeps for the Nexts, in arrivedFrom_, the slot that the statement of the For at `enter` cleared first. Every
+    /// jump that arrives there from before has been seen by now, and nothing reads which one it was.
+    [[gnu::noinline]] void noteFor(Code code, size_t enter) {
+        const std::optional<int> slot = clearedBefore(code, enter);
+        arrivedFrom_[enter] = slot ? static_cast<uint32_t>(*slot) : kNoSlot;
+    }
+
+    /// Where the last CLEARA noted follows the PUSHA_LOC at the beginning of a statement, and no statement begins
+    /// between it and the For at `enter`, the slot that the PUSHA_LOC names.
+    std::optional<int> clearedBefore(Code code, size_t enter) const {
+        static constexpr Operand kNarrow = DescribeOpcodes()[static_cast<size_t>(Op::PUSHA_LOC_B)].operands[0];
+        static constexpr Operand kWide = DescribeOpcodes()[static_cast<size_t>(Op::PUSHA_LOC_W)].operands[0];
+        const size_t clear = clearedAt_;
+        const bool narrow = endsAt<Op::PUSHA_LOC_B>(code, clear);
+        if (!narrow && !endsAt<Op::PUSHA_LOC_W>(code, clear)) return std::nullopt;
+        const size_t push = clear - (narrow ? LengthOf(Op::PUSHA_LOC_B) : LengthOf(Op::PUSHA_LOC_W));
+        if (!endsAt<Op::STATEMENT_W>(code, push) && !endsAt<Op::STATEMENT_B>(code, push) &&
+            !endsAt<Op::BREAKPT_W>(code, push) && !endsAt<Op::BREAKPT_B>(code, push))
+            return std::nullopt;
+        for (size_t at = clear + LengthOf(Op::CLEARA); at < enter;) {
+            const size_t length = kScanLengths[Load<uint16_t>(&code[at])];
+            if (length == 0) return std::nullopt;
+            at += length != kVariableLength ? length : VariableInstructionLength(code, at);
+        }
+        return ReadOperand(&code[push], narrow ? kNarrow : kWide);
+    }
+
+    /// By opcode: the fixed length, or kVariableLength; and 0 for a statement, where clearedBefore looks no further.
+    static constexpr std::array<uint8_t, kOpcodeCount> kScanLengths = [] {
+        std::array<uint8_t, kOpcodeCount> lengths{};
+        const std::array<OpcodeInfo, kOpcodeCount> table = DescribeOpcodes();
+        for (size_t number = 0; number < kOpcodeCount; ++number) {
+            lengths[number] = IsStatement(static_cast<Op>(number)) ? 0 : table[number].length;
+        }
+        return lengths;
+    }();
+
+    /// Whether the instruction that ends at `end` is `kOp`, which has a fixed length; the walk has passed it.
+    template <Op kOp>
+    bool endsAt(Code code, size_t end) const {
+        constexpr size_t kLength = LengthOf(kOp);
+        return end > kLength && (isStart_[end - kLength] & kStarts) != 0 && OpcodeAt(code, end - kLength) == kOp;
     }
 
     [[gnu::noinline]] void checkOperand(Code code, const InstructionPlace& instruction, size_t position) {
@@ -1061,10 +1118,14 @@ private:
     size_t slowEnd_ = 0;
     std::vector<std::pair<uint16_t, uint32_t>> forwardTargets_;  ///< And the offset of the jump.
     bool stackFaulted_ = false;
-    std::vector<Depth> arriving_;        ///< By code offset: the depth with which the paths so far arrive.
-    std::vector<uint32_t> arrivedFrom_;  ///< By code offset: the one jump that arrives there, or kManyWays.
+    std::vector<Depth> arriving_;  ///< By code offset: the depth with which the paths so far arrive.
+    /// By code offset: the one jump that arrives there, or kManyWays; where a For is, the slot that its statement
+    /// cleared first, or kNoSlot (see noteFor).
+    std::vector<uint32_t> arrivedFrom_;
+    size_t clearedAt_ = 0;  ///< The last CLEARA that finds one slot on the stack; 0 before any.
     static constexpr uint32_t kManyWays = UINT32_MAX;
-    std::optional<ModuleFault> stackFault_;  ///< The first thing wrong with the stack.
+    static constexpr uint32_t kNoSlot = 0x80000000;  ///< No operand reads as that.
+    std::optional<ModuleFault> stackFault_;          ///< The first thing wrong with the stack.
 };
 
 }  // namespace
