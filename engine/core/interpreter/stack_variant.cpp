@@ -21,6 +21,12 @@ T Take(std::byte*& top) {
 }  // namespace
 
 std::byte* PushVariantToStack(std::byte* top, const Variant& variant) {
+    if (variant.isLentText()) {
+        // Only the operands of Like are pushed lent, and popped again by it.
+        top = Put(top, SlotOf(variant.lentText().data()));
+        top = Put(top, static_cast<uint32_t>(variant.lentText().size()));
+        return Put<uint32_t>(top, variant.type);
+    }
     switch (variant.varType()) {
         case VarType::Integer: top = Put<int32_t>(top, Load<int16_t>(&variant.value)); break;
         case VarType::Long:
@@ -44,6 +50,11 @@ std::byte* PushVariantToStack(std::byte* top, const Variant& variant) {
 
 std::byte* PopVariantFromStack(std::byte* top, Variant& variant) {
     variant = Variant::ofType(static_cast<VarType>(Take<uint32_t>(top)));
+    if (variant.isLentText()) {
+        const uint32_t length = Take<uint32_t>(top);
+        variant = Variant::ofLentText({PointerAt<char>(Take<uint32_t>(top)), length});
+        return top;
+    }
     switch (variant.varType()) {
         case VarType::Integer: variant = Variant::ofInteger(static_cast<int16_t>(Take<int32_t>(top))); break;
         case VarType::Long:

@@ -139,10 +139,10 @@ public:
     /// The step just emitted calls a builtin that reads only numbers and Strings, and takes `bytes` off the stack. With
     /// `writesText`, it gives its String result a new text.
     void callsTextKeeper(size_t bytes, bool writesText);
-    /// The reader about to be emitted takes lent text: the String conversions that make its operands, the noted values
-    /// in the top `operandBytes` of the stack, look at their Strings instead of copying them.
-    /// With `operandsAreSlots` (no operand is a Variant by value), operands that have been pushed are found too.
-    void lendText(size_t operandBytes, bool operandsAreSlots);
+    /// The reader about to be emitted takes lent text: the String conversions that make its operands, the top
+    /// `operandBytes` of the stack whether noted or pushed (a Variant by value counting as kVariantSize), look at their
+    /// Strings instead of copying them.
+    void lendText(size_t operandBytes);
 
     /// Flushes, and emits an Operation on the resolved operands.
     void operation(Operation function) { operation(function, resolve()); }
