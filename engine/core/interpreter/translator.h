@@ -136,6 +136,8 @@ public:
     /// The step just emitted frees the text of the descriptor at `descriptor`, or gives it a new text, and writes no
     /// other.
     void freesText(Place descriptor);
+    /// The same for a step that makes the new text itself, so that it is not the free that precedes a call's result.
+    void remakesText(Place descriptor);
     /// The step just emitted calls a builtin that reads only numbers and Strings, and takes `bytes` off the stack. With
     /// `writesText`, it gives its String result a new text.
     void callsTextKeeper(size_t bytes, bool writesText);
@@ -210,8 +212,12 @@ private:
     std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
 
     std::vector<Value> values_;
-    std::vector<size_t> keepsText_;                    ///< steps, by index, in ascending order
-    std::vector<std::pair<size_t, Place>> freesText_;  ///< steps, by index, in ascending order, and what they free
+    std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
+    struct FreedText {
+        Place descriptor;
+        bool remade = false;  ///< by the step itself
+    };
+    std::vector<std::pair<size_t, FreedText>> freesText_;  ///< steps, by index, in ascending order, and what they free
 
     /// How a step that keeps text moves the stack, which tells where the values that it pushed went.
     struct StackMove {

@@ -233,7 +233,11 @@ void Translator::keepsText() {
 }
 
 void Translator::freesText(Place descriptor) {
-    freesText_.emplace_back(procedure.steps.size() - 1, descriptor);
+    freesText_.emplace_back(procedure.steps.size() - 1, FreedText{descriptor});
+}
+
+void Translator::remakesText(Place descriptor) {
+    freesText_.emplace_back(procedure.steps.size() - 1, FreedText{descriptor, true});
 }
 
 void Translator::callsTextKeeper(size_t bytes, bool writesText) {
@@ -297,10 +301,10 @@ void Translator::lendText(size_t operandBytes) {
             continue;
         }
         if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
-        if (const Place* frees = EntryOf(freesText_, index)) {
-            if (frees->slot != kSelfSlot) break;
-            freed.push_back(*frees);
-            if (resultsWithoutFree > 0) --resultsWithoutFree;
+        if (const FreedText* frees = EntryOf(freesText_, index)) {
+            if (frees->descriptor.slot != kSelfSlot) break;
+            freed.push_back(frees->descriptor);
+            if (resultsWithoutFree > 0 && !frees->remade) --resultsWithoutFree;
             continue;
         }
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
@@ -363,7 +367,7 @@ bool Translator::redirectWaiting(Place source, size_t size, Place destination) {
     Step& step = procedure.steps.back();
     if (lastResult_->assigning != nullptr) step.run = lastResult_->assigning;
     step.c.place = destination;
-    if (Place* frees = EntryOf(freesText_, procedure.steps.size() - 1)) *frees = destination;
+    if (FreedText* frees = EntryOf(freesText_, procedure.steps.size() - 1)) frees->descriptor = destination;
     lastResult_.reset();
     return true;
 }
