@@ -40,7 +40,7 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
         if (line % kLinesInAProcedure == 0) {
             const std::string start = (line ? "End Sub\n" : "") + std::string{"Sub Lines"} +
                                       std::to_string(line / kLinesInAProcedure) +
-                                      "(text As String)\nDim a As String, b As String, n As Integer\n";
+                                      "(text As String)\nDim a As String, b As String, c As String, n As Integer\n";
             direct += start;
             copied += start;
         }
@@ -51,7 +51,7 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
         const std::string start = random() % 3 == 0 ? "Bump(" + variables[random() % std::size(variables)] + ")"
                                                     : NumberFrom(random, Around(random, pick()));
         const std::string compare = std::to_string(line % 2);
-        switch (random() % 5) {
+        switch (random() % 6) {
             case 0:
                 direct += "Print InStr(" + start + ", " + text + ", Right$(" + other + ", 1))\n";
                 copied += "b = Right$(" + other + ", 1): a = " + text + ": n = " + start + ": Print InStr(n, a, b)\n";
@@ -72,6 +72,14 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
                 copied += "b = " + other + ": a = " + text + ": n = " + start +
                           ": n = InStr(n, a, \"c\") + 1: " + "Print InStr(n, b, \"a\", " + compare + ")\n";
                 break;
+            case 4:
+                // A Variant argument of the script's own, worked out before a reader in the next argument. It is an
+                // expression, since a variable would be passed by reference.
+                direct +=
+                    "Print Pair(" + other + " Like \"*\" & Chr$(96 + " + start + ") & \"*\", " + text + " & \"\")\n";
+                copied += "a = " + text + ": b = " + other + ": c = \"*\" & Chr$(96 + " + start +
+                          ") & \"*\": Print Pair(b Like c, a & \"\")\n";
+                break;
             default:
                 direct += "Print VarType(" + text + ") + IsNull(" + other + ") + " + start + "\n";
                 copied += "n = " + start + ": b = " + other + ": a = " + text + ": Print VarType(a) + IsNull(b) + n\n";
@@ -84,7 +92,8 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
         // A text that is still lent shows the change in place, even once it has been freed.
         "Mid$(t, 1, 1) = Chr$(Asc(t) Xor 32)\n"
         "t = LCase$(Mid$(t, 2)) & UCase$(Left$(t, 1))\nBump = Len(t) Mod 3 + 1\n"
-        "End Function\n";
+        "End Function\n"
+        "Function Pair(x As Variant, y As Variant) As String\nPair = x & \" \" & y\nEnd Function\n";
     std::string calls;
     for (int procedure = 0; procedure < kLines / kLinesInAProcedure; ++procedure) {
         calls += "Lines" + std::to_string(procedure) + " \"xbcx\"\n";
