@@ -86,6 +86,35 @@ TEST_F(OtherScripts, TakeTextFromOutsideAsTheirOwnLiteralsAreSpelt) {
     }
 }
 
+TEST_F(OtherScripts, GiveBackTheirArgumentsInTheCallersEncodingWhenTheyFail) {
+    // "café" is four bytes in Windows-1252 and five in UTF-8. A callee that fails after changing its argument, or
+    // without touching it, still hands it back as the caller spells it, and the caller's handler sees the error.
+    struct Case {
+        std::string_view mainEncoding, libraryEncoding, trace;
+    };
+    for (const auto& [mainEncoding, libraryEncoding, expected] : {
+             Case{"\xE9", "é", "5 233 77 4 233 11"},
+             Case{"é", "\xE9", "6 195 77 5 195 11"},
+             Case{"é", "é", "6 195 77 5 195 11"},
+         }) {
+        build("' " + std::string{libraryEncoding} +
+                  "\nSub Changes(t As String)\nt = t & \"!\"\nError 77\nEnd Sub\n"
+                  "Function Reads(t As String) As Integer\nReads = Len(t) \\ 0\nEnd Function\n",
+              "lib.kxs");
+        const std::string cafe = mainEncoding == "é" ? "caf\xC3\xA9" : "caf\xE9";
+        build("' " + std::string{mainEncoding} +
+              "\nDeclare Sub Changes BasicLib \"lib\" (t As String)\n"
+              "Declare Function Reads BasicLib \"lib\" (t As String) As Integer\n" +
+              InMain("Dim s As String, t As String, n As Integer\ns = \"" + cafe +
+                     "\": t = s: n = 1\n"
+                     "On Error Resume Next\nChanges s\nNote Len(s) & \" \" & Asc(Mid$(s, 4)) & \" \" & Err\n"
+                     "n = Reads(t)\nNote Len(t) & \" \" & Asc(Mid$(t, 4)) & \" \" & Err\n"));
+        trace.clear();
+        EXPECT_EQ(MOXRUN(thread(), kModuleFile, ""), 0);
+        EXPECT_EQ(trace, expected) << mainEncoding << libraryEncoding;
+    }
+}
+
 TEST_F(OtherScripts, RunByNameGetACommandLineAndStartAfresh) {
     build(
         "Dim runs As Integer\n" + InMain("runs = runs + 1\nNote Command$ & runs\nIf Command$ = \"fail\" Then Error 77"),

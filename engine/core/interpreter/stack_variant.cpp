@@ -34,6 +34,12 @@ std::byte* PushVariantToStack(std::byte* top, const Variant& variant) {
             top = Put<uint32_t>(top, variant.classWord);
             break;
         default:
+            if (variant.isLentText()) {
+                // Only the operands of Like are pushed lent, and popped again by it.
+                top = Put(top, SlotOf(variant.lentText().data()));
+                top = Put(top, static_cast<uint32_t>(variant.lentText().size()));
+                break;
+            }
             if (!variant.isByReference()) break;
             // A host's reference may point anywhere, and a slot cannot.
             if (!IsLowAddress(Load<void*>(&variant.value))) return PushVariantToStack(top, Dereferenced(variant));
@@ -59,7 +65,12 @@ std::byte* PopVariantFromStack(std::byte* top, Variant& variant) {
         }
         case VarType::Missing: variant = Variant::ofMissing(); break;
         default:
-            if (variant.isByReference()) Store<void*>(&variant.value, PointerAt<std::byte>(Take<uint32_t>(top)));
+            if (variant.isLentText()) {
+                const uint32_t length = Take<uint32_t>(top);
+                variant = Variant::ofLentText({PointerAt<char>(Take<uint32_t>(top)), length});
+            } else if (variant.isByReference()) {
+                Store<void*>(&variant.value, PointerAt<std::byte>(Take<uint32_t>(top)));
+            }
     }
     return top;
 }

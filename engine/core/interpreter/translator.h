@@ -136,13 +136,15 @@ public:
     /// The step just emitted frees the text of the descriptor at `descriptor`, or gives it a new text, and writes no
     /// other.
     void freesText(Place descriptor);
+    /// The same for a step that makes the new text itself, so that it is not the free that precedes a call's result.
+    void remakesText(Place descriptor);
     /// The step just emitted calls a builtin that reads only numbers and Strings, and takes `bytes` off the stack. With
     /// `writesText`, it gives its String result a new text.
     void callsTextKeeper(size_t bytes, bool writesText);
-    /// The reader about to be emitted takes lent text: the String conversions that make its operands, the noted values
-    /// in the top `operandBytes` of the stack, look at their Strings instead of copying them.
-    /// With `operandsAreSlots` (no operand is a Variant by value), operands that have been pushed are found too.
-    void lendText(size_t operandBytes, bool operandsAreSlots);
+    /// The reader about to be emitted takes lent text: the String conversions that make its operands, the top
+    /// `operandBytes` of the stack whether noted or pushed (a Variant by value counting as kVariantSize), look at their
+    /// Strings instead of copying them.
+    void lendText(size_t operandBytes);
 
     /// Flushes, and emits an Operation on the resolved operands.
     void operation(Operation function) { operation(function, resolve()); }
@@ -210,8 +212,12 @@ private:
     std::vector<std::pair<size_t, uint16_t>> jumps_;  ///< A step, and the code offset that its `c` leads to.
 
     std::vector<Value> values_;
-    std::vector<size_t> keepsText_;                    ///< steps, by index, in ascending order
-    std::vector<std::pair<size_t, Place>> freesText_;  ///< steps, by index, in ascending order, and what they free
+    std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
+    struct FreedText {
+        Place descriptor;
+        bool remade = false;  ///< by the step itself
+    };
+    std::vector<std::pair<size_t, FreedText>> freesText_;  ///< steps, by index, in ascending order, and what they free
 
     /// How a step that keeps text moves the stack, which tells where the values that it pushed went.
     struct StackMove {

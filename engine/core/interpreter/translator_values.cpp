@@ -212,8 +212,10 @@ void Translator::flush() {
             const auto field = [&](size_t index) { return index < count ? waiting[index].field : Field{}; };
             emit(PushSlotsFor(waiting.first(count)), field(0), field(1), field(2));
         }
-        // A Variant takes as much of the stack as its type needs, so only the room of the others is known here.
-        if (value.size != Value::kVariantSize) {
+        // A Variant takes as much of the stack as its type needs. Nothing between its push and its pop takes it off
+        // or reaches below it, so counting it as a whole variant places the values around it all the same.
+        const bool movesOnly = value.size != Value::kVariantSize || procedure.steps.back().run == PushVariantAt;
+        if (movesOnly) {
             StackMove move{StackMove::Kind::Push};
             for (const Value& each : waiting.first(count)) {
                 move.bytes += SlotSizeFor(each.size);
@@ -231,7 +233,11 @@ void Translator::keepsText() {
 }
 
 void Translator::freesText(Place descriptor) {
-    freesText_.emplace_back(procedure.steps.size() - 1, descriptor);
+    freesText_.emplace_back(procedure.steps.size() - 1, FreedText{descriptor});
+}
+
+void Translator::remakesText(Place descriptor) {
+    freesText_.emplace_back(procedure.steps.size() - 1, FreedText{descriptor, true});
 }
 
 void Translator::callsTextKeeper(size_t bytes, bool writesText) {
@@ -250,7 +256,7 @@ Entry* EntryOf(std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
 
 }  // namespace
 
-void Translator::lendText(size_t operandBytes, bool operandsAreSlots) {
+void Translator::lendText(size_t operandBytes) {
     // Only the conversions of the other operands, steps that keep text, steps that free or newly fill a descriptor in
     // the frame, and calls of builtins that read only numbers and Strings run between a conversion and the reader:
     // nothing there writes text or frees another String's, so a String's text is still as it was when it is read. A
@@ -265,11 +271,10 @@ void Translator::lendText(size_t operandBytes, bool operandsAreSlots) {
         notedBytes = bytes;
         --operands;
     }
-    // The operands of a builtin that are not noted lie at the top of the stack, `low` to `high` bytes below it as it
-    // was after the step being looked at: going back over the steps that moved the stack finds the values pushed
-    // there. Variants on the stack, as the operands of Like are, take the room that their types need.
+    // The operands that are not noted lie at the top of the stack, `low` to `high` bytes below it as it was after the
+    // step being looked at: going back over the steps that moved the stack finds the values pushed there.
     size_t low = 0;
-    size_t high = operandsAreSlots ? operandBytes - notedBytes : 0;
+    size_t high = operandBytes - notedBytes;
     std::vector<Value> pushedOperands;
     std::vector<Place> freed;
     // Each call that gives its String result a new text has freed that descriptor first, which is then among `freed`.
@@ -296,10 +301,10 @@ void Translator::lendText(size_t operandBytes, bool operandsAreSlots) {
             continue;
         }
         if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
-        if (const Place* frees = EntryOf(freesText_, index)) {
-            if (frees->slot != kSelfSlot) break;
-            freed.push_back(*frees);
-            if (resultsWithoutFree > 0) --resultsWithoutFree;
+        if (const FreedText* frees = EntryOf(freesText_, index)) {
+            if (frees->descriptor.slot != kSelfSlot) break;
+            freed.push_back(frees->descriptor);
+            if (resultsWithoutFree > 0 && !frees->remade) --resultsWithoutFree;
             continue;
         }
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
@@ -362,6 +367,7 @@ bool Translator::redirectWaiting(Place source, size_t size, Place destination) {
     Step& step = procedure.steps.back();
     if (lastResult_->assigning != nullptr) step.run = lastResult_->assigning;
     step.c.place = destination;
+    if (FreedText* frees = EntryOf(freesText_, procedure.steps.size() - 1)) frees->descriptor = destination;
     lastResult_.reset();
     return true;
 }

@@ -52,8 +52,7 @@ void TranslateBuiltin(Translator& translator, uint16_t id, size_t unpushed) {
     const auto lendsText = UpperLayers().builtinsTakingLentText();
     // A builtin that waits may be run again after scripts have run in the wait, when a String may be gone.
     const bool waits = WaitsForMessages(static_cast<BuiltinId>(id));
-    if (id < lendsText.size() && lendsText[id] && !waits)
-        translator.lendText(FindBuiltin(id).frameBytes - unpushed, true);
+    if (id < lendsText.size() && lendsText[id] && !waits) translator.lendText(FindBuiltin(id).frameBytes - unpushed);
     translator.flush();
     translator.emit(CallBuiltin, {.thunk = thunks[id]},
                     FieldOf(FindBuiltin(id).frameBytes, static_cast<int32_t>(unpushed)));

@@ -135,6 +135,7 @@ bool TranslateStrings(Translator& translator, Op op) {
             const Field right = FieldOf(translator.takeAddress());
             const Field left = FieldOf(translator.takeAddress());
             translator.assignTemporary(translator.placeOf(0), sizeof(StringDescr), Concatenate, left, right);
+            translator.remakesText(translator.placeOf(0));
             translator.push(Value::AddressOf(translator.placeOf(0)));
             break;
         }

@@ -285,7 +285,7 @@ void TranslateBinary(Translator& translator) {
 
 template <auto match>
 void TranslateLike(Translator& translator) {
-    translator.lendText(2 * kVariant, false);
+    translator.lendText(2 * kVariant);
     const Field pattern = translator.takeVariant().field;
     ProduceInScratch(translator, Like<match>, translator.takeVariant().field, pattern);
 }
