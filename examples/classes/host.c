@@ -63,9 +63,9 @@ static StringDescr GetTitle(Task* task) {
     return MOXCREATESZDESCR(thread, task->title);
 }
 
-/* A String passed ByVal comes as its characters, which stay the engine's. */
+/* A String passed ByVal comes as its characters, which stay the engine's; an empty one as null. */
 static void PutTitle(Task* task, const char* title) {
-    snprintf(task->title, sizeof task->title, "%s", title);
+    snprintf(task->title, sizeof task->title, "%s", title ? title : "");
 }
 
 static void Finish(Task* task) {

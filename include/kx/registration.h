@@ -85,6 +85,9 @@ enum {
  *   - What scripts cannot pass has no place either: a fixed-length String (calls pass a String * n as a String), an
  *     array with MOX_TYPE_BYVAL, an array of a data type, an array of objects other than those of one class, a record
  *     with MOX_TYPE_BYVAL, and MOX_TYPE_GENERIC_OBJECT with MOX_TYPE_BYVAL.
+ *   - MOX_TYPE_OPTIONAL only on a parameter that a call can leave out: not on an array, a record or a data type,
+ *     which have no value to stand for one that is missing. A call that leaves one out passes 0, an empty String,
+ *     a Variant of MOX_VT_MISSING or Nothing, by value or as the address of a temporary that holds it.
  *   - The put's value is what is assigned: never a parameter that scripts do not see, and an object only with
  *     MOX_TYPE_BYVAL and of a class.
  *   - The number word is 0, except for the value of a hidden constant and the type of a record, dialog, data type or

@@ -555,6 +555,9 @@ protected:
                 [[fallthrough]];
             case Place::PutValue:
                 if ((flags & ~kParameterFlags) != 0 || (isArray && byValue)) return false;
+                // A call that leaves a parameter out passes 0, "", a missing Variant or Nothing in its place.
+                if ((flags & MOX_TYPE_OPTIONAL) != 0 && (isArray || code == MOX_TYPE_RECORD || code == MOX_TYPE_ADT))
+                    return false;
                 // Scripts have arrays of a class's objects alone, and pass a generic object as their variable.
                 if (IsObject(type) && isArray) return code == MOX_TYPE_CLASS_OBJECT && number != 0;
                 if (code == MOX_TYPE_GENERIC_OBJECT && (byValue || place == Place::PutValue)) return false;
@@ -746,7 +749,7 @@ TEST(HostRoutineTypes, TheHostCallsTakeWhatTheEngineCallsTake) {
             }
         }
     }
-    EXPECT_GT(taken, 500);
+    EXPECT_GT(taken, 400);
     EXPECT_EQ(KXTERMINATE(client, 0), 0);
     KXDESTROYWINDOW(window);
 }
@@ -804,6 +807,64 @@ TEST_F(RoutineTypes, TypesWithoutAPlaceAreRefusedAtRegistration) {
             << kWayNames[static_cast<int>(each.way)] << ", " << kPlaceNames[static_cast<int>(each.place)] << std::hex
             << " 0x" << each.type;
         remove(each.way);
+    }
+}
+
+/// Every optional parameter that registration takes is one that a call may leave out, and the routine is then given
+/// the value that stands for a missing one.
+TEST_F(RoutineTypes, AnOptionalParameterMayBeLeftOut) {
+    int taken = 0;
+    for (const uint16_t number : numbers_) {
+        for (uint32_t word = MOX_TYPE_OPTIONAL; word <= 0xFFFF; ++word) {
+            const MOXTYPE type = word | uint32_t{number} << 16;
+            if (add(Way::Procedure, Place::Parameter, type) != 0) continue;
+            ++taken;
+            EXPECT_EQ(compile(InMain("R")).summary(), "") << std::hex << "0x" << type;
+            remove(Way::Procedure);
+        }
+    }
+    EXPECT_GT(taken, 0);
+
+    const MOXTYPE sheet = named_.at("Sheet");
+    const struct {
+        MOXTYPE type;
+        MOXPROC routine;
+        std::array<uint8_t, 2> first;  // the first bytes of what the routine is given
+    } cases[] = {
+        {MOX_TYPE_INTEGER | MOX_TYPE_BYVAL, reinterpret_cast<MOXPROC>(Probe<void, int16_t>::take), {0, 0}},
+        {MOX_TYPE_VARIANT | MOX_TYPE_BYVAL,
+         reinterpret_cast<MOXPROC>(Probe<void, MOX_TAGVARIANT>::take),
+         {MOX_VT_MISSING, 0}},
+        {sheet | MOX_TYPE_BYVAL, reinterpret_cast<MOXPROC>(Probe<void, void*>::take), {0, 0}},
+    };
+    for (const auto& each : cases) {
+        ASSERT_EQ(add(Way::Procedure, Place::Parameter, each.type | MOX_TYPE_OPTIONAL, each.routine), 0);
+        seen = {};
+        seen.bytes.fill(0xAA);
+        EXPECT_EQ(run(InMain("R")), "") << std::hex << "0x" << each.type;
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.bytes[0], each.first[0]) << std::hex << "0x" << each.type;
+        EXPECT_EQ(seen.bytes[1], each.first[1]) << std::hex << "0x" << each.type;
+        remove(Way::Procedure);
+    }
+    // An empty String by value is a null text.
+    ASSERT_EQ(add(Way::Procedure, Place::Parameter, MOX_TYPE_STRING | MOX_TYPE_BYVAL | MOX_TYPE_OPTIONAL,
+                  reinterpret_cast<MOXPROC>(+[](const char* text) { seen.address = text, ++seen.calls; })),
+              0);
+    seen = {};
+    seen.address = &seen;
+    EXPECT_EQ(run(InMain("R")), "");
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.address, nullptr);
+    remove(Way::Procedure);
+
+    // No array, record or data type has a value to stand for one that is missing.
+    for (const MOXTYPE type : std::initializer_list<MOXTYPE>{
+             MOX_TYPE_INTEGER | MOX_TYPE_ARRAY, MOX_TYPE_VARIANT | MOX_TYPE_ARRAY | MOX_TYPE_DYNAMIC_ARRAY,
+             sheet | MOX_TYPE_ARRAY, MOX_TYPE_UNCONVERTED | MOX_TYPE_ARRAY, named_.at("Rec"), named_.at("Cell")}) {
+        EXPECT_EQ(add(Way::Procedure, Place::Parameter, type | MOX_TYPE_OPTIONAL), kInvalidType) << std::hex << type;
+        EXPECT_EQ(add(Way::Procedure, Place::Parameter, type), 0) << std::hex << type;
+        remove(Way::Procedure);
     }
 }
 

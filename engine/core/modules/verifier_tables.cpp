@@ -249,7 +249,9 @@ void ModuleTables::checkExternalReference(const ExternalReference& reference) co
     checkTypeNumber(reference.resultType, module_.types.size());
     for (size_t position = 0; position < reference.argumentTypes.size(); ++position) {
         const TypeHandle type = reference.argumentTypes[position];
-        require(FitsRoutineParameter(type, position, shape),
+        // Whether a parameter could be left out mattered to the compiler alone; modules compiled while registration
+        // still took an optional array or record load as before.
+        require(FitsRoutineParameter(type.without(TypeHandle::kOptional), position, shape),
                 "a host's routine has a parameter that no registration takes");
         checkTypeNumber(type.without(TypeHandle::kResultParameter), module_.types.size());
     }

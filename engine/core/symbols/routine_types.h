@@ -61,11 +61,18 @@ constexpr bool FitsRoutineResult(TypeHandle type) {
     return type.is(TypeCode::NoValue) || IsRoutineValueType(type);
 }
 
+/// Whether a call may leave the parameter out: it then passes 0, an empty String, a missing Variant or Nothing, and an
+/// array, a record or a data type has no such value.
+constexpr bool MayBeLeftOut(TypeHandle type) {
+    return !type.isArray() && !(type.isUserType() && !type.isObject());
+}
+
 /// What a parameter that scripts pass may be, whatever its place. An array comes by reference, and not of a data
 /// type, whose values the engine keeps no arrays of for a routine; a record comes by reference, as its address.
 /// An array of objects is one of a class: scripts declare no other. A generic object comes by reference, as the
 /// script's variable.
 constexpr bool FitsPassedParameter(TypeHandle type) {
+    if (type.isOptional() && !MayBeLeftOut(type)) return false;
     if (type.is(TypeCode::Unconverted)) return !(type.isArray() && type.isByValue());
     if (!IsRoutineValueType(type)) return false;
     if (type.isArray()) {
