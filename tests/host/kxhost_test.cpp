@@ -158,6 +158,12 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
          "euros.kxs:2: error 53: File '" + euros.substr(0, 39) + "' not found\n"},
         {"unclosed.kxs", "Sub Main\nPrint \"" + euros.substr(0, 60) + "\nEnd Sub\n",
          "unclosed.kxs:2: error -2377: Missing double quote at end of string:  ''" + euros.substr(0, 39) + "\n"},
+        // In Windows-1252 each byte is a character, though "\xC3\xA9" would be one of UTF-8 where the cut falls.
+        {"cut.kxs", "Sub Main\n' \xE9\nOpen \"" + std::string(39, 'a') + "\xC3\xA9.txt\" For Input As 1\nEnd Sub\n",
+         "cut.kxs:3: error 53: File '" + std::string(39, 'a') + "\u00C3' not found\n"},
+        {"cut_unclosed.kxs", "Sub Main\n' \xE9\nPrint \"" + std::string(39, 'a') + "\xC3\xA9\nEnd Sub\n",
+         "cut_unclosed.kxs:3: error -2377: Missing double quote at end of string:  ''" + std::string(39, 'a') +
+             "\u00C3\n"},
         // A compile quotes each file as it is written, though a Windows-1252 include makes the module so.
         {"mixed.kxs", "'$Include \"cp.inc\"\nSub Main\nx = 1 … 2\nEnd Sub\n",
          "mixed.kxs:3: error -2091: Unknown character '…'\n"},

@@ -50,7 +50,7 @@ const std::string& moxResText::ResTextGet() {
     if (text_.empty()) text_ = source_.load(id_);
     if (text_.empty()) {
         const MessageArgument number[] = {static_cast<uint16_t>(id_)};
-        text_ = FormatEngineText("resource id: %d not found", number);
+        text_ = FormatEngineText("resource id: %d not found", number, platform::ScriptEncoding::Utf8);
     }
     return text_;
 }
