@@ -104,7 +104,7 @@ Error GlobalTypes::adoptEntryPoint(const ModuleRecord& module, uint16_t& entryPo
     const std::string& name = module.libraries[module.imports[entryPoint].library];
     const auto isThatOne = [&](const HeldLibrary& library) { return library.name == name; };
     if (std::none_of(libraries_.begin(), libraries_.end(), isThatOne)) {
-        const HMOXLIBRARY handle = LoadLibraryHook(owner_, name.c_str());
+        const HMOXLIBRARY handle = LoadLibraryHook(owner_, name, module.encoding);
         if (!handle) return FormatInstanceError(owner_, Error::DllLoadFailed, {name}, module.encoding);
         libraries_.push_back({name, handle});
     }

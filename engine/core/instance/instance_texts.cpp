@@ -71,7 +71,7 @@ std::string InstanceTexts::load(TextId id) const {
 
 void InstanceTexts::setResourceFile(const char* library) {
     freeResourceFile();
-    if (library) library_ = LoadLibraryHook(owner_, library);
+    if (library) library_ = LoadLibraryHook(owner_, library, platform::ScriptEncoding::Utf8);
     if (library_)
         libraryTable_ = reinterpret_cast<const MOXSTRINGENTRY*>(GetProcHook(owner_, library_, kStringTableEntry));
     if (!libraryTable_) freeResourceFile();

@@ -21,7 +21,7 @@ void Check(Error status) {
 void LoadLibraries(Instance& instance, ModuleRecord& module) {
     module.libraryHandles.reserve(module.libraries.size());
     for (const std::string& name : module.libraries) {
-        const HMOXLIBRARY library = LoadLibraryHook(instance, name.c_str());
+        const HMOXLIBRARY library = LoadLibraryHook(instance, name, module.encoding);
         if (library == 0) Check(FormatInstanceError(instance, Error::DllLoadFailed, {name}, module.encoding));
         module.libraryHandles.push_back(library);
     }
