@@ -35,7 +35,8 @@ bool IsInternalErrorCode(MOXSTATUS code) {
 int16_t WriteGeneralText(char* buffer, int16_t size, Error kind, MOXSTATUS code) {
     const MessageArgument number[] = {code};
     const std::span<char> room{buffer, static_cast<size_t>(size)};
-    return static_cast<int16_t>(FormatMessageInto(room, EngineText(TextIdOf(kind)), number));
+    return static_cast<int16_t>(
+        FormatMessageInto(room, EngineText(TextIdOf(kind)), number, platform::ScriptEncoding::Utf8));
 }
 
 /// The host's own text for the code, if it has one.
@@ -74,7 +75,8 @@ void SetErrorText(ErrorRecord& record, std::string_view text, platform::ScriptEn
     // As the console shows the script's text, and cut at a whole character if it outgrows the field.
     const std::string shown = platform::ToConsoleText(text, encoding);
     SetField(record.text,
-             std::string_view{shown}.substr(0, platform::WholeCharactersLength(shown, sizeof record.text - 1)));
+             std::string_view{shown}.substr(
+                 0, platform::WholeCharactersLength(shown, sizeof record.text - 1, platform::ScriptEncoding::Utf8)));
 }
 
 ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread) {

@@ -23,7 +23,7 @@ constexpr size_t kLongestArguments = 255;
 MOXSTATUS recordedError = 0;
 
 MOXSTATUS Fail(MOXSTATUS result, std::string_view format, std::initializer_list<MessageArgument> arguments = {}) {
-    const std::string text{FormatMessageText(format, arguments)};
+    const std::string text{FormatMessageText(format, arguments, platform::ScriptEncoding::Utf8)};
     if (!runtime::ShowFailure(text, kCaption))
         std::fprintf(stderr, "%s: %s\n", kCaption, platform::ToUtf8(text).c_str());
     return result;

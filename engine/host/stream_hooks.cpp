@@ -26,7 +26,8 @@ void SetStreamError(ClientRecord& client, Error code, std::string_view name) {
     if (code == Error::AlreadyReported) return;
     const MessageArgument file[] = {platform::FileNameOf(name)};
     client.errors.fileSystem.code = ToStatus(code);
-    SetField(client.errors.fileSystem.text, FormatMessageText(EngineText(TextIdOf(code)), file));
+    SetField(client.errors.fileSystem.text,
+             FormatMessageText(EngineText(TextIdOf(code)), file, platform::ScriptEncoding::Utf8));
 }
 
 /// Notes a failure that a hook's body threw, mostly lack of memory, and so needs none itself.

@@ -115,7 +115,8 @@ typedef intptr_t HMOXLIBRARY;
 #define MOX_ORDINAL(number) ((const char*)(uintptr_t)(uint16_t)(number))
 #define MOX_IS_ORDINAL(entry) ((uintptr_t)(entry) <= 0xFFFF)
 
-/** Gives 0 when the library cannot be loaded. Each success is matched by one call of the free hook. */
+/** Gives 0 when the library cannot be loaded. Each success is matched by one call of the free hook. The name is as the
+ *  system spells it: converted to UTF-8 from a script in Windows-1252, and as its bytes from one in UTF-8. */
 typedef HMOXLIBRARY (*MOXLOADLIBRARYPROC)(const char* name, MOX_HCONTEXT context);
 /** Gives null when the library has no such entry. */
 typedef MOXPROC (*MOXGETPROCADDRPROC)(HMOXLIBRARY library, const char* entry, MOX_HCONTEXT context);

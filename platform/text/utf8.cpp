@@ -220,8 +220,9 @@ std::string ToNativeName(std::string_view name, ScriptEncoding encoding) {
     return encoding == ScriptEncoding::Utf8 ? std::string{name} : ToUtf8(name, encoding);
 }
 
-size_t WholeCharactersLength(std::string_view text, size_t limit) {
+size_t WholeCharactersLength(std::string_view text, size_t limit, ScriptEncoding encoding) {
     if (limit >= text.size()) return text.size();
+    if (encoding == ScriptEncoding::Windows1252) return limit;
     // A sequence is at most four bytes long, so the one that the cut may fall in starts at most three bytes before it.
     for (size_t start = limit; start + 3 >= limit && start > 0; --start) {
         const auto byte = static_cast<unsigned char>(text[start - 1]);

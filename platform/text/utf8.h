@@ -92,9 +92,10 @@ std::string ToConsoleText(std::string_view text, ScriptEncoding encoding);
 /// same file again and no other; in one in Windows-1252 it is converted from the code page.
 std::string ToNativeName(std::string_view name, ScriptEncoding encoding);
 
-/// The length of the longest start of `text` of at most `limit` bytes that does not end inside a well-formed sequence
-/// of UTF-8, so that a text cut there keeps whole characters.
-size_t WholeCharactersLength(std::string_view text, size_t limit);
+/// The length of the longest start of `text` of at most `limit` bytes that keeps whole characters, as a text of a
+/// module in `encoding` reads: in UTF-8 it does not end inside a well-formed sequence, and in Windows-1252, where every
+/// byte is a character, it is simply the bytes that fit.
+size_t WholeCharactersLength(std::string_view text, size_t limit, ScriptEncoding encoding);
 
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);
@@ -171,6 +172,9 @@ inline void ToUpperCase(std::string_view text, char* out, ScriptEncoding encodin
 /// engine keeps every name so, and compares names byte by byte ignoring case: a name from outside is spelt so once,
 /// where it comes in (CodePageName), and a name that a script writes in UTF-8 when it is compiled.
 std::string NameInCodePage(std::string_view name);
+
+/// How a message reads a name that the engine keeps: byte by byte, as the code page spells it.
+inline constexpr ScriptEncoding kNameEncoding = ScriptEncoding::Windows1252;
 
 /// A name that comes in, spelt as NameInCodePage spells it for as long as this lives. A name in plain ASCII, as nearly
 /// every one is, is neither copied nor converted.

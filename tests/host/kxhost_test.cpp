@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +167,12 @@ TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
          "euros.kxs:2: error 53: File '" + euros.substr(0, 39) + "' not found\n"},
         {"unclosed.kxs", "Sub Main\nPrint \"" + euros.substr(0, 60) + "\nEnd Sub\n",
          "unclosed.kxs:2: error -2377: Missing double quote at end of string:  ''" + euros.substr(0, 39) + "\n"},
+        // In Windows-1252 each byte is a character, though "\xC3\xA9" would be one of UTF-8 where the cut falls.
+        {"cut.kxs", "Sub Main\n' \xE9\nOpen \"" + std::string(39, 'a') + "\xC3\xA9.txt\" For Input As 1\nEnd Sub\n",
+         "cut.kxs:3: error 53: File '" + std::string(39, 'a') + "\u00C3' not found\n"},
+        {"cut_unclosed.kxs", "Sub Main\n' \xE9\nPrint \"" + std::string(39, 'a') + "\xC3\xA9\nEnd Sub\n",
+         "cut_unclosed.kxs:3: error -2377: Missing double quote at end of string:  ''" + std::string(39, 'a') +
+             "\u00C3\n"},
         // A compile quotes each file as it is written, whatever the encoding of the module that includes it.
         {"mixed.kxs", "'$Include \"cp.inc\"\nSub Main\nx = 1 … 2\nEnd Sub\n",
          "mixed.kxs:3: error -2091: Unknown character '…'\n"},
@@ -288,6 +297,36 @@ End Sub
             std::filesystem::remove(folder.path(prefix + std::string{name}));
         std::filesystem::remove(folder.path(upper + std::string{"n.txt"}));
     }
+}
+
+TEST_F(Kxhost, DeclareAndEnvironNameInTheModulesEncoding) {
+    // A module's libraries are loaded as it is linked, before any of its code runs: the name still goes out in the
+    // module's encoding, and only the library spelt in UTF-8 exists.
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&::puts), &libc), 0);
+    std::filesystem::create_symlink(libc.dli_fname, folder.path("l\u00EFbc.so"));
+    ::setenv("CAF\u00C9", "\u00E9t\u00E9", 1);
+    const std::string script = R"(Declare Function strlen Lib "./l{i}bc.so" (ByVal s As String) As Long
+Sub Main
+    Print strlen("abc"); Environ$("CAF{E}") = "{e}t{e}"; Environ$("caf{e}") = "{e}t{e}"; Environ$("CAF") = ""
+    i = 1
+    Do While Environ$(i) <> ""
+        If InStr(Environ$(i), "CAF{E}=") = 1 Then Print Environ$(i) = "CAF{E}={e}t{e}"
+        i = i + 1
+    Loop
+End Sub
+)";
+    for (const auto& [i, upper, lower] :
+         {std::tuple{"\xEF", "\xC9", "\xE9"}, std::tuple{"\u00EF", "\u00C9", "\u00E9"}}) {
+        std::string source = script;
+        for (const auto& [marker, text] : {std::pair{"{i}", i}, std::pair{"{E}", upper}, std::pair{"{e}", lower}}) {
+            for (size_t at; (at = source.find(marker)) != source.npos;) source.replace(at, 3, text);
+        }
+        folder.write("d.kxs", source);
+        const ProgramResult result = kxhost({"run", "d.kxs"});
+        EXPECT_EQ(result.output, " 3 -1 -1 -1 \n-1 \n") << i << result.errors;
+    }
+    ::unsetenv("CAF\u00C9");
 }
 
 TEST_F(Kxhost, LineInputCutsALongReplyAtACharacter) {

@@ -56,23 +56,25 @@ TEST(Utf8, EitherEncodingGoesOutRight) {
 }
 
 TEST(Utf8, ACutKeepsWholeCharacters) {
+    // In Windows-1252 every byte is a character, even where the bytes would form UTF-8.
     struct Case {
         std::string_view text;
-        size_t limit, length;
+        size_t limit, inUtf8, inCodePage;
     };
-    for (const auto& [text, limit, length] : {
-             Case{"ab\xE2\x82\xAC", 2, 2},
-             Case{"ab\xE2\x82\xAC", 3, 2},
-             Case{"ab\xE2\x82\xAC", 4, 2},
-             Case{"ab\xE2\x82\xAC", 5, 5},
-             Case{"ab\xE2\x82\xAC", 9, 5},
-             Case{"\xF0\x9F\x98\x80x", 3, 0},
-             Case{"\xF0\x9F\x98\x80x", 4, 4},
-             Case{"a\xE9\xE9\xE9", 2, 2},          // stray bytes are characters of their own
-             Case{"a\xE2\x82\xE2\x82\xAC", 3, 3},  // a broken sequence before a whole one
-             Case{"a\xE2\x82\xE2\x82\xAC", 5, 3},
+    for (const auto& [text, limit, inUtf8, inCodePage] : {
+             Case{"ab\xE2\x82\xAC", 2, 2, 2},
+             Case{"ab\xE2\x82\xAC", 3, 2, 3},
+             Case{"ab\xE2\x82\xAC", 4, 2, 4},
+             Case{"ab\xE2\x82\xAC", 5, 5, 5},
+             Case{"ab\xE2\x82\xAC", 9, 5, 5},
+             Case{"\xF0\x9F\x98\x80x", 3, 0, 3},
+             Case{"\xF0\x9F\x98\x80x", 4, 4, 4},
+             Case{"a\xE9\xE9\xE9", 2, 2, 2},          // stray bytes are characters of their own
+             Case{"a\xE2\x82\xE2\x82\xAC", 3, 3, 3},  // a broken sequence before a whole one
+             Case{"a\xE2\x82\xE2\x82\xAC", 5, 3, 5},
          }) {
-        EXPECT_EQ(WholeCharactersLength(text, limit), length) << text << " " << limit;
+        EXPECT_EQ(WholeCharactersLength(text, limit, ScriptEncoding::Utf8), inUtf8) << text << " " << limit;
+        EXPECT_EQ(WholeCharactersLength(text, limit, ScriptEncoding::Windows1252), inCodePage) << text << " " << limit;
     }
 }
 

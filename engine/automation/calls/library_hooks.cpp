@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "platform/files/paths.h"
 #include "platform/text/code_page.h"
@@ -31,12 +30,12 @@ void* SharedObjectOf(HMOXLIBRARY library) {
     return library >= 0 && library <= kLastFixedLibrary ? nullptr : reinterpret_cast<void*>(library);
 }
 
-/// Every symbol is bound at once: one that was found missing in the middle of a call would end the process.
+/// Every symbol is bound at once: one that was found missing in the middle of a call would end the process. The name is
+/// spelt as the system spells it, so that it goes out as the bytes that it is.
 void* Open(const std::string& name) {
     constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
-    const platform::ScriptEncoding encoding = RunningEncoding();
-    if (platform::DirectoryOf(name).empty()) return dlopen(platform::ToNativeName(name, encoding).c_str(), kMode);
-    const platform::NativePath path = platform::ResolveFullPath(name, encoding);
+    if (platform::DirectoryOf(name).empty()) return dlopen(name.c_str(), kMode);
+    const platform::NativePath path = platform::ResolveFullPath(name, platform::ScriptEncoding::Utf8);
     return path ? dlopen(path.c_str(), kMode) : nullptr;
 }
 

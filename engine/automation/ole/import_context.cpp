@@ -109,7 +109,7 @@ void moxRegContext::log(TextId message, std::initializer_list<MessageArgument> a
     if (!has(MOX_IMPORT_LOG_MESSAGES)) return;
     const std::string text = AutomationText(instance, message);
     LogImport(text.empty() ? "No string for error code " + std::to_string(static_cast<int16_t>(message))
-                           : FormatMessageText(text, arguments));
+                           : FormatMessageText(text, arguments, platform::ScriptEncoding::Utf8));
 }
 
 Error moxRegContext::report(Error failure, std::initializer_list<MessageArgument> arguments) const {

@@ -26,7 +26,7 @@ void Diagnostics::ReportMessage(Error code, std::string_view text) {
     }
     if (callback_ != nullptr) {
         SetCurrentInstance(&instance_);
-        const int16_t answer = callHost(code, ErrorMessage{text}.c_str());
+        const int16_t answer = callHost(code, ErrorMessage{text, context_.messageEncoding()}.c_str());
         SetEngineFpuControl();
         if (answer != 0) throw RaisedError{ToError(answer)};
     }
@@ -47,7 +47,7 @@ int16_t Diagnostics::callHost(Error code, const char* text) {
 }
 
 void Diagnostics::Sink::raise(Error code, uint32_t /*flags*/) {
-    ReportSinkError(*this, code);
+    ReportSinkError(*this, code, {}, diagnostics_.context_.messageEncoding());
 }
 
 void Diagnostics::CompileContext::raisePendingError() {
@@ -55,7 +55,7 @@ void Diagnostics::CompileContext::raisePendingError() {
     const ErrorMessage text = pending.text;
     const Error code = TakeContextError(*this);
     if (text.empty()) {
-        ReportSinkError(*sink(), code);
+        ReportSinkError(*sink(), code, {}, messageEncoding());
     } else {
         ReportSinkErrorArg(*sink(), code, text.view());
     }

@@ -33,13 +33,13 @@ public:
     /// Reports an error or warning; `arguments` (texts and numbers) fill the placeholders of its message.
     template <typename... Arguments>
     void report(Error code, const Arguments&... arguments) {
-        ReportSinkError(sink_, code, {MessageArgument{arguments}...});
+        ReportSinkError(sink_, code, {MessageArgument{arguments}...}, context_.messageEncoding());
     }
 
     /// The same, unless the statement has had an error already.
     template <typename... Arguments>
     void reportFirst(Error code, const Arguments&... arguments) {
-        ReportFirstSinkError(sink_, code, {MessageArgument{arguments}...});
+        ReportFirstSinkError(sink_, code, {MessageArgument{arguments}...}, context_.messageEncoding());
     }
 
     /// Reports an error and ends the compile, whose result it becomes.

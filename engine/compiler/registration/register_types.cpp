@@ -109,7 +109,8 @@ void AddDataMember(moxAdtProcSymbol& type, const MOX_ADTMEMBER& given) {
     Instance& instance = type.owner();
     const platform::CodePageName spelt{HostText(given.name)};
     const std::string_view name = CheckedName(spelt);
-    if (type.FindMember(name) != nullptr) RefuseOn(FormatInstanceError(instance, Error::MemberRedefined, {name}));
+    if (type.FindMember(name) != nullptr)
+        RefuseOn(FormatInstanceError(instance, Error::MemberRedefined, {name}, platform::kNameEncoding));
     auto member = std::make_unique<moxAdtTypeSymbol>(instance, type.isPermanent(), name);
     member->kind = SymbolKind::RecordField;
     member->isDataMember = true;

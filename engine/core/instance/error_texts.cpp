@@ -36,23 +36,27 @@ int16_t CopyErrorText(Instance& instance, Error code, char* buffer, int16_t size
 
 }  // namespace
 
-std::string FormatErrorMessage(Instance* instance, Error code, MessageArguments arguments) {
+std::string FormatErrorMessage(Instance* instance, Error code, MessageArguments arguments,
+                               platform::ScriptEncoding encoding) {
     std::string format = FormatOf(instance, code);
     if (format.empty()) format = FormatOf(instance, Error::Internal);
-    return FormatMessageText(format, arguments);
+    return FormatMessageText(format, arguments, encoding);
 }
 
-Error FormatInstanceError(Instance& instance, Error code, std::initializer_list<MessageArgument> arguments) {
-    SetInstanceLastError(instance, code, FormatErrorMessage(&instance, code, arguments));
+Error FormatInstanceError(Instance& instance, Error code, std::initializer_list<MessageArgument> arguments,
+                          platform::ScriptEncoding encoding) {
+    SetInstanceLastError(instance, code,
+                         ErrorMessage{FormatErrorMessage(&instance, code, arguments, encoding), encoding});
     return code;
 }
 
-void SetInstanceLastError(Instance& instance, Error code, std::string_view text) {
+void SetInstanceLastError(Instance& instance, Error code, const ErrorMessage& text) {
     instance.lastError = {code, text};
 }
 
 std::string TextWithoutArguments(std::string_view format) {
-    return FormatMessageText(format, {});
+    // No argument is quoted; a host's own text is read as UTF-8.
+    return FormatMessageText(format, {}, platform::ScriptEncoding::Utf8);
 }
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/values/error_sink.h"
 #include "engine/core/values/errors.h"
 #include "engine/core/values/message_format.h"
 
@@ -12,17 +13,20 @@ namespace kx {
 
 class Instance;
 
-/// The message of an error as `instance` words it (the engine's own words for null), with its placeholders filled in.
-/// A number without a text gets that of an internal error.
-std::string FormatErrorMessage(Instance* instance, Error code, MessageArguments arguments = {});
+/// The message of an error as `instance` words it (the engine's own words for null), with its placeholders filled in
+/// and cut at whole characters of `encoding`, that of the text that the arguments quote. A number without a text gets
+/// that of an internal error.
+std::string FormatErrorMessage(Instance* instance, Error code, MessageArguments arguments,
+                               platform::ScriptEncoding encoding);
 
 /// Makes this the instance's last error, with its formatted message. Returns `code`.
-Error FormatInstanceError(Instance& instance, Error code, std::initializer_list<MessageArgument> arguments = {});
+Error FormatInstanceError(Instance& instance, Error code, std::initializer_list<MessageArgument> arguments,
+                          platform::ScriptEncoding encoding);
 
 /// A message shown without its arguments: its placeholders are left empty, so that no format directive shows.
 std::string TextWithoutArguments(std::string_view format);
 
 /// Makes this the instance's last error. Without a text, its standard one will be shown.
-void SetInstanceLastError(Instance& instance, Error code, std::string_view text = {});
+void SetInstanceLastError(Instance& instance, Error code, const ErrorMessage& text = {});
 
 }  // namespace kx

@@ -46,7 +46,7 @@ Error GlobalTypes::check(const ModuleRecord& module, TypeHandle type) const {
         // The signature covers the members. The size of a type that the host registered does not follow from them.
         const TypeDescriptor& kept = descriptors_[*index];
         if (kept.signature == declared.signature && kept.size == declared.size) return Error::None;
-        return FormatInstanceError(owner_, Error::RecordTypeMismatch, {declared.name});
+        return FormatInstanceError(owner_, Error::RecordTypeMismatch, {declared.name}, platform::kNameEncoding);
     }
     for (const VarEntry& member : declared.members.entries) {
         if (IsListField(member) || IsOfType(member, type.number)) continue;
@@ -104,8 +104,8 @@ Error GlobalTypes::adoptEntryPoint(const ModuleRecord& module, uint16_t& entryPo
     const std::string& name = module.libraries[module.imports[entryPoint].library];
     const auto isThatOne = [&](const HeldLibrary& library) { return library.name == name; };
     if (std::none_of(libraries_.begin(), libraries_.end(), isThatOne)) {
-        const HMOXLIBRARY handle = LoadLibraryHook(owner_, name.c_str());
-        if (!handle) return FormatInstanceError(owner_, Error::DllLoadFailed, {name});
+        const HMOXLIBRARY handle = LoadLibraryHook(owner_, name, module.encoding);
+        if (!handle) return FormatInstanceError(owner_, Error::DllLoadFailed, {name}, module.encoding);
         libraries_.push_back({name, handle});
     }
     routines_.push_back(module.importAddresses[entryPoint]);

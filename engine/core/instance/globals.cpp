@@ -44,7 +44,7 @@ Error GlobalStore::CheckGlobalDecl(const GlobalVarEntry& declaration, const Modu
         // A signature has only one byte for a class, so that two classes may well share it.
         const TypeHandle type = module ? module->mapType(declaration.type) : declaration.type;
         if (existing->signature != declaration.signature || (IsSingleObject(type) && existing->type != type)) {
-            return FormatInstanceError(owner_, Error::GlobalTypeMismatch, {declaration.name});
+            return FormatInstanceError(owner_, Error::GlobalTypeMismatch, {declaration.name}, platform::kNameEncoding);
         }
     }
     return module ? types_.check(*module, declaration.type) : Error::None;

@@ -10,9 +10,13 @@
 
 namespace kx {
 
-HMOXLIBRARY LoadLibraryHook(Instance& instance, const char* name) {
+HMOXLIBRARY LoadLibraryHook(Instance& instance, std::string_view name, platform::ScriptEncoding encoding) {
     const MOXLOADLIBRARYPROC hook = instance.hooks.loadLibrary;
-    return hook ? hook(name, instance.context.handle()) : 0;
+    // The libraries of a module are loaded as it is linked, when no code of it runs to tell its encoding.
+    if (!hook ||
+        (encoding == platform::ScriptEncoding::Windows1252 && name.find(platform::kUnknownCharacter) != name.npos))
+        return 0;
+    return hook(platform::ToNativeName(name, encoding).c_str(), instance.context.handle());
 }
 
 MOXPROC GetProcHook(Instance& instance, HMOXLIBRARY library, const char* entry) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/text/utf8.h"
 
 namespace kx {
 
@@ -30,8 +33,9 @@ struct SearchPaths {
     std::string binary;  ///< For compiled modules.
 };
 
-/// 0 when the library cannot be loaded.
-HMOXLIBRARY LoadLibraryHook(Instance& instance, const char* name);
+/// The library that a module in `encoding` names, or a host (in UTF-8); 0 when it cannot be loaded. The hook gets the
+/// name as the system spells it, and none that holds a character that the code page lacks.
+HMOXLIBRARY LoadLibraryHook(Instance& instance, std::string_view name, platform::ScriptEncoding encoding);
 /// `entry` is a name or MOX_ORDINAL(n). Null when the library lacks it.
 MOXPROC GetProcHook(Instance& instance, HMOXLIBRARY library, const char* entry);
 /// Does nothing for handle 0.

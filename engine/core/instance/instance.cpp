@@ -67,7 +67,7 @@ std::optional<uint32_t> InstanceContext::currentModule() {
 }
 
 void InstanceContext::raisePendingError() {
-    if (hasPendingError()) SetInstanceLastError(*instance(), pending.code, pending.text.view());
+    if (hasPendingError()) SetInstanceLastError(*instance(), pending.code, pending.text);
     ResetContextError(*this);
 }
 

@@ -50,7 +50,7 @@ const std::string& moxResText::ResTextGet() {
     if (text_.empty()) text_ = source_.load(id_);
     if (text_.empty()) {
         const MessageArgument number[] = {static_cast<uint16_t>(id_)};
-        text_ = FormatEngineText("resource id: %d not found", number);
+        text_ = FormatEngineText("resource id: %d not found", number, platform::ScriptEncoding::Utf8);
     }
     return text_;
 }
@@ -71,7 +71,7 @@ std::string InstanceTexts::load(TextId id) const {
 
 void InstanceTexts::setResourceFile(const char* library) {
     freeResourceFile();
-    if (library) library_ = LoadLibraryHook(owner_, library);
+    if (library) library_ = LoadLibraryHook(owner_, library, platform::ScriptEncoding::Utf8);
     if (library_)
         libraryTable_ = reinterpret_cast<const MOXSTRINGENTRY*>(GetProcHook(owner_, library_, kStringTableEntry));
     if (!libraryTable_) freeResourceFile();

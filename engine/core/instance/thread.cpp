@@ -54,11 +54,11 @@ void moxThread::Sink::raise(Error code, uint32_t flags) {
 }
 
 void moxThread::Sink::report(Error code, std::string_view text) {
-    throw RaisedError{code, true, text};
+    throw RaisedError{code, true, ErrorMessage{text, thread_.messageEncoding()}};
 }
 
 moxThread::moxThread(Instance& instance)
-    : Context{{.instance = &instance, .thread = this, .heap = &instance.heap, .sink = &sink_}}, sink_{instance} {
+    : Context{{.instance = &instance, .thread = this, .heap = &instance.heap, .sink = &sink_}}, sink_{*this} {
     LiveThreads().insert(this);
 }
 

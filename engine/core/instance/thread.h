@@ -140,13 +140,13 @@ private:
     /// Unwinds to the run driver.
     class Sink final : public moxErrorSink {
     public:
-        explicit Sink(Instance& instance) : instance_{instance} {}
-        Instance* owner() override { return &instance_; }
+        explicit Sink(moxThread& thread) : thread_{thread} {}
+        Instance* owner() override { return &thread_.owner(); }
         void raise(Error code, uint32_t flags) override;
         void report(Error code, std::string_view text) override;
 
     private:
-        Instance& instance_;
+        moxThread& thread_;
     };
 
     Error notifyState(int16_t reason);

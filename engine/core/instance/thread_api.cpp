@@ -268,7 +268,8 @@ MOXSTATUS MOXGETERRORINFO(HMOXTHREAD thread, ErrorInfo* info, uint16_t size) noe
             char text[kMaxMessageLength + 1] = "";
             MOXSTATUS number = ToStatus(error.code);
             MOXGETINSTANCEERROR(&self.owner(), &number, text, sizeof text);
-            error.text = ErrorMessage{text};
+            // It fits already, so the encoding cuts nothing.
+            error.text = ErrorMessage{text, platform::ScriptEncoding::Utf8};
         }
         GiveRecord(info, size, {error.module, error.procedure, error.line, ToStatus(error.code), error.text.c_str()});
         return Error::None;

@@ -21,8 +21,8 @@ void Check(Error status) {
 void LoadLibraries(Instance& instance, ModuleRecord& module) {
     module.libraryHandles.reserve(module.libraries.size());
     for (const std::string& name : module.libraries) {
-        const HMOXLIBRARY library = LoadLibraryHook(instance, name.c_str());
-        if (library == 0) Check(FormatInstanceError(instance, Error::DllLoadFailed, {name}));
+        const HMOXLIBRARY library = LoadLibraryHook(instance, name, module.encoding);
+        if (library == 0) Check(FormatInstanceError(instance, Error::DllLoadFailed, {name}, module.encoding));
         module.libraryHandles.push_back(library);
     }
 }
@@ -34,7 +34,8 @@ void ResolveImports(Instance& instance, ModuleRecord& module) {
                                             byOrdinal ? MOX_ORDINAL(import.ordinal) : import.entryName.c_str());
         if (routine == nullptr) {
             const std::string shown = byOrdinal ? '@' + std::to_string(import.ordinal) : import.entryName;
-            Check(FormatInstanceError(instance, Error::DllEntryNotFound, {shown, module.libraries[import.library]}));
+            Check(FormatInstanceError(instance, Error::DllEntryNotFound, {shown, module.libraries[import.library]},
+                                      module.encoding));
         }
         module.importAddresses.push_back(reinterpret_cast<void*>(routine));
     }

@@ -41,7 +41,8 @@ std::string PathInMessage(std::string_view path) {
 }
 
 Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
-    if (path == nullptr) return FormatInstanceError(instance, Error::FileNotFound, {""});
+    if (path == nullptr)
+        return FormatInstanceError(instance, Error::FileNotFound, {""}, platform::ScriptEncoding::Utf8);
     const std::string extension = instance.texts.get(TextId::ScriptExtension);
     const char* const extensions[] = {extension.c_str()};
     const std::string directories = instance.paths.binary;
@@ -49,7 +50,7 @@ Error FindModuleFile(Instance& instance, const char* path, std::string& found) {
     const Error error = instance.state<FileSystem>().find(flags, directories, path, extensions, found);
     if (!Failed(error)) return Error::None;
     if (error == Error::OutOfMemory) return error;
-    return FormatInstanceError(instance, Error::FileNotFound, {PathInMessage(path)});
+    return FormatInstanceError(instance, Error::FileNotFound, {PathInMessage(path)}, platform::ScriptEncoding::Utf8);
 }
 
 Error ReadVerifiedContents(Instance& instance, const char* path, ModuleContents& contents) {

@@ -19,7 +19,7 @@ moxLibrarySymbol::~moxLibrarySymbol() {
 }
 
 bool moxLibrarySymbol::acquire() {
-    if (!handle_) handle_ = LoadLibraryHook(owner(), name().c_str());
+    if (!handle_) handle_ = LoadLibraryHook(owner(), name(), platform::ScriptEncoding::Utf8);
     if (handle_) ++useCount_;
     return handle_ != 0;
 }

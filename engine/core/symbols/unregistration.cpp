@@ -51,7 +51,7 @@ MOXSTATUS MOXUNREGISTERMETHOD(HMOX handle, uint16_t typeWord, uint16_t classNumb
         if (!symbol) return Error::NonClassType;
         moxSymbol* member = symbol->FindMember(platform::CodePageName{name ? name : ""});
         if (!member) {
-            FormatInstanceError(instance, Error::NotAMember, {name, symbol->name()});
+            FormatInstanceError(instance, Error::NotAMember, {name, symbol->name()}, platform::ScriptEncoding::Utf8);
             return Error::NotAMember;
         }
         symbol->RemoveMember(*member);

@@ -27,9 +27,9 @@ void MOXCONTEXT::raise(Error code) {
 }
 
 void MOXCONTEXT::raise(Error code, std::initializer_list<MessageArgument> arguments) {
-    const std::string text = FormatErrorMessage(instance(), code, arguments);
+    const std::string text = FormatErrorMessage(instance(), code, arguments, messageEncoding());
     if (sink() != nullptr) ReportSinkErrorArg(*sink(), code, text);
-    throw RaisedError{.code = code, .text = ErrorMessage{text}};
+    throw RaisedError{.code = code, .text = ErrorMessage{text, messageEncoding()}};
 }
 
 platform::ScriptEncoding MOXCONTEXT::textEncoding() const {
@@ -54,7 +54,7 @@ Error SetContextError(Context& context, Error code, bool clearText) {
 
 Error SetContextText(Context& context, std::string_view text) {
     if (context.pending.priority > 0) return Error::HigherPriorityPending;
-    context.pending.text = text;
+    context.pending.text = ErrorMessage{text, context.messageEncoding()};
     context.pending.priority = 0;
     return Error::None;
 }

@@ -25,10 +25,11 @@ Error AnswerHandle(void* data, Handle handle) {
 }
 
 Error Post(Context& context, const PendingErrorRecord& record) {
-    return PostContextError(context, {.code = ToError(record.code),
-                                      .priority = record.priority,
-                                      .extra = record.extra,
-                                      .text = ErrorMessage{record.text != nullptr ? record.text : ""}});
+    return PostContextError(
+        context, {.code = ToError(record.code),
+                  .priority = record.priority,
+                  .extra = record.extra,
+                  .text = ErrorMessage{record.text != nullptr ? record.text : "", context.messageEncoding()}});
 }
 
 Error Query(Context& context, int16_t query, void* data) {

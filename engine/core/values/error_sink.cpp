@@ -5,8 +5,8 @@
 
 namespace kx {
 
-ErrorMessage::ErrorMessage(std::string_view text) noexcept {
-    text.copy(characters_.data(), kMaxMessageLength);
+ErrorMessage::ErrorMessage(std::string_view text, platform::ScriptEncoding encoding) noexcept {
+    text.copy(characters_.data(), platform::WholeCharactersLength(text, kMaxMessageLength, encoding));
 }
 
 void RaiseSinkError(moxErrorSink& sink, Error code, uint32_t flags) {
@@ -14,13 +14,16 @@ void RaiseSinkError(moxErrorSink& sink, Error code, uint32_t flags) {
     sink.errorOccurred = true;
 }
 
-void ReportSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments) {
-    sink.report(code, FormatErrorMessage(sink.owner(), code, arguments));
+void ReportSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments,
+                     platform::ScriptEncoding encoding) {
+    sink.report(code, FormatErrorMessage(sink.owner(), code, arguments, encoding));
     if (!IsWarning(code)) sink.errorOccurred = true;
 }
 
-void ReportFirstSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments) {
-    if (!sink.errorOccurred) ReportSinkErrorArg(sink, code, FormatErrorMessage(sink.owner(), code, arguments));
+void ReportFirstSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments,
+                          platform::ScriptEncoding encoding) {
+    if (!sink.errorOccurred)
+        ReportSinkErrorArg(sink, code, FormatErrorMessage(sink.owner(), code, arguments, encoding));
 }
 
 void ReportSinkErrorArg(moxErrorSink& sink, Error code, std::string_view text) {

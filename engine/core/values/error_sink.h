@@ -16,11 +16,12 @@ namespace kx {
 
 class Instance;
 
-/// The text that goes with an error: cut to kMaxMessageLength, NUL-terminated, and kept without an allocation.
+/// The text that goes with an error: cut to kMaxMessageLength at whole characters of the encoding of the text that
+/// it quotes, NUL-terminated, and kept without an allocation.
 class ErrorMessage {
 public:
     ErrorMessage() = default;
-    ErrorMessage(std::string_view text) noexcept;
+    ErrorMessage(std::string_view text, platform::ScriptEncoding encoding) noexcept;
 
     bool empty() const { return characters_[0] == '\0'; }
     void clear() { characters_[0] = '\0'; }
@@ -58,11 +59,14 @@ public:
 
 void RaiseSinkError(moxErrorSink& sink, Error code, uint32_t flags = 0);
 
-/// Reports the error's message with its placeholders filled in: `ReportSinkError(sink, code, {name, position})`.
-void ReportSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments = {});
+/// Reports the error's message with its placeholders filled in: `ReportSinkError(sink, code, {name, position},
+/// encoding)`. The message is cut at whole characters of `encoding`, that of the text that the arguments quote.
+void ReportSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments,
+                     platform::ScriptEncoding encoding);
 
 /// The same, unless an error has occurred already.
-void ReportFirstSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments = {});
+void ReportFirstSinkError(moxErrorSink& sink, Error code, std::initializer_list<MessageArgument> arguments,
+                          platform::ScriptEncoding encoding);
 
 /// Reports a message that is ready.
 void ReportSinkErrorArg(moxErrorSink& sink, Error code, std::string_view text);

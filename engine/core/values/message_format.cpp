@@ -19,7 +19,11 @@ constexpr char kUnshownCharacter = '?';
 /// Hands out a format's characters, and the arguments that go with them, in order.
 class FormatReader {
 public:
-    FormatReader(std::string_view format, MessageArguments arguments) : format_{format}, arguments_{arguments} {}
+    FormatReader(std::string_view format, MessageArguments arguments, platform::ScriptEncoding encoding)
+        : format_{format}, arguments_{arguments}, encoding_{encoding} {}
+
+    /// That of the text that the message quotes, which decides where a character ends.
+    platform::ScriptEncoding encoding() const { return encoding_; }
 
     bool atEnd() const { return format_.empty(); }
 
@@ -56,6 +60,7 @@ public:
 private:
     std::string_view format_;
     MessageArguments arguments_;
+    platform::ScriptEncoding encoding_;
 };
 
 /// Collects a message in place, up to its bound, so that no message needs memory: one may have to say that there is
@@ -63,7 +68,7 @@ private:
 /// inside one.
 class MessageWriter {
 public:
-    explicit MessageWriter(std::span<char> room) : room_{room} {}
+    MessageWriter(std::span<char> room, platform::ScriptEncoding encoding) : room_{room}, encoding_{encoding} {}
 
     void put(char character) {
         if (length_ < room_.size()) {
@@ -83,13 +88,14 @@ public:
         std::array<char, 2 * kLongestSequence> window{};
         std::copy_n(room_.data() + length_ - kept, kept, window.data());
         std::copy_n(spill_.data(), spilled_, window.data() + kept);
-        return length_ - kept + platform::WholeCharactersLength({window.data(), kept + spilled_}, kept);
+        return length_ - kept + platform::WholeCharactersLength({window.data(), kept + spilled_}, kept, encoding_);
     }
 
 private:
     static constexpr size_t kLongestSequence = 4;
 
     std::span<char> room_;
+    platform::ScriptEncoding encoding_;
     size_t length_ = 0;
     std::array<char, kLongestSequence - 1> spill_{};
     size_t spilled_ = 0;
@@ -97,10 +103,10 @@ private:
 
 /// The characters of one placeholder's argument, before any padding. Numbers are spelt in `digits`.
 std::string_view ArgumentCharacters(const MessageArgument& argument, char letter, std::optional<size_t> precision,
-                                    std::span<char> digits) {
+                                    std::span<char> digits, platform::ScriptEncoding encoding) {
     if (!argument.isNumber()) {
         const std::string_view text = argument.text();
-        return text.substr(0, platform::WholeCharactersLength(text, precision.value_or(kMaxMessageLength)));
+        return text.substr(0, platform::WholeCharactersLength(text, precision.value_or(kMaxMessageLength), encoding));
     }
     const auto unsignedNumber = static_cast<uint16_t>(argument.number());
     const auto spell = [&](int64_t number, int base) {
@@ -133,7 +139,8 @@ void WritePlaceholder(FormatReader& reader, MessageWriter& writer) {
     if (std::string_view{"scdiuxX"}.find(letter) == std::string_view::npos) return writer.put(letter);
 
     char digits[sizeof(int64_t) * 8 + 1];
-    const std::string_view text = ArgumentCharacters(reader.takeArgument(), letter, precision, digits);
+    const std::string_view text =
+        ArgumentCharacters(reader.takeArgument(), letter, precision, digits, reader.encoding());
     const size_t fill = text.size() < width ? width - text.size() : 0;
     if (!leftAligned) writer.put(fill, padding);
     // A message ends at its first NUL, so one in an argument stands for what cannot be shown, as the code page does.
@@ -175,10 +182,11 @@ std::string EngineTextPlaceholder(FormatReader& reader) {
 
 }  // namespace
 
-size_t FormatMessageInto(std::span<char> buffer, std::string_view format, MessageArguments arguments) {
+size_t FormatMessageInto(std::span<char> buffer, std::string_view format, MessageArguments arguments,
+                         platform::ScriptEncoding encoding) {
     if (buffer.empty()) return 0;
-    MessageWriter writer{buffer.first(std::min(buffer.size() - 1, kMaxMessageLength))};
-    for (FormatReader reader{format, arguments}; !reader.atEnd() && !writer.isFull();) {
+    MessageWriter writer{buffer.first(std::min(buffer.size() - 1, kMaxMessageLength)), encoding};
+    for (FormatReader reader{format, arguments, encoding}; !reader.atEnd() && !writer.isFull();) {
         if (reader.take('%')) {
             WritePlaceholder(reader, writer);
         } else {
@@ -191,21 +199,21 @@ size_t FormatMessageInto(std::span<char> buffer, std::string_view format, Messag
     return length;
 }
 
-std::string FormatMessageText(std::string_view format, MessageArguments arguments) {
+std::string FormatMessageText(std::string_view format, MessageArguments arguments, platform::ScriptEncoding encoding) {
     char text[kMaxMessageLength + 1];
-    return {text, FormatMessageInto(text, format, arguments)};
+    return {text, FormatMessageInto(text, format, arguments, encoding)};
 }
 
-std::string FormatEngineText(std::string_view format, MessageArguments arguments) {
+std::string FormatEngineText(std::string_view format, MessageArguments arguments, platform::ScriptEncoding encoding) {
     std::string text;
-    for (FormatReader reader{format, arguments}; !reader.atEnd() && text.size() < kMaxEngineTextLength;) {
+    for (FormatReader reader{format, arguments, encoding}; !reader.atEnd() && text.size() < kMaxEngineTextLength;) {
         if (reader.take('%')) {
             text += EngineTextPlaceholder(reader);
         } else if (!reader.take('\\') || !reader.atEnd()) {
             text += reader.next();
         }
     }
-    text.resize(platform::WholeCharactersLength(text, kMaxEngineTextLength));
+    text.resize(platform::WholeCharactersLength(text, kMaxEngineTextLength, encoding));
     return text;
 }
 

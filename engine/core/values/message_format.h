@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/utf8.h"
+
 namespace kx {
 
 /// The longest message that a context, a sink or an instance keeps.
@@ -35,14 +37,16 @@ private:
 using MessageArguments = std::span<const MessageArgument>;
 
 /// Replaces "%s", "%.40s", "%d" and their like by the arguments in order, and "%%" by "%". At most
-/// kMaxMessageLength characters; a NUL of an argument shows as "?".
-std::string FormatMessageText(std::string_view format, MessageArguments arguments);
+/// kMaxMessageLength characters; a NUL of an argument shows as "?". A message is cut at whole characters of
+/// `encoding`, that of the text it quotes: a script's text in its module's, and a host's in UTF-8.
+std::string FormatMessageText(std::string_view format, MessageArguments arguments, platform::ScriptEncoding encoding);
 
 /// The same into a buffer, with a NUL, cut to its size; gives the length. It needs no memory.
-size_t FormatMessageInto(std::span<char> buffer, std::string_view format, MessageArguments arguments);
+size_t FormatMessageInto(std::span<char> buffer, std::string_view format, MessageArguments arguments,
+                         platform::ScriptEncoding encoding);
 
 /// The formatter of the engine's own fixed messages; at most 256 characters. A backslash quotes the next character.
 /// Conversions are d, u, x and b of a 16-bit number, with an exact width if one is given, c and s.
-std::string FormatEngineText(std::string_view format, MessageArguments arguments);
+std::string FormatEngineText(std::string_view format, MessageArguments arguments, platform::ScriptEncoding encoding);
 
 }  // namespace kx

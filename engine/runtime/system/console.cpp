@@ -71,7 +71,7 @@ std::string EmitUserIo(moxThread& thread, uint16_t request, std::string_view tex
     const std::string shown = platform::ToConsoleText(text, encoding);
     std::string_view rest = shown;
     while (rest.size() > kMaxDescrLength) {
-        size_t end = platform::WholeCharactersLength(rest, kMaxDescrLength);
+        size_t end = platform::WholeCharactersLength(rest, kMaxDescrLength, platform::ScriptEncoding::Utf8);
         if (rest[end - 1] == '\r' && rest[end] == '\n') --end;
         GiveToHost(thread, request & ~user_io::kInput, rest.substr(0, end));
         rest.remove_prefix(end);

@@ -61,12 +61,12 @@ TEST_F(Contexts, ASinkCountsErrorsButNotWarnings) {
         void report(Error, std::string_view text) override { reports.emplace_back(text); }
         std::vector<std::string> reports;
     } sink;
-    ReportSinkError(sink, ToError(-9002), {"x"});
+    ReportSinkError(sink, ToError(-9002), {"x"}, platform::ScriptEncoding::Utf8);
     EXPECT_FALSE(sink.errorOccurred);
-    ReportFirstSinkError(sink, ToError(-2335), {2, "Sub", "Go"});
-    ReportFirstSinkError(sink, Error::Overflow);
+    ReportFirstSinkError(sink, ToError(-2335), {2, "Sub", "Go"}, platform::ScriptEncoding::Utf8);
+    ReportFirstSinkError(sink, Error::Overflow, {}, platform::ScriptEncoding::Utf8);
     ClearSinkError(sink);
-    ReportFirstSinkError(sink, ToError(12345));
+    ReportFirstSinkError(sink, ToError(12345), {}, platform::ScriptEncoding::Utf8);
     EXPECT_EQ(sink.reports, (std::vector<std::string>{"No DIM statement for variable 'x'",
                                                       "Type mismatch, parameter 2 in Sub 'Go'", "Internal error"}));
 }
@@ -76,7 +76,7 @@ TEST_F(Contexts, ErrorTextsComeFromTheLastErrorThenTheTableThenTheCallback) {
     EXPECT_EQ(errorText(-1016), "-1016:Cannot find script by name");
     EXPECT_EQ(errorText(12345), "12345:");
     EXPECT_EQ(errorText(53), "53:File '' not found");
-    FormatInstanceError(instance, Error::FileNotFound, {"a.kxs"});
+    FormatInstanceError(instance, Error::FileNotFound, {"a.kxs"}, platform::ScriptEncoding::Utf8);
     EXPECT_EQ(errorText(53), "53:File 'a.kxs' not found");
     EXPECT_EQ(errorText(0, 5), "53:File");
 
@@ -89,7 +89,7 @@ TEST_F(Contexts, ErrorTextsComeFromTheLastErrorThenTheTableThenTheCallback) {
     });
     EXPECT_EQ(errorText(6), "6:callback");
     EXPECT_EQ(errorText(-1016), "-1016:no  ");
-    FormatInstanceError(instance, ToError(-1016), {"script"});
+    FormatInstanceError(instance, ToError(-1016), {"script"}, platform::ScriptEncoding::Utf8);
     EXPECT_EQ(errorText(0), "-1016:no script ");
 }
 

@@ -337,7 +337,7 @@ TEST_F(Texts, CurrencyIsReadAndWrittenExactly) {
 
 TEST_F(Texts, MessageFormatsAreNotTrusted) {
     const auto message = [](std::string_view format, std::initializer_list<MessageArgument> arguments) {
-        return FormatMessageText(format, arguments);
+        return FormatMessageText(format, arguments, platform::ScriptEncoding::Utf8);
     };
     EXPECT_EQ(message("%d in '%.3s', 100%%", {-2, "abcdef"}), "-2 in 'abc', 100%");
     EXPECT_EQ(message("%s %d [%s] %n%", {7, "seven"}), "7 seven [] n");
@@ -348,34 +348,48 @@ TEST_F(Texts, MessageFormatsAreNotTrusted) {
     // Into a buffer, needing no memory: cut to its size, with the NUL.
     char room[9];
     const MessageArgument code[] = {-20000};
-    EXPECT_EQ(FormatMessageInto(room, "Error (%d) - none", code), 8u);
+    EXPECT_EQ(FormatMessageInto(room, "Error (%d) - none", code, platform::ScriptEncoding::Utf8), 8u);
     EXPECT_STREQ(room, "Error (-");
-    EXPECT_EQ(FormatMessageInto(std::span{room, 1}, "Error", {}), 0u);
+    EXPECT_EQ(FormatMessageInto(std::span{room, 1}, "Error", {}, platform::ScriptEncoding::Utf8), 0u);
     EXPECT_STREQ(room, "");
 
     const MessageArgument arguments[] = {255, 255, -5, -5, 12345, 5, 'A', "text"};
-    EXPECT_EQ(FormatEngineText("%4x %X %d %4d %2u %b %q%c %s \\%d %%", arguments),
+    EXPECT_EQ(FormatEngineText("%4x %X %d %4d %2u %b %q%c %s \\%d %%", arguments, platform::ScriptEncoding::Utf8),
               "00FF FF -5 -005 45 101 A text %d %");
-    EXPECT_EQ(FormatEngineText(std::string(300, 'x'), {}).size(), 256u);
+    EXPECT_EQ(FormatEngineText(std::string(300, 'x'), {}, platform::ScriptEncoding::Utf8).size(), 256u);
 }
 
 TEST_F(Texts, AMessageIsCutAtAWholeCharacter) {
     // "€" is three bytes of UTF-8: a precision, the message's bound and a buffer each fall inside one here. A stray
-    // byte is a character of its own.
+    // byte is a character of its own. In Windows-1252 the same bytes are three characters each, and the cut keeps
+    // every one that fits.
     std::string euros;
-    for (int i = 0; i < 60; ++i) euros += "€";
+    for (int i = 0; i < 100; ++i) euros += "€";
     const MessageArgument argument[] = {euros};
-    EXPECT_EQ(FormatMessageText("'%.40s'", argument), "'" + euros.substr(0, 39) + "'");
-    EXPECT_EQ(FormatMessageText("%s", argument), euros.substr(0, 126));
-    EXPECT_EQ(FormatMessageText("x%s", argument), "x" + euros.substr(0, 126));
-    EXPECT_EQ(FormatMessageText("xy%s", argument), "xy" + euros.substr(0, 123));
+    struct Case {
+        std::string_view format;
+        std::string inUtf8, inCodePage;
+    };
+    for (const auto& [format, inUtf8, inCodePage] : {
+             Case{"'%.40s'", "'" + euros.substr(0, 39) + "'", "'" + euros.substr(0, 40) + "'"},
+             Case{"%s", euros.substr(0, 126), euros.substr(0, 127)},
+             Case{"x%s", "x" + euros.substr(0, 126), "x" + euros.substr(0, 126)},
+             Case{"xy%s", "xy" + euros.substr(0, 123), "xy" + euros.substr(0, 125)},
+         }) {
+        EXPECT_EQ(FormatMessageText(format, argument, platform::ScriptEncoding::Utf8), inUtf8) << format;
+        EXPECT_EQ(FormatMessageText(format, argument, platform::ScriptEncoding::Windows1252), inCodePage) << format;
+    }
     const std::string accents(200, '\xE9');
     const MessageArgument stray[] = {accents, accents};
-    EXPECT_EQ(FormatMessageText("%.40s|%s", stray), std::string(40, '\xE9') + "|" + std::string(86, '\xE9'));
+    EXPECT_EQ(FormatMessageText("%.40s|%s", stray, platform::ScriptEncoding::Utf8),
+              std::string(40, '\xE9') + "|" + std::string(86, '\xE9'));
     char room[9];
-    EXPECT_EQ(FormatMessageInto(room, "abc%s", argument), 6u);
+    EXPECT_EQ(FormatMessageInto(room, "abc%s", argument, platform::ScriptEncoding::Utf8), 6u);
     EXPECT_EQ(std::string_view{room}, "abc€");
-    EXPECT_EQ(FormatEngineText("x%s", argument), "x" + euros.substr(0, 255));
+    EXPECT_EQ(FormatMessageInto(room, "abc%s", argument, platform::ScriptEncoding::Windows1252), 8u);
+    EXPECT_EQ(std::string_view{room}, "abc€" + euros.substr(0, 2));
+    EXPECT_EQ(FormatEngineText("xy%s", argument, platform::ScriptEncoding::Utf8), "xy" + euros.substr(0, 252));
+    EXPECT_EQ(FormatEngineText("xy%s", argument, platform::ScriptEncoding::Windows1252), "xy" + euros.substr(0, 254));
 }
 
 TEST_F(Texts, Normalising) {
