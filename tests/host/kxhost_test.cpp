@@ -488,6 +488,20 @@ TEST_F(Kxhost, ACompileKeepsIgnoringTheSignalsThatItWasStartedIgnoring) {
     EXPECT_FALSE(folder.has(copy));
 }
 
+// A host may load the library by a relative path and change its current directory before the library first needs its
+// codec, which lies beside it.
+TEST_F(Kxhost, ALibraryLoadedByARelativePathFindsItsCodecAfterTheHostMoves) {
+    folder.write("a.kxs", "Sub Main\nEnd Sub\n");
+    ASSERT_EQ(kxhost({"compile", "a.kxs", "-o", "b.kxs"}).status, 0);
+    const std::string library = std::filesystem::relative(BuiltPath("lib/libKX220E.so")).string();
+    ASSERT_NE(library.find('/'), std::string::npos);
+    std::filesystem::create_directories("one/two/three");
+    for (const std::string& to : {std::string{"."}, folder.path("one/two/three")}) {
+        const ProgramResult result = RunProgram({BuiltPath("tests/moving_host"), library, to, folder.path("b.kxs")});
+        EXPECT_EQ(result.output, "1 0\n") << to;
+    }
+}
+
 TEST_F(Kxhost, CtrlCStopsTheScriptAndKeepsWhatItWrote) {
     folder.write(
         "a.kxs",
