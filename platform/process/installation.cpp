@@ -41,7 +41,10 @@ char wholeLoadedBy[PATH_MAX];
 
 [[gnu::constructor]] void MakeLoadedByWhole() {
     const char* const path = LoadedBy();
+    // The host's dlopen has not returned yet, and finds errno as it left it.
+    const int error = errno;
     if (*path && *path != '/' && !realpath(path, wholeLoadedBy)) *wholeLoadedBy = '\0';
+    errno = error;
 }
 
 /// The root of the tree that holds the program or library this code is part of.
