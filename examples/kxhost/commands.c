@@ -112,7 +112,8 @@ static bool MayReplace(const char* output, const char* file) {
 
 /* The signals that end a process by default and that a user or a system sends to end this one. While the child
  * compiles, each is passed on to it, and this process waits for it to end: so the copy goes, and then this process
- * ends as the child did. */
+ * ends as the child did. One that this process ignores, as nohup and a shell's background jobs have it, both keep
+ * ignoring. */
 static const int kPassedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 enum { kPassedSignalCount = sizeof kPassedSignals / sizeof kPassedSignals[0] };
 static volatile pid_t compilingChild;
@@ -131,10 +132,17 @@ static bool CompileCopy(HKXCLIENT client, const char* file, const char* copy, co
     sigemptyset(&passed);
     for (int i = 0; i < kPassedSignalCount; ++i) sigaddset(&passed, kPassedSignals[i]);
     sigprocmask(SIG_BLOCK, &passed, &before);
+    struct sigaction previous[kPassedSignalCount];
+    bool isIgnored[kPassedSignalCount];
+    for (int i = 0; i < kPassedSignalCount; ++i) {
+        isIgnored[i] = sigaction(kPassedSignals[i], NULL, &previous[i]) == 0 && previous[i].sa_handler == SIG_IGN;
+    }
     const pid_t child = fork();
     if (child == 0) {
         /* The compile has nothing to save when it is ended: the copy is the parent's to remove. */
-        for (int i = 0; i < kPassedSignalCount; ++i) signal(kPassedSignals[i], SIG_DFL);
+        for (int i = 0; i < kPassedSignalCount; ++i) {
+            if (!isIgnored[i]) signal(kPassedSignals[i], SIG_DFL);
+        }
         sigprocmask(SIG_SETMASK, &before, NULL);
         bool isCompiled = KXCOMPILE(client, copy, KX_COMPILE_CONVERT);
         if (!isCompiled) {
@@ -146,11 +154,12 @@ static bool CompileCopy(HKXCLIENT client, const char* file, const char* copy, co
         fflush(stdout), fflush(stderr);
         _exit(isCompiled ? kSuccess : kCannotStart);
     }
-    struct sigaction previous[kPassedSignalCount];
     if (child > 0) {
         compilingChild = child;
         const struct sigaction passOn = {.sa_handler = PassOn};
-        for (int i = 0; i < kPassedSignalCount; ++i) sigaction(kPassedSignals[i], &passOn, &previous[i]);
+        for (int i = 0; i < kPassedSignalCount; ++i) {
+            if (!isIgnored[i]) sigaction(kPassedSignals[i], &passOn, NULL);
+        }
     }
     sigprocmask(SIG_SETMASK, &before, NULL);
     int status = 0;

@@ -78,9 +78,11 @@ static int Dispatch(HKXCLIENT client, int count, char** words) {
 
 int main(int argc, char** argv) {
     interruptEvent = eventfd(0, EFD_CLOEXEC);
-    /* A second Ctrl-C ends the process, in case the script is stuck in a native call. */
+    /* A second Ctrl-C ends the process, in case the script is stuck in a native call. A process started with Ctrl-C
+     * ignored, as a shell starts its background jobs, keeps ignoring it. */
     const struct sigaction stop = {.sa_handler = OnInterrupt, .sa_flags = SA_RESETHAND};
-    sigaction(SIGINT, &stop, NULL);
+    struct sigaction started;
+    if (sigaction(SIGINT, NULL, &started) == 0 && started.sa_handler != SIG_IGN) sigaction(SIGINT, &stop, NULL);
 
     /* Even a host that shows nothing has a window, since the library asks it which version of the host this is. */
     const HKXWINDOW window = KXCREATEWINDOW(WindowProcedure, "kxhost", 0);

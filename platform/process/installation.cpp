@@ -26,20 +26,37 @@ std::string UpFrom(std::string_view folder) {
     return way;
 }
 
+/// The path that the loader opened the library holding this code by; empty in a program.
+const char* LoadedBy() {
+    // Unlike dladdr, this looks for no symbol, and costs next to nothing at load.
+    dl_find_object object;
+    if (_dl_find_object(reinterpret_cast<void*>(&LoadedBy), &object) != 0 || !object.dlfo_link_map) return "";
+    return object.dlfo_link_map->l_name;
+}
+
+/// A host may load the library by a relative path and then change its current directory before the library first
+/// looks for its back ends. Such a path is made whole as the library loads, into room that needs no allocation; if
+/// that fails, it is tried again on first use.
+char wholeLoadedBy[PATH_MAX];
+
+[[gnu::constructor]] void MakeLoadedByWhole() {
+    const char* const path = LoadedBy();
+    // The host's dlopen has not returned yet, and finds errno as it left it.
+    const int error = errno;
+    if (*path && *path != '/' && !realpath(path, wholeLoadedBy)) *wholeLoadedBy = '\0';
+    errno = error;
+}
+
 /// The root of the tree that holds the program or library this code is part of.
 std::string FindRoot() {
-    Dl_info information;
-    link_map* image = nullptr;
-    dladdr1(reinterpret_cast<void*>(&FindRoot), &information, reinterpret_cast<void**>(&image), RTLD_DL_LINKMAP);
-
     // A library's folder is read from the path that the loader opened it by, and never from the origin that the loader
     // notes beside it: a loader that had no memory to note the origin leaves a marker in its place, which asking for
-    // the origin would follow. The path is absolute unless a host loaded the library by a relative one, which is then
-    // taken from the current directory.
+    // the origin would follow.
+    const char* const path = LoadedBy();
     char folder[PATH_MAX];
-    if (image && *image->l_name) {
-        if (*image->l_name != '/' && !realpath(image->l_name, folder)) return {};
-        const std::string library = *image->l_name == '/' ? image->l_name : folder;
+    if (*path) {
+        if (*path != '/' && !*wholeLoadedBy && !realpath(path, wholeLoadedBy)) return {};
+        const std::string library = *path == '/' ? path : wholeLoadedBy;
         return library.substr(0, library.rfind('/') + 1).append(UpFrom(kLibraryFolder));
     }
     if (!realpath("/proc/self/exe", folder)) return {};

@@ -486,6 +486,61 @@ TEST_F(Kxhost, ASignalEndsAHangingCompileAndRemovesItsCopy) {
     }
 }
 
+// A signal that kxhost was started with ignored, as nohup and a shell's background jobs start programs, stays ignored
+// by it and by its compiling child; the others still end both and remove the copy.
+TEST_F(Kxhost, ACompileKeepsIgnoringTheSignalsThatItWasStartedIgnoring) {
+    folder.write("a.kxs", "Sub Main\nEnd Sub\n");
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::string shell = "/bin/sh", option = "-c", commands = "trap '' HUP INT; exec \"$0\" compile a.kxs -o out.kxs",
+                program = BuiltPath("bin/kxhost"), preload = "LD_PRELOAD=" + BuiltPath("tests/kx_stuck_codec.so"),
+                sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
+    char* argv[] = {shell.data(), option.data(), commands.data(), program.data(), nullptr};
+    char* envp[] = {preload.data(), sanitizer.data(), nullptr};
+    pid_t kxhost = 0;
+    ASSERT_EQ(posix_spawn(&kxhost, argv[0], nullptr, &attributes, argv, envp), 0);
+    posix_spawnattr_destroy(&attributes);
+
+    const pid_t compiling = ChildOf(kxhost);
+    ASSERT_NE(compiling, 0);
+    const std::string copy = ".kxhost-" + std::to_string(kxhost) + ".kxs";
+    for (const int ignored : {SIGHUP, SIGINT}) {
+        kill(-kxhost, ignored);
+        kill(kxhost, ignored);
+    }
+    usleep(200'000);
+    int status = 0;
+    EXPECT_EQ(waitpid(kxhost, &status, WNOHANG), 0);
+    EXPECT_EQ(kill(compiling, 0), 0);
+    EXPECT_TRUE(folder.has(copy));
+
+    kill(kxhost, SIGTERM);
+    for (int tries = 0; tries < 500 && waitpid(kxhost, &status, WNOHANG) == 0; ++tries) usleep(10'000);
+    if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+        ADD_FAILURE() << "kxhost did not end";
+        kill(-kxhost, SIGKILL);
+        waitpid(kxhost, &status, 0);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(folder.has(copy));
+}
+
+// A host may load the library by a relative path and change its current directory before the library first needs its
+// codec, which lies beside it.
+TEST_F(Kxhost, ALibraryLoadedByARelativePathFindsItsCodecAfterTheHostMoves) {
+    folder.write("a.kxs", "Sub Main\nEnd Sub\n");
+    ASSERT_EQ(kxhost({"compile", "a.kxs", "-o", "b.kxs"}).status, 0);
+    const std::string library = std::filesystem::relative(BuiltPath("lib/libKX220E.so")).string();
+    ASSERT_NE(library.find('/'), std::string::npos);
+    std::filesystem::create_directories("one/two/three");
+    for (const std::string& to : {std::string{"."}, folder.path("one/two/three")}) {
+        const ProgramResult result = RunProgram({BuiltPath("tests/moving_host"), library, to, folder.path("b.kxs")});
+        EXPECT_EQ(result.output, "1 0\n") << to;
+    }
+}
+
 TEST_F(Kxhost, CtrlCStopsTheScriptAndKeepsWhatItWrote) {
     folder.write(
         "a.kxs",
