@@ -61,7 +61,7 @@ private:
 
 /// Dictionary order, as -1, 0 or 1: punctuation, then digits, then letters, then the characters that the code page
 /// lacks. Case is ignored, accents only break ties, and the ligatures and the sharp s count as "ae", "oe" and "ss".
-int CompareText(std::string_view a, std::string_view b, ScriptEncoding encoding = ScriptEncoding::Utf8);
+int CompareText(std::string_view a, std::string_view b, ScriptEncoding encoding);
 
 /// The same for parts of texts, each read as its whole text is.
 int CompareText(std::string_view a, TextReading aReading, std::string_view b, TextReading bReading);
@@ -89,12 +89,10 @@ int CompareText(std::string_view a, TextReading aReading, std::string_view b, Te
 /// The offset of the first part of `text` from `from` on that CompareText calls equal to `sought`, or npos: case is
 /// ignored, and a ligature, the sharp s or the thorn equals its two letters. No match starts or ends inside a
 /// character; an empty `sought` is found at `from`. Both texts are of a module in `encoding`.
-size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from,
-                        ScriptEncoding encoding = ScriptEncoding::Utf8);
+size_t FindIgnoringCase(std::string_view text, std::string_view sought, size_t from, ScriptEncoding encoding);
 
 /// Whether `text` starts with `prefix`, ignoring case; both texts of a module in `encoding`.
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix,
-                            ScriptEncoding encoding = ScriptEncoding::Utf8);
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix, ScriptEncoding encoding);
 
 /// Whether two texts are equal, character for character, ignoring case: the names of files, variables and windows,
 /// whether in UTF-8 or in script text.

@@ -53,13 +53,13 @@ TEST(Collation, EveryPairOfCodePageCharactersInEitherEncoding) {
             const int expected = ranks.at(x) < ranks.at(y) ? -1 : ranks.at(x) > ranks.at(y) ? 1 : 0;
             const std::string bytes[] = {Byte(x), Byte(y)}, utf8[] = {ToUtf8(bytes[0]), ToUtf8(bytes[1])};
             SCOPED_TRACE(testing::Message() << std::hex << x << " " << y);
-            ASSERT_EQ(CompareText(bytes[0], bytes[1]), expected);
-            ASSERT_EQ(CompareText(utf8[0], utf8[1]), expected);
-            ASSERT_EQ(CompareText(utf8[0], bytes[1]), expected);
+            ASSERT_EQ(CompareText(bytes[0], bytes[1], ScriptEncoding::Utf8), expected);
+            ASSERT_EQ(CompareText(utf8[0], utf8[1], ScriptEncoding::Utf8), expected);
+            ASSERT_EQ(CompareText(utf8[0], bytes[1], ScriptEncoding::Utf8), expected);
             ASSERT_EQ(expected == 0, Lowered(bytes[0]) == Lowered(bytes[1]));
             ASSERT_EQ(expected == 0, Lowered(utf8[0]) == Lowered(utf8[1]));
-            ASSERT_EQ(expected == 0, StartsWithIgnoringCase(utf8[0], bytes[1]));
-            ASSERT_EQ(expected == 0, StartsWithIgnoringCase(bytes[0] + "z", utf8[1]));
+            ASSERT_EQ(expected == 0, StartsWithIgnoringCase(utf8[0], bytes[1], ScriptEncoding::Utf8));
+            ASSERT_EQ(expected == 0, StartsWithIgnoringCase(bytes[0] + "z", utf8[1], ScriptEncoding::Utf8));
         }
     }
 }
@@ -88,8 +88,8 @@ TEST(Collation, TextsBeyondTheCodePage) {
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(std::string{each.left} + " / " + std::string{each.right});
-        EXPECT_EQ(CompareText(each.left, each.right), each.order);
-        EXPECT_EQ(CompareText(each.right, each.left), -each.order);
+        EXPECT_EQ(CompareText(each.left, each.right, ScriptEncoding::Utf8), each.order);
+        EXPECT_EQ(CompareText(each.right, each.left, ScriptEncoding::Utf8), -each.order);
     }
 }
 
@@ -99,12 +99,13 @@ TEST(Collation, OrderOfMixedTextsIsTotal) {
         "",  "a", "A", "ab",   "Æ", "ae",   "é",  "É",  "\xE9",         "\xC9", "e", "f",    "Ĝ", "Č", "č",  "☕", "😀",
         "1", "_", "€", "\x80", "œ", "\x9C", "oe", "Ã©", "\xC3\xA9\xFF", "z",    "ÿ", "\xFF", "Ÿ", "ß", "ss", "П", "п"};
     for (const std::string& a : texts) {
-        EXPECT_EQ(CompareText(a, a), 0) << a;
+        EXPECT_EQ(CompareText(a, a, ScriptEncoding::Utf8), 0) << a;
         for (const std::string& b : texts) {
-            EXPECT_EQ(CompareText(a, b), -CompareText(b, a)) << a << " " << b;
+            EXPECT_EQ(CompareText(a, b, ScriptEncoding::Utf8), -CompareText(b, a, ScriptEncoding::Utf8))
+                << a << " " << b;
             for (const std::string& c : texts) {
-                if (CompareText(a, b) <= 0 && CompareText(b, c) <= 0) {
-                    EXPECT_LE(CompareText(a, c), 0) << a << " " << b << " " << c;
+                if (CompareText(a, b, ScriptEncoding::Utf8) <= 0 && CompareText(b, c, ScriptEncoding::Utf8) <= 0) {
+                    EXPECT_LE(CompareText(a, c, ScriptEncoding::Utf8), 0) << a << " " << b << " " << c;
                 }
             }
         }
@@ -181,8 +182,8 @@ TEST(Collation, TextThatIsNotUtf8IsBytesOfTheCodePageThroughout) {
         for (const std::string& b : texts) {
             const bool alike = LowerCased(a) == LowerCased(b);
             ASSERT_EQ(Lowered(b), LowerCased(b)) << b;
-            ASSERT_EQ(alike, CompareText(a, b) == 0) << a << " / " << b;
-            ASSERT_EQ(alike, StartsWithIgnoringCase(a, b) && a.size() == b.size());
+            ASSERT_EQ(alike, CompareText(a, b, ScriptEncoding::Utf8) == 0) << a << " / " << b;
+            ASSERT_EQ(alike, StartsWithIgnoringCase(a, b, ScriptEncoding::Utf8) && a.size() == b.size());
         }
     }
     for (const std::string& each : texts) {
@@ -192,7 +193,7 @@ TEST(Collation, TextThatIsNotUtf8IsBytesOfTheCodePageThroughout) {
                                           std::string{"\x98\x80"}, std::string{"Ĝ"}, std::string{"č"}}) {
             // A UTF-8 character is never found amid bytes of the code page; bytes are found wherever they are.
             const size_t expected = IsWellFormedUtf8(sought) ? each.npos : LowerCased(each).find(LowerCased(sought));
-            ASSERT_EQ(FindIgnoringCase(each, sought, 0), expected) << each << " / " << sought;
+            ASSERT_EQ(FindIgnoringCase(each, sought, 0, ScriptEncoding::Utf8), expected) << each << " / " << sought;
         }
     }
 }
@@ -228,7 +229,8 @@ TEST(Collation, SearchFindsWhatComparisonCallsEqual) {
             const std::string text = utf8 ? ToUtf8(each) : each;
             for (const std::string& piece : shorter) {
                 const std::string sought = utf8 ? ToUtf8(piece) : piece;
-                ASSERT_EQ(FindIgnoringCase(text, sought, 0), firstEqualPart(text, sought)) << text << " / " << sought;
+                ASSERT_EQ(FindIgnoringCase(text, sought, 0, ScriptEncoding::Utf8), firstEqualPart(text, sought))
+                    << text << " / " << sought;
             }
         }
     }

@@ -21,12 +21,12 @@ TEST(CodePage, DictionaryOrder) {
     const std::string_view ascending[] = {"",     "_",       "~",       "1",    "a",     "ab",
                                           "cote", "cot\xE9", "c\xF4te", "COTF", "\xE9z", "f"};
     for (size_t i = 1; i < std::size(ascending); ++i) {
-        EXPECT_EQ(CompareText(ascending[i - 1], ascending[i]), -1) << i;
-        EXPECT_EQ(CompareText(ascending[i], ascending[i - 1]), 1) << i;
+        EXPECT_EQ(CompareText(ascending[i - 1], ascending[i], ScriptEncoding::Utf8), -1) << i;
+        EXPECT_EQ(CompareText(ascending[i], ascending[i - 1], ScriptEncoding::Utf8), 1) << i;
     }
     EXPECT_EQ(CompareText("Stra\xDF"
                           "e \xC6 \x9C",
-                          "STRASSE ae OE"),
+                          "STRASSE ae OE", ScriptEncoding::Utf8),
               0);
 }
 
@@ -219,7 +219,7 @@ TEST(Utf8, TextOfTheCodePageIsReadByteByByteWhereItsBytesWouldBeUtf8) {
         EXPECT_EQ(out, LowerCased(text)) << utf8;
         ToUpperCase(text, out.data(), ScriptEncoding::Utf8);
         EXPECT_EQ(out, UpperCased(text)) << utf8;
-        EXPECT_EQ(CompareText(text, utf8), 0) << utf8;
+        EXPECT_EQ(CompareText(text, utf8, ScriptEncoding::Utf8), 0) << utf8;
         EXPECT_TRUE(SameTextIgnoringCase(UpperCased(text), utf8)) << utf8;
         CharacterReader reader{text};
         for (size_t at = 0; at < text.size(); ++at) EXPECT_TRUE(reader.startsCharacter(at)) << utf8 << " at " << at;

@@ -16,14 +16,14 @@ enum class CompareMode : uint8_t { Binary = 1, Text = 2 };
 /// Negative, zero or positive as `left` sorts before, with or after `right`, both texts of a module in `encoding`. When
 /// the pieces of the shorter text all match, the result is the difference of the lengths.
 int CompareStringPieces(std::string_view left, std::string_view right, CompareMode mode,
-                        platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8);
+                        platform::ScriptEncoding encoding);
 
+/// Byte for byte, which reads the same in either encoding.
 inline int CompareStringsBinary(std::string_view left, std::string_view right) {
-    return CompareStringPieces(left, right, CompareMode::Binary);
+    return CompareStringPieces(left, right, CompareMode::Binary, platform::ScriptEncoding::Windows1252);
 }
 
-inline int CompareStringsText(std::string_view left, std::string_view right,
-                              platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8) {
+inline int CompareStringsText(std::string_view left, std::string_view right, platform::ScriptEncoding encoding) {
     return CompareStringPieces(left, right, CompareMode::Text, encoding);
 }
 
@@ -31,7 +31,7 @@ enum class LikeResult : uint8_t { Mismatch, Match, InvalidPattern };
 
 /// `text Like pattern`. A fault in the pattern is noticed only when matching reaches it.
 LikeResult LikeMatch(std::string_view text, std::string_view pattern, CompareMode mode,
-                     platform::ScriptEncoding encoding = platform::ScriptEncoding::Utf8);
+                     platform::ScriptEncoding encoding);
 
 class MOXCONTEXT;
 struct Variant;

@@ -44,8 +44,8 @@ TEST_F(Texts, Comparison) {
         SCOPED_TRACE(std::string{each.left} + " / " + std::string{each.right});
         EXPECT_EQ(CompareStringsBinary(each.left, each.right), each.binary);
         EXPECT_EQ(CompareStringsBinary(each.right, each.left), -each.binary);
-        EXPECT_EQ(CompareStringsText(each.left, each.right), each.text);
-        EXPECT_EQ(CompareStringsText(each.right, each.left), -each.text);
+        EXPECT_EQ(CompareStringsText(each.left, each.right, platform::ScriptEncoding::Utf8), each.text);
+        EXPECT_EQ(CompareStringsText(each.right, each.left, platform::ScriptEncoding::Utf8), -each.text);
     }
 }
 
@@ -102,9 +102,10 @@ TEST_F(Texts, Like) {
         {"Œuvre", "OEUVRE", Mismatch, Match},
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(LikeMatch(each.text, each.pattern, CompareMode::Binary), each.binary)
+        EXPECT_EQ(LikeMatch(each.text, each.pattern, CompareMode::Binary, platform::ScriptEncoding::Utf8), each.binary)
             << each.text << ' ' << each.pattern;
-        EXPECT_EQ(LikeMatch(each.text, each.pattern, CompareMode::Text), each.ignoringCase)
+        EXPECT_EQ(LikeMatch(each.text, each.pattern, CompareMode::Text, platform::ScriptEncoding::Utf8),
+                  each.ignoringCase)
             << each.text << ' ' << each.pattern;
     }
 
@@ -132,11 +133,15 @@ TEST_F(Texts, EveryPairOfCodePageCharactersIgnoringCase) {
             SCOPED_TRACE(testing::Message() << std::hex << x << " " << y);
             for (const auto& [text, pattern] :
                  {std::pair{bytes[0], bytes[1]}, std::pair{utf8[0], utf8[1]}, std::pair{utf8[0], bytes[1]}}) {
-                ASSERT_EQ(CompareStringsText(text, pattern) == 0, alike);
+                ASSERT_EQ(CompareStringsText(text, pattern, platform::ScriptEncoding::Utf8) == 0, alike);
                 if (std::string_view{"?*#["}.find(static_cast<char>(y)) != std::string_view::npos) continue;
                 const LikeResult expected = alike ? LikeResult::Match : LikeResult::Mismatch;
-                ASSERT_EQ(LikeMatch("<" + text + ">", "<" + pattern + ">", CompareMode::Text), expected);
-                ASSERT_EQ(LikeMatch("<" + text + text + ">", "<*" + pattern + "?>", CompareMode::Text), expected);
+                ASSERT_EQ(
+                    LikeMatch("<" + text + ">", "<" + pattern + ">", CompareMode::Text, platform::ScriptEncoding::Utf8),
+                    expected);
+                ASSERT_EQ(LikeMatch("<" + text + text + ">", "<*" + pattern + "?>", CompareMode::Text,
+                                    platform::ScriptEncoding::Utf8),
+                          expected);
             }
         }
     }
