@@ -126,7 +126,7 @@ MOXSTATUS entries::KXINITIATE(HKXWINDOW window, intptr_t, KXSTATEMENTPROC onStat
                               KXPUMPPROC pump, HKXCLIENT* client) {
     return ExportStatus([&] {
         if (!platform::Window::Find(window) || !onStatement || !client) return Error::HostBadArgument;
-        return StartClient({.window = window, .onStatement = onStatement, .pump = pump ? pump : _KXDEFMESSAGEPUMP},
+        return StartClient({.window = window, .onStatement = onStatement, .pump = pump ? pump : ::_KXDEFMESSAGEPUMP},
                            console, *client);
     });
 }

@@ -52,7 +52,7 @@ HMOXDIALOG kx::host::entries::MOXCREATEDIALOGINDIRECT(HMOX, const void* dialogTe
     if (!dialog || !dialogTemplate) return 0;
     const EngineFpuScope fpu;
     return ExportValue(HMOXDIALOG{0},
-                       [&] { return dialog->createWindow(dialogTemplate, owner, procedure ? procedure : USERDLG); });
+                       [&] { return dialog->createWindow(dialogTemplate, owner, procedure ? procedure : ::USERDLG); });
 }
 
 int16_t kx::host::entries::USERDLG(HMOXDIALOG window, uint16_t message, uint16_t id, intptr_t detail) {
