@@ -1,6 +1,9 @@
 // The boundary around an export: it calls the export's body and gives the export's failure for anything that the body
 // throws, lack of memory above all. Each piece's boundaries.cpp expands KX_BOUNDARY over its part of KX_EXPORTS, with
 // `using namespace kx::host::boundary` for the names of the failures.
+//
+// Inside a body, another export's bare name is that export's body: write `::NAME` wherever an export's address is
+// taken, so that what is handed out, or compared with what was, is the boundary.
 #pragma once
 
 #include <tuple>
