@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/host/entries.h"
+#include "engine/core/exports/entries.h"
 #include "engine/host/running.h"
 #include "platform/memory/lasting.h"
 #include "platform/messages/window.h"
@@ -126,7 +126,7 @@ MOXSTATUS entries::KXINITIATE(HKXWINDOW window, intptr_t, KXSTATEMENTPROC onStat
                               KXPUMPPROC pump, HKXCLIENT* client) {
     return ExportStatus([&] {
         if (!platform::Window::Find(window) || !onStatement || !client) return Error::HostBadArgument;
-        return StartClient({.window = window, .onStatement = onStatement, .pump = pump ? pump : _KXDEFMESSAGEPUMP},
+        return StartClient({.window = window, .onStatement = onStatement, .pump = pump ? pump : ::_KXDEFMESSAGEPUMP},
                            console, *client);
     });
 }
@@ -153,12 +153,12 @@ MOXSTATUS entries::KXGETCLIENTINSTANCEDATA(HKXCLIENT handle, intptr_t* data) {
     return ExportOnClient(client, [&](ClientRecord& meant) { *data = meant.host.data; });
 }
 
-HMOX _KXGETHMOX(HKXCLIENT handle) noexcept {
+HMOX kx::host::entries::_KXGETHMOX(HKXCLIENT handle) {
     const ClientRecord* client = FindClient(handle);
     return client ? client->instance : nullptr;
 }
 
-int16_t _KXDEFMESSAGEPUMP(HKXCLIENT, intptr_t) noexcept {
+int16_t kx::host::entries::_KXDEFMESSAGEPUMP(HKXCLIENT, intptr_t) {
     ExportStatus([] {
         while (platform::PumpMessages()) {
         }

@@ -2,9 +2,9 @@
 
 #include <kx/host_hooks.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/values/context.h"
 #include "engine/host/client.h"
-#include "engine/host/entries.h"
 #include "engine/host/link/remote_client.h"
 #include "engine/host/script_files.h"
 
@@ -92,8 +92,8 @@ int16_t entries::KXCOMPILEBUFFER(HKXCLIENT handle, const char* text, uint32_t le
     });
 }
 
-int16_t _KXCOMPILEERRORCALLBACK(MOX_HCONTEXT context, int16_t, MOXSTATUS code, int32_t line, const char* source,
-                                const char* text) noexcept {
+int16_t kx::host::entries::_KXCOMPILEERRORCALLBACK(MOX_HCONTEXT context, int16_t, MOXSTATUS code, int32_t line,
+                                                   const char* source, const char* text) {
     if (ToError(code) == Error::FunctionUsedAsSub) return 0;
     ClientRecord* client = ClientOf(context);
     if (!client) return code;
@@ -113,7 +113,7 @@ int16_t _KXCOMPILEERRORCALLBACK(MOX_HCONTEXT context, int16_t, MOXSTATUS code, i
     return code;
 }
 
-int16_t _KXCOMPILEIMPLICITCALLBACK(MOX_HCONTEXT context, const char*) noexcept {
+int16_t kx::host::entries::_KXCOMPILEIMPLICITCALLBACK(MOX_HCONTEXT context, const char*) {
     HMOX instance = nullptr;
     if (::MOXCONTEXT(context, MOX_CONTEXT_INSTANCE, &instance) != 0) return MOX_IMPLICIT_CALL_REFUSED;
     const ClientRecord* client = ClientOf(instance);

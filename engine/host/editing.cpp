@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/instance/thread_list.h"
-#include "engine/host/entries.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/editor_link.h"
 #include "platform/desktop/screen.h"

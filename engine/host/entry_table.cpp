@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "engine/core/exports/entries.h"
 #include "engine/host/client.h"
-#include "engine/host/entries.h"
 
 using namespace kx::host;
 
-int16_t KXGETFUNCTIONPOINTERS(KXENTRYTABLE* table, int16_t size) noexcept {
+int16_t kx::host::entries::KXGETFUNCTIONPOINTERS(KXENTRYTABLE* table, int16_t size) {
 #define KX_ADDRESS_OF(name) ::name,
     static constexpr KXENTRYTABLE kEntries{KX_ENTRY_POINTS(KX_ADDRESS_OF)};
 #undef KX_ADDRESS_OF
@@ -26,19 +26,19 @@ void entries::KXFLOATSIGNALHANDLER(int signal, int subCode) {
 }
 
 MOXSTATUS entries::KXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t size) {
-    return MOXGETARRAYINFO(array, info, size);
+    return ::MOXGETARRAYINFO(array, info, size);
 }
 
 MOXSTATUS entries::KXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, int16_t capacity) {
-    return MOXGETARRAYBOUNDS(array, bounds, capacity);
+    return ::MOXGETARRAYBOUNDS(array, bounds, capacity);
 }
 
 MOXSTATUS entries::KXGETARRAYELEMENT(const MOX_TAGARRAY* array, const int16_t* indexes, int16_t count, void** element) {
-    return MOXGETARRAYELEMENT(array, indexes, count, element);
+    return ::MOXGETARRAYELEMENT(array, indexes, count, element);
 }
 
 StringDescr entries::KXINPUTBOX(const StringDescr* prompt, const StringDescr* title, const StringDescr* defaultText,
                                 const int16_t* x, const int16_t* y, uint16_t flags) {
     const ClientRecord* client = ProcessClient();
-    return client ? MOXINPUTBOX(client->instance, prompt, title, defaultText, x, y, flags) : StringDescr{};
+    return client ? ::MOXINPUTBOX(client->instance, prompt, title, defaultText, x, y, flags) : StringDescr{};
 }

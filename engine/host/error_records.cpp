@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/module.h"
 #include "engine/host/client.h"
-#include "engine/host/entries.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/remote_client.h"
 #include "engine/host/storages.h"
@@ -137,18 +137,18 @@ int16_t entries::KXGETERRORTEXT(HKXCLIENT handle, MOXSTATUS code, char* buffer, 
     if (!buffer || size <= 0) return 0;
     if (const ClientRecord* client = ClientMeant(handle)) {
         MOXSTATUS number = code;
-        if (const int16_t length = MOXGETINSTANCEERROR(client->instance, &number, buffer, size); length > 0)
+        if (const int16_t length = ::MOXGETINSTANCEERROR(client->instance, &number, buffer, size); length > 0)
             return length;
     }
     return WriteGeneralText(buffer, size, Error::NoDescription, code);
 }
 
-void _KXERRORHASBEENREPORTED(HKXCLIENT handle) noexcept {
+void kx::host::entries::_KXERRORHASBEENREPORTED(HKXCLIENT handle) {
     if (const auto remote = FindRemoteClient(handle)) remote->notify<served::MarkErrorReported>();
     ExportOnClient(handle, [](ClientRecord& client) { client.errors.last.reported = 1; });
 }
 
-int16_t _KXERRORTEXTCALLBACK(MOXSTATUS code, char* buffer, int16_t size) noexcept {
+int16_t kx::host::entries::_KXERRORTEXTCALLBACK(MOXSTATUS code, char* buffer, int16_t size) {
     if (!buffer || size <= 0) return 0;
     return WriteTextForUnknownCode(code, buffer, size);
 }

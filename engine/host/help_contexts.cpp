@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/core/exports/entries.h"
 #include "platform/text/code_page.h"
 
 namespace kx::host {
@@ -114,6 +115,6 @@ uint32_t FindTopic(std::string_view keyword) {
 
 }  // namespace kx::host
 
-uint32_t MOXHELPCONTEXT(const char* keyword) noexcept {
+uint32_t kx::host::entries::MOXHELPCONTEXT(const char* keyword) {
     return kx::host::FindTopic(keyword ? keyword : "");
 }

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "engine/host/entries.h"
+#include "engine/core/exports/entries.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/files/paths.h"
 #include "platform/messages/window.h"
@@ -172,13 +172,10 @@ intptr_t entries::DEFKXMPROC(HKXWINDOW, uint16_t message, uint16_t code, intptr_
                                  [&] { return message == HostMessageNumber() ? HandleByDefault(code, argument) : 0; });
 }
 
-int32_t __KXRPC(HKXCLIENT handle, int code, int reserved, ...) noexcept {
+int32_t entries::__KXRPC(HKXCLIENT handle, int code, int reserved, va_list arguments) {
     if (code < KXM_RPCLOAD || code > KXM_RPCBREAKPOINT) return -1;
     RpcFrame frame{.code = static_cast<uint16_t>(code), .reserved = static_cast<uint16_t>(reserved), .result = -1};
-    va_list arguments;
-    va_start(arguments, reserved);
     ReadRpcArguments(frame, arguments);
-    va_end(arguments);
 
     if (const auto remote = FindRemoteClient(handle)) return remote->makeRemoteCall(frame);
     ExportOnClient(handle,
@@ -186,10 +183,10 @@ int32_t __KXRPC(HKXCLIENT handle, int code, int reserved, ...) noexcept {
     return frame.result;
 }
 
-void _KXGETCLIENTNAME(HKXCLIENT handle, char* buffer, int16_t size) noexcept {
+void entries::_KXGETCLIENTNAME(HKXCLIENT handle, char* buffer, int16_t size) {
     if (size >= 2) ExportName<served::GetProductName>(handle, buffer, size);
 }
 
-void _KXGETCLIENTBINARYVERSION(HKXCLIENT handle, char* buffer, int16_t size) noexcept {
+void entries::_KXGETCLIENTBINARYVERSION(HKXCLIENT handle, char* buffer, int16_t size) {
     if (!buffer || size >= 2) ExportName<served::GetBinaryVersion>(handle, buffer, size);
 }

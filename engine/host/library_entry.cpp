@@ -7,6 +7,7 @@
 #include "engine/automation/calls/library_hooks.h"
 #include "engine/automation/calls/marshaller.h"
 #include "engine/automation/ole/ole_classes.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/host/engine_ordinals.h"
@@ -67,6 +68,6 @@ constinit EngineServices services;
 }  // namespace
 }  // namespace kx::host
 
-int16_t WEP() noexcept {
+int16_t kx::host::entries::WEP() {
     return 1;
 }

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/string_descriptor.h"
 #include "engine/host/client.h"
-#include "engine/host/entries.h"
 #include "platform/memory/unaligned.h"
 
 namespace kx::host {
@@ -181,7 +181,8 @@ using namespace kx::host;
 
 MOXSTATUS entries::KXREGISTERCONST(HKXCLIENT handle, const char* name, MOXTYPE type, uint16_t, const void* value) {
     return ExportGiven(handle, name && value, [&](ClientRecord& client) {
-        return MOXREGISTERCONST(client.instance, name, type, MOX_SCOPE_MODULE, EngineValue{client, type, value}.get());
+        return ::MOXREGISTERCONST(client.instance, name, type, MOX_SCOPE_MODULE,
+                                  EngineValue{client, type, value}.get());
     });
 }
 
@@ -211,7 +212,7 @@ MOXSTATUS entries::KXREGISTERCONSTSEX(HKXCLIENT handle, const KXGROUPEDTABLE* ta
 MOXSTATUS entries::KXREGISTERPROC(HKXCLIENT handle, uint16_t flags, const char* name, int16_t parameterCount,
                                   const MOXTYPE* types, const char* library, int16_t ordinal) {
     return ExportGiven(handle, name && types && library, [&](ClientRecord& client) {
-        return MOXREGISTERDLLPROCEX(client.instance, flags, name, parameterCount, types, library, ordinal);
+        return ::MOXREGISTERDLLPROCEX(client.instance, flags, name, parameterCount, types, library, ordinal);
     });
 }
 
@@ -225,12 +226,12 @@ MOXSTATUS entries::KXREGISTERPROCS(HKXCLIENT handle, const KXPROCENTRY* table, i
 
 MOXSTATUS entries::KXREGISTERVAR(HKXCLIENT handle, const char* name, MOXTYPE type, uint16_t flags, const void* value) {
     return ExportGiven(handle, name, [&](ClientRecord& client) {
-        const MOXSTATUS status = MOXREGISTERVAR(client.instance, name, type, static_cast<int16_t>(flags));
+        const MOXSTATUS status = ::MOXREGISTERVAR(client.instance, name, type, static_cast<int16_t>(flags));
         const bool isKnown = status == 0 || ToError(status) == Error::VariableRedefined;
         if (!isKnown || flags != KX_VARIABLE_GLOBAL || !value) return status;
         // A name registered before still takes the value, and the caller still hears that it was.
         const MOXSTATUS created =
-            MOXCREATEGLOBAL(client.instance, name, type, EngineValue{client, type, value}.get(), 0);
+            ::MOXCREATEGLOBAL(client.instance, name, type, EngineValue{client, type, value}.get(), 0);
         return created != 0 ? created : status;
     });
 }

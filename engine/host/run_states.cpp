@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/host/client.h"
 #include "engine/host/editing.h"
-#include "engine/host/entries.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/messages/pump.h"
 
@@ -189,7 +189,7 @@ int16_t entries::KXRUNSTATE(HKXCLIENT handle, int16_t request) {
     return static_cast<int16_t>(client ? SetRunState(*client, RunState{request}) : RunState::Stopped);
 }
 
-MOXSTATUS _KXEXECCALLBACK(MOXSTATUS code, MOX_HCONTEXT context) noexcept {
+MOXSTATUS kx::host::entries::_KXEXECCALLBACK(MOXSTATUS code, MOX_HCONTEXT context) {
     ClientRecord* client = ClientOf(context);
     if (!client) return ToStatus(Error::NoClient);
     HMOXTHREAD thread = nullptr;

@@ -3,10 +3,10 @@
 #include <kx/host_hooks.h>
 #include <kx/native.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/thread.h"
 #include "engine/host/client.h"
 #include "engine/host/compiling.h"
-#include "engine/host/entries.h"
 #include "engine/host/script_files.h"
 
 namespace kx::host {
@@ -233,12 +233,12 @@ MOXSTATUS entries::KXSIGNAL(HKXCLIENT handle, MOXSTATUS code) {
     return client ? ToStatus(Signal(*client, code)) : 0;
 }
 
-void _KXRUNSCRIPT(MOX_HCONTEXT context, const StringDescr* name, const StringDescr* arguments) noexcept {
+void kx::host::entries::_KXRUNSCRIPT(MOX_HCONTEXT context, const StringDescr* name, const StringDescr* arguments) {
     const MOXSTATUS status = ExportStatus([&] { return RunNestedScript(context, *name, *arguments, false); });
     HMOXTHREAD caller = nullptr;
-    if (status != 0 && ::MOXCONTEXT(context, MOX_CONTEXT_THREAD, &caller) == 0) MOXTHREADERROR(caller, status);
+    if (status != 0 && ::MOXCONTEXT(context, MOX_CONTEXT_THREAD, &caller) == 0) ::MOXTHREADERROR(caller, status);
 }
 
-int32_t _KXRUNSCRIPTEX(MOX_HCONTEXT context, const StringDescr* name, const StringDescr* arguments) noexcept {
+int32_t kx::host::entries::_KXRUNSCRIPTEX(MOX_HCONTEXT context, const StringDescr* name, const StringDescr* arguments) {
     return ExportStatus([&] { return RunNestedScript(context, *name, *arguments, true); });
 }

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "engine/host/entries.h"
+#include "engine/core/exports/entries.h"
 #include "engine/host/host_messages.h"
 #include "engine/host/link/remote_client.h"
 #include "platform/docfile/property_set.h"
@@ -135,7 +135,7 @@ int16_t entries::KXISSCRIPT(HKXCLIENT, const char* path, int32_t* reason) {
     return status == 0;
 }
 
-void _KXGETFULLPATHNAME(HKXCLIENT handle, const char* module, char* path) noexcept {
+void kx::host::entries::_KXGETFULLPATHNAME(HKXCLIENT handle, const char* module, char* path) {
     if (!module || !path) return;
     if (const auto remote = FindRemoteClient(handle)) {
         const auto full = remote->call<served::GetFullPathName>(module);

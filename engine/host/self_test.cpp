@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/values/error_sink.h"
 #include "engine/host/error_records.h"
 #include "engine/runtime/dialogs/message_box.h"
@@ -83,20 +84,20 @@ MOXSTATUS Run(std::string_view commandLine) {
 using namespace kx;
 using namespace kx::host;
 
-int16_t MOXEVALUATIONKITCOMPILE(const char* commandLine) noexcept {
+int16_t kx::host::entries::MOXEVALUATIONKITCOMPILE(const char* commandLine) {
     return ExportStatus([&] { return Compile(std::string{WithoutLeadingBlanks(commandLine)}); });
 }
 
-int16_t MOXEVALUATIONKITRUN(const char* commandLine) noexcept {
+int16_t kx::host::entries::MOXEVALUATIONKITRUN(const char* commandLine) {
     return ExportStatus([&] { return Run(WithoutLeadingBlanks(commandLine)); });
 }
 
-int16_t ERRPROC(int16_t kind, MOXSTATUS code, int32_t, const char*, const char*) noexcept {
+int16_t kx::host::entries::ERRPROC(int16_t kind, MOXSTATUS code, int32_t, const char*, const char*) {
     if (kind != MOX_MESSAGE_ERROR) return 0;
     recordedError = code;
     return 1;
 }
 
-int16_t SAYYESPROC(const char*) noexcept {
+int16_t kx::host::entries::SAYYESPROC(const char*) {
     return MOX_IMPLICIT_CALL;
 }

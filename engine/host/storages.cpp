@@ -1,5 +1,5 @@
 #include "engine/host/storages.h"
-#include "engine/host/entries.h"
+#include "engine/core/exports/entries.h"
 
 #include <bit>
 #include <charconv>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/modules/module_decoder.h"
 #include "engine/host/compiling.h"
 #include "engine/host/host_messages.h"
@@ -279,25 +280,25 @@ ScopedFileSystem::~ScopedFileSystem() {
 using namespace kx;
 using namespace kx::host;
 
-HMOXFILE _KXRUNOPENBINARYSTREAM(HMOX instance, const char* name, uint16_t) noexcept {
+HMOXFILE kx::host::entries::_KXRUNOPENBINARYSTREAM(HMOX instance, const char* name, uint16_t) {
     return ExportOpen(instance, name, OpenBinary);
 }
 
-HMOXFILE _KXRUNCREATESTREAM(HMOX, const char*, uint16_t, uint32_t) noexcept {
+HMOXFILE kx::host::entries::_KXRUNCREATESTREAM(HMOX, const char*, uint16_t, uint32_t) {
     return MOX_NO_FILE;
 }
 
-HMOXFILE _KXCOMPILEOPENSOURCESTREAM(HMOX instance, const char* name, uint16_t) noexcept {
+HMOXFILE kx::host::entries::_KXCOMPILEOPENSOURCESTREAM(HMOX instance, const char* name, uint16_t) {
     return ExportOpen(instance, name, OpenSource);
 }
 
-HMOXFILE _KXCOMPILECREATEBINARYSTREAM(HMOX instance, const char* name, uint16_t, uint32_t size) noexcept {
+HMOXFILE kx::host::entries::_KXCOMPILECREATEBINARYSTREAM(HMOX instance, const char* name, uint16_t, uint32_t size) {
     const HMOXFILE file = ExportOpen(instance, name, CreateBinary);
     if (OpenStreamRecord* stream = FindStream(instance, file)) ExportStatus([&] { stream->created->reserve(size); });
     return file;
 }
 
-MOXSTATUS _KXCLOSESTREAM(HMOX instance, HMOXFILE file) noexcept {
+MOXSTATUS kx::host::entries::_KXCLOSESTREAM(HMOX instance, HMOXFILE file) {
     if (!FindStream(instance, file)) return ToStatus(Error::CloseFailed);
     ClientRecord& client = *ClientOf(instance);
     OpenStreamRecord stream = std::move(client.streams.open.extract(file).mapped());
@@ -307,7 +308,7 @@ MOXSTATUS _KXCLOSESTREAM(HMOX instance, HMOXFILE file) noexcept {
     });
 }
 
-int32_t _KXSEEKSTREAM(HMOX instance, HMOXFILE file, int32_t offset, int16_t origin) noexcept {
+int32_t kx::host::entries::_KXSEEKSTREAM(HMOX instance, HMOXFILE file, int32_t offset, int16_t origin) {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || origin < MOX_SEEK_START || origin > MOX_SEEK_END) return -1;
     const size_t from = origin == MOX_SEEK_START     ? 0
@@ -319,15 +320,15 @@ int32_t _KXSEEKSTREAM(HMOX instance, HMOXFILE file, int32_t offset, int16_t orig
     return static_cast<int32_t>(position);
 }
 
-int32_t _KXREADSOURCESTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
+int32_t kx::host::entries::_KXREADSOURCESTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
     return ReadStream(instance, file, buffer, count);
 }
 
-int32_t _KXREADBINARYSTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
+int32_t kx::host::entries::_KXREADBINARYSTREAM(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
     return ReadStream(instance, file, buffer, count);
 }
 
-int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uint32_t count) noexcept {
+int32_t kx::host::entries::_KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uint32_t count) {
     OpenStreamRecord* stream = FindStream(instance, file);
     if (!stream || !stream->created || !data || count == 0) return -1;
     return ExportStreamValue(instance, int32_t{-1}, [&] {
@@ -341,8 +342,9 @@ int32_t _KXWRITEBINARYSTREAM(HMOX instance, HMOXFILE file, const void* data, uin
     });
 }
 
-MOXSTATUS _KXSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,
-                        int16_t extensionCount, const char* const* extensions, char* path, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::_KXSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,
+                                           int16_t extensionCount, const char* const* extensions, char* path,
+                                           int16_t size) {
     if (name && IsStorageName(name)) {
         return ToStatus(CopyTextBounded(path, size, name) == std::strlen(name) ? Error::None : Error::BadFileName);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/automation/calls/callback_thunk.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/core/modules/loader.h"
@@ -268,6 +269,6 @@ Error RegisterClass(Instance& instance) {
 }  // namespace
 }  // namespace kx::automation
 
-MOXSTATUS MOXIREGISTERCALLBACK(HMOX instance) noexcept {
+MOXSTATUS kx::host::entries::MOXIREGISTERCALLBACK(HMOX instance) {
     return kx::ExportOnInstance(instance, kx::automation::RegisterClass);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "platform/files/paths.h"
 #include "platform/text/code_page.h"
@@ -109,7 +110,7 @@ void InstallLibraryHooks(Instance& instance) {
 
 using namespace kx::automation;
 
-HMOXLIBRARY MOXILOADLIBRARY(const char* name, MOX_HCONTEXT) noexcept try {
+HMOXLIBRARY kx::host::entries::MOXILOADLIBRARY(const char* name, MOX_HCONTEXT) try {
     const std::string_view written = name != nullptr ? name : "";
     if (written.empty() || written.size() > kMaxLibraryName) return 0;
     for (const auto& [fixedName, handle] : kFixedLibraries) {
@@ -120,7 +121,7 @@ HMOXLIBRARY MOXILOADLIBRARY(const char* name, MOX_HCONTEXT) noexcept try {
     return 0;
 }
 
-MOXPROC MOXIGETPROCADDR(HMOXLIBRARY library, const char* entry, MOX_HCONTEXT) noexcept try {
+MOXPROC kx::host::entries::MOXIGETPROCADDR(HMOXLIBRARY library, const char* entry, MOX_HCONTEXT) try {
     const auto ordinal = reinterpret_cast<uintptr_t>(entry);
     if (library == kEngine) return MOX_IS_ORDINAL(entry) ? FindOrdinal(engineOrdinals, ordinal) : FindEngineName(entry);
     void* const object = SharedObjectOf(library);
@@ -130,6 +131,6 @@ MOXPROC MOXIGETPROCADDR(HMOXLIBRARY library, const char* entry, MOX_HCONTEXT) no
     return nullptr;
 }
 
-void MOXIFREELIBRARY(HMOXLIBRARY library, MOX_HCONTEXT) noexcept {
+void kx::host::entries::MOXIFREELIBRARY(HMOXLIBRARY library, MOX_HCONTEXT) {
     if (void* const object = SharedObjectOf(library)) dlclose(object);
 }

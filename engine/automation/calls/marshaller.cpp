@@ -7,6 +7,7 @@
 #include "engine/automation/calls/shadow_arguments.h"
 #include "engine/automation/ole/dispatch_call.h"
 #include "engine/automation/ole/ole_values.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -175,7 +176,7 @@ void Invoke(const InvokeRecord& record, std::unique_ptr<CallSite>& site) {
 
 using namespace kx;
 
-void MOXINVOKE(const InvokeRecord* record) noexcept {
+void kx::host::entries::MOXINVOKE(const InvokeRecord* record) {
     moxThread* const thread = record != nullptr ? moxThread::fromHandle(record->thread) : nullptr;
     if (thread == nullptr) return;
     const MOXSTATUS status = ExportStatus([&] {
@@ -187,7 +188,7 @@ void MOXINVOKE(const InvokeRecord* record) noexcept {
     if (status != 0) SetContextError(*thread, ToError(status));
 }
 
-MOXSTATUS INVOKEKILLROUTINE(MOX_HCONTEXT, intptr_t call) noexcept {
+MOXSTATUS kx::host::entries::INVOKEKILLROUTINE(MOX_HCONTEXT, intptr_t call) {
     delete reinterpret_cast<automation::ShadowArguments*>(call);
     return 0;
 }

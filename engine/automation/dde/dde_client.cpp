@@ -13,6 +13,7 @@
 #include "engine/automation/dde/conversation.h"
 #include "engine/automation/ole/interfaces.h"
 #include "engine/automation/ole/ole_errors.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/string_descriptor.h"
@@ -168,7 +169,7 @@ std::string_view TextOrEmpty(const char* text) {
 using namespace kx;
 using namespace kx::automation;
 
-MOXSTATUS MOXDDE(HMOX handle) noexcept {
+MOXSTATUS kx::host::entries::MOXDDE(HMOX handle) {
     return ExportOnInstance(handle, [](Instance& instance) -> MOXSTATUS {
         constexpr MOXSTATUS kFunctionRefused = 1;
         if (const Error error = CreateClient(instance); Failed(error)) return ToStatus(error);
@@ -178,7 +179,7 @@ MOXSTATUS MOXDDE(HMOX handle) noexcept {
     });
 }
 
-int16_t DDEINITIATE(MOX_HCONTEXT handle, const char* application, const char* topic) noexcept {
+int16_t kx::host::entries::DDEINITIATE(MOX_HCONTEXT handle, const char* application, const char* topic) {
     int16_t channel = 0;
     WithClient(handle, [&](moxDdeClient& client, Context& context) {
         channel = client.initiate(context, TextOrEmpty(application), TextOrEmpty(topic));
@@ -186,11 +187,11 @@ int16_t DDEINITIATE(MOX_HCONTEXT handle, const char* application, const char* to
     return channel;
 }
 
-void DDETERMINATE(MOX_HCONTEXT handle, int16_t channel) noexcept {
+void kx::host::entries::DDETERMINATE(MOX_HCONTEXT handle, int16_t channel) {
     WithClient(handle, [&](moxDdeClient& client, Context&) { client.terminate(channel); });
 }
 
-int32_t DDEEXECUTE(MOX_HCONTEXT handle, int16_t channel, const char* command) noexcept {
+int32_t kx::host::entries::DDEEXECUTE(MOX_HCONTEXT handle, int16_t channel, const char* command) {
     int32_t status = 0;
     WithClient(handle, [&](moxDdeClient& client, Context& context) {
         const auto execute = [&](moxDdeChannel& open) { return open.execute(TextOrEmpty(command), context.thread()); };
@@ -199,7 +200,7 @@ int32_t DDEEXECUTE(MOX_HCONTEXT handle, int16_t channel, const char* command) no
     return status;
 }
 
-void DDEPOKE(MOX_HCONTEXT handle, int16_t channel, const char* item, const char* data) noexcept {
+void kx::host::entries::DDEPOKE(MOX_HCONTEXT handle, int16_t channel, const char* item, const char* data) {
     WithClient(handle, [&](moxDdeClient& client, Context& context) {
         client.transact(channel, [&](moxDdeChannel& open) {
             return open.poke(TextOrEmpty(item), TextOrEmpty(data), context.thread());
@@ -207,7 +208,7 @@ void DDEPOKE(MOX_HCONTEXT handle, int16_t channel, const char* item, const char*
     });
 }
 
-StringDescr DDEREQUEST(MOX_HCONTEXT handle, int16_t channel, const char* item) noexcept {
+StringDescr kx::host::entries::DDEREQUEST(MOX_HCONTEXT handle, int16_t channel, const char* item) {
     StringDescr result{};
     WithClient(handle, [&](moxDdeClient& client, Context& context) {
         const auto request = [&](moxDdeChannel& open) { return open.request(TextOrEmpty(item), context.thread()); };
@@ -220,7 +221,7 @@ StringDescr DDEREQUEST(MOX_HCONTEXT handle, int16_t channel, const char* item) n
     return result;
 }
 
-int16_t DDEAPPRETURNCODE(MOX_HCONTEXT handle) noexcept {
+int16_t kx::host::entries::DDEAPPRETURNCODE(MOX_HCONTEXT handle) {
     int16_t code = 0;
     WithClient(handle, [&](moxDdeClient& client, Context&) { code = client.lastError(); });
     return code;

@@ -10,6 +10,7 @@
 #include "engine/automation/odbc/retrieval.h"
 #include "engine/automation/odbc/schema.h"
 #include "engine/automation/odbc/sql_ordinals.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/string_descriptor.h"
 #include "engine/core/values/variant.h"
@@ -102,34 +103,35 @@ void RegisterFunctions(HMOX instance) {
 using namespace kx;
 using namespace kx::automation;
 
-void SQLINIT(HMOX instance) noexcept {
+void kx::host::entries::SQLINIT(HMOX instance) {
     RegisterFunctions(instance);
 }
 
-void SQLTERMINATE(HMOX handle) noexcept {
+void kx::host::entries::SQLTERMINATE(HMOX handle) {
     const Instance* const instance = Instance::fromHandle(handle);
     if (auto* const connections = instance ? instance->findState<OdbcConnectionTable>() : nullptr)
         connections->closeAll();
 }
 
-MOX_TAGVARIANT SQLOPEN(const StringDescr* connectionStr, StringDescr* outputStr, int16_t prompt,
-                       MOX_HCONTEXT context) noexcept {
+MOX_TAGVARIANT kx::host::entries::SQLOPEN(const StringDescr* connectionStr, StringDescr* outputStr, int16_t prompt,
+                                          MOX_HCONTEXT context) {
     return SqlFunction(context, [&](SqlCall call) { return call.open(*connectionStr, *outputStr, prompt); });
 }
 
-MOX_TAGVARIANT SQLCLOSE(int32_t connection, MOX_HCONTEXT context) noexcept {
+MOX_TAGVARIANT kx::host::entries::SQLCLOSE(int32_t connection, MOX_HCONTEXT context) {
     return SqlFunction(context, [&](SqlCall call) { return call.connections.close(connection); });
 }
 
-MOX_TAGVARIANT SQLEXECQUERY(int32_t connection, const StringDescr* query, MOX_HCONTEXT context) noexcept {
+MOX_TAGVARIANT kx::host::entries::SQLEXECQUERY(int32_t connection, const StringDescr* query, MOX_HCONTEXT context) {
     return SqlFunction(context, [&](SqlCall call) {
         Connection* const found = call.connections.use(connection);
         return found != nullptr ? found->execute(TextOf(*query)) : kSqlFailure;
     });
 }
 
-MOX_TAGVARIANT SQLRETRIEVE(int32_t connection, MOX_TAGARRAY* destination, int16_t maxColumns, int16_t maxRows,
-                           int16_t columnNames, int16_t rowNumbers, int16_t fetchFirst, MOX_HCONTEXT context) noexcept {
+MOX_TAGVARIANT kx::host::entries::SQLRETRIEVE(int32_t connection, MOX_TAGARRAY* destination, int16_t maxColumns,
+                                              int16_t maxRows, int16_t columnNames, int16_t rowNumbers,
+                                              int16_t fetchFirst, MOX_HCONTEXT context) {
     return SqlFunction(context, [&](SqlCall call) {
         ResultArray array{call.context, *destination};
         if (array.dimensions() != 2 || maxColumns < 0 || maxRows < 0) return kSqlFailure;
@@ -139,8 +141,9 @@ MOX_TAGVARIANT SQLRETRIEVE(int32_t connection, MOX_TAGARRAY* destination, int16_
     });
 }
 
-MOX_TAGVARIANT SQLRETRIEVETOFILE(int32_t connection, const StringDescr* destination, int16_t columnNames,
-                                 const MOX_TAGVARIANT* columnDelimiter, MOX_HCONTEXT context) noexcept {
+MOX_TAGVARIANT kx::host::entries::SQLRETRIEVETOFILE(int32_t connection, const StringDescr* destination,
+                                                    int16_t columnNames, const MOX_TAGVARIANT* columnDelimiter,
+                                                    MOX_HCONTEXT context) {
     return SqlFunction(context, [&](SqlCall call) {
         Connection* const found = call.connections.find(connection);
         if (found == nullptr) return kSqlFailure;
@@ -150,8 +153,8 @@ MOX_TAGVARIANT SQLRETRIEVETOFILE(int32_t connection, const StringDescr* destinat
     });
 }
 
-MOX_TAGVARIANT SQLGETSCHEMA(int32_t connection, int16_t action, const StringDescr* qualifier, MOX_TAGARRAY* ref,
-                            MOX_HCONTEXT context) noexcept {
+MOX_TAGVARIANT kx::host::entries::SQLGETSCHEMA(int32_t connection, int16_t action, const StringDescr* qualifier,
+                                               MOX_TAGARRAY* ref, MOX_HCONTEXT context) {
     return SqlFunction(context, [&](SqlCall call) {
         Connection* const found = call.connections.use(connection);
         ResultArray array{call.context, *ref};
@@ -159,8 +162,9 @@ MOX_TAGVARIANT SQLGETSCHEMA(int32_t connection, int16_t action, const StringDesc
     });
 }
 
-MOX_TAGVARIANT SQLREQUEST(const StringDescr* connectionStr, const StringDescr* query, StringDescr* outputStr,
-                          int16_t prompt, int16_t columnNames, MOX_TAGARRAY* ref, MOX_HCONTEXT context) noexcept {
+MOX_TAGVARIANT kx::host::entries::SQLREQUEST(const StringDescr* connectionStr, const StringDescr* query,
+                                             StringDescr* outputStr, int16_t prompt, int16_t columnNames,
+                                             MOX_TAGARRAY* ref, MOX_HCONTEXT context) {
     return SqlFunction(context, [&](SqlCall call) {
         ResultArray array{call.context, *ref};
         if (array.dimensions() != 2) return kSqlFailure;
@@ -177,7 +181,7 @@ MOX_TAGVARIANT SQLREQUEST(const StringDescr* connectionStr, const StringDescr* q
     });
 }
 
-void SQLERRORS(MOX_TAGARRAY* destination, MOX_HCONTEXT context) noexcept {
+void kx::host::entries::SQLERRORS(MOX_TAGARRAY* destination, MOX_HCONTEXT context) {
     SqlFunction(context, [&](SqlCall call) {
         ResultArray array{call.context, *destination};
         GetErrorRecords(call.connections.lastUsed(), call.instance.texts, array);

@@ -7,6 +7,7 @@
 #include "engine/automation/ole/ole_errors.h"
 #include "engine/automation/ole/ole_values.h"
 #include "engine/automation/ole/type_node.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -164,9 +165,9 @@ void DispatchCall(moxThread& thread, const InvokeRecord& record) {
 
 }  // namespace kx::automation
 
-void MOXDISPINVOKE(const InvokeRecord* record) noexcept {
+void kx::host::entries::MOXDISPINVOKE(const InvokeRecord* record) {
     if (record == nullptr) return;
     InvokeRecord dispatched = *record;
     dispatched.flags = static_cast<uint16_t>((record->flags & ~MOX_CALL_KIND_MASK) | MOX_CALL_DISPATCH);
-    MOXINVOKE(&dispatched);
+    ::MOXINVOKE(&dispatched);
 }

@@ -9,6 +9,7 @@
 #include "engine/automation/ole/ole_classes.h"
 #include "engine/automation/ole/remote_object.h"
 #include "engine/automation/ole/waiting.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "platform/text/code_page.h"
 
@@ -125,7 +126,8 @@ Error ImportInterface(const moxRegContext& import, std::vector<std::string> deri
 
 using namespace kx;
 
-MOXSTATUS MOXREGISTERINTERFACE(HMOX handle, ITypeInfo* type, uint16_t flags, MOXTYPE* imported, uint16_t) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERINTERFACE(HMOX handle, ITypeInfo* type, uint16_t flags, MOXTYPE* imported,
+                                                  uint16_t) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (type == nullptr) return Error::InvalidProcedureCall;
         MOXTYPE unwanted = 0;

@@ -1,6 +1,7 @@
 #include "engine/automation/ole/member_import.h"
 
 #include "engine/automation/ole/import_context.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "platform/text/code_page.h"
 
@@ -145,7 +146,7 @@ bool RegisterTypeInfoMembers(const OleTypeNode& node, const char* name) {
 
 }  // namespace kx::automation
 
-int16_t REGME(MOXTYPE, intptr_t value, const char* name, MOX_HCONTEXT) noexcept {
+int16_t kx::host::entries::REGME(MOXTYPE, intptr_t value, const char* name, MOX_HCONTEXT) {
     using namespace kx::automation;
     const OleTypeNode* const node = OleTypeNode::fromValue(value);
     return node && name && kx::ExportValue(false, [&] { return RegisterTypeInfoMembers(*node, name); });

@@ -7,6 +7,7 @@
 #include "engine/automation/ole/class_servers.h"
 #include "engine/automation/ole/ole_errors.h"
 #include "engine/automation/ole/waiting.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "platform/docfile/storage.h"
@@ -132,11 +133,11 @@ IDispatch* ExportCreation(MOX_HCONTEXT handle, Step&& step) noexcept {
 
 using namespace kx::automation;
 
-IDispatch* MOXOLECREATEOBJECT(const char* className, MOX_HCONTEXT context) noexcept {
+IDispatch* kx::host::entries::MOXOLECREATEOBJECT(const char* className, MOX_HCONTEXT context) {
     return ExportCreation(context, [&](Creation creation) { return creation.create(className ? className : ""); });
 }
 
-IDispatch* MOXOLEGETOBJECT2P(const char* path, const char* className, MOX_HCONTEXT context) noexcept {
+IDispatch* kx::host::entries::MOXOLEGETOBJECT2P(const char* path, const char* className, MOX_HCONTEXT context) {
     return ExportCreation(
         context, [&](Creation creation) { return creation.get(path ? path : "", className ? className : ""); });
 }

@@ -8,6 +8,7 @@
 #include "engine/automation/ole/dynamic_invoke.h"
 #include "engine/automation/ole/object_table.h"
 #include "engine/automation/ole/type_node.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/stack_variant.h"
@@ -117,14 +118,14 @@ void ForgetOleObject(Instance& instance, void* object) {
 
 using namespace kx;
 
-int16_t MOXOLEISENABLED(HMOX handle) noexcept {
+int16_t kx::host::entries::MOXOLEISENABLED(HMOX handle) {
     const auto* classes = handle ? Instance::fromHandle(handle)->findState<automation::OleClasses>() : nullptr;
     return classes != nullptr && classes->object != 0;
 }
 
-MOXTYPE MOXOLEENABLE(HMOX handle, const char*, const char*, const char*) noexcept {
+MOXTYPE kx::host::entries::MOXOLEENABLE(HMOX handle, const char*, const char*, const char*) {
     return ExportTypeOnInstance(handle, [](Instance& instance) {
         return TypeHandle::fromBits(
-            MOXGETCLASS(&instance, automation::AutomationText(instance, TextId::ObjectClass).c_str()));
+            ::MOXGETCLASS(&instance, automation::AutomationText(instance, TextId::ObjectClass).c_str()));
     });
 }

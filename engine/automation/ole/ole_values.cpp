@@ -3,6 +3,7 @@
 #include "engine/automation/ole/interfaces.h"
 #include "engine/automation/ole/ole_classes.h"
 #include "engine/automation/ole/ole_errors.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/values/arithmetic.h"
@@ -92,13 +93,13 @@ void OleStringToDescriptor(Context& context, StringDescr& destination, BSTR text
 
 }  // namespace kx::automation
 
-void KXCLEARVARIANT(VARIANT* variant) noexcept {
+void kx::host::entries::KXCLEARVARIANT(VARIANT* variant) {
     if (variant == nullptr) return;
     const VARIANT old = std::exchange(*variant, VARIANT{});
     if (old.type == VT_BSTR) kx::FreeHostScriptString(old.value.string);
     if (old.type == VT_DISPATCH || old.type == VT_UNKNOWN) kx::automation::ReleaseReference(old.value.object);
 }
 
-void FREEOLE2BSTR(BSTR string) noexcept {
+void kx::host::entries::FREEOLE2BSTR(BSTR string) {
     kx::FreeHostScriptString(string);
 }

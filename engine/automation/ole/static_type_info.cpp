@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/values/error_sink.h"
 
 namespace kx::automation {
@@ -139,7 +140,7 @@ StaticLibrary::StaticLibrary(std::span<const KXTYPEENTRY> entries) : ITypeLib{&k
 }  // namespace
 }  // namespace kx::automation
 
-ITypeInfo* KXCREATETYPEINFO(const KXTYPEENTRY* types, uint32_t count, uint32_t index) noexcept {
+ITypeInfo* kx::host::entries::KXCREATETYPEINFO(const KXTYPEENTRY* types, uint32_t count, uint32_t index) {
     ITypeInfo* type = nullptr;
     if (types == nullptr || index >= count) return nullptr;
     kx::ExportStatus([&] { (new kx::automation::StaticLibrary{{types, count}})->typeAt(index, &type); });

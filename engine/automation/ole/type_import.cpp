@@ -3,6 +3,7 @@
 #include <kx/type_info.h>
 
 #include "engine/automation/ole/import_context.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/values/string_descriptor.h"
 #include "engine/core/values/variant.h"
@@ -124,32 +125,33 @@ MOXSTATUS ExportImport(HMOX handle, ITypeInfo* type, uint16_t flags, int16_t kin
 using namespace kx;
 using namespace kx::automation;
 
-MOXSTATUS MOXREGISTERENUM(HMOX instance, ITypeInfo* type, uint16_t flags, uint16_t) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERENUM(HMOX instance, ITypeInfo* type, uint16_t flags, uint16_t) {
     return ExportImport(instance, type, flags, TKIND_ENUM, "MoxRegisterEnum", ImportEnumeration);
 }
 
-MOXSTATUS MOXREGISTERMODULE(HMOX instance, ITypeInfo* type, uint16_t flags, uint16_t) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERMODULE(HMOX instance, ITypeInfo* type, uint16_t flags, uint16_t) {
     return ExportImport(instance, type, flags, TKIND_MODULE, "MoxRegisterModule", ImportModule);
 }
 
-MOXSTATUS MOXREGISTERSTRUCT(HMOX instance, ITypeInfo* type, uint16_t flags, MOXTYPE* imported, uint16_t) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERSTRUCT(HMOX instance, ITypeInfo* type, uint16_t flags, MOXTYPE* imported,
+                                               uint16_t) {
     return ExportImport(instance, type, flags, TKIND_RECORD, "MoxRegisterStruct",
                         [&](const moxRegContext& import, const TYPEATTR& attributes) {
                             return ImportRecord(import, attributes, imported);
                         });
 }
 
-MOXSTATUS MOXREGISTERTYPEINFO(HMOX handle, ITypeInfo* type, uint16_t flags, MOXTYPE* imported) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERTYPEINFO(HMOX handle, ITypeInfo* type, uint16_t flags, MOXTYPE* imported) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (type == nullptr) return ToStatus(Error::InvalidProcedureCall);
         const moxRegContext import{instance, *type, flags};
         const auto attributes = import.attributes();
         switch (attributes ? attributes->kind : -1) {
-            case TKIND_ENUM: return MOXREGISTERENUM(handle, type, flags, 0);
-            case TKIND_MODULE: return MOXREGISTERMODULE(handle, type, flags, 0);
+            case TKIND_ENUM: return ::MOXREGISTERENUM(handle, type, flags, 0);
+            case TKIND_MODULE: return ::MOXREGISTERMODULE(handle, type, flags, 0);
             case TKIND_INTERFACE:
             case TKIND_DISPATCH:
-            case TKIND_COCLASS: return MOXREGISTERINTERFACE(handle, type, flags, imported, 0);
+            case TKIND_COCLASS: return ::MOXREGISTERINTERFACE(handle, type, flags, imported, 0);
             default: return ToStatus(import.report(Error::TypeInfoCallFailed));
         }
     });

@@ -4,6 +4,7 @@
 
 #include "engine/automation/ole/remote_object.h"
 #include "engine/automation/ole/waiting.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
 
@@ -94,20 +95,20 @@ bool CanBeOfClass(const Instance& instance, uint16_t classNumber, const void* ob
 using namespace kx;
 using namespace kx::automation;
 
-void IREGTERMINATE(HMOX handle) noexcept {
+void kx::host::entries::IREGTERMINATE(HMOX handle) {
     TypeNodes* const nodes = handle ? Instance::fromHandle(handle)->findState<TypeNodes>() : nullptr;
     if (nodes) nodes->removeImported();
 }
 
-int16_t CHECKVERSION(const char*, intptr_t value, MOXTYPE, int32_t version, MOX_HCONTEXT) noexcept {
+int16_t kx::host::entries::CHECKVERSION(const char*, intptr_t value, MOXTYPE, int32_t version, MOX_HCONTEXT) {
     const OleTypeNode* const node = OleTypeNode::fromValue(value);
     if (node == nullptr || !node->type) return node != nullptr;
     TYPEATTR attributes{};
     return Call(node->type.get(), &ITypeInfoTable::getTypeAttr, &attributes) >= 0 && VersionOf(attributes) == version;
 }
 
-MOXSTATUS MOXCREATEOLEAPPLHANDLE(HMOX instance, MOXCONVERTOBJECTPROC convert, intptr_t value,
-                                 MOX_APPLHANDLE* handle) noexcept {
+MOXSTATUS kx::host::entries::MOXCREATEOLEAPPLHANDLE(HMOX instance, MOXCONVERTOBJECTPROC convert, intptr_t value,
+                                                    MOX_APPLHANDLE* handle) {
     if (instance == nullptr || handle == nullptr) return ToStatus(Error::InvalidProcedureCall);
     Instance& owner = *Instance::fromHandle(instance);
     *handle = ExportValue<MOX_APPLHANDLE>(0, [&] {
@@ -116,12 +117,12 @@ MOXSTATUS MOXCREATEOLEAPPLHANDLE(HMOX instance, MOXCONVERTOBJECTPROC convert, in
     return 0;
 }
 
-MOXSTATUS MOXDESTROYOLEAPPLHANDLE(MOX_APPLHANDLE handle) noexcept {
+MOXSTATUS kx::host::entries::MOXDESTROYOLEAPPLHANDLE(MOX_APPLHANDLE handle) {
     if (const OleApplHandle* node = OleApplHandle::fromHandle(handle)) node->instance.state<TypeNodes>().remove(*node);
     return 0;
 }
 
-MOXSTATUS MOXCONVERTHANDLEFROMAPPLHANDLE(MOX_APPLHANDLE handle, intptr_t* value) noexcept {
+MOXSTATUS kx::host::entries::MOXCONVERTHANDLEFROMAPPLHANDLE(MOX_APPLHANDLE handle, intptr_t* value) {
     const OleApplHandle* const node = OleApplHandle::fromHandle(handle);
     if (node == nullptr || value == nullptr) return ToStatus(Error::InvalidProcedureCall);
     *value = node->hostValue;

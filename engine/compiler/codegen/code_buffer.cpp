@@ -8,6 +8,7 @@
 
 #include "engine/compiler/codegen/compile_context.h"
 #include "engine/compiler/codegen/peephole.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 
@@ -68,7 +69,7 @@ void EmitAddLongConstant(moxParser& parser, int value) {
 
 }  // namespace kx::compiler
 
-void GENFPX(MOXSTATUS error) noexcept {
+void kx::host::entries::GENFPX(MOXSTATUS error) {
     const kx::Instance* instance = kx::CurrentInstance();
     if (instance == nullptr || instance->compile == nullptr) return;
     static_cast<kx::compiler::moxParser*>(instance->compile)->floatingPointFault = kx::ToError(error);

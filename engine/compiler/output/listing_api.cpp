@@ -2,6 +2,7 @@
 #include <kx/modules.h>
 
 #include "engine/compiler/output/listing.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/loader.h"
 #include "engine/core/modules/module_decoder.h"
@@ -46,6 +47,6 @@ Error DumpModule(Instance& instance, const char* path) {
 }  // namespace
 }  // namespace kx::compiler
 
-MOXSTATUS MOXDUMPMODULE(HMOX instance, const char* path) noexcept {
+MOXSTATUS kx::host::entries::MOXDUMPMODULE(HMOX instance, const char* path) {
     return kx::ExportOnInstance(instance, [&](kx::Instance& owner) { return kx::compiler::DumpModule(owner, path); });
 }

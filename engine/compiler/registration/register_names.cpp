@@ -10,6 +10,7 @@
 #include "engine/compiler/codegen/type_info.h"
 #include "engine/compiler/registration/host_input.h"
 #include "engine/compiler/registration/host_signatures.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_symbol.h"
 #include "engine/core/symbols/name_resolution.h"
@@ -121,30 +122,32 @@ void SetDefaultVariable(Instance& instance, std::string_view name) {
 using namespace kx;
 using namespace kx::compiler;
 
-MOXSTATUS MOXREGISTERDLLPROC(HMOX instance, const char* specification, int16_t count, const MOXTYPE* types,
-                             const char* library, int16_t ordinal) noexcept {
-    return MOXREGISTERDLLPROCEX2(instance, MOX_PROC_PASCAL, specification, count, types, library, ordinal, nullptr);
+MOXSTATUS kx::host::entries::MOXREGISTERDLLPROC(HMOX instance, const char* specification, int16_t count,
+                                                const MOXTYPE* types, const char* library, int16_t ordinal) {
+    return ::MOXREGISTERDLLPROCEX2(instance, MOX_PROC_PASCAL, specification, count, types, library, ordinal, nullptr);
 }
 
-MOXSTATUS MOXREGISTERDLLPROCEX(HMOX instance, uint16_t flags, const char* specification, int16_t count,
-                               const MOXTYPE* types, const char* library, int16_t ordinal) noexcept {
-    return MOXREGISTERDLLPROCEX2(instance, flags, specification, count, types, library, ordinal, nullptr);
+MOXSTATUS kx::host::entries::MOXREGISTERDLLPROCEX(HMOX instance, uint16_t flags, const char* specification,
+                                                  int16_t count, const MOXTYPE* types, const char* library,
+                                                  int16_t ordinal) {
+    return ::MOXREGISTERDLLPROCEX2(instance, flags, specification, count, types, library, ordinal, nullptr);
 }
 
-MOXSTATUS MOXREGISTERDLLPROCEX2(HMOX instance, uint16_t flags, const char* specification, int16_t count,
-                                const MOXTYPE* types, const char* library, int16_t ordinal,
-                                const char* entry) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERDLLPROCEX2(HMOX instance, uint16_t flags, const char* specification,
+                                                   int16_t count, const MOXTYPE* types, const char* library,
+                                                   int16_t ordinal, const char* entry) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const platform::CodePageName spelt{HostText(specification)};
         RegisterProcedure(owner, {flags, spelt, count, types, library, ordinal, entry});
     });
 }
 
-MOXSTATUS MOXREGISTERCONST(HMOX instance, const char* name, MOXTYPE type, int16_t scope, const void* value) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERCONST(HMOX instance, const char* name, MOXTYPE type, int16_t scope,
+                                              const void* value) {
     return ExportOnInstance(instance, [&](Instance& owner) { RegisterConstant(owner, name, type, scope, value); });
 }
 
-MOXSTATUS MOXREGISTERVAR(HMOX instance, const char* name, MOXTYPE type, int16_t scope) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERVAR(HMOX instance, const char* name, MOXTYPE type, int16_t scope) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const SymbolScope checkedScope = HostScope(scope);
         const TypeHandle handle = TypeHandle::fromBits(type);
@@ -153,15 +156,15 @@ MOXSTATUS MOXREGISTERVAR(HMOX instance, const char* name, MOXTYPE type, int16_t 
     });
 }
 
-MOXSTATUS MOXREGISTERVARARRAY(HMOX instance, const char* name, MOXTYPE type, int16_t scope, int16_t dimensions,
-                              const int16_t* bounds) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERVARARRAY(HMOX instance, const char* name, MOXTYPE type, int16_t scope,
+                                                 int16_t dimensions, const int16_t* bounds) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const SymbolScope checkedScope = HostScope(scope);
         RegisterVariable(owner, name, type, checkedScope, HostBounds(TypeHandle::fromBits(type), dimensions, bounds));
     });
 }
 
-MOXSTATUS MOXSETDEFAULTVARIABLE(HMOX instance, const char* name) noexcept {
+MOXSTATUS kx::host::entries::MOXSETDEFAULTVARIABLE(HMOX instance, const char* name) {
     return ExportOnInstance(
         instance, [&](Instance& owner) { SetDefaultVariable(owner, platform::CodePageName{HostText(name)}); });
 }

@@ -9,6 +9,7 @@
 #include "engine/compiler/codegen/record_types.h"
 #include "engine/compiler/registration/host_input.h"
 #include "engine/compiler/registration/host_signatures.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/name_resolution.h"
@@ -153,20 +154,23 @@ TypeHandle RegisterDataType(Instance& instance, const char* name, int32_t applic
 using namespace kx;
 using namespace kx::compiler;
 
-MOXTYPE MOXREGISTERTYPE(HMOX instance, const char* name, int16_t count, const MOX_TYPEFIELD* fields) noexcept {
-    return MOXREGISTERTYPEEX(instance, name, count, fields, 0, 0, 0);
+MOXTYPE kx::host::entries::MOXREGISTERTYPE(HMOX instance, const char* name, int16_t count,
+                                           const MOX_TYPEFIELD* fields) {
+    return ::MOXREGISTERTYPEEX(instance, name, count, fields, 0, 0, 0);
 }
 
-MOXTYPE MOXREGISTERTYPEEX(HMOX instance, const char* name, int16_t count, const MOX_TYPEFIELD* fields, uint16_t size,
-                          uint16_t /*reserved*/, uint16_t flags) noexcept {
+MOXTYPE kx::host::entries::MOXREGISTERTYPEEX(HMOX instance, const char* name, int16_t count,
+                                             const MOX_TYPEFIELD* fields, uint16_t size, uint16_t /*reserved*/,
+                                             uint16_t flags) {
     return ExportTypeOnInstance(instance, [&](Instance& owner) {
         return RegisterRecordType(owner, name, HostTable(fields, count), size, flags);
     });
 }
 
-MOXTYPE MOXREGISTERADT(HMOX instance, const char* name, int32_t applicationValue, int16_t memberCount,
-                       const MOX_ADTMEMBER* members, int16_t methodCount, const MOX_ADTMETHOD* methods,
-                       uint16_t /*reserved*/, const MOX_ADTROUTINES* routines) noexcept {
+MOXTYPE kx::host::entries::MOXREGISTERADT(HMOX instance, const char* name, int32_t applicationValue,
+                                          int16_t memberCount, const MOX_ADTMEMBER* members, int16_t methodCount,
+                                          const MOX_ADTMETHOD* methods, uint16_t /*reserved*/,
+                                          const MOX_ADTROUTINES* routines) {
     return ExportTypeOnInstance(instance, [&](Instance& owner) {
         Require(routines != nullptr, Error::InvalidProcedureCall);
         return RegisterDataType(owner, name, applicationValue, HostTable(members, memberCount),
@@ -174,8 +178,8 @@ MOXTYPE MOXREGISTERADT(HMOX instance, const char* name, int32_t applicationValue
     });
 }
 
-MOXSTATUS MOXREGISTERAPPDIALOGBOX(HMOX instance, const char* name, int16_t count, const MOX_DIALOGFIELD* fields,
-                                  int16_t dialogValue) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERAPPDIALOGBOX(HMOX instance, const char* name, int16_t count,
+                                                     const MOX_DIALOGFIELD* fields, int16_t dialogValue) {
     return ExportOnInstance(
         instance, [&](Instance& owner) { RegisterDialog(owner, name, HostTable(fields, count), dialogValue); });
 }

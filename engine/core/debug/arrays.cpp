@@ -1,6 +1,7 @@
 // The shape and the elements of an array variable, for hosts and debuggers.
 #include <kx/debug.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/values/array_block.h"
 #include "engine/core/values/errors.h"
 
@@ -24,7 +25,7 @@ std::span<const ArrayBounds> BoundsOf(const MOX_TAGARRAY& array) {
 
 }  // namespace
 
-MOXSTATUS MOXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t size) {
     if (size != sizeof(ArrayInfo)) return ToStatus(Error::BadArrayInfoSize);
     if (!array || !info) return ToStatus(Error::InvalidProcedureCall);
     *info = {};
@@ -34,7 +35,7 @@ MOXSTATUS MOXGETARRAYINFO(const MOX_TAGARRAY* array, ArrayInfo* info, int16_t si
     return 0;
 }
 
-MOXSTATUS MOXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, int16_t capacity) noexcept {
+MOXSTATUS kx::host::entries::MOXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, int16_t capacity) {
     if (!array || !bounds || !IsSound(*array)) return ToStatus(Error::InvalidProcedureCall);
     const auto shape = BoundsOf(*array);
     if (capacity < std::ssize(shape)) return ToStatus(Error::TooManyDimensions);
@@ -42,8 +43,8 @@ MOXSTATUS MOXGETARRAYBOUNDS(const MOX_TAGARRAY* array, MOX_TAGBOUNDS* bounds, in
     return 0;
 }
 
-MOXSTATUS MOXGETARRAYELEMENT(const MOX_TAGARRAY* array, const int16_t* indexes, int16_t count,
-                             void** element) noexcept {
+MOXSTATUS kx::host::entries::MOXGETARRAYELEMENT(const MOX_TAGARRAY* array, const int16_t* indexes, int16_t count,
+                                                void** element) {
     if (!array || !indexes || !element || !IsSound(*array)) return ToStatus(Error::InvalidProcedureCall);
     const auto shape = BoundsOf(*array);
     if (count != std::ssize(shape)) return ToStatus(Error::TooManyDimensions);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/interpreter/inspection.h"
 #include "engine/core/modules/instruction.h"
@@ -108,8 +109,8 @@ void DropModuleBreakpoints(Instance& instance, ModuleHandle module) {
 
 using namespace kx;
 
-MOXSTATUS MOXSETBREAKPOINT(HMOX handle, int16_t slot, const BreakpointLocation* location, int16_t,
-                           uint16_t flags) noexcept {
+MOXSTATUS kx::host::entries::MOXSETBREAKPOINT(HMOX handle, int16_t slot, const BreakpointLocation* location, int16_t,
+                                              uint16_t flags) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (slot < 0 || slot >= MOX_BREAKPOINT_SLOTS) return Error::NoSuchBreakpoint;
         BreakpointTable& table = instance.state<BreakpointTable>();
@@ -118,7 +119,7 @@ MOXSTATUS MOXSETBREAKPOINT(HMOX handle, int16_t slot, const BreakpointLocation* 
     });
 }
 
-MOXSTATUS MOXGETBREAKPOINT(HMOX handle, int16_t slot, BreakpointLocation* location, int16_t) noexcept {
+MOXSTATUS kx::host::entries::MOXGETBREAKPOINT(HMOX handle, int16_t slot, BreakpointLocation* location, int16_t) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (slot < 0) return Error::NoSuchBreakpoint;
         return location ? instance.state<BreakpointTable>().get(slot, *location) : Error::InvalidProcedureCall;

@@ -2,6 +2,7 @@
 #include <kx/debug.h>
 
 #include "engine/core/debug/cursor.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/inspection.h"
 #include "engine/core/modules/module.h"
@@ -10,7 +11,7 @@ struct _TAGHMOXFRAMEENUM : kx::Cursor<CallFrameInfo> {};
 
 using namespace kx;
 
-MOXSTATUS MOXBEGINENUMCALLFRAME(HMOXTHREAD handle, HMOXFRAMEENUM* cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXBEGINENUMCALLFRAME(HMOXTHREAD handle, HMOXFRAMEENUM* cursor) {
     return ExportStatus([&] {
         const moxThread* thread = moxThread::fromHandle(handle);
         if (!thread) return Error::NotAThread;
@@ -34,11 +35,11 @@ MOXSTATUS MOXBEGINENUMCALLFRAME(HMOXTHREAD handle, HMOXFRAMEENUM* cursor) noexce
     });
 }
 
-MOXSTATUS MOXGETNEXTCALLFRAME(HMOXFRAMEENUM cursor, CallFrameInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETNEXTCALLFRAME(HMOXFRAMEENUM cursor, CallFrameInfo* info, int16_t size) {
     return NextRecord<CallFrameInfo>(cursor, info, size, Error::BadCallFrameInfoSize);
 }
 
-MOXSTATUS MOXENDENUMCALLFRAME(HMOXFRAMEENUM cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXENDENUMCALLFRAME(HMOXFRAMEENUM cursor) {
     delete cursor;
     return 0;
 }

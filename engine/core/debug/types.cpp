@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/debug/cursor.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/globals.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
@@ -119,7 +120,7 @@ MOXSTATUS ExportMemberCall(HMOX handle, HMOXMODULE module, uint16_t origin, int1
 
 using namespace kx;
 
-MOXSTATUS MOXBEGINENUMTYPE(HMOX handle, HMOXMODULE module, uint16_t origins, HMOXTYPEENUM* cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXBEGINENUMTYPE(HMOX handle, HMOXMODULE module, uint16_t origins, HMOXTYPEENUM* cursor) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!cursor) return Error::InvalidProcedureCall;
         std::vector<TypeInfo> all;
@@ -133,18 +134,19 @@ MOXSTATUS MOXBEGINENUMTYPE(HMOX handle, HMOXMODULE module, uint16_t origins, HMO
     });
 }
 
-MOXSTATUS MOXGETNEXTTYPE(HMOXTYPEENUM cursor, TypeInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETNEXTTYPE(HMOXTYPEENUM cursor, TypeInfo* info, int16_t size) {
     const MOXSTATUS status = NextRecord<TypeInfo>(cursor, info, size, Error::BadTypeInfoSize);
     const bool isStale = status == 0 && info->origin == MOX_VAR_MODULE && !cursor->modules->find(info->module);
     return isStale ? ToStatus(Error::BadModuleHandle) : status;
 }
 
-MOXSTATUS MOXENDENUMTYPE(HMOXTYPEENUM cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXENDENUMTYPE(HMOXTYPEENUM cursor) {
     delete cursor;
     return 0;
 }
 
-MOXSTATUS MOXFINDTYPE(HMOX handle, HMOXMODULE module, uint16_t origin, const char* name, int16_t* index) noexcept {
+MOXSTATUS kx::host::entries::MOXFINDTYPE(HMOX handle, HMOXMODULE module, uint16_t origin, const char* name,
+                                         int16_t* index) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!name || !index) return Error::InvalidProcedureCall;
         const platform::CodePageName spelt{name};
@@ -157,8 +159,8 @@ MOXSTATUS MOXFINDTYPE(HMOX handle, HMOXMODULE module, uint16_t origin, const cha
     });
 }
 
-MOXSTATUS MOXGETTYPEINFO(HMOX handle, HMOXMODULE module, uint16_t origin, int16_t index, TypeInfo* info,
-                         int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETTYPEINFO(HMOX handle, HMOXMODULE module, uint16_t origin, int16_t index,
+                                            TypeInfo* info, int16_t size) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (size != sizeof(TypeInfo)) return Error::BadTypeInfoSize;
         if (!info) return Error::InvalidProcedureCall;
@@ -167,8 +169,8 @@ MOXSTATUS MOXGETTYPEINFO(HMOX handle, HMOXMODULE module, uint16_t origin, int16_
     });
 }
 
-MOXSTATUS MOXGETTYPEMEMBERS(HMOX handle, HMOXMODULE module, uint16_t origin, int16_t index, MemberInfo* members,
-                            uint16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETTYPEMEMBERS(HMOX handle, HMOXMODULE module, uint16_t origin, int16_t index,
+                                               MemberInfo* members, uint16_t size) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         const TypeTable table{instance, module, OriginOfMembers(origin)};
         const TypeDescriptor& type = table.at(index);
@@ -180,16 +182,16 @@ MOXSTATUS MOXGETTYPEMEMBERS(HMOX handle, HMOXMODULE module, uint16_t origin, int
     });
 }
 
-MOXSTATUS MOXFINDMEMBER(HMOX, HMOXMODULE, uint16_t, int16_t, const char*, MemberInfo*, int16_t) noexcept {
+MOXSTATUS kx::host::entries::MOXFINDMEMBER(HMOX, HMOXMODULE, uint16_t, int16_t, const char*, MemberInfo*, int16_t) {
     return 1;
 }
 
-MOXSTATUS MOXGETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index, _TAGMOX_HADT* value,
-                          int16_t member, void* data) noexcept {
+MOXSTATUS kx::host::entries::MOXGETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index,
+                                             _TAGMOX_HADT* value, int16_t member, void* data) {
     return ExportMemberCall(instance, module, origin, index, MemberRoutine::Read, value, member, data);
 }
 
-MOXSTATUS MOXSETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index, _TAGMOX_HADT* value,
-                          int16_t member, void* data) noexcept {
+MOXSTATUS kx::host::entries::MOXSETADTMEMBER(HMOX instance, HMOXMODULE module, uint16_t origin, int16_t index,
+                                             _TAGMOX_HADT* value, int16_t member, void* data) {
     return ExportMemberCall(instance, module, origin, index, MemberRoutine::Write, value, member, data);
 }

@@ -1,6 +1,7 @@
 #include "engine/core/debug/variables.h"
 
 #include "engine/core/debug/cursor.h"
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/globals.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
@@ -197,8 +198,8 @@ std::vector<VarInfo> ListVariables(moxThread& thread, const VariableQuery& query
 
 using namespace kx;
 
-MOXSTATUS MOXBEGINENUMVAROBJECT(HMOXTHREAD handle, HMOXMODULE module, uint16_t flags, int16_t level,
-                                HMOXVARENUM* cursor, void* object) noexcept {
+MOXSTATUS kx::host::entries::MOXBEGINENUMVAROBJECT(HMOXTHREAD handle, HMOXMODULE module, uint16_t flags, int16_t level,
+                                                   HMOXVARENUM* cursor, void* object) {
     return ExportStatus([&] {
         moxThread& thread = ThreadOf(handle);
         if (!cursor) return Error::InvalidProcedureCall;
@@ -207,22 +208,22 @@ MOXSTATUS MOXBEGINENUMVAROBJECT(HMOXTHREAD handle, HMOXMODULE module, uint16_t f
     });
 }
 
-MOXSTATUS MOXBEGINENUMVAR(HMOXTHREAD thread, HMOXMODULE module, uint16_t flags, int16_t level,
-                          HMOXVARENUM* cursor) noexcept {
-    return MOXBEGINENUMVAROBJECT(thread, module, flags, level, cursor, nullptr);
+MOXSTATUS kx::host::entries::MOXBEGINENUMVAR(HMOXTHREAD thread, HMOXMODULE module, uint16_t flags, int16_t level,
+                                             HMOXVARENUM* cursor) {
+    return ::MOXBEGINENUMVAROBJECT(thread, module, flags, level, cursor, nullptr);
 }
 
-MOXSTATUS MOXGETNEXTVAR(HMOXVARENUM cursor, VarInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETNEXTVAR(HMOXVARENUM cursor, VarInfo* info, int16_t size) {
     return NextRecord<VarInfo>(cursor, info, size, Error::BadVarInfoSize);
 }
 
-MOXSTATUS MOXENDENUMVAR(HMOXVARENUM cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXENDENUMVAR(HMOXVARENUM cursor) {
     delete cursor;
     return 0;
 }
 
-MOXSTATUS MOXGETVARINFOOBJECT(HMOXTHREAD handle, HMOXMODULE module, const char* name, uint16_t flags, int16_t level,
-                              VarInfo* info, int16_t size, void* object) noexcept {
+MOXSTATUS kx::host::entries::MOXGETVARINFOOBJECT(HMOXTHREAD handle, HMOXMODULE module, const char* name, uint16_t flags,
+                                                 int16_t level, VarInfo* info, int16_t size, void* object) {
     return ExportStatus([&] {
         moxThread& thread = ThreadOf(handle);
         if (size != sizeof(VarInfo)) return Error::BadVarInfoSize;
@@ -240,7 +241,7 @@ MOXSTATUS MOXGETVARINFOOBJECT(HMOXTHREAD handle, HMOXMODULE module, const char* 
     });
 }
 
-MOXSTATUS MOXGETVARINFO(HMOXTHREAD thread, HMOXMODULE module, const char* name, uint16_t flags, int16_t level,
-                        VarInfo* info, int16_t size) noexcept {
-    return MOXGETVARINFOOBJECT(thread, module, name, flags, level, info, size, nullptr);
+MOXSTATUS kx::host::entries::MOXGETVARINFO(HMOXTHREAD thread, HMOXMODULE module, const char* name, uint16_t flags,
+                                           int16_t level, VarInfo* info, int16_t size) {
+    return ::MOXGETVARINFOOBJECT(thread, module, name, flags, level, info, size, nullptr);
 }

@@ -4,32 +4,33 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/heap/heap.h"
 
 using kx::moxHeapObject;
 
-HMOXHEAP MOXCREATEHEAP(uint16_t) noexcept {
+HMOXHEAP kx::host::entries::MOXCREATEHEAP(uint16_t) {
     return new (std::nothrow) moxHeapObject;
 }
 
-HMOXHEAP MOXCREATEHEAPEX(uint16_t flags, uint32_t, const char*) noexcept {
+HMOXHEAP kx::host::entries::MOXCREATEHEAPEX(uint16_t flags, uint32_t, const char*) {
     return MOXCREATEHEAP(flags);
 }
 
-MOXSTATUS MOXDESTROYHEAP(HMOXHEAP heap) noexcept {
+MOXSTATUS kx::host::entries::MOXDESTROYHEAP(HMOXHEAP heap) {
     delete static_cast<moxHeapObject*>(heap);
     return 0;
 }
 
-void* MOXALLOCMEM(HMOXHEAP heap, uint32_t size) noexcept {
+void* kx::host::entries::MOXALLOCMEM(HMOXHEAP heap, uint32_t size) {
     return heap != nullptr ? static_cast<moxHeapObject*>(heap)->allocate(size) : nullptr;
 }
 
-void* MOXREALLOCMEM(void* block, uint32_t size) noexcept {
+void* kx::host::entries::MOXREALLOCMEM(void* block, uint32_t size) {
     return kx::IsBlockInUse(block) ? kx::ReallocateBlock(block, size) : nullptr;
 }
 
-MOXSTATUS MOXFREEMEM(void* block) noexcept {
+MOXSTATUS kx::host::entries::MOXFREEMEM(void* block) {
     constexpr int kFreedByte = 0xFF;
     // A block that is already free stays off its free list, and so is never handed out twice.
     if (!kx::IsBlockInUse(block)) return 0;
@@ -38,15 +39,15 @@ MOXSTATUS MOXFREEMEM(void* block) noexcept {
     return 0;
 }
 
-uint32_t MOXMEMSIZE(const void* block) noexcept {
+uint32_t kx::host::entries::MOXMEMSIZE(const void* block) {
     return static_cast<uint32_t>(kx::BlockSize(block));
 }
 
-MOXSTATUS MOXQUERYHEAP(const void* block, HMOXHEAP* heap) noexcept {
+MOXSTATUS kx::host::entries::MOXQUERYHEAP(const void* block, HMOXHEAP* heap) {
     if (heap != nullptr) *heap = kx::HeapOf(block);
     return 0;
 }
 
-uint32_t MOXHEAPSIZE(HMOXHEAP) noexcept {
+uint32_t kx::host::entries::MOXHEAPSIZE(HMOXHEAP) {
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 
 namespace kx {
@@ -34,7 +35,7 @@ int16_t NotifyCallbacks(CallbackKind kind, MOXCONTEXT& context) {
 
 using namespace kx;
 
-MOXSTATUS MOXREGISTERCALLBACKS(HMOX handle, int16_t count, const MOXCALLBACKENTRY* entries) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERCALLBACKS(HMOX handle, int16_t count, const MOXCALLBACKENTRY* entries) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (count < 0 || (count > 0 && !entries)) return Error::InvalidProcedureCall;
         for (const MOXCALLBACKENTRY& entry : std::span{entries, static_cast<size_t>(count)}) {
@@ -46,8 +47,8 @@ MOXSTATUS MOXREGISTERCALLBACKS(HMOX handle, int16_t count, const MOXCALLBACKENTR
     });
 }
 
-MOXSTATUS MOXCALLINGCONVENTIONMAP(HMOX handle, int16_t count, const MOXCONVENTIONPAIR* pairs,
-                                  int16_t* badIndex) noexcept {
+MOXSTATUS kx::host::entries::MOXCALLINGCONVENTIONMAP(HMOX handle, int16_t count, const MOXCONVENTIONPAIR* pairs,
+                                                     int16_t* badIndex) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (count < 0 || (count > 0 && !pairs)) return Error::InvalidProcedureCall;
         for (int16_t index = 0; index < count; ++index) {

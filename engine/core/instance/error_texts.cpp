@@ -3,6 +3,7 @@
 
 #include <kx/context.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/core/values/text_routines.h"
@@ -63,7 +64,7 @@ std::string TextWithoutArguments(std::string_view format) {
 
 using namespace kx;
 
-int16_t MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) noexcept {
+int16_t kx::host::entries::MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) {
     if (buffer == nullptr || size <= 0) return 0;
     // Without the memory to format it, there is no text.
     buffer[0] = '\0';
@@ -73,7 +74,7 @@ int16_t MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) noexcep
     });
 }
 
-int16_t MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t size) noexcept {
+int16_t kx::host::entries::MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t size) {
     Instance* instance = Instance::fromHandle(handle);
     if (number == nullptr) return 0;
     if (*number == 0 && instance != nullptr) *number = ToStatus(instance->lastError.code);
@@ -82,6 +83,6 @@ int16_t MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t 
     return ExportValue(int16_t{0}, [&] { return CopyErrorText(*instance, ToError(*number), buffer, size); });
 }
 
-int16_t MOXGETERRORTEXT(int16_t* number, char* buffer, int16_t size) noexcept {
-    return MOXGETINSTANCEERROR(CurrentInstance(), number, buffer, size);
+int16_t kx::host::entries::MOXGETERRORTEXT(int16_t* number, char* buffer, int16_t size) {
+    return ::MOXGETINSTANCEERROR(CurrentInstance(), number, buffer, size);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/globals.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
@@ -124,8 +125,8 @@ bool AnyModuleDeclares(const Instance& instance, Predicate matches) {
 
 using namespace kx;
 
-MOXSTATUS MOXCREATEGLOBALEX(HMOX handle, const char* name, MOXTYPE typeBits, const void* value,
-                            uint16_t flags) noexcept {
+MOXSTATUS kx::host::entries::MOXCREATEGLOBALEX(HMOX handle, const char* name, MOXTYPE typeBits, const void* value,
+                                               uint16_t flags) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         const TypeHandle type = TypeHandle::fromBits(typeBits);
         if (type == TypeHandle{TypeCode::Adt, type.number}) return Error::None;
@@ -151,11 +152,12 @@ MOXSTATUS MOXCREATEGLOBALEX(HMOX handle, const char* name, MOXTYPE typeBits, con
     });
 }
 
-MOXSTATUS MOXCREATEGLOBAL(HMOX instance, const char* name, MOXTYPE type, const void* value, int16_t constant) noexcept {
-    return MOXCREATEGLOBALEX(instance, name, type, value, constant ? MOX_GLOBAL_CONSTANT : 0);
+MOXSTATUS kx::host::entries::MOXCREATEGLOBAL(HMOX instance, const char* name, MOXTYPE type, const void* value,
+                                             int16_t constant) {
+    return ::MOXCREATEGLOBALEX(instance, name, type, value, constant ? MOX_GLOBAL_CONSTANT : 0);
 }
 
-MOXSTATUS MOXGETGLOBAL(HMOX handle, const char* name, VarInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETGLOBAL(HMOX handle, const char* name, VarInfo* info, int16_t size) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (size != sizeof(VarInfo)) return Error::BadVarInfoSize;
         if (!name || !info) return Error::InvalidProcedureCall;
@@ -172,7 +174,7 @@ MOXSTATUS MOXGETGLOBAL(HMOX handle, const char* name, VarInfo* info, int16_t siz
     });
 }
 
-MOXSTATUS MOXFREEGLOBAL(HMOX handle, const char* name) noexcept {
+MOXSTATUS kx::host::entries::MOXFREEGLOBAL(HMOX handle, const char* name) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!name) return ToStatus(Error::InvalidProcedureCall);
         const platform::CodePageName spelt{name};
@@ -185,7 +187,7 @@ MOXSTATUS MOXFREEGLOBAL(HMOX handle, const char* name) noexcept {
     });
 }
 
-MOXSTATUS MOXFREEALLGLOBALS(HMOX handle) noexcept {
+MOXSTATUS kx::host::entries::MOXFREEALLGLOBALS(HMOX handle) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (AnyModuleDeclares(instance, [](const GlobalVarEntry&) { return true; })) return kStillDeclared;
         const CurrentInstanceScope current{instance};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/file_system.h"
 #include "engine/core/values/text_routines.h"
@@ -48,41 +49,41 @@ MOXSTATUS GetPath(HMOX handle, std::string SearchPaths::*which, char* buffer, in
 
 using namespace kx;
 
-MOXSTATUS MOXSETSOURCEPATH(HMOX instance, const char* path) noexcept {
+MOXSTATUS kx::host::entries::MOXSETSOURCEPATH(HMOX instance, const char* path) {
     return SetPath(instance, &SearchPaths::source, path);
 }
 
-MOXSTATUS MOXSETBINARYPATH(HMOX instance, const char* path) noexcept {
+MOXSTATUS kx::host::entries::MOXSETBINARYPATH(HMOX instance, const char* path) {
     return SetPath(instance, &SearchPaths::binary, path);
 }
 
-MOXSTATUS MOXGETSOURCEPATH(HMOX instance, char* buffer, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETSOURCEPATH(HMOX instance, char* buffer, int16_t size) {
     return GetPath(instance, &SearchPaths::source, buffer, size);
 }
 
-MOXSTATUS MOXGETBINARYPATH(HMOX instance, char* buffer, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETBINARYPATH(HMOX instance, char* buffer, int16_t size) {
     return GetPath(instance, &SearchPaths::binary, buffer, size);
 }
 
-MOXSTATUS MOXGETINSTANCEINFO(HMOX handle, InstanceInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETINSTANCEINFO(HMOX handle, InstanceInfo* info, int16_t size) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         const InstanceInfo whole{!instance.state<FileSystem>().usesDefaultHooks(), 0};
         if (info && size > 0) std::memcpy(info, &whole, std::min<size_t>(size, sizeof whole));
     });
 }
 
-MOXSTATUS MOXSETUSERIOCALLBACK(HMOX instance, MOXUSERIOPROC callback) noexcept {
-    return MOXSETUSERIOCALLBACKEX(instance, reinterpret_cast<MOXPROC>(callback), 0);
+MOXSTATUS kx::host::entries::MOXSETUSERIOCALLBACK(HMOX instance, MOXUSERIOPROC callback) {
+    return ::MOXSETUSERIOCALLBACKEX(instance, reinterpret_cast<MOXPROC>(callback), 0);
 }
 
-MOXSTATUS MOXSETUSERIOCALLBACKEX(HMOX handle, MOXPROC callback, uint16_t form) noexcept {
+MOXSTATUS kx::host::entries::MOXSETUSERIOCALLBACKEX(HMOX handle, MOXPROC callback, uint16_t form) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         instance.hooks.userIo = callback;
         instance.hooks.userIoForm = form;
     });
 }
 
-MOXSTATUS MOXGETUSERIOCALLBACK(HMOX handle, MOXUSERIOPROC* callback) noexcept {
+MOXSTATUS kx::host::entries::MOXGETUSERIOCALLBACK(HMOX handle, MOXUSERIOPROC* callback) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (instance.hooks.userIoTakesContext()) return Error::ExtendedCallbackInstalled;
         StoreIfWanted(callback, reinterpret_cast<MOXUSERIOPROC>(instance.hooks.userIo));
@@ -90,31 +91,31 @@ MOXSTATUS MOXGETUSERIOCALLBACK(HMOX handle, MOXUSERIOPROC* callback) noexcept {
     });
 }
 
-MOXSTATUS MOXGETUSERIOCALLBACKEX(HMOX handle, MOXPROC* callback, uint16_t* form) noexcept {
+MOXSTATUS kx::host::entries::MOXGETUSERIOCALLBACKEX(HMOX handle, MOXPROC* callback, uint16_t* form) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         StoreIfWanted(callback, instance.hooks.userIo);
         StoreIfWanted(form, instance.hooks.userIoForm);
     });
 }
 
-MOXSTATUS MOXSETEMITCALLBACK(HMOX handle, MOXEMITPROC callback) noexcept {
+MOXSTATUS kx::host::entries::MOXSETEMITCALLBACK(HMOX handle, MOXEMITPROC callback) {
     return ExportOnInstance(handle, [&](Instance& instance) { instance.hooks.emit = callback; });
 }
 
-MOXSTATUS MOXGETEMITCALLBACK(HMOX handle, MOXEMITPROC* callback) noexcept {
+MOXSTATUS kx::host::entries::MOXGETEMITCALLBACK(HMOX handle, MOXEMITPROC* callback) {
     return ExportOnInstance(handle, [&](Instance& instance) { StoreIfWanted(callback, instance.hooks.emit); });
 }
 
-MOXSTATUS MOXSETERRORTEXTCALLBACK(HMOX handle, MOXERRORTEXTPROC callback) noexcept {
+MOXSTATUS kx::host::entries::MOXSETERRORTEXTCALLBACK(HMOX handle, MOXERRORTEXTPROC callback) {
     return ExportOnInstance(handle, [&](Instance& instance) { instance.hooks.errorText = callback; });
 }
 
-MOXSTATUS MOXGETERRORTEXTCALLBACK(HMOX handle, MOXERRORTEXTPROC* callback) noexcept {
+MOXSTATUS kx::host::entries::MOXGETERRORTEXTCALLBACK(HMOX handle, MOXERRORTEXTPROC* callback) {
     return ExportOnInstance(handle, [&](Instance& instance) { StoreIfWanted(callback, instance.hooks.errorText); });
 }
 
-MOXSTATUS MOXSETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC loadLibrary, MOXGETPROCADDRPROC getProcedure,
-                         MOXFREELIBRARYPROC freeLibrary) noexcept {
+MOXSTATUS kx::host::entries::MOXSETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC loadLibrary,
+                                            MOXGETPROCADDRPROC getProcedure, MOXFREELIBRARYPROC freeLibrary) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         instance.hooks.loadLibrary = loadLibrary;
         instance.hooks.getProcedure = getProcedure;
@@ -122,8 +123,8 @@ MOXSTATUS MOXSETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC loadLibrary, MOXGETPROC
     });
 }
 
-MOXSTATUS MOXGETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC* loadLibrary, MOXGETPROCADDRPROC* getProcedure,
-                         MOXFREELIBRARYPROC* freeLibrary) noexcept {
+MOXSTATUS kx::host::entries::MOXGETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC* loadLibrary,
+                                            MOXGETPROCADDRPROC* getProcedure, MOXFREELIBRARYPROC* freeLibrary) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         StoreIfWanted(loadLibrary, instance.hooks.loadLibrary);
         StoreIfWanted(getProcedure, instance.hooks.getProcedure);
@@ -131,10 +132,10 @@ MOXSTATUS MOXGETDLLFUNCS(HMOX handle, MOXLOADLIBRARYPROC* loadLibrary, MOXGETPRO
     });
 }
 
-MOXSTATUS MOXLOCKPARAM(MOX_HCONTEXT, ...) noexcept {
+MOXSTATUS kx::host::entries::MOXLOCKPARAM(MOX_HCONTEXT, va_list) {
     return 0;
 }
 
-MOXSTATUS MOXLOCKVARIABLE(MOX_HCONTEXT, ...) noexcept {
+MOXSTATUS kx::host::entries::MOXLOCKVARIABLE(MOX_HCONTEXT, va_list) {
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/globals.h"
 #include "engine/core/instance/library.h"
@@ -94,7 +95,7 @@ Instance::~Instance() {
 
 using namespace kx;
 
-MOXSTATUS MOXINITIATEEX(HMOX* handle, intptr_t ownerWindow, int16_t valueCount) noexcept {
+MOXSTATUS kx::host::entries::MOXINITIATEEX(HMOX* handle, intptr_t ownerWindow, int16_t valueCount) {
     return ExportStatus([&] {
         if (!handle) return Error::InvalidProcedureCall;
         *handle = nullptr;
@@ -107,11 +108,11 @@ MOXSTATUS MOXINITIATEEX(HMOX* handle, intptr_t ownerWindow, int16_t valueCount) 
     });
 }
 
-MOXSTATUS MOXINITIATE(HMOX* handle, intptr_t ownerWindow) noexcept {
-    return MOXINITIATEEX(handle, ownerWindow, 0);
+MOXSTATUS kx::host::entries::MOXINITIATE(HMOX* handle, intptr_t ownerWindow) {
+    return ::MOXINITIATEEX(handle, ownerWindow, 0);
 }
 
-MOXSTATUS MOXTERMINATE(HMOX handle) noexcept {
+MOXSTATUS kx::host::entries::MOXTERMINATE(HMOX handle) {
     return ExportStatus([&] {
         Instance* instance = Instance::fromHandle(handle);
         if (!IsLiveInstance(instance)) return Error::InvalidProcedureCall;
@@ -122,37 +123,37 @@ MOXSTATUS MOXTERMINATE(HMOX handle) noexcept {
     });
 }
 
-MOXSTATUS MOXRESET(HMOX handle) noexcept {
+MOXSTATUS kx::host::entries::MOXRESET(HMOX handle) {
     return ExportOnInstance(handle, [](Instance& instance) { UpperLayers().closeAllFiles(instance); });
 }
 
-MOXSTATUS MOXGETCURRENTINSTANCE(HMOX* handle) noexcept {
+MOXSTATUS kx::host::entries::MOXGETCURRENTINSTANCE(HMOX* handle) {
     if (!handle) return ToStatus(Error::InvalidProcedureCall);
     return ExportStatus([&] { *handle = CurrentInstance(); });
 }
 
-intptr_t MOXGETOWNERWND(HMOX handle) noexcept {
+intptr_t kx::host::entries::MOXGETOWNERWND(HMOX handle) {
     return handle ? Instance::fromHandle(handle)->ownerWindow : 0;
 }
 
-uint32_t MOXGETINSTANCEFLAGS(HMOX handle) noexcept {
+uint32_t kx::host::entries::MOXGETINSTANCEFLAGS(HMOX handle) {
     return handle ? Instance::fromHandle(handle)->flags : 0;
 }
 
-MOXSTATUS MOXSETINSTANCEFLAGS(HMOX handle, uint32_t flags) noexcept {
+MOXSTATUS kx::host::entries::MOXSETINSTANCEFLAGS(HMOX handle, uint32_t flags) {
     return ExportOnInstance(handle, [&](Instance& instance) { instance.flags = flags; });
 }
 
-MOXSTATUS MOXGETCLIENTINSTANCEDATA(HMOX handle, intptr_t* data) noexcept {
+MOXSTATUS kx::host::entries::MOXGETCLIENTINSTANCEDATA(HMOX handle, intptr_t* data) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         return data ? instance.Get(kClientDataIndex, *data) : Error::InvalidProcedureCall;
     });
 }
 
-MOXSTATUS MOXSETCLIENTINSTANCEDATA(HMOX handle, intptr_t data) noexcept {
+MOXSTATUS kx::host::entries::MOXSETCLIENTINSTANCEDATA(HMOX handle, intptr_t data) {
     return ExportOnInstance(handle, [&](Instance& instance) { return instance.Set(kClientDataIndex, data); });
 }
 
-HMOXHEAP MOXGETINSTANCEHEAP(HMOX handle) noexcept {
+HMOXHEAP kx::host::entries::MOXGETINSTANCEHEAP(HMOX handle) {
     return handle ? &Instance::fromHandle(handle)->heap : nullptr;
 }

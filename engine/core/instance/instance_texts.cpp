@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 
 namespace kx {
@@ -122,14 +123,14 @@ int16_t CallResourceRoutine(Instance& instance, TextId id, char* buffer, int16_t
 
 using namespace kx;
 
-MOXSTATUS MOXSETRESOURCEFILE(HMOX handle, const char* library) noexcept {
+MOXSTATUS kx::host::entries::MOXSETRESOURCEFILE(HMOX handle, const char* library) {
     return ExportOnInstance(handle, [&](Instance& instance) { instance.texts.setResourceFile(library); });
 }
 
-MOXSTATUS MOXSETRESOURCEROUTINE(HMOX handle, MOXRESOURCEPROC routine) noexcept {
+MOXSTATUS kx::host::entries::MOXSETRESOURCEROUTINE(HMOX handle, MOXRESOURCEPROC routine) {
     return ExportOnInstance(handle, [&](Instance& instance) { instance.texts.setResourceRoutine(routine); });
 }
 
-MOXRESOURCEPROC MOXGETRESOURCEROUTINE(HMOX handle) noexcept {
+MOXRESOURCEPROC kx::host::entries::MOXGETRESOURCEROUTINE(HMOX handle) {
     return handle ? Instance::fromHandle(handle)->texts.resourceRoutine() : nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/services.h"
 
 namespace kx {
@@ -57,6 +58,6 @@ bool IsLiveInstance(const Instance* instance) {
 
 }  // namespace kx
 
-int16_t MOXVERSION() noexcept {
+int16_t kx::host::entries::MOXVERSION() {
     return kx::kEngineVersion;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/core/instance/thread.h"
@@ -93,7 +94,7 @@ Error ReportError(moxThread& thread, Error code) {
 
 using namespace kx;
 
-MOXSTATUS MOXCREATETHREADEX(HMOX instance, HMOXTHREAD* thread, int16_t valueCount) noexcept {
+MOXSTATUS kx::host::entries::MOXCREATETHREADEX(HMOX instance, HMOXTHREAD* thread, int16_t valueCount) {
     Give(thread, nullptr);
     return ExportOnInstance(instance, [&](Instance& owner) {
         if (thread == nullptr) return Error::InvalidProcedureCall;
@@ -105,79 +106,80 @@ MOXSTATUS MOXCREATETHREADEX(HMOX instance, HMOXTHREAD* thread, int16_t valueCoun
     });
 }
 
-MOXSTATUS MOXCREATETHREAD(HMOX instance, HMOXTHREAD* thread) noexcept {
-    return MOXCREATETHREADEX(instance, thread, 0);
+MOXSTATUS kx::host::entries::MOXCREATETHREAD(HMOX instance, HMOXTHREAD* thread) {
+    return ::MOXCREATETHREADEX(instance, thread, 0);
 }
 
-MOXSTATUS MOXKILLTHREAD(HMOXTHREAD thread) noexcept {
+MOXSTATUS kx::host::entries::MOXKILLTHREAD(HMOXTHREAD thread) {
     return ExportOnThread(thread, DestroyThread);
 }
 
-MOXSTATUS MOXGETCURRENTTHREAD(HMOXTHREAD* thread) noexcept {
+MOXSTATUS kx::host::entries::MOXGETCURRENTTHREAD(HMOXTHREAD* thread) {
     Give(thread, CurrentThread());
     return ToStatus(CurrentThread() != nullptr ? Error::None : Error::NotAThread);
 }
 
-MOXSTATUS MOXGETTHREADCONTEXT(HMOXTHREAD thread, MOX_HCONTEXT* context) noexcept {
+MOXSTATUS kx::host::entries::MOXGETTHREADCONTEXT(HMOXTHREAD thread, MOX_HCONTEXT* context) {
     return ExportOnThread(thread, [&](moxThread& self) { Give(context, self.handle()); });
 }
 
-MOXSTATUS MOXGETCLIENTTHREADDATA(HMOXTHREAD thread, intptr_t* value) noexcept {
-    return MOXGETTHREADLONG(thread, moxThread::kClientDataSlot, value);
+MOXSTATUS kx::host::entries::MOXGETCLIENTTHREADDATA(HMOXTHREAD thread, intptr_t* value) {
+    return ::MOXGETTHREADLONG(thread, moxThread::kClientDataSlot, value);
 }
 
-MOXSTATUS MOXSETCLIENTTHREADDATA(HMOXTHREAD thread, intptr_t value) noexcept {
-    return MOXSETTHREADLONG(thread, moxThread::kClientDataSlot, value);
+MOXSTATUS kx::host::entries::MOXSETCLIENTTHREADDATA(HMOXTHREAD thread, intptr_t value) {
+    return ::MOXSETTHREADLONG(thread, moxThread::kClientDataSlot, value);
 }
 
-MOXSTATUS MOXGETTHREADLONG(HMOXTHREAD thread, int16_t index, intptr_t* value) noexcept {
+MOXSTATUS kx::host::entries::MOXGETTHREADLONG(HMOXTHREAD thread, int16_t index, intptr_t* value) {
     return ExportOnThread(thread, [&](moxThread& self) { return GiveValue(self, index, value); });
 }
 
-MOXSTATUS MOXSETTHREADLONG(HMOXTHREAD thread, int16_t index, intptr_t value) noexcept {
+MOXSTATUS kx::host::entries::MOXSETTHREADLONG(HMOXTHREAD thread, int16_t index, intptr_t value) {
     return ExportOnThread(thread, [&](moxThread& self) { return self.Set(index, value); });
 }
 
-MOXSTATUS MOXSETHWNDPARENT(HMOXTHREAD thread, uintptr_t window) noexcept {
+MOXSTATUS kx::host::entries::MOXSETHWNDPARENT(HMOXTHREAD thread, uintptr_t window) {
     return ExportOnThread(thread, [&](moxThread& self) { self.parentWindow = window; });
 }
 
-MOXSTATUS MOXGETHWNDPARENT(HMOXTHREAD thread, uintptr_t* window) noexcept {
+MOXSTATUS kx::host::entries::MOXGETHWNDPARENT(HMOXTHREAD thread, uintptr_t* window) {
     return ExportOnThread(thread, [&](moxThread& self) { Give(window, self.parentWindow); });
 }
 
-MOXSTATUS MOXSETCOMMANDLINE(HMOXTHREAD thread, const char* text) noexcept {
+MOXSTATUS kx::host::entries::MOXSETCOMMANDLINE(HMOXTHREAD thread, const char* text) {
     return ExportOnThread(thread, [&](moxThread& self) { self.commandLine = text != nullptr ? text : ""; });
 }
 
-MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t size) {
     return ExportOnThread(thread, [&](moxThread& self) {
         if (buffer != nullptr) self.commandLine.copy(buffer, size);
     });
 }
 
-MOXSTATUS MOXCALLPROC(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure, void* const* arguments) noexcept {
-    return MOXCALLPROCOBJECT(thread, module, procedure, arguments, nullptr);
+MOXSTATUS kx::host::entries::MOXCALLPROC(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure,
+                                         void* const* arguments) {
+    return ::MOXCALLPROCOBJECT(thread, module, procedure, arguments, nullptr);
 }
 
-MOXSTATUS MOXCALLPROCOBJECT(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure, void* const* arguments,
-                            void* object) noexcept {
+MOXSTATUS kx::host::entries::MOXCALLPROCOBJECT(HMOXTHREAD thread, HMOXMODULE module, int16_t procedure,
+                                               void* const* arguments, void* object) {
     return ExportOnThread(thread,
                           [&](moxThread& self) { return CallProcedure(self, module, procedure, arguments, object); });
 }
 
-MOXSTATUS MOXRESUMETHREAD(HMOXTHREAD thread, int16_t mode) noexcept {
+MOXSTATUS kx::host::entries::MOXRESUMETHREAD(HMOXTHREAD thread, int16_t mode) {
     const bool isKnown = mode == MOX_RESUME_NEXT || mode == MOX_RESUME_QUIETLY;
     return ExportOnThread(thread, [&](moxThread& self) {
         return ResumeThread(self, isKnown ? static_cast<ResumeMode>(mode) : ResumeMode::Retry);
     });
 }
 
-MOXSTATUS MOXTHREADHALT(HMOXTHREAD thread) noexcept {
+MOXSTATUS kx::host::entries::MOXTHREADHALT(HMOXTHREAD thread) {
     return ExportOnThread(thread, HaltThread);
 }
 
-MOXSTATUS MOXFREEOBJECTVARS(HMOX instance, HMOXMODULE module, void* object) noexcept {
+MOXSTATUS kx::host::entries::MOXFREEOBJECTVARS(HMOX instance, HMOXMODULE module, void* object) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         ModuleRecord* const record = owner.state<ModuleTable>().find(module);
         if (record == nullptr) return Error::BadModuleHandle;
@@ -186,12 +188,12 @@ MOXSTATUS MOXFREEOBJECTVARS(HMOX instance, HMOXMODULE module, void* object) noex
     });
 }
 
-MOXSTATUS MOXTHREADERROR(HMOXTHREAD thread, MOXSTATUS code) noexcept {
+MOXSTATUS kx::host::entries::MOXTHREADERROR(HMOXTHREAD thread, MOXSTATUS code) {
     moxThread* const self = moxThread::fromHandle(thread);
     return ToStatus(self != nullptr ? ReportError(*self, ToError(code)) : Error::NotAThread);
 }
 
-void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) noexcept {
+void* kx::host::entries::MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) {
     moxThread* const self = moxThread::fromHandle(thread);
     if (self == nullptr) return nullptr;
     void* const block = self->heap().allocate(size);
@@ -199,8 +201,8 @@ void* MOXTHREADALLOCMEM(HMOXTHREAD thread, uint32_t size) noexcept {
     return block;
 }
 
-MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* bounds, int16_t count,
-                   int16_t keep) noexcept {
+MOXSTATUS kx::host::entries::MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* bounds, int16_t count,
+                                      int16_t keep) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         if (array == nullptr) return Error::InvalidProcedureCall;
         auto& descriptor = *reinterpret_cast<ArrayDescr*>(array);
@@ -211,24 +213,24 @@ MOXSTATUS MOXREDIM(HMOX instance, MOX_TAGARRAY* array, const MOX_TAGBOUNDS* boun
     });
 }
 
-MOXSTATUS MOXTHREADSUSPEND(HMOXTHREAD thread) noexcept {
+MOXSTATUS kx::host::entries::MOXTHREADSUSPEND(HMOXTHREAD thread) {
     return ExportOnThread(thread, [](moxThread& self) { return self.requestSuspension(); });
 }
 
-MOXSTATUS MOXGETSUSPEND(MOX_HCONTEXT context, uint16_t* flags) noexcept {
+MOXSTATUS kx::host::entries::MOXGETSUSPEND(MOX_HCONTEXT context, uint16_t* flags) {
     Give(flags, 0);
     return ExportOnThread(context, [&](moxThread& self) { Give(flags, self.suspension.flags()); });
 }
 
-MOXSTATUS MOXCLRRESUMING(MOX_HCONTEXT context) noexcept {
+MOXSTATUS kx::host::entries::MOXCLRRESUMING(MOX_HCONTEXT context) {
     return ExportOnThread(context, [](moxThread& self) { self.suspension.resuming = false; });
 }
 
-MOXSTATUS MOXPUSHSUSPENDDATA(MOX_HCONTEXT context, intptr_t value, MOXKILLPROC kill) noexcept {
+MOXSTATUS kx::host::entries::MOXPUSHSUSPENDDATA(MOX_HCONTEXT context, intptr_t value, MOXKILLPROC kill) {
     return ExportOnThread(context, [&](moxThread& self) { self.suspension.push(value, kill); });
 }
 
-MOXSTATUS MOXPOPSUSPENDDATA(MOX_HCONTEXT context, intptr_t* value) noexcept {
+MOXSTATUS kx::host::entries::MOXPOPSUSPENDDATA(MOX_HCONTEXT context, intptr_t* value) {
     return ExportOnThread(context, [&](moxThread& self) {
         const auto popped = self.suspension.pop();
         if (popped) Give(value, *popped);
@@ -236,8 +238,8 @@ MOXSTATUS MOXPOPSUSPENDDATA(MOX_HCONTEXT context, intptr_t* value) noexcept {
     });
 }
 
-MOXSTATUS MOXSETTHREADSTATECALLBACK(HMOXTHREAD thread, MOXTHREADSTATEPROC callback, intptr_t data,
-                                    MOXSTATUS* pending) noexcept {
+MOXSTATUS kx::host::entries::MOXSETTHREADSTATECALLBACK(HMOXTHREAD thread, MOXTHREADSTATEPROC callback, intptr_t data,
+                                                       MOXSTATUS* pending) {
     return ExportOnThread(thread, [&](moxThread& self) {
         self.stateCallback = callback;
         self.stateCallbackData = data;
@@ -245,18 +247,19 @@ MOXSTATUS MOXSETTHREADSTATECALLBACK(HMOXTHREAD thread, MOXTHREADSTATEPROC callba
     });
 }
 
-MOXSTATUS MOXGETTHREADSTATECALLBACK(HMOXTHREAD thread, MOXTHREADSTATEPROC* callback, intptr_t* data) noexcept {
+MOXSTATUS kx::host::entries::MOXGETTHREADSTATECALLBACK(HMOXTHREAD thread, MOXTHREADSTATEPROC* callback,
+                                                       intptr_t* data) {
     return ExportOnThread(thread, [&](moxThread& self) {
         Give(callback, self.stateCallback);
         Give(data, self.stateCallbackData);
     });
 }
 
-MOXSTATUS MOXGETTHREADINFO(HMOXTHREAD thread, ThreadInfo* info, uint16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETTHREADINFO(HMOXTHREAD thread, ThreadInfo* info, uint16_t size) {
     return ExportOnThread(thread, [&](moxThread& self) { GiveRecord(info, size, InfoOf(self)); });
 }
 
-MOXSTATUS MOXGETERRORINFO(HMOXTHREAD thread, ErrorInfo* info, uint16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETERRORINFO(HMOXTHREAD thread, ErrorInfo* info, uint16_t size) {
     return ExportOnThread(thread, [&](moxThread& self) {
         if (self.state == ThreadState::Idle) return Error::ThreadIsIdle;
         // A thread that waits for its dialog function is suspended because that one has stopped.
@@ -267,7 +270,7 @@ MOXSTATUS MOXGETERRORINFO(HMOXTHREAD thread, ErrorInfo* info, uint16_t size) noe
         if (error.text.empty() && Failed(error.code)) {
             char text[kMaxMessageLength + 1] = "";
             MOXSTATUS number = ToStatus(error.code);
-            MOXGETINSTANCEERROR(&self.owner(), &number, text, sizeof text);
+            ::MOXGETINSTANCEERROR(&self.owner(), &number, text, sizeof text);
             // It fits already, so the encoding cuts nothing.
             error.text = ErrorMessage{text, platform::ScriptEncoding::Utf8};
         }
@@ -276,11 +279,11 @@ MOXSTATUS MOXGETERRORINFO(HMOXTHREAD thread, ErrorInfo* info, uint16_t size) noe
     });
 }
 
-MOXSTATUS MOXSETCALLBACK(HMOX instance, MOXSTATEMENTPROC callback, int16_t period) noexcept {
-    return MOXSETCALLBACKEX(instance, reinterpret_cast<MOXPROC>(callback), period, MOX_CALLBACK_PLAIN);
+MOXSTATUS kx::host::entries::MOXSETCALLBACK(HMOX instance, MOXSTATEMENTPROC callback, int16_t period) {
+    return ::MOXSETCALLBACKEX(instance, reinterpret_cast<MOXPROC>(callback), period, MOX_CALLBACK_PLAIN);
 }
 
-MOXSTATUS MOXSETCALLBACKEX(HMOX instance, MOXPROC callback, int16_t period, int16_t form) noexcept {
+MOXSTATUS kx::host::entries::MOXSETCALLBACKEX(HMOX instance, MOXPROC callback, int16_t period, int16_t form) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         auto& settings = owner.state<StatementCallback>();
         settings.routine = callback;
@@ -289,7 +292,7 @@ MOXSTATUS MOXSETCALLBACKEX(HMOX instance, MOXPROC callback, int16_t period, int1
     });
 }
 
-MOXSTATUS MOXGETCALLBACK(HMOX instance, MOXSTATEMENTPROC* callback, int16_t* period) noexcept {
+MOXSTATUS kx::host::entries::MOXGETCALLBACK(HMOX instance, MOXSTATEMENTPROC* callback, int16_t* period) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const auto& settings = owner.state<StatementCallback>();
         if (settings.form == MOX_CALLBACK_EXTENDED) return Error::ExtendedCallbackInstalled;
@@ -299,7 +302,7 @@ MOXSTATUS MOXGETCALLBACK(HMOX instance, MOXSTATEMENTPROC* callback, int16_t* per
     });
 }
 
-MOXSTATUS MOXGETCALLBACKEX(HMOX instance, MOXPROC* callback, int16_t* period, int16_t* form) noexcept {
+MOXSTATUS kx::host::entries::MOXGETCALLBACKEX(HMOX instance, MOXPROC* callback, int16_t* period, int16_t* form) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const auto& settings = owner.state<StatementCallback>();
         Give(callback, settings.routine);
@@ -308,10 +311,10 @@ MOXSTATUS MOXGETCALLBACKEX(HMOX instance, MOXPROC* callback, int16_t* period, in
     });
 }
 
-void INTERPERRORDINO(MOXSTATUS code) noexcept {
+void kx::host::entries::INTERPERRORDINO(MOXSTATUS code) {
     if (moxThread* const thread = CurrentThread()) ReportError(*thread, ToError(code));
 }
 
-void OP_RESET() noexcept {}
+void kx::host::entries::OP_RESET() {}
 
-void OP_DUMP(const void*) noexcept {}
+void kx::host::entries::OP_DUMP(const void*) {}

@@ -7,6 +7,7 @@
 #include <deque>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/file_system.h"
 
@@ -192,26 +193,27 @@ HMOXFSFILE OpenForHost(HMOX handle, Opener opens) {
 
 using kx::BufferedFile;
 
-HMOXFSFILE MOXFSOPENFILE(HMOX instance, const char* path, uint16_t mode) noexcept {
+HMOXFSFILE kx::host::entries::MOXFSOPENFILE(HMOX instance, const char* path, uint16_t mode) {
     return kx::OpenForHost(instance, [&](BufferedFile& file) { return file.open(path, mode); });
 }
 
-HMOXFSFILE MOXFSCREATFILE(HMOX instance, const char* path, uint16_t attribute, uint32_t expectedSize) noexcept {
+HMOXFSFILE kx::host::entries::MOXFSCREATFILE(HMOX instance, const char* path, uint16_t attribute,
+                                             uint32_t expectedSize) {
     return kx::OpenForHost(instance, [&](BufferedFile& file) { return file.create(path, attribute, expectedSize); });
 }
 
-MOXSTATUS MOXFSCLOSEFILE(HMOXFSFILE file) noexcept {
+MOXSTATUS kx::host::entries::MOXFSCLOSEFILE(HMOXFSFILE file) {
     return ToStatus(file != nullptr ? static_cast<BufferedFile*>(file)->close() : kx::Error::BadFileNumber);
 }
 
-int32_t MOXFSLSEEKFILE(HMOXFSFILE file, int32_t offset, int16_t origin) noexcept {
+int32_t kx::host::entries::MOXFSLSEEKFILE(HMOXFSFILE file, int32_t offset, int16_t origin) {
     return file != nullptr ? static_cast<BufferedFile*>(file)->seek(offset, origin) : kx::kFailure;
 }
 
-uint32_t MOXFSREADFILE(HMOXFSFILE file, void* buffer, uint32_t count) noexcept {
+uint32_t kx::host::entries::MOXFSREADFILE(HMOXFSFILE file, void* buffer, uint32_t count) {
     return file != nullptr ? static_cast<uint32_t>(static_cast<BufferedFile*>(file)->read(buffer, count)) : 0;
 }
 
-uint32_t MOXFSWRITEFILE(HMOXFSFILE file, const void* data, uint32_t count) noexcept {
+uint32_t kx::host::entries::MOXFSWRITEFILE(HMOXFSFILE file, const void* data, uint32_t count) {
     return file != nullptr ? static_cast<uint32_t>(static_cast<BufferedFile*>(file)->write(data, count)) : 0;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/modules/path_search.h"
 #include "engine/core/values/error_sink.h"
 #include "engine/core/values/text_routines.h"
@@ -108,8 +109,9 @@ HMOXFILE OpenedFile(Body&& body) noexcept {
 
 }  // namespace
 
-MOXSTATUS MOXSEARCHPATH(uint16_t flags, const char* directories, const char* name, int16_t extensionCount,
-                        const char* const* extensions, char* path, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXSEARCHPATH(uint16_t flags, const char* directories, const char* name,
+                                           int16_t extensionCount, const char* const* extensions, char* path,
+                                           int16_t size) {
     return ExportStatus([&] {
         if (name == nullptr || path == nullptr) return Error::BadFileName;
         const size_t count = extensions != nullptr ? std::max<int16_t>(extensionCount, 0) : 0;
@@ -124,21 +126,21 @@ MOXSTATUS MOXSEARCHPATH(uint16_t flags, const char* directories, const char* nam
     });
 }
 
-HMOXFILE MOXOPENFILE(const char* path, uint16_t mode) noexcept {
+HMOXFILE kx::host::entries::MOXOPENFILE(const char* path, uint16_t mode) {
     return OpenedFile([&] { return path != nullptr ? Open(path, mode) : MOX_NO_FILE; });
 }
 
-HMOXFILE MOXCREATFILE(const char* path, uint16_t attribute, uint32_t) noexcept {
+HMOXFILE kx::host::entries::MOXCREATFILE(const char* path, uint16_t attribute, uint32_t) {
     return OpenedFile([&] { return path != nullptr ? Create(path, attribute) : MOX_NO_FILE; });
 }
 
-MOXSTATUS MOXCLOSEFILE(HMOXFILE handle) noexcept {
+MOXSTATUS kx::host::entries::MOXCLOSEFILE(HMOXFILE handle) {
     if (FileOf(handle) == nullptr) return kFailure;
     const std::unique_ptr<OpenFile> file = std::move(OpenFiles()[handle - 1]);
     return file->close() ? 0 : kFailure;
 }
 
-int32_t MOXLSEEKFILE(HMOXFILE handle, int32_t offset, int16_t origin) noexcept {
+int32_t kx::host::entries::MOXLSEEKFILE(HMOXFILE handle, int32_t offset, int16_t origin) {
     static_assert(MOX_SEEK_START == SEEK_SET && MOX_SEEK_CURRENT == SEEK_CUR && MOX_SEEK_END == SEEK_END);
     const OpenFile* file = FileOf(handle);
     if (file == nullptr || origin < MOX_SEEK_START || origin > MOX_SEEK_END) return kFailure;
@@ -146,14 +148,14 @@ int32_t MOXLSEEKFILE(HMOXFILE handle, int32_t offset, int16_t origin) noexcept {
     return position <= INT32_MAX ? static_cast<int32_t>(position) : kFailure;
 }
 
-int32_t MOXREADFILE(HMOXFILE handle, void* buffer, uint32_t count) noexcept {
+int32_t kx::host::entries::MOXREADFILE(HMOXFILE handle, void* buffer, uint32_t count) {
     const OpenFile* file = FileOf(handle);
     if (file == nullptr) return kFailure;
     return static_cast<int32_t>(
         TEMP_FAILURE_RETRY(read(file->descriptor(), buffer, std::min<size_t>(count, INT32_MAX))));
 }
 
-int32_t MOXWRITEFILE(HMOXFILE handle, const void* data, uint32_t count) noexcept {
+int32_t kx::host::entries::MOXWRITEFILE(HMOXFILE handle, const void* data, uint32_t count) {
     OpenFile* file = FileOf(handle);
     if (file == nullptr) return kFailure;
     const ssize_t written = TEMP_FAILURE_RETRY(write(file->descriptor(), data, std::min<size_t>(count, INT32_MAX)));
@@ -161,7 +163,7 @@ int32_t MOXWRITEFILE(HMOXFILE handle, const void* data, uint32_t count) noexcept
     return static_cast<int32_t>(written);
 }
 
-uint32_t MOXFILEDATETIME(const char* path) noexcept {
+uint32_t kx::host::entries::MOXFILEDATETIME(const char* path) {
     return ExportValue(uint32_t{0}, [&] {
         const std::optional<std::string> found = path != nullptr ? FindOrdinaryFile(path) : std::nullopt;
         const std::optional<platform::FileStatus> status = found ? platform::StatusOf(*found) : std::nullopt;
@@ -169,35 +171,36 @@ uint32_t MOXFILEDATETIME(const char* path) noexcept {
     });
 }
 
-MOXSTATUS MOXSEARCHPATHEX(HMOX, uint16_t flags, const char* directories, const char* name, int16_t extensionCount,
-                          const char* const* extensions, char* path, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXSEARCHPATHEX(HMOX, uint16_t flags, const char* directories, const char* name,
+                                             int16_t extensionCount, const char* const* extensions, char* path,
+                                             int16_t size) {
     return MOXSEARCHPATH(flags, directories, name, extensionCount, extensions, path, size);
 }
 
-HMOXFILE MOXOPENFILEEX(HMOX, const char* path, uint16_t mode) noexcept {
+HMOXFILE kx::host::entries::MOXOPENFILEEX(HMOX, const char* path, uint16_t mode) {
     return MOXOPENFILE(path, mode);
 }
 
-HMOXFILE MOXCREATFILEEX(HMOX, const char* path, uint16_t attribute, uint32_t expectedSize) noexcept {
+HMOXFILE kx::host::entries::MOXCREATFILEEX(HMOX, const char* path, uint16_t attribute, uint32_t expectedSize) {
     return MOXCREATFILE(path, attribute, expectedSize);
 }
 
-MOXSTATUS MOXCLOSEFILEEX(HMOX, HMOXFILE file) noexcept {
+MOXSTATUS kx::host::entries::MOXCLOSEFILEEX(HMOX, HMOXFILE file) {
     return MOXCLOSEFILE(file);
 }
 
-int32_t MOXLSEEKFILEEX(HMOX, HMOXFILE file, int32_t offset, int16_t origin) noexcept {
+int32_t kx::host::entries::MOXLSEEKFILEEX(HMOX, HMOXFILE file, int32_t offset, int16_t origin) {
     return MOXLSEEKFILE(file, offset, origin);
 }
 
-int32_t MOXREADFILEEX(HMOX, HMOXFILE file, void* buffer, uint32_t count) noexcept {
+int32_t kx::host::entries::MOXREADFILEEX(HMOX, HMOXFILE file, void* buffer, uint32_t count) {
     return MOXREADFILE(file, buffer, count);
 }
 
-int32_t MOXWRITEFILEEX(HMOX, HMOXFILE file, const void* data, uint32_t count) noexcept {
+int32_t kx::host::entries::MOXWRITEFILEEX(HMOX, HMOXFILE file, const void* data, uint32_t count) {
     return MOXWRITEFILE(file, data, count);
 }
 
-uint32_t MOXFILEDATETIMEEX(HMOX, const char* path) noexcept {
+uint32_t kx::host::entries::MOXFILEDATETIMEEX(HMOX, const char* path) {
     return MOXFILEDATETIME(path);
 }

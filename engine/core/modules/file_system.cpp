@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 
 namespace kx {
@@ -130,61 +131,63 @@ uint32_t FileSystem::dateTime(const char* path) {
 
 using namespace kx;
 
-MOXSTATUS MOXSETFILESYSTEM(HMOX instance, const FileSystemHooks* hooks, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXSETFILESYSTEM(HMOX instance, const FileSystemHooks* hooks, int16_t size) {
     return InstallHooks(instance, hooks, size);
 }
 
-MOXSTATUS MOXSETFILESYSTEMEX(HMOX instance, const FileSystemHooksEx* hooks, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXSETFILESYSTEMEX(HMOX instance, const FileSystemHooksEx* hooks, int16_t size) {
     return InstallHooks(instance, hooks, size);
 }
 
-MOXSTATUS MOXGETFILESYSTEM(HMOX instance, FileSystemHooks* hooks, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETFILESYSTEM(HMOX instance, FileSystemHooks* hooks, int16_t size) {
     return CopyHooks(instance, hooks, size, kDefaultHooks);
 }
 
-MOXSTATUS MOXGETFILESYSTEMEX(HMOX instance, FileSystemHooksEx* hooks, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETFILESYSTEMEX(HMOX instance, FileSystemHooksEx* hooks, int16_t size) {
     return CopyHooks(instance, hooks, size, kDefaultHooksEx);
 }
 
-MOXSTATUS IMOXSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,
-                         int16_t extensionCount, const char* const* extensions, char* path, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::IMOXSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,
+                                            int16_t extensionCount, const char* const* extensions, char* path,
+                                            int16_t size) {
     return CallHook(instance, ToStatus(Error::FileNotFound), &FileSystem::searchPath, flags, directories, name,
                     extensionCount, extensions, path, size);
 }
 
-HMOXFILE IMOXOPENFILE(HMOX instance, const char* path, uint16_t mode) noexcept {
+HMOXFILE kx::host::entries::IMOXOPENFILE(HMOX instance, const char* path, uint16_t mode) {
     return CallHook(instance, MOX_NO_FILE, &FileSystem::open, path, mode);
 }
 
-HMOXFILE IMOXCREATFILE(HMOX instance, const char* path, uint16_t attribute, uint32_t expectedSize) noexcept {
+HMOXFILE kx::host::entries::IMOXCREATFILE(HMOX instance, const char* path, uint16_t attribute, uint32_t expectedSize) {
     return CallHook(instance, MOX_NO_FILE, &FileSystem::create, path, attribute, expectedSize);
 }
 
-MOXSTATUS IMOXCLOSEFILE(HMOX instance, HMOXFILE file) noexcept {
+MOXSTATUS kx::host::entries::IMOXCLOSEFILE(HMOX instance, HMOXFILE file) {
     return CallHook(instance, kFailure, &FileSystem::close, file);
 }
 
-int32_t IMOXLSEEKFILE(HMOX instance, HMOXFILE file, int32_t offset, int16_t origin) noexcept {
+int32_t kx::host::entries::IMOXLSEEKFILE(HMOX instance, HMOXFILE file, int32_t offset, int16_t origin) {
     return CallHook(instance, kFailure, &FileSystem::seek, file, offset, origin);
 }
 
-int32_t IMOXREADFILE(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) noexcept {
+int32_t kx::host::entries::IMOXREADFILE(HMOX instance, HMOXFILE file, void* buffer, uint32_t count) {
     return CallHook(instance, kFailure, &FileSystem::read, file, buffer, count);
 }
 
-int32_t IMOXWRITEFILE(HMOX instance, HMOXFILE file, const void* data, uint32_t count) noexcept {
+int32_t kx::host::entries::IMOXWRITEFILE(HMOX instance, HMOXFILE file, const void* data, uint32_t count) {
     return CallHook(instance, kFailure, &FileSystem::write, file, data, count);
 }
 
-uint32_t IMOXFILEDATETIME(HMOX instance, const char* path) noexcept {
+uint32_t kx::host::entries::IMOXFILEDATETIME(HMOX instance, const char* path) {
     return CallHook(instance, 0, &FileSystem::dateTime, path);
 }
 
-MOXSTATUS MOXFSSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,
-                          int16_t extensionCount, const char* const* extensions, char* path, int16_t size) noexcept {
-    return IMOXSEARCHPATH(instance, flags, directories, name, extensionCount, extensions, path, size);
+MOXSTATUS kx::host::entries::MOXFSSEARCHPATH(HMOX instance, uint16_t flags, const char* directories, const char* name,
+                                             int16_t extensionCount, const char* const* extensions, char* path,
+                                             int16_t size) {
+    return ::IMOXSEARCHPATH(instance, flags, directories, name, extensionCount, extensions, path, size);
 }
 
-uint32_t MOXFSFILEDATETIME(HMOX instance, const char* path) noexcept {
-    return IMOXFILEDATETIME(instance, path);
+uint32_t kx::host::entries::MOXFSFILEDATETIME(HMOX instance, const char* path) {
+    return ::IMOXFILEDATETIME(instance, path);
 }

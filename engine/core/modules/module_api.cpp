@@ -1,6 +1,7 @@
 // The exports that load, run, unload and find modules.
 #include <kx/modules.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/instance/thread_run.h"
@@ -65,25 +66,25 @@ Error RunModule(HMOXTHREAD threadHandle, const char* path, const char* commandLi
 
 using namespace kx;
 
-MOXSTATUS MOXLOAD(HMOX instance, const char* path, HMOXMODULE* module) noexcept {
+MOXSTATUS kx::host::entries::MOXLOAD(HMOX instance, const char* path, HMOXMODULE* module) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         return module != nullptr ? LoadForHost(owner, path, *module) : Error::InvalidProcedureCall;
     });
 }
 
-MOXSTATUS MOXRUN(HMOXTHREAD thread, const char* path, const char* commandLine) noexcept {
-    return MOXRUNOBJECT(thread, path, commandLine, nullptr);
+MOXSTATUS kx::host::entries::MOXRUN(HMOXTHREAD thread, const char* path, const char* commandLine) {
+    return ::MOXRUNOBJECT(thread, path, commandLine, nullptr);
 }
 
-MOXSTATUS MOXRUNOBJECT(HMOXTHREAD thread, const char* path, const char* commandLine, void* object) noexcept {
+MOXSTATUS kx::host::entries::MOXRUNOBJECT(HMOXTHREAD thread, const char* path, const char* commandLine, void* object) {
     return ExportStatus([&] { return RunModule(thread, path, commandLine, object); });
 }
 
-MOXSTATUS MOXUNLOAD(HMOX instance, HMOXMODULE module) noexcept {
+MOXSTATUS kx::host::entries::MOXUNLOAD(HMOX instance, HMOXMODULE module) {
     return ExportOnInstance(instance, [&](Instance& owner) { return UnloadModule(owner, module); });
 }
 
-MOXSTATUS MOXUNLOADBYNAME(HMOX instance, const char* path) noexcept {
+MOXSTATUS kx::host::entries::MOXUNLOADBYNAME(HMOX instance, const char* path) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const PathParts parts = SplitModulePath(path);
         if (parts.faults != 0) return ToError(parts.faults);
@@ -92,7 +93,7 @@ MOXSTATUS MOXUNLOADBYNAME(HMOX instance, const char* path) noexcept {
     });
 }
 
-MOXSTATUS MOXFINDMODULE(HMOX instance, const char* name, HMOXMODULE* module) noexcept {
+MOXSTATUS kx::host::entries::MOXFINDMODULE(HMOX instance, const char* name, HMOXMODULE* module) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const ModuleRecord* found = name != nullptr ? owner.state<ModuleTable>().findByName(name) : nullptr;
         if (found == nullptr) return Error::ModuleNotFound;
@@ -101,7 +102,7 @@ MOXSTATUS MOXFINDMODULE(HMOX instance, const char* name, HMOXMODULE* module) noe
     });
 }
 
-MOXSTATUS MOXGETMODULENAME(HMOX instance, HMOXMODULE module, char* name) noexcept {
+MOXSTATUS kx::host::entries::MOXGETMODULENAME(HMOX instance, HMOXMODULE module, char* name) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         const ModuleRecord* found = owner.state<ModuleTable>().find(module);
         if (found == nullptr) return Error::ModuleNotFound;
@@ -110,7 +111,7 @@ MOXSTATUS MOXGETMODULENAME(HMOX instance, HMOXMODULE module, char* name) noexcep
     });
 }
 
-MOXSTATUS MOXBEGINENUMMODULE(HMOX instance, HMOXMODULEENUM* cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXBEGINENUMMODULE(HMOX instance, HMOXMODULEENUM* cursor) {
     return ExportOnInstance(instance, [&](Instance& owner) {
         if (cursor == nullptr) return Error::InvalidProcedureCall;
         const ModuleTable& table = owner.state<ModuleTable>();
@@ -121,7 +122,7 @@ MOXSTATUS MOXBEGINENUMMODULE(HMOX instance, HMOXMODULEENUM* cursor) noexcept {
     });
 }
 
-MOXSTATUS MOXGETNEXTMODULE(HMOXMODULEENUM cursor, ModuleInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETNEXTMODULE(HMOXMODULEENUM cursor, ModuleInfo* info, int16_t size) {
     if (size != sizeof(ModuleInfo)) return ToStatus(Error::BadModuleInfoSize);
     if (cursor == nullptr || info == nullptr) return ToStatus(Error::InvalidProcedureCall);
     while (cursor->nextSlot < ModuleTable::kCapacity) {
@@ -134,7 +135,7 @@ MOXSTATUS MOXGETNEXTMODULE(HMOXMODULEENUM cursor, ModuleInfo* info, int16_t size
     return ToStatus(Error::EndOfEnumeration);
 }
 
-MOXSTATUS MOXENDENUMMODULE(HMOXMODULEENUM cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXENDENUMMODULE(HMOXMODULEENUM cursor) {
     FreeBlock(cursor);
     return ToStatus(Error::None);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/module.h"
 #include "engine/core/values/text_routines.h"
@@ -63,7 +64,7 @@ TypeHandle GetProcPrototypeItem(const ModuleRecord& module, const ProcPrototype&
 
 using namespace kx;
 
-MOXSTATUS MOXFINDPROC(HMOX instance, HMOXMODULE module, const char* name, int16_t* procedure) noexcept {
+MOXSTATUS kx::host::entries::MOXFINDPROC(HMOX instance, HMOXMODULE module, const char* name, int16_t* procedure) {
     return ExportOnModule(instance, module, Error::ModuleNotFound, [&](const ModuleRecord& found) {
         const std::optional<uint16_t> index =
             name != nullptr ? found.findProcedure(platform::CodePageName{name}) : std::nullopt;
@@ -73,21 +74,22 @@ MOXSTATUS MOXFINDPROC(HMOX instance, HMOXMODULE module, const char* name, int16_
     });
 }
 
-MOXSTATUS MOXGETPROCNAME(HMOX instance, HMOXMODULE module, int16_t procedure, char* name) noexcept {
+MOXSTATUS kx::host::entries::MOXGETPROCNAME(HMOX instance, HMOXMODULE module, int16_t procedure, char* name) {
     return ExportOnModule(instance, module, Error::ModuleNotFound, [&](const ModuleRecord& found) {
         CopyTextBounded(name, MOX_NAME_SIZE, ProcedureAt(found, procedure).name);
         return Error::None;
     });
 }
 
-MOXSTATUS MOXGETPROCLINE(HMOX instance, HMOXMODULE module, int16_t procedure, uint16_t* line) noexcept {
+MOXSTATUS kx::host::entries::MOXGETPROCLINE(HMOX instance, HMOXMODULE module, int16_t procedure, uint16_t* line) {
     return ExportOnModule(instance, module, Error::ModuleNotFound, [&](const ModuleRecord& found) {
         Result(line) = ProcedureAt(found, procedure).firstLine;
         return Error::None;
     });
 }
 
-MOXSTATUS MOXGETPROCINFO(HMOX instance, HMOXMODULE module, int16_t procedure, ProcInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETPROCINFO(HMOX instance, HMOXMODULE module, int16_t procedure, ProcInfo* info,
+                                            int16_t size) {
     if (size != sizeof(ProcInfo)) return ToStatus(Error::BadProcInfoSize);
     return ExportOnModule(instance, module, Error::ModuleNotFound, [&](const ModuleRecord& found) {
         Result(info) = Describe(found, procedure);
@@ -95,8 +97,8 @@ MOXSTATUS MOXGETPROCINFO(HMOX instance, HMOXMODULE module, int16_t procedure, Pr
     });
 }
 
-MOXSTATUS MOXGETPARAMETERNAMES(HMOX instance, HMOXMODULE module, int16_t procedure, char* names,
-                               int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETPARAMETERNAMES(HMOX instance, HMOXMODULE module, int16_t procedure, char* names,
+                                                  int16_t size) {
     return ExportOnModule(instance, module, Error::BadModuleHandle, [&](const ModuleRecord& found) {
         std::string list;
         for (const std::string& name : ProcedureAt(found, procedure).prototype.parameterNames) list += name + '\0';
@@ -107,8 +109,8 @@ MOXSTATUS MOXGETPARAMETERNAMES(HMOX instance, HMOXMODULE module, int16_t procedu
     });
 }
 
-int16_t MOXGETPROCPROTOTYPE(HMOX instance, HMOXMODULE module, int16_t procedure, MOXTYPE* types,
-                            int16_t count) noexcept {
+int16_t kx::host::entries::MOXGETPROCPROTOTYPE(HMOX instance, HMOXMODULE module, int16_t procedure, MOXTYPE* types,
+                                               int16_t count) {
     // A positive result is a count here, so a missing argument has to be one of the negative failures.
     if (instance == nullptr) return ToStatus(Error::BadModuleHandle);
     if (count < 0 || types == nullptr) return ToStatus(Error::PrototypeBufferTooSmall);
@@ -123,7 +125,7 @@ int16_t MOXGETPROCPROTOTYPE(HMOX instance, HMOXMODULE module, int16_t procedure,
     return status != 0 ? status : static_cast<int16_t>(parameterCount);
 }
 
-MOXSTATUS MOXBEGINENUMPROC(HMOX instance, HMOXMODULE module, HMOXPROCENUM* cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXBEGINENUMPROC(HMOX instance, HMOXMODULE module, HMOXPROCENUM* cursor) {
     return ExportOnModule(instance, module, Error::BadModuleHandle, [&](const ModuleRecord& found) {
         Instance& owner = *Instance::fromHandle(instance);
         HMOXPROCENUM& result = Result(cursor);
@@ -134,7 +136,7 @@ MOXSTATUS MOXBEGINENUMPROC(HMOX instance, HMOXMODULE module, HMOXPROCENUM* curso
     });
 }
 
-MOXSTATUS MOXGETNEXTPROC(HMOXPROCENUM cursor, ProcInfo* info, int16_t size) noexcept {
+MOXSTATUS kx::host::entries::MOXGETNEXTPROC(HMOXPROCENUM cursor, ProcInfo* info, int16_t size) {
     if (size != sizeof(ProcInfo)) return ToStatus(Error::BadProcInfoSize);
     return ExportStatus([&] {
         const ModuleRecord* module = Result(cursor).table->find(cursor->module);
@@ -146,7 +148,7 @@ MOXSTATUS MOXGETNEXTPROC(HMOXPROCENUM cursor, ProcInfo* info, int16_t size) noex
     });
 }
 
-MOXSTATUS MOXENDENUMPROC(HMOXPROCENUM cursor) noexcept {
+MOXSTATUS kx::host::entries::MOXENDENUMPROC(HMOXPROCENUM cursor) {
     FreeBlock(cursor);
     return ToStatus(Error::None);
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
 #include "engine/core/symbols/name_resolution.h"
@@ -237,10 +238,11 @@ Error FindBaseClass(const Instance& instance, int16_t count, const MOXTYPE* hand
 
 using namespace kx;
 
-MOXTYPE MOXREGISTERCLASS(HMOX handle, const char* name, int32_t version, intptr_t applicationValue, int16_t baseCount,
-                         const MOXTYPE* baseType, int16_t memberCount, const HostMethodEntry* members,
-                         MOXMEMBERPROC memberCallback, MOXLOADCHECKPROC loadCheck, uint16_t flags,
-                         int16_t* failingIndex, MOXSTATUS* memberStatus) noexcept {
+MOXTYPE kx::host::entries::MOXREGISTERCLASS(HMOX handle, const char* name, int32_t version, intptr_t applicationValue,
+                                            int16_t baseCount, const MOXTYPE* baseType, int16_t memberCount,
+                                            const HostMethodEntry* members, MOXMEMBERPROC memberCallback,
+                                            MOXLOADCHECKPROC loadCheck, uint16_t flags, int16_t* failingIndex,
+                                            MOXSTATUS* memberStatus) {
     if (memberStatus) *memberStatus = 0;
     return ExportTypeOnInstance(handle, [&](Instance& instance) {
         if (!name || !*name) return FailureType(Error::InvalidProcedureCall);
@@ -268,8 +270,8 @@ MOXTYPE MOXREGISTERCLASS(HMOX handle, const char* name, int32_t version, intptr_
     });
 }
 
-MOXSTATUS MOXREGISTERMETHOD(HMOX handle, MOXTYPE type, int16_t count, const HostMethodEntry* members,
-                            int16_t* failingIndex) noexcept {
+MOXSTATUS kx::host::entries::MOXREGISTERMETHOD(HMOX handle, MOXTYPE type, int16_t count, const HostMethodEntry* members,
+                                               int16_t* failingIndex) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         bool permanent = BeginRegistration(instance);
         moxClassSymbol* symbol = nullptr;

@@ -1,6 +1,7 @@
 // Class relations and special members by class number, and the exports that find a class.
 #include "engine/core/symbols/class_registry.h"
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/name_resolution.h"
 #include "platform/text/utf8.h"
@@ -75,11 +76,11 @@ void ClassUseRelease(Instance& instance, uint16_t number) {
 
 using namespace kx;
 
-MOXTYPE MOXGETCLASS(HMOX instance, const char* name) noexcept {
-    return MOXGETCLASSEX(instance, name, 0);
+MOXTYPE kx::host::entries::MOXGETCLASS(HMOX instance, const char* name) {
+    return ::MOXGETCLASSEX(instance, name, 0);
 }
 
-MOXTYPE MOXGETCLASSEX(HMOX handle, const char* name, uint16_t flags) noexcept {
+MOXTYPE kx::host::entries::MOXGETCLASSEX(HMOX handle, const char* name, uint16_t flags) {
     return ExportTypeOnInstance(handle, [&](Instance& instance) {
         const Resolvers resolvers = flags & MOX_GETCLASS_NO_RESOLVERS ? Resolvers::Skip : Resolvers::Ask;
         const TypeHandle type =
@@ -88,7 +89,7 @@ MOXTYPE MOXGETCLASSEX(HMOX handle, const char* name, uint16_t flags) noexcept {
     });
 }
 
-MOXSTATUS MOXGETCLASSAPPL(HMOX handle, MOXTYPE type, intptr_t* value) noexcept {
+MOXSTATUS kx::host::entries::MOXGETCLASSAPPL(HMOX handle, MOXTYPE type, intptr_t* value) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         const moxClassSymbol* symbol = ClassOfType(instance, TypeHandle::fromBits(type));
         if (!symbol) return Error::NonClassType;

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
 #include "platform/text/utf8.h"
@@ -180,7 +181,7 @@ void NameTables::clear() {
 
 }  // namespace kx
 
-MOXSTATUS MOXLOCATETYPE(HMOX handle, const char* name, MOXTYPE* type) noexcept {
+MOXSTATUS kx::host::entries::MOXLOCATETYPE(HMOX handle, const char* name, MOXTYPE* type) {
     constexpr MOXSTATUS kNotFound = 1;
     if (!handle || !name || !type) return kNotFound;
     return kx::ExportOnInstance(handle, [&](kx::Instance& instance) -> MOXSTATUS {

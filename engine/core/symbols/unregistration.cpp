@@ -2,6 +2,7 @@
 // so that a host can remove many types and pay for one walk over the tables.
 #include <kx/classes.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
@@ -36,15 +37,16 @@ DroppedSymbols DropOrphansAndDependents(NameTables& names) {
 
 }  // namespace
 
-MOXSTATUS MOXUNREGISTERVARFUNC(HMOX instance, const char* name) noexcept {
+MOXSTATUS kx::host::entries::MOXUNREGISTERVARFUNC(HMOX instance, const char* name) {
     return UnregisterName(instance, &NameTables::registeredProcedures, name, Error::UnknownGlobal);
 }
 
-MOXSTATUS MOXUNREGISTERTYPE(HMOX instance, const char* name) noexcept {
+MOXSTATUS kx::host::entries::MOXUNREGISTERTYPE(HMOX instance, const char* name) {
     return UnregisterName(instance, &NameTables::registeredTypes, name, Error::InvalidType);
 }
 
-MOXSTATUS MOXUNREGISTERMETHOD(HMOX handle, uint16_t typeWord, uint16_t classNumber, const char* name) noexcept {
+MOXSTATUS kx::host::entries::MOXUNREGISTERMETHOD(HMOX handle, uint16_t typeWord, uint16_t classNumber,
+                                                 const char* name) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (instance.compile) return Error::CompileInProgress;
         moxClassSymbol* symbol = ClassOfType(instance, {typeWord, classNumber});
@@ -59,7 +61,7 @@ MOXSTATUS MOXUNREGISTERMETHOD(HMOX handle, uint16_t typeWord, uint16_t classNumb
     });
 }
 
-MOXSTATUS MOXUNREGISTERCLEAN(HMOX handle, MOXUNREGISTERPROC callback) noexcept {
+MOXSTATUS kx::host::entries::MOXUNREGISTERCLEAN(HMOX handle, MOXUNREGISTERPROC callback) {
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (instance.compile) return Error::CompileInProgress;
         for (const DroppedSymbol& symbol : DropOrphansAndDependents(instance.names)) {

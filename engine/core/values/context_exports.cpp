@@ -1,6 +1,7 @@
 // The exported query of an execution context, and the two clocks.
 #include <kx/context.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/values/context.h"
@@ -57,16 +58,16 @@ Error Query(Context& context, int16_t query, void* data) {
 
 }  // namespace kx
 
-MOXSTATUS MOXCONTEXT(MOX_HCONTEXT handle, int16_t query, void* data) noexcept {
+MOXSTATUS kx::host::entries::MOXCONTEXT(MOX_HCONTEXT handle, int16_t query, void* data) {
     kx::Context* context = kx::Context::fromHandle(handle);
     return kx::ExportStatus(
         [&] { return context != nullptr ? kx::Query(*context, query, data) : kx::Error::NullContext; });
 }
 
-uint32_t MOXTIMEUS() noexcept {
+uint32_t kx::host::entries::MOXTIMEUS() {
     return static_cast<uint32_t>(kx::platform::CurrentClock().microseconds());
 }
 
-uint32_t MOXTIMEMS() noexcept {
+uint32_t kx::host::entries::MOXTIMEMS() {
     return static_cast<uint32_t>(kx::platform::CurrentClock().milliseconds());
 }

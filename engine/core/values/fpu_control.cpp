@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/thread.h"
 
 namespace kx {
@@ -107,7 +108,7 @@ FpErrorRoutine SetFpErrorRoutine(FpErrorRoutine routine) noexcept {
 
 }  // namespace kx
 
-void MOXFLOATSIGNALHANDLER(int, int subCode) noexcept {
+void kx::host::entries::MOXFLOATSIGNALHANDLER(int, int subCode) {
     kx::moxThread* thread = kx::CurrentThread();
     // A fault that the host's own code passes on, from a routine or a callback that the script is waiting for, is not
     // the script's.

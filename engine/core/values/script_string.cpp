@@ -3,6 +3,7 @@
 
 #include <kx/values.h>
 
+#include "engine/core/exports/entries.h"
 #include "platform/memory/poison.h"
 
 namespace kx {
@@ -32,25 +33,25 @@ KX_READS_POISON bool IsLiveScriptString(const char* string) noexcept {
 
 }  // namespace kx
 
-MOXSTRING MOXALLOCSTRINGLEN(const char* text, uint16_t length) noexcept {
+MOXSTRING kx::host::entries::MOXALLOCSTRINGLEN(const char* text, uint16_t length) {
     if (text != nullptr) return kx::MakeScriptString({text, length});
     char* string = kx::AllocateScriptString(length);
     if (string != nullptr) std::memset(string, 0, length);
     return string;
 }
 
-MOXSTRING MOXALLOCSTRING(const char* text) noexcept {
+MOXSTRING kx::host::entries::MOXALLOCSTRING(const char* text) {
     return text != nullptr ? kx::MakeScriptString(text) : nullptr;
 }
 
-void MOXFREESTRING(MOXSTRING string) noexcept {
+void kx::host::entries::MOXFREESTRING(MOXSTRING string) {
     kx::FreeHostScriptString(string);
 }
 
-uint16_t MOXSTRINGLEN(const char* string) noexcept {
+uint16_t kx::host::entries::MOXSTRINGLEN(const char* string) {
     return static_cast<uint16_t>(kx::ScriptStringLength(string));
 }
 
-HMOXHEAP MOXGETBSTRHEAP() noexcept {
+HMOXHEAP kx::host::entries::MOXGETBSTRHEAP() {
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/globals.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
@@ -284,8 +285,9 @@ int16_t CallDataTypeRoutine(void* routine, int action, void* value, int32_t argu
 
 }  // namespace kx
 
-int16_t ADTHELPER(const XDLLFUNCTABLE* table, uint16_t number, int16_t action, _TAGMOX_HADT* value,
-                  int32_t argument) noexcept {
+int16_t kx::host::entries::ADTHELPER(const XDLLFUNCTABLE* table, uint16_t number, int16_t action, _TAGMOX_HADT* value,
+                                     int32_t argument) {
+    if (table == nullptr) return 0;
     // The table is longer than its declaration says, so it is not indexed as that array.
     const auto* routines = reinterpret_cast<const std::byte*>(table) + offsetof(XDLLFUNCTABLE, routines);
     return kx::CallDataTypeRoutine(kx::Load<void*>(routines + number * sizeof(MOXADTPROC)), action, value, argument);

@@ -4,6 +4,7 @@
 #include <kx/context.h>
 
 #include <new>
+#include "engine/core/exports/entries.h"
 
 namespace kx {
 
@@ -35,27 +36,27 @@ Error moxLongArray::Set(int index, intptr_t value) {
 using kx::Error;
 using kx::moxLongArray;
 
-MOXSTATUS MOXGETOBJLONG(void* object, int16_t index, intptr_t* value) noexcept {
+MOXSTATUS kx::host::entries::MOXGETOBJLONG(void* object, int16_t index, intptr_t* value) {
     if (value == nullptr) return ToStatus(Error::InvalidProcedureCall);
     return ToStatus(object != nullptr ? static_cast<moxLongArray*>(object)->Get(index, *value) : Error::BadValueIndex);
 }
 
-MOXSTATUS MOXSETOBJLONG(void* object, int16_t index, intptr_t value) noexcept {
+MOXSTATUS kx::host::entries::MOXSETOBJLONG(void* object, int16_t index, intptr_t value) {
     return ToStatus(object != nullptr ? static_cast<moxLongArray*>(object)->Set(index, value) : Error::BadValueIndex);
 }
 
-int16_t MOXGETOBJLONGCOUNT(void* object) noexcept {
+int16_t kx::host::entries::MOXGETOBJLONGCOUNT(void* object) {
     return static_cast<int16_t>(object != nullptr ? static_cast<moxLongArray*>(object)->Count() : 0);
 }
 
-MOXSTATUS MOXSETOBJLONGCOUNT(void* object, int16_t count) noexcept {
+MOXSTATUS kx::host::entries::MOXSETOBJLONGCOUNT(void* object, int16_t count) {
     return ToStatus(object != nullptr ? static_cast<moxLongArray*>(object)->SetCount(count) : Error::BadValueIndex);
 }
 
-MOXSTATUS MOXGETINSTANCELONG(HMOX instance, int16_t index, intptr_t* value) noexcept {
-    return MOXGETOBJLONG(instance, index, value);
+MOXSTATUS kx::host::entries::MOXGETINSTANCELONG(HMOX instance, int16_t index, intptr_t* value) {
+    return ::MOXGETOBJLONG(instance, index, value);
 }
 
-MOXSTATUS MOXSETINSTANCELONG(HMOX instance, int16_t index, intptr_t value) noexcept {
-    return MOXSETOBJLONG(instance, index, value);
+MOXSTATUS kx::host::entries::MOXSETINSTANCELONG(HMOX instance, int16_t index, intptr_t value) {
+    return ::MOXSETOBJLONG(instance, index, value);
 }

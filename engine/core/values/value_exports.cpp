@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/core/instance/thread.h"
@@ -30,27 +31,28 @@ constexpr MOXSTATUS kNullArgument = ToStatus(Error::InvalidProcedureCall);
 
 }  // namespace
 
-MOXSTATUS MOXVARIANTINIT(MOX_TAGVARIANT* variant) noexcept {
+MOXSTATUS kx::host::entries::MOXVARIANTINIT(MOX_TAGVARIANT* variant) {
     if (variant == nullptr) return kNullArgument;
     VariantAt(variant).setType(VarType::Empty);
     return 0;
 }
 
-MOXSTATUS MOXVARIANTCLEAR(MOX_TAGVARIANT* variant) noexcept {
-    return MOXVARIANTCLEAREX(CurrentInstance(), variant);
+MOXSTATUS kx::host::entries::MOXVARIANTCLEAR(MOX_TAGVARIANT* variant) {
+    return ::MOXVARIANTCLEAREX(CurrentInstance(), variant);
 }
 
-MOXSTATUS MOXVARIANTCLEAREX(HMOX instance, MOX_TAGVARIANT* variant) noexcept {
+MOXSTATUS kx::host::entries::MOXVARIANTCLEAREX(HMOX instance, MOX_TAGVARIANT* variant) {
     if (variant == nullptr) return kNullArgument;
     ForgetFreedText(VariantAt(variant));
     return ExportStatus([&] { return _MOXVARIANTCLEAR(ContextOf(instance), VariantAt(variant)); });
 }
 
-MOXSTATUS MOXVARIANTCOPY(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) noexcept {
-    return MOXVARIANTCOPYEX(CurrentInstance(), destination, source);
+MOXSTATUS kx::host::entries::MOXVARIANTCOPY(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) {
+    return ::MOXVARIANTCOPYEX(CurrentInstance(), destination, source);
 }
 
-MOXSTATUS MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source) noexcept {
+MOXSTATUS kx::host::entries::MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination,
+                                              const MOX_TAGVARIANT* source) {
     if (destination == nullptr || source == nullptr) return kNullArgument;
     Variant checkedSource = VariantAt(source);
     ForgetFreedText(checkedSource);
@@ -58,13 +60,13 @@ MOXSTATUS MOXVARIANTCOPYEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX
     return ExportStatus([&] { return _MOXVARIANTCOPY(ContextOf(instance), VariantAt(destination), checkedSource); });
 }
 
-MOXSTATUS MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t flags,
-                               uint16_t type) noexcept {
-    return MOXVARIANTCHANGETYPEEX(CurrentInstance(), destination, source, flags, type);
+MOXSTATUS kx::host::entries::MOXVARIANTCHANGETYPE(MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source,
+                                                  uint16_t flags, uint16_t type) {
+    return ::MOXVARIANTCHANGETYPEEX(CurrentInstance(), destination, source, flags, type);
 }
 
-MOXSTATUS MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination, const MOX_TAGVARIANT* source, uint16_t,
-                                 uint16_t type) noexcept {
+MOXSTATUS kx::host::entries::MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination,
+                                                    const MOX_TAGVARIANT* source, uint16_t, uint16_t type) {
     if (destination == nullptr || source == nullptr) return kNullArgument;
     ForgetFreedText(VariantAt(destination));
     // Converted in place, the source is the destination and has just been checked.
@@ -76,20 +78,21 @@ MOXSTATUS MOXVARIANTCHANGETYPEEX(HMOX instance, MOX_TAGVARIANT* destination, con
         [&] { return _MOXVARIANTCHANGETYPE(ContextOf(instance), VariantAt(destination), from, VarType{type}); });
 }
 
-StringDescr MOXCREATESTRINGDESCR(HMOXTHREAD handle, const char* text, uint16_t length) noexcept {
+StringDescr kx::host::entries::MOXCREATESTRINGDESCR(HMOXTHREAD handle, const char* text, uint16_t length) {
     moxThread* thread = moxThread::fromHandle(handle);
     if (thread == nullptr) return {};
     return text != nullptr ? MakeStringDescr(thread->heap(), {text, length}) : MakeStringDescr(thread->heap(), length);
 }
 
-StringDescr MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) noexcept {
+StringDescr kx::host::entries::MOXCREATESZDESCR(HMOXTHREAD thread, const char* text) {
     const size_t length = text != nullptr ? std::strlen(text) : 0;
-    return length <= kMaxDescrLength ? MOXCREATESTRINGDESCR(thread, text, static_cast<uint16_t>(length))
+    return length <= kMaxDescrLength ? ::MOXCREATESTRINGDESCR(thread, text, static_cast<uint16_t>(length))
                                      : StringDescr{};
 }
 
-MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text, uint16_t length) noexcept {
-    if (length == 0) return MOXFREEDESCR(descriptor);
+MOXSTATUS kx::host::entries::MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const char* text,
+                                               uint16_t length) {
+    if (length == 0) return ::MOXFREEDESCR(descriptor);
     if (descriptor == nullptr || text == nullptr) return kNullArgument;
     ForgetFreedText(*descriptor);
     // The shared descriptor is made on first use, which may find no memory: then it is 7, and nothing has changed.
@@ -105,7 +108,7 @@ MOXSTATUS MOXSETSTRINGDESCR(HMOXTHREAD handle, StringDescr* descriptor, const ch
     });
 }
 
-MOXSTATUS MOXFREEDESCR(StringDescr* descriptor) noexcept {
+MOXSTATUS kx::host::entries::MOXFREEDESCR(StringDescr* descriptor) {
     if (descriptor == nullptr) return 0;
     ForgetFreedText(*descriptor);
     FreeStringDescr(*descriptor);

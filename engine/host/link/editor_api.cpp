@@ -1,4 +1,5 @@
 // The calls of <kx/editor.h> that take either kind of client handle: each is a served call, made here or in the host.
+#include "engine/core/exports/entries.h"
 #include "engine/host/link/remote_client.h"
 
 namespace kx::host {
@@ -87,98 +88,99 @@ MOXSTATUS ExportViews(KXVARIABLEPROC each, intptr_t data, FetchAll fetch) noexce
 using namespace kx;
 using namespace kx::host;
 
-int16_t _KXSETEDITORHWND(HKXCLIENT client, uintptr_t window) noexcept {
+int16_t kx::host::entries::_KXSETEDITORHWND(HKXCLIENT client, uintptr_t window) {
     return Notify<served::SetWindow>(client, window) ? 0 : -1;
 }
 
-int16_t _ISKXCLIENTALIVE(HKXCLIENT client) noexcept {
+int16_t kx::host::entries::_ISKXCLIENTALIVE(HKXCLIENT client) {
     return Call<served::IsAlive>(client).value_or(0);
 }
 
-HKXWINDOW _KXGETCLIENTHWND(HKXCLIENT client) noexcept {
+HKXWINDOW kx::host::entries::_KXGETCLIENTHWND(HKXCLIENT client) {
     return Call<served::GetWindow>(client).value_or(0);
 }
 
-void _KXGETCLIENTTITLE(HKXCLIENT client, char* buffer, int16_t size) noexcept {
+void kx::host::entries::_KXGETCLIENTTITLE(HKXCLIENT client, char* buffer, int16_t size) {
     if (!buffer || size <= 0) return;
     if (const auto title = Call<served::GetTitle>(client)) CopyTextBounded(buffer, size, *title);
 }
 
-void _KXRAISECLIENT(HKXCLIENT client) noexcept {
+void kx::host::entries::_KXRAISECLIENT(HKXCLIENT client) {
     Notify<served::Raise>(client);
 }
 
-void _KXPLACECLIENTBEHIND(HKXCLIENT client) noexcept {
+void kx::host::entries::_KXPLACECLIENTBEHIND(HKXCLIENT client) {
     Notify<served::PlaceBehindEditor>(client);
 }
 
-intptr_t _KXGETCLIENTFONT(HKXCLIENT client, KXFONT* font) noexcept {
+intptr_t kx::host::entries::_KXGETCLIENTFONT(HKXCLIENT client, KXFONT* font) {
     const intptr_t answer = Adjust<served::AdjustFont>(client, font);
     if (font) font->face[sizeof font->face - 1] = '\0';
     return answer;
 }
 
-intptr_t _KXGETEDITORPLACEMENT(HKXCLIENT client, KXPLACEMENT* placement) noexcept {
+intptr_t kx::host::entries::_KXGETEDITORPLACEMENT(HKXCLIENT client, KXPLACEMENT* placement) {
     return Adjust<served::AdjustPlacement>(client, placement);
 }
 
-void _KXGETHELPFILENAME(HKXCLIENT client, char* buffer, int16_t size) noexcept {
+void kx::host::entries::_KXGETHELPFILENAME(HKXCLIENT client, char* buffer, int16_t size) {
     AdjustPath(client, KXM_GETHELPFILE, buffer, size);
 }
 
-void _KXGETINIFILENAME(HKXCLIENT client, char* buffer, int16_t size) noexcept {
+void kx::host::entries::_KXGETINIFILENAME(HKXCLIENT client, char* buffer, int16_t size) {
     AdjustPath(client, KXM_GETINIFILE, buffer, size);
 }
 
-void _KXGETCURRENTDIR(HKXCLIENT client, char* buffer, int16_t size) noexcept {
+void kx::host::entries::_KXGETCURRENTDIR(HKXCLIENT client, char* buffer, int16_t size) {
     AdjustPath(client, KXM_GETCURRENTDIR, buffer, size);
 }
 
-int16_t _KXRUN(HKXCLIENT client, const char* path, const char* arguments, uint32_t flags) noexcept {
+int16_t kx::host::entries::_KXRUN(HKXCLIENT client, const char* path, const char* arguments, uint32_t flags) {
     return path ? Call<served::PostRun>(client, path, arguments ? arguments : "", flags).value_or(-1) : -1;
 }
 
-int16_t _KXSTOP(HKXCLIENT client) noexcept {
+int16_t kx::host::entries::_KXSTOP(HKXCLIENT client) {
     return Notify<served::PostStop>(client);
 }
 
-MOXSTATUS _KXGETCURRENTTHREAD(HKXCLIENT client, KXTHREADID* thread) noexcept {
+MOXSTATUS kx::host::entries::_KXGETCURRENTTHREAD(HKXCLIENT client, KXTHREADID* thread) {
     return Fetch<served::GetCurrentThread>(client, thread);
 }
 
-MOXSTATUS _KXGETTHREADINFO(HKXCLIENT client, KXTHREADID thread, KXTHREADINFO* info) noexcept {
+MOXSTATUS kx::host::entries::_KXGETTHREADINFO(HKXCLIENT client, KXTHREADID thread, KXTHREADINFO* info) {
     return Fetch<served::GetThreadInfo>(client, info, thread);
 }
 
-MOXSTATUS _KXFINDMODULE(HKXCLIENT client, const char* name, HMOXMODULE* module) noexcept {
+MOXSTATUS kx::host::entries::_KXFINDMODULE(HKXCLIENT client, const char* name, HMOXMODULE* module) {
     return name ? Fetch<served::FindModule>(client, module, name) : MOXSTATUS{KX_BAD_ARGUMENT};
 }
 
-MOXSTATUS _KXGETMODULENAME(HKXCLIENT client, HMOXMODULE module, char* name) noexcept {
+MOXSTATUS kx::host::entries::_KXGETMODULENAME(HKXCLIENT client, HMOXMODULE module, char* name) {
     std::string text;
     const MOXSTATUS status = Fetch<served::GetModuleName>(client, name ? &text : nullptr, module);
     if (status == 0) CopyTextBounded(name, MOX_NAME_SIZE, text);
     return status;
 }
 
-MOXSTATUS _KXGETBREAKPOINT(HKXCLIENT client, int16_t slot, BreakpointLocation* location) noexcept {
+MOXSTATUS kx::host::entries::_KXGETBREAKPOINT(HKXCLIENT client, int16_t slot, BreakpointLocation* location) {
     return Fetch<served::GetBreakpoint>(client, location, slot);
 }
 
-MOXSTATUS _KXLISTVARIABLES(HKXCLIENT client, uint16_t scopes, KXVARIABLEPROC each, intptr_t data) noexcept {
+MOXSTATUS kx::host::entries::_KXLISTVARIABLES(HKXCLIENT client, uint16_t scopes, KXVARIABLEPROC each, intptr_t data) {
     return ExportViews(each, data,
                        [&](VariableViews& views) { return Fetch<served::ListScopes>(client, &views, scopes); });
 }
 
-MOXSTATUS _KXLISTCHILDREN(HKXCLIENT client, const KXVARIABLEPATH* path, KXVARIABLEPROC each, intptr_t data) noexcept {
+MOXSTATUS kx::host::entries::_KXLISTCHILDREN(HKXCLIENT client, const KXVARIABLEPATH* path, KXVARIABLEPROC each,
+                                             intptr_t data) {
     if (!path) return KX_BAD_ARGUMENT;
     return ExportViews(each, data, [&](VariableViews& views) {
         return Fetch<served::ListChildren>(client, &views, OwnedPath(*path));
     });
 }
 
-MOXSTATUS _KXGETVALUES(HKXCLIENT client, const KXVARIABLEPATH* paths, uint16_t count, KXVARIABLEPROC each,
-                       intptr_t data) noexcept {
+MOXSTATUS kx::host::entries::_KXGETVALUES(HKXCLIENT client, const KXVARIABLEPATH* paths, uint16_t count,
+                                          KXVARIABLEPROC each, intptr_t data) {
     if (!paths && count > 0) return KX_BAD_ARGUMENT;
     // So that a reply fits into a frame, however long its texts.
     constexpr size_t kMostAtOnce = 4096;

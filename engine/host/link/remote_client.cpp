@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "engine/core/exports/entries.h"
 #include "engine/host/link/requests.h"
 #include "platform/memory/lasting.h"
 
@@ -144,7 +145,7 @@ int32_t RemoteClient::makeRemoteCall(const RpcFrame& frame) {
 using namespace kx;
 using namespace kx::host;
 
-MOXSTATUS _KXCONNECT(int descriptor, KXEDITORPROC onRequest, intptr_t data, HKXCLIENT* client) noexcept {
+MOXSTATUS kx::host::entries::_KXCONNECT(int descriptor, KXEDITORPROC onRequest, intptr_t data, HKXCLIENT* client) {
     return ExportStatus([&] {
         struct stat kind;
         if (!onRequest || !client || fstat(descriptor, &kind) != 0 || !S_ISSOCK(kind.st_mode))
@@ -157,24 +158,24 @@ MOXSTATUS _KXCONNECT(int descriptor, KXEDITORPROC onRequest, intptr_t data, HKXC
     });
 }
 
-void _KXDISCONNECT(HKXCLIENT handle) noexcept {
+void kx::host::entries::_KXDISCONNECT(HKXCLIENT handle) {
     ExportOnRemote(handle, [](RemoteClient& client) { client.disconnect(); });
     std::erase_if(RemoteClients(), [&](const auto& client) { return client.get() == handle; });
 }
 
-int _KXREQUESTDESCRIPTOR(HKXCLIENT handle) noexcept {
+int kx::host::entries::_KXREQUESTDESCRIPTOR(HKXCLIENT handle) {
     const auto client = FindRemoteClient(handle);
     return client ? client->descriptor() : -1;
 }
 
-void _KXDISPATCHREQUESTS(HKXCLIENT handle) noexcept {
+void kx::host::entries::_KXDISPATCHREQUESTS(HKXCLIENT handle) {
     ExportOnRemote(handle, [](RemoteClient& client) { client.dispatchRequests(); });
 }
 
-void _KXANSWERREQUEST(HKXCLIENT handle, const EditorRequestFrame* frame) noexcept {
+void kx::host::entries::_KXANSWERREQUEST(HKXCLIENT handle, const EditorRequestFrame* frame) {
     if (frame) ExportOnRemote(handle, [&](RemoteClient& client) { client.answer(*frame); });
 }
 
-void _KXSETEDITORMODAL(HKXCLIENT handle, int16_t isModal) noexcept {
+void kx::host::entries::_KXSETEDITORMODAL(HKXCLIENT handle, int16_t isModal) {
     ExportOnRemote(handle, [&](RemoteClient& client) { client.notify<served::SetModal>(isModal); });
 }

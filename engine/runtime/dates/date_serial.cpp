@@ -8,6 +8,7 @@
 #include <ctime>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "platform/process/clock.h"
 
 namespace kx::runtime {
@@ -84,15 +85,16 @@ DateFields LocalDateAndTime() {
 
 }  // namespace kx::runtime
 
-int16_t MOXBUILDDATE(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute, int16_t second,
-                     double* serial) noexcept {
+int16_t kx::host::entries::MOXBUILDDATE(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
+                                        int16_t second, double* serial) {
     const auto built = kx::runtime::BuildDate({year, month, day, hour, minute, second});
     if (built && serial) *serial = *built;
     return built ? 0 : 1;
 }
 
-void MOXDISSECTDATE(double serial, int16_t* year, int16_t* month, int16_t* day, int16_t* weekday, int16_t* dayOfYear,
-                    int16_t* week, int16_t* hour, int16_t* minute, int16_t* second) noexcept {
+void kx::host::entries::MOXDISSECTDATE(double serial, int16_t* year, int16_t* month, int16_t* day, int16_t* weekday,
+                                       int16_t* dayOfYear, int16_t* week, int16_t* hour, int16_t* minute,
+                                       int16_t* second) {
     const kx::runtime::DissectedDate date = kx::runtime::DissectDate(serial);
     const std::pair<int16_t*, int> fields[] = {
         {year, date.year},       {month, date.month},         {day, date.day},

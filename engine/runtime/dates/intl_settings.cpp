@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "engine/core/exports/entries.h"
 #include "platform/files/settings.h"
 #include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
@@ -83,7 +84,7 @@ void ReadIntlSettings() {
 
 }  // namespace kx::runtime
 
-MOXSTATUS MOXINITINTERNATIONAL(void) noexcept {
+MOXSTATUS kx::host::entries::MOXINITINTERNATIONAL(void) {
     try {
         kx::runtime::ReadIntlSettings();
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/instance/thread_list.h"
@@ -200,11 +201,13 @@ Error DialogFunction::forwardThreadState(int16_t reason, MOX_HCONTEXT context) {
 
 using kx::runtime::DialogFunction;
 
-MOXSTATUS CALLDLGFUNCSUSPENDCB(int16_t reason, MOX_HCONTEXT context, intptr_t call) noexcept {
+MOXSTATUS kx::host::entries::CALLDLGFUNCSUSPENDCB(int16_t reason, MOX_HCONTEXT context, intptr_t call) {
+    if (call == 0) return kx::ToStatus(kx::Error::InvalidProcedureCall);
     return kx::ExportStatus(
         [&] { return reinterpret_cast<DialogFunction*>(call)->forwardThreadState(reason, context); });
 }
 
-MOXSTATUS CALLDLGFUNCKILLROUTINE(MOX_HCONTEXT, intptr_t call) noexcept {
+MOXSTATUS kx::host::entries::CALLDLGFUNCKILLROUTINE(MOX_HCONTEXT, intptr_t call) {
+    if (call == 0) return kx::ToStatus(kx::Error::InvalidProcedureCall);
     return kx::ExportStatus([&] { reinterpret_cast<DialogFunction*>(call)->abandonCall(); });
 }

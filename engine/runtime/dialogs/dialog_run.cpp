@@ -1,5 +1,6 @@
 #include "engine/runtime/dialogs/dialog_run.h"
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread_run.h"
 #include "engine/core/interpreter/runtime_call.h"
@@ -120,7 +121,7 @@ int16_t dialogFunction(moxThread& thread, void* record, StringDescr& handle) {
 
 }  // namespace kx::runtime
 
-MOXSTATUS DLGRUNKILLROUTINE(MOX_HCONTEXT, intptr_t run) noexcept {
+MOXSTATUS kx::host::entries::DLGRUNKILLROUTINE(MOX_HCONTEXT, intptr_t run) {
     const kx::EngineFpuScope fpu;
     delete reinterpret_cast<kx::runtime::RunningDialog*>(run);
     return 0;

@@ -1,5 +1,6 @@
 #include "engine/runtime/dialogs/input_box.h"
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread_list.h"
 #include "engine/runtime/arguments.h"
@@ -93,13 +94,14 @@ std::string passwordBox(moxThread& thread, const Variant& prompt, const Variant&
 using namespace kx;
 using namespace kx::runtime;
 
-MOXSTATUS IBOXKILLROUTINE(MOX_HCONTEXT, intptr_t box) noexcept {
+MOXSTATUS kx::host::entries::IBOXKILLROUTINE(MOX_HCONTEXT, intptr_t box) {
     delete reinterpret_cast<InputRecord*>(box);
     return 0;
 }
 
-StringDescr MOXINPUTBOX(HMOX instance, const StringDescr* prompt, const StringDescr* title,
-                        const StringDescr* defaultText, const int16_t* x, const int16_t* y, uint16_t flags) noexcept {
+StringDescr kx::host::entries::MOXINPUTBOX(HMOX instance, const StringDescr* prompt, const StringDescr* title,
+                                           const StringDescr* defaultText, const int16_t* x, const int16_t* y,
+                                           uint16_t flags) {
     StringDescr answer{};
     moxThread* const outer = CurrentThread();
     ExportOnInstance(instance, [&](Instance& owner) {
@@ -117,9 +119,9 @@ StringDescr MOXINPUTBOX(HMOX instance, const StringDescr* prompt, const StringDe
     return answer;
 }
 
-StringDescr MOXINPUTBOXCTX(MOX_HCONTEXT handle, const StringDescr* prompt, const StringDescr* title,
-                           const StringDescr* defaultText, const int16_t* x, const int16_t* y,
-                           uint16_t flags) noexcept {
+StringDescr kx::host::entries::MOXINPUTBOXCTX(MOX_HCONTEXT handle, const StringDescr* prompt, const StringDescr* title,
+                                              const StringDescr* defaultText, const int16_t* x, const int16_t* y,
+                                              uint16_t flags) {
     const Context* const context = Context::fromHandle(handle);
     if (!context || !context->thread()) return {};
     const InputRequest request = HostRequest(prompt, title, defaultText, x, y, flags);
@@ -129,12 +131,13 @@ StringDescr MOXINPUTBOXCTX(MOX_HCONTEXT handle, const StringDescr* prompt, const
     return AskForHost(thread, request, mustBlock ? Waiting::Blocks : Waiting::MaySuspend);
 }
 
-void MOXINPUTBOXB(HMOX instance, StringDescr* result, const StringDescr* prompt, const StringDescr* title,
-                  const StringDescr* defaultText, const int16_t* x, const int16_t* y, uint16_t flags) noexcept {
+void kx::host::entries::MOXINPUTBOXB(HMOX instance, StringDescr* result, const StringDescr* prompt,
+                                     const StringDescr* title, const StringDescr* defaultText, const int16_t* x,
+                                     const int16_t* y, uint16_t flags) {
     if (!result) return;
     // A copy of a text that is free already is asked about before the new text may take its block.
     ForgetFreedText(*result);
     // The old text goes last: it may be the default.
-    StringDescr old = std::exchange(*result, MOXINPUTBOX(instance, prompt, title, defaultText, x, y, flags));
+    StringDescr old = std::exchange(*result, ::MOXINPUTBOX(instance, prompt, title, defaultText, x, y, flags));
     FreeStringDescr(old);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/runtime/arguments.h"
@@ -228,7 +229,7 @@ int16_t msgBoxPromptOnly(moxThread& thread, std::string_view prompt) {
 
 }  // namespace kx::runtime
 
-MOXSTATUS MBOXKILLROUTINE(MOX_HCONTEXT, intptr_t box) noexcept {
+MOXSTATUS kx::host::entries::MBOXKILLROUTINE(MOX_HCONTEXT, intptr_t box) {
     delete reinterpret_cast<kx::runtime::MessageBoxState*>(box);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/runtime/dates/date_parser.h"
 #include "engine/runtime/dates/intl_settings.h"
@@ -166,8 +167,8 @@ std::string format(Context& context, const Variant& value, const Variant& format
 
 }  // namespace kx::runtime
 
-MOXSTATUS MOXFORMAT(HMOX handle, const MOX_TAGVARIANT* value, const MOX_TAGVARIANT* format,
-                    MOX_TAGVARIANT* result) noexcept {
+MOXSTATUS kx::host::entries::MOXFORMAT(HMOX handle, const MOX_TAGVARIANT* value, const MOX_TAGVARIANT* format,
+                                       MOX_TAGVARIANT* result) {
     using namespace kx;
     return ExportOnInstance(handle, [&](Instance& instance) {
         if (!value || !result) return Error::InvalidProcedureCall;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/exports/entries.h"
 #include "engine/core/instance/incoming_text.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
@@ -275,7 +276,7 @@ void appActivate(moxThread& thread, std::string_view title) {
 using namespace kx;
 using namespace kx::runtime;
 
-SENDKEYSERR SENDKEYS(MOX_HCONTEXT handle, const char* keys, int16_t wait) noexcept {
+SENDKEYSERR kx::host::entries::SENDKEYS(MOX_HCONTEXT handle, const char* keys, int16_t wait) {
     Context* const context = Context::fromHandle(handle);
     if (!context || !context->instance()) return MOX_KEYS_NO_KEYBOARD;
     const EngineFpuScope fpu;
@@ -283,7 +284,7 @@ SENDKEYSERR SENDKEYS(MOX_HCONTEXT handle, const char* keys, int16_t wait) noexce
                                     [&] { return SendKeys(*context, keys ? keys : "", wait != 0); });
 }
 
-int32_t JRNLPLAYBACKHOOK(int16_t code, uint16_t, MOX_KEYEVENT* event) noexcept {
+int32_t kx::host::entries::JRNLPLAYBACKHOOK(int16_t code, uint16_t, MOX_KEYEVENT* event) {
     ExportStatus([&] {
         Playback& playback = ThePlayback();
         if (code == MOX_PLAYBACK_SKIP) playback.player.NextEvent();
@@ -301,7 +302,7 @@ int32_t JRNLPLAYBACKHOOK(int16_t code, uint16_t, MOX_KEYEVENT* event) noexcept {
     return 0;
 }
 
-int16_t SEARCHFORDLG(uintptr_t window, MOX_DIALOGSEARCH* search) noexcept {
+int16_t kx::host::entries::SEARCHFORDLG(uintptr_t window, MOX_DIALOGSEARCH* search) {
     const bool isFound = ExportValue(false, [&] {
         WindowSystem* const windows = platform::OpenWindowSystem();
         return windows && search && IsUsableDialogOf(*windows, window, search->target);

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -30,6 +31,7 @@
 #include <kx/entry_table.h>
 #include <kx/storage.h>
 
+#include "engine/core/exports/entries.h"
 #include "platform/docfile/storage.h"
 #include "platform/files/descriptor.h"
 #include "tests/support/locations.h"
@@ -410,31 +412,104 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // Every entry of the table, and each window and storage call, called with no memory and no client made, gives its
 // failure and leaves the host running; the general text of an error needs no memory.
-TEST(EntrySweepAllocationFaults, EveryEntryWithoutMemoryOrClientReturns) {
+// What an export gives when its body throws, as the list of exports names it.
+struct StatusFailure {};
+struct FailureTypeFailure {};
+struct ZeroFailure {};
+struct NothingFailure {};
+constexpr StatusFailure kStatus;
+constexpr FailureTypeFailure kFailureType;
+constexpr ZeroFailure kZero;
+constexpr NothingFailure kNothing;
+
+/// Whether an export's result, as entry_sweep_host writes it, is its failure.
+bool IsFailure(StatusFailure, const std::string& result) {
+    return result != "0" && result != "done";
+}
+bool IsFailure(FailureTypeFailure, const std::string& result) {
+    return result != "done" && (std::stol(result) & 0xFFFF) == MOX_TYPE_FAILURE;
+}
+bool IsFailure(ZeroFailure, const std::string& result) {
+    return result == "0";
+}
+bool IsFailure(NothingFailure, const std::string& result) {
+    return result == "done";
+}
+bool IsFailure(long number, const std::string& result) {
+    return result == std::to_string(number);
+}
+
+struct ExportFailure {
+    std::string name;
+    std::function<bool(const std::string&)> isFailure;
+};
+
+std::vector<ExportFailure> EveryExport() {
+    std::vector<ExportFailure> exports;
+#define KX_EXPORT_FAILURE(name, arity, failure) \
+    exports.push_back({#name, [](const std::string& result) { return IsFailure(failure, result); }});
+    KX_EXPORTS(KX_EXPORT_FAILURE)
+#undef KX_EXPORT_FAILURE
+    return exports;
+}
+
+/// The exports that, given nothing to work on, need no memory: they succeed, having nothing to do, or say no in their
+/// own words before they look for memory.
+const std::set<std::string> kNeedNoMemory = {
+    // NULL is ignored, or there is nothing to end, free or set.
+    "MOXDESTROYHEAP", "MOXFREEMEM", "MOXQUERYHEAP", "MOXFREEDESCR", "MOXSETSTRINGDESCR", "MOXVARIANTINIT",
+    "MOXENDENUMCALLFRAME", "MOXENDENUMVAR", "MOXENDENUMTYPE", "MOXENDENUMMODULE", "MOXENDENUMPROC", "MOXLOCKPARAM",
+    "MOXLOCKVARIABLE", "MOXINITINTERNATIONAL", "DLGRUNKILLROUTINE", "MBOXKILLROUTINE", "IBOXKILLROUTINE",
+    "INVOKEKILLROUTINE", "KXSIGNAL", "KXREFRESHEDITFILE", "_KXCOMPILEERRORCALLBACK", "MOXGETARRAYBOUNDS",
+    "KXGETARRAYBOUNDS", "MOXBITMAPWNDPROC",
+    // Answers that take no memory: the clock, the version, empty strings, the engine's own texts, the table.
+    "MOXTIMEUS", "MOXTIMEMS", "MOXVERSION", "MOXALLOCSTRINGLEN", "MOXALLOCSTRING", "MOXGETPLAINERRORTEXT",
+    "KXGETERRORTEXT", "KXGETFUNCTIONPOINTERS", "SAYYESPROC",
+    // Their own failures for what they were given: no module, no keyboard, no such file, no connection.
+    "MOXGETPROCPROTOTYPE", "MOXEVALUATIONKITCOMPILE", "FINDFIRST", "FINDNEXT", "SQLOPEN", "SQLCLOSE", "SQLEXECQUERY",
+    "SQLRETRIEVE", "SQLRETRIEVETOFILE", "SQLGETSCHEMA", "SQLREQUEST"};
+
+TEST(EntrySweepAllocationFaults, EveryExportWithoutMemoryOrClientFails) {
     const ScratchFolder folder;
     const Outcome outcome = RunFailing(folder, "tests/entry_sweep_host", {}, {});
     ASSERT_EQ(outcome.signal, 0) << outcome.errors;
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.errors, "");
 
-    std::vector<std::string> expected;
-    for (int pass = 0; pass < 2; ++pass) {
-#define KX_ENTRY_NAME(name) expected.push_back(#name);
-        KX_ENTRY_POINTS(KX_ENTRY_NAME)
-#undef KX_ENTRY_NAME
-        for (const char* name :
-             {"KXCREATEWINDOW", "KXDESTROYWINDOW", "KXMESSAGENUMBER", "KXWATCHDESCRIPTOR", "KXDESCRIPTOR", "KXDISPATCH",
-              "KXSTORAGECREATE", "KXSTORAGECREATEFILE", "KXSTORAGEOPEN", "KXSTORAGECOMMIT", "KXSTORAGERELEASE",
-              "KXSTORAGEGETCLASS", "KXSTORAGESETCLASS", "KXSTORAGEREAD", "KXSTORAGEWRITE", "KXSTORAGEREMOVE",
-              "KXSTORAGELIST"})
-            expected.push_back(name);
-    }
+    const std::vector<ExportFailure> exports = EveryExport();
     const std::vector<std::string> lines = LinesOf(outcome.output);
-    ASSERT_EQ(lines.size(), expected.size() + 1) << outcome.output;
-    for (size_t index = 0; index < expected.size(); ++index)
-        EXPECT_EQ(lines[index].substr(0, lines[index].find(' ')), expected[index]);
+    ASSERT_EQ(lines.size(), 2 * exports.size() + 2) << outcome.output;
+    for (size_t index = 0; index < lines.size() - 2; ++index) {
+        const ExportFailure& expected = exports[index % exports.size()];
+        const size_t space = lines[index].find(' ');
+        ASSERT_EQ(lines[index].substr(0, space), expected.name);
+        const std::string result = lines[index].substr(space + 1);
+        if (!kNeedNoMemory.contains(expected.name)) {
+            EXPECT_TRUE(expected.isFailure(result)) << lines[index];
+        }
+    }
     EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA " + std::to_string(KX_NO_CLIENT)));
+    EXPECT_EQ(lines[lines.size() - 2], "table " + std::to_string(KX_WHOLE_TABLE));
     EXPECT_EQ(lines.back(), "text |Varnel Basic Error (7) - Description not available|");
+}
+
+/// The library exports what the list of exports names, and nothing else, so that no export goes without a boundary.
+TEST(EntrySweepAllocationFaults, TheLibraryExportsTheListedExportsAlone) {
+    std::set<std::string> listed;
+    for (const ExportFailure& listedExport : EveryExport()) EXPECT_TRUE(listed.insert(listedExport.name).second);
+
+    const std::string command = "nm -D --defined-only " + BuiltPath("lib/libKX220E.so");
+    FILE* const symbols = popen(command.c_str(), "r");
+    ASSERT_NE(symbols, nullptr);
+    std::set<std::string> exported;
+    char line[512];
+    while (std::fgets(line, sizeof line, symbols)) {
+        std::istringstream fields{line};
+        std::string address, kind, name;
+        if (fields >> address >> kind >> name) exported.insert(name);
+    }
+    ASSERT_EQ(pclose(symbols), 0);
+    EXPECT_EQ(exported, listed);
 }
 
 /// Checks what api_host wrote when some of its allocations failed. Each call gives what it gives with memory enough,

@@ -1,20 +1,21 @@
-// entry_sweep_host: calls every entry of the host-product table, and the window and storage calls beside it, with no
-// memory at all and no client made, as a host does that asks what went wrong after KXINITIATE was refused. Run it with
-// the failing allocator preloaded; without it, it exits 2.
+// entry_sweep_host: calls every function that the library exports, with no memory at all and no client made, as a host
+// does that asks what went wrong after KXINITIATE was refused. Run it with the failing allocator preloaded; without
+// it, it exits 2.
 //
-// Each entry is called twice: with every argument null or zero, and with every pointer given (to zeroed room) and
-// every number 64. The client is null both times, which names the process's own client, and there is none. It writes
-// "name result" for each call, and last the text that KXGETERRORTEXT gives for error 7 with no client.
+// Each export is called twice: with every argument null or zero, and with every pointer to data given (to zeroed
+// room) and every number 64. Handles, objects, routines and numbers of address size stay null both times, since no call
+// could tell zeroed room from one of its own; the null client names the process's own client, and there is none. It
+// writes "name result" for each call, then what KXGETFUNCTIONPOINTERS gave, and last the text that KXGETERRORTEXT gives
+// for error 7 with no client.
 #include <dlfcn.h>
-#include <kx/entry_table.h>
-#include <kx/storage.h>
-#include <kx/window.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+
+#include "engine/core/exports/entries.h"
 
 namespace {
 
@@ -29,13 +30,28 @@ void Write(std::string_view text) {
 alignas(16) unsigned char room[4096];
 bool isGiven = false;
 
+/// A pointer to a record that the caller fills in or hands over, rather than to something of the library's own.
+template <class Pointee>
+constexpr bool kIsData = !std::is_void_v<Pointee> && !std::is_function_v<Pointee> && requires {
+    sizeof(Pointee);
+}
+&&!requires(Pointee & object) {
+    object.table;
+}
+&&!std::is_pointer_v<Pointee>;
+
 template <class Parameter>
 Parameter ArgumentFor() {
-    if constexpr (std::is_same_v<Parameter, HKXCLIENT> || std::is_function_v<std::remove_pointer_t<Parameter>>) {
-        return nullptr;
-    } else if constexpr (std::is_pointer_v<Parameter>) {
-        return isGiven ? reinterpret_cast<Parameter>(room) : nullptr;
-    } else if constexpr (std::is_integral_v<Parameter>) {
+    if constexpr (std::is_pointer_v<Parameter>) {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<Parameter>>;
+        if constexpr (kIsData<Pointee>) {
+            return isGiven ? reinterpret_cast<Parameter>(room) : nullptr;
+        } else {
+            return nullptr;
+        }
+    } else if constexpr (std::is_same_v<Parameter, intptr_t> || std::is_same_v<Parameter, uintptr_t>) {
+        return 0;  // An address or a window, as often as not.
+    } else if constexpr (std::is_integral_v<Parameter> || std::is_enum_v<Parameter>) {
         return static_cast<Parameter>(isGiven ? 64 : 0);
     } else {
         return Parameter{};
@@ -43,10 +59,15 @@ Parameter ArgumentFor() {
 }
 
 long AsNumber(const auto& result) {
-    if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(result)>>) {
+    using Result = std::remove_cvref_t<decltype(result)>;
+    if constexpr (std::is_integral_v<Result>) {
         return static_cast<long>(result);
+    } else if constexpr (std::is_pointer_v<Result>) {
+        return result != nullptr;
+    } else if constexpr (std::is_same_v<Result, StringDescr>) {
+        return result.length;
     } else {
-        return result.length;  // A StringDescr.
+        return result.type;  // A variant.
     }
 }
 
@@ -65,25 +86,10 @@ void Call(const char* name, Result (*entry)(Parameters...) noexcept) {
     if (length > 0) Write({line, static_cast<size_t>(length)});
 }
 
-/// The calls beside the table, which a host makes by name.
-void CallWindowsAndStorages() {
-    Call("KXCREATEWINDOW", &KXCREATEWINDOW);
-    Call("KXDESTROYWINDOW", &KXDESTROYWINDOW);
-    Call("KXMESSAGENUMBER", &KXMESSAGENUMBER);
-    Call("KXWATCHDESCRIPTOR", &KXWATCHDESCRIPTOR);
-    Call("KXDESCRIPTOR", &KXDESCRIPTOR);
-    Call("KXDISPATCH", &KXDISPATCH);
-    Call("KXSTORAGECREATE", &KXSTORAGECREATE);
-    Call("KXSTORAGECREATEFILE", &KXSTORAGECREATEFILE);
-    Call("KXSTORAGEOPEN", &KXSTORAGEOPEN);
-    Call("KXSTORAGECOMMIT", &KXSTORAGECOMMIT);
-    Call("KXSTORAGERELEASE", &KXSTORAGERELEASE);
-    Call("KXSTORAGEGETCLASS", &KXSTORAGEGETCLASS);
-    Call("KXSTORAGESETCLASS", &KXSTORAGESETCLASS);
-    Call("KXSTORAGEREAD", &KXSTORAGEREAD);
-    Call("KXSTORAGEWRITE", &KXSTORAGEWRITE);
-    Call("KXSTORAGEREMOVE", &KXSTORAGEREMOVE);
-    Call("KXSTORAGELIST", &KXSTORAGELIST);
+/// An export with "..." is given only the parameters before it.
+template <class Result, class... Parameters>
+void Call(const char* name, Result (*entry)(Parameters..., ...) noexcept) {
+    Call(name, reinterpret_cast<Result (*)(Parameters...) noexcept>(entry));
 }
 
 }  // namespace
@@ -92,19 +98,20 @@ int main() {
     const auto refuse = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "kx_refuse_allocations"));
     if (!refuse) return 2;
     refuse(1);
-    KXENTRYTABLE table;
-    if (KXGETFUNCTIONPOINTERS(&table, sizeof table) != KX_WHOLE_TABLE) return 1;
     for (const bool given : {false, true}) {
         isGiven = given;
-#define KX_CALL_ENTRY(name) Call(#name, table.name);
-        KX_ENTRY_POINTS(KX_CALL_ENTRY)
-#undef KX_CALL_ENTRY
-        CallWindowsAndStorages();
+#define KX_CALL_EXPORT(name, arity, failure) Call(#name, &::name);
+        KX_EXPORTS(KX_CALL_EXPORT)
+#undef KX_CALL_EXPORT
     }
+    KXENTRYTABLE table;
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "table %d\n", KXGETFUNCTIONPOINTERS(&table, sizeof table));
+    if (length > 0) Write({line, static_cast<size_t>(length)});
     char text[128];
-    const int16_t length = KXGETERRORTEXT(nullptr, 7, text, sizeof text);
+    const int16_t textLength = KXGETERRORTEXT(nullptr, 7, text, sizeof text);
     Write("text |");
-    Write({text, static_cast<size_t>(length > 0 ? length : 0)});
+    Write({text, static_cast<size_t>(textLength > 0 ? textLength : 0)});
     Write("|\n");
     refuse(0);
     return 0;
