@@ -143,6 +143,12 @@ void moxScanner::ReportOverflow() {
     parser_.diagnostics.report(Error::ParsingError, "Syntax Error");
 }
 
+// Every token ends here, so it is kept inline whatever the compiler makes of the code around it.
+[[gnu::always_inline]] inline void moxScanner::advanceTo(const char* end) {
+    cursor_ = end;
+    if (end - tokenStart_ > kMaxTokenLength) ReportOverflow();
+}
+
 [[gnu::always_inline]] inline std::optional<Token> moxScanner::scanNormal(StackValue& value) {
     const char first = *cursor_;
     if (StartsName(first)) return scanWord(value);
@@ -400,11 +406,6 @@ inline void moxScanner::endOperand(bool hadSuffix) {
     } else if (parser_.instance.has(MOX_INSTANCE_BRACKET_MEMBERS)) {
         condition_ = Condition::AfterOperand;
     }
-}
-
-void moxScanner::advanceTo(const char* end) {
-    cursor_ = end;
-    if (end - tokenStart_ > kMaxTokenLength) ReportOverflow();
 }
 
 }  // namespace kx::compiler
