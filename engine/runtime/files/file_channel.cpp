@@ -45,8 +45,13 @@ bool ChannelTable::close(int16_t number) {
 }
 
 bool ChannelTable::CloseAllChannels() {
+    // In the order of their numbers; every run ends here, and most have opened no file at all.
     bool allClosed = true;
-    for (int16_t number = kFirstNumber; number <= kLastNumber; ++number) allClosed = close(number) && allClosed;
+    for (std::unique_ptr<FileChannel>& slot : channels_) {
+        if (!slot) continue;
+        const std::unique_ptr<FileChannel> channel = std::move(slot);
+        allClosed = channel->file.close() && allClosed;
+    }
     return allClosed;
 }
 
