@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "platform/docfile/codec.h"
 #include "platform/docfile/gsf/directory_check.h"
@@ -97,15 +98,24 @@ bool HoldsTheSame(const StorageTree& read, const StorageTree& written) {
            HaveTheSame(read.storages, written.storages, HoldsTheSame);
 }
 
+/// What the codec's own calls have said: whether GLib or libgsf has warned since a decode began, and which thread makes
+/// the call. It outlives every call, since GLib may hand a message to the handler just after the call has put its
+/// predecessor back.
+struct GlibListener {
+    bool sawWarning = false;
+    std::thread::id caller;
+};
+
 /// libgsf reports some damage only by a warning, and goes on with part of the file; it and GLib write other messages
-/// too, some under no domain at all. While a call of the codec runs, every message that no handler of a domain takes
-/// comes here, is noted if it is a warning, and is not written: the host's standard error is the host's. This is GLib's
-/// default handler for the length of the call: setting that takes no memory, where setting the handler of a domain
-/// allocates under GLib's message lock, and GLib, refused that memory, logs its end under the same lock and so never
-/// ends.
+/// too, some under no domain at all. While a call of the codec runs, every message of its thread that no handler of a
+/// domain takes comes here, is noted if it is a warning, and is not written: the host's standard error is the host's.
+/// This is GLib's default handler for the length of the call: setting that takes no memory, where setting the handler
+/// of a domain allocates under GLib's message lock, and GLib, refused that memory, logs its end under the same lock and
+/// so never ends. The handler is the whole process's, so what another thread logs meanwhile goes to GLib's own.
 class QuietGlib {
 public:
-    explicit QuietGlib(bool& sawWarning) : previous_(g_log_set_default_handler(Note, &sawWarning)) {}
+    explicit QuietGlib(GlibListener& listener)
+        : previous_((listener.caller = std::this_thread::get_id(), g_log_set_default_handler(Note, &listener))) {}
     QuietGlib(const QuietGlib&) = delete;
     QuietGlib& operator=(const QuietGlib&) = delete;
     // GLib gives back the handler that it had, but not its data. Its own default handler, which a host that sets
@@ -113,8 +123,11 @@ public:
     ~QuietGlib() { g_log_set_default_handler(previous_, nullptr); }
 
 private:
-    static void Note(const char*, GLogLevelFlags level, const char*, void* sawWarning) {
-        if ((level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) != 0) *static_cast<bool*>(sawWarning) = true;
+    static void Note(const char* domain, GLogLevelFlags level, const char* message, void* data) {
+        auto& listener = *static_cast<GlibListener*>(data);
+        if (std::this_thread::get_id() != listener.caller)
+            return g_log_default_handler(domain, level, message, nullptr);
+        if ((level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) != 0) listener.sawWarning = true;
     }
 
     const GLogFunc previous_;
@@ -123,12 +136,12 @@ private:
 class GsfCodec final : public CompoundFileCodec {
 public:
     CodecStatus decode(std::string_view bytes, StorageTreeBuilder& tree) const noexcept override {
-        const QuietGlib quiet{sawWarning_};
+        const QuietGlib quiet{glib_};
         return decodeQuietly(bytes, tree);
     }
 
     CodecStatus encode(const StorageTree& tree, ByteSink& bytes) const noexcept override {
-        const QuietGlib quiet{sawWarning_};
+        const QuietGlib quiet{glib_};
         try {
             const Owned<GsfOutput> output{gsf_output_memory_new()};
             const Owned<GsfOutfile> root{gsf_outfile_msole_new(output.get())};
@@ -159,7 +172,7 @@ private:
     CodecStatus decodeQuietly(std::string_view bytes, StorageTreeBuilder& tree) const noexcept {
         try {
             if (!HasSafeDirectory(bytes)) return CodecStatus::Damaged;
-            sawWarning_ = false;
+            glib_.sawWarning = false;
             const Owned<GsfInput> input{
                 gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), FALSE)};
             if (!input) return CodecStatus::OutOfMemory;
@@ -167,13 +180,13 @@ private:
             if (!root) return CodecStatus::Damaged;
             Reading reading{.file = bytes, .budget = bytes.size()};
             const CodecStatus status = ReadStorage(root.get(), tree, reading, 0);
-            return status == CodecStatus::Done && sawWarning_ ? CodecStatus::Damaged : status;
+            return status == CodecStatus::Done && glib_.sawWarning ? CodecStatus::Damaged : status;
         } catch (const std::bad_alloc&) {
             return CodecStatus::OutOfMemory;
         }
     }
 
-    mutable bool sawWarning_ = false;  ///< Whether GLib or libgsf has warned since the decode began.
+    mutable GlibListener glib_;
 };
 
 }  // namespace
