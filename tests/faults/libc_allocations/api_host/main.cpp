@@ -15,18 +15,11 @@
 #include <new>
 #include <string_view>
 
+#include "tests/faults/libc_allocations/standard_output.h"
+
 namespace {
 
 bool isConsistent = true;
-
-void Write(std::string_view text) {
-    // Straight to the descriptor, which needs no memory that may be refused.
-    while (!text.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-        if (written <= 0) return;
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-}
 
 void Note(const char* call, long result) {
     char line[96];

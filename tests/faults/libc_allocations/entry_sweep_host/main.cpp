@@ -17,15 +17,9 @@
 
 #include "engine/core/exports/entries.h"
 
-namespace {
+#include "tests/faults/libc_allocations/standard_output.h"
 
-void Write(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-        if (written <= 0) return;
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-}
+namespace {
 
 alignas(16) unsigned char room[4096];
 bool isGiven = false;

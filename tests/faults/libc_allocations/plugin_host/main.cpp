@@ -12,17 +12,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace {
-
-void Write(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-        if (written <= 0) return;
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-}
-
-}  // namespace
+#include "tests/faults/libc_allocations/standard_output.h"
 
 int main(int count, char** arguments) {
     if (count != 2 && count != 3) return 2;
