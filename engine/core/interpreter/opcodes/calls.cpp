@@ -13,6 +13,7 @@
 #include "engine/core/values/string_descriptor.h"
 #include "engine/core/values/traversal.h"
 #include "engine/core/values/variant.h"
+#include "platform/text/utf8.h"
 
 namespace kx::interpreter {
 namespace {
@@ -187,7 +188,8 @@ void RunImplicit(moxThread& thread, const Operands& operands) {
     const auto main = target.findProcedure("MAIN");
     if (!main || !target.procedures[*main].prototype.parameterTypes.empty()) thread.raise(Error::NoMain);
 
-    std::string commandLine{TextOf(*machine.popAddress<StringDescr>())};
+    // A command line is kept as it comes from outside, in UTF-8, and Command$ spells it as the script that asks does.
+    std::string commandLine = platform::ToUtf8(TextOf(*machine.popAddress<StringDescr>()), machine.module().encoding);
     machine.push(target.handle);
     EnterModuleProcedure(thread, target, *main, nullptr);
     machine.frameAttachments().callerCommandLine = std::exchange(thread.commandLine, std::move(commandLine));
