@@ -478,6 +478,41 @@ TEST_F(Kxhost, ACompileOnAFullDiskNamesTheOutput) {
     EXPECT_GE(failures, 2);  // the copy of the source, and then the compiled script, did not fit
 }
 
+TEST_F(Kxhost, AFileThatOutgrowsTheLimitOnFileSizesIsAFailedWrite) {
+    // The limit stops first the copy of the source, then the compiled script, then a run's Print: each is reported as
+    // a write that failed, and a compile leaves no file behind, where the signal for it would end kxhost mid-write.
+    std::string source;
+    for (int procedure = 0; procedure < 20; ++procedure) {
+        source += "Sub S" + std::to_string(procedure) + "\n";
+        for (int line = 0; line < 150; ++line) source += "x = " + std::to_string(line) + "\n";
+        source += "End Sub\n";
+    }
+    folder.write("a.kxs", source +
+                              "Sub Main\nOpen \"out/w.txt\" For Output As 1\nPrint #1, String$(30000, \"x\")\n"
+                              "Close 1\nEnd Sub\n");
+    std::filesystem::create_directory("out");
+    int failures = 0;
+    bool hasCompiled = false;
+    for (int blocks = 16; !hasCompiled && blocks <= 512; blocks += 16) {
+        const ProgramResult result = RunProgram(
+            {"env", "--default-signal=XFSZ", "sh", "-c",
+             "ulimit -f " + std::to_string(blocks) + "; \"$0\" compile a.kxs -o out/a.kxf; echo $?; ls -A out",
+             BuiltPath("bin/kxhost")});
+        hasCompiled = result.output == "0\na.kxf\n";
+        if (hasCompiled) break;
+        ++failures;
+        EXPECT_EQ(result.output, "2\n") << blocks;
+        EXPECT_THAT(result.errors, testing::MatchesRegex("out/a.kxf: error -?[0-9]+: [^\n]*\n")) << blocks;
+    }
+    EXPECT_TRUE(hasCompiled);
+    EXPECT_GE(failures, 2);
+
+    const ProgramResult run = RunProgram({"env", "--default-signal=XFSZ", "sh", "-c",
+                                          "ulimit -f 16; \"$0\" run out/a.kxf; echo $?", BuiltPath("bin/kxhost")});
+    EXPECT_EQ(run.output, "1\n");
+    EXPECT_THAT(run.errors, HasSubstr("error 61: Disk full"));
+}
+
 /// The one child of `process`, once it has one; 0 if none comes within the time.
 pid_t ChildOf(pid_t process) {
     const std::string children = "/proc/" + std::to_string(process) + "/task/" + std::to_string(process) + "/children";
