@@ -135,9 +135,12 @@ ModuleRecord& ExternalScript(moxThread& thread, ModuleRecord& module, size_t scr
         status = LoadExternalScript(thread.owner(), module, script, handle);
     }
     if (Failed(status)) {
-        // The loader's text names the file or the routine that it could not find.
+        // The loader's text names the file or the routine that it could not find. It is UTF-8, as a host's, and the
+        // error is the calling module's, which spells it as it spells its own text.
         const LastError& last = thread.owner().lastError;
-        throw RaisedError{status, true, last.code == status ? last.text : ErrorMessage{}};
+        if (last.code != status) throw RaisedError{status};
+        const std::string text = TextInEncoding(last.text.view(), platform::ScriptEncoding::Utf8, module.encoding);
+        throw RaisedError{status, true, ErrorMessage{text, module.encoding}};
     }
     target = modules.find(handle);
     if (target == nullptr) thread.raise(Error::ModuleNotFound);
