@@ -8,6 +8,8 @@
 #include "engine/host/client.h"
 #include "engine/host/compiling.h"
 #include "engine/host/script_files.h"
+#include "platform/files/paths.h"
+#include "platform/text/utf8.h"
 
 namespace kx::host {
 
@@ -162,12 +164,17 @@ Error RunNestedScript(MOX_HCONTEXT context, const StringDescr& name, const Strin
     ClientRecord* client = ClientOf(context);
     if (!client) return Error::Internal;
     if (name.length == 0) return Error::FileNotFound;
-    const auto path = NormalizeScriptPath({MOXDESCRTEXT(&name), name.length});
+    // Both are the calling script's text, and go on as a host's: its path, and its command line in UTF-8.
+    const platform::ScriptEncoding encoding = MOXCONTEXT::fromHandle(context)->textEncoding();
+    const std::optional<std::string> written = platform::ToHostPath({MOXDESCRTEXT(&name), name.length}, encoding);
+    if (!written) return Error::FileNotFound;
+    const auto path = NormalizeScriptPath(*written);
     if (!path) return Error::BadFileName;
     if (client->runs.depth >= kDeepestNesting) return Error::TooManyScripts;
 
     client->errors.fileSystem = {};
-    const ErrorRecord outcome = RunThread{*client}.run(*path, MOXDESCRTEXT(&arguments));
+    const std::string commandLine = platform::ToUtf8({MOXDESCRTEXT(&arguments), arguments.length}, encoding);
+    const ErrorRecord outcome = RunThread{*client}.run(*path, commandLine.c_str());
     const Error status = ToError(outcome.code);
     if (CountsAsSuccess(status)) return Error::None;
     const ErrorRecord* cause = findsCause ? client->errors.behind(status) : nullptr;

@@ -27,7 +27,8 @@ Error ConvertFileToScript(ClientRecord& client, platform::Storage& storage, std:
 enum class BinaryStreams { Own, Others, All };
 Error RemoveBinaryStreams(ClientRecord& client, platform::Storage& storage, BinaryStreams which);
 
-/// The full native path of a script, with ".KXS" if its name has no extension; nothing for a bad or over-long name.
+/// The full native path of a script that a host names, with ".KXS" if its name has no extension; nothing for a bad or
+/// over-long name. A script's own text goes through platform::ToHostPath first.
 std::optional<std::string> NormalizeScriptPath(std::string_view name);
 
 /// The folder of a full path, as a search path.

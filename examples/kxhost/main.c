@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
     const struct sigaction stop = {.sa_handler = OnInterrupt, .sa_flags = SA_RESETHAND};
     struct sigaction started;
     if (sigaction(SIGINT, NULL, &started) == 0 && started.sa_handler != SIG_IGN) sigaction(SIGINT, &stop, NULL);
+    /* A file that outgrows the user's limit on file sizes is a write that fails, and is reported as any other: it does
+     * not end the process with the file half written. */
+    signal(SIGXFSZ, SIG_IGN);
 
     /* Even a host that shows nothing has a window, since the library asks it which version of the host this is. */
     const HKXWINDOW window = KXCREATEWINDOW(WindowProcedure, "kxhost", 0);

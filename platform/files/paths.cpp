@@ -134,6 +134,11 @@ NativePath ResolveFullHostPath(std::string_view written) {
     return ResolveFullPath(ToUtf8(written), ScriptEncoding::Utf8);
 }
 
+std::optional<std::string> ToHostPath(std::string_view written, ScriptEncoding encoding) {
+    if (encoding == ScriptEncoding::Windows1252 && written.find(kUnknownCharacter) != written.npos) return std::nullopt;
+    return ToUtf8(written, encoding);
+}
+
 NativePath ResolveFullPath(std::string_view written, ScriptEncoding encoding) {
     NativePath path = ResolvePath(written, encoding);
     if (!path) return path;

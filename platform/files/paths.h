@@ -60,6 +60,11 @@ NativePath ResolveFullPath(std::string_view written, ScriptEncoding encoding);
 NativePath ResolveHostPath(std::string_view written);
 NativePath ResolveFullHostPath(std::string_view written);
 
+/// A path that a module in `encoding` wrote, for what takes a host's paths (the file-system hooks, which a host may
+/// replace): in UTF-8, so that a host reads it as the script meant it. Nothing for a path of a module in Windows-1252
+/// that holds a character the code page lacks, which names no file.
+std::optional<std::string> ToHostPath(std::string_view written, ScriptEncoding encoding);
+
 /// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Each name is spelt as text from
 /// outside is in `encoding`: a path goes out a name at a time, so each comes in on its own.
 std::string ToScriptPath(std::string_view native, char drive, ScriptEncoding encoding);

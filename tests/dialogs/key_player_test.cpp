@@ -65,6 +65,11 @@ TEST(KeyPlayer, ACharacterThatTheLayoutLacksIsLentToASpareKey) {
         {"\xC3\xA7"
          "a",
          "#e7 +1 -1"},
+        // Characters of UTF-8 that the code page lacks are characters too; a text that is not UTF-8 reads byte by byte.
+        {"\xC3\xA9\xC4\x8C"
+         "x\xF0\x9F\x98\x80",
+         "+92 +1 -1 -92 #100010c #78 #101f600"},
+        {"\xE9\xC4\x8C", "+92 +1 -1 -92 #c4 #13bc"},
     };
     for (const auto& [keys, events] : cases) {
         KeyPlayer player;

@@ -148,6 +148,52 @@ End Sub
     EXPECT_TRUE(std::filesystem::exists(folder.path("CAFÉ….txt")));  // C9 85 would spell "Ʌ"
 }
 
+TEST_F(Kxhost, TheNamesAndCommandLinesThatAScriptGivesOtherScriptsAreSpeltAsTheScriptIs) {
+    // "Ã©" of the code page is the bytes C3 A9, which would spell "é" in UTF-8: each name must find "Ã©" and never
+    // "é". A Windows-1252 name with a character that the code page lacks names no script, not even "x\uFFFD.kxs".
+    // A command line reads in the script it is given to as it was written in the one that gives it.
+    for (const auto& [wrong, right] : {std::pair{"é", "wrong "}, std::pair{"Ã©", ""}}) {
+        folder.write(std::string{wrong} + ".inc", "Sub Inc\nPrint \"" + std::string{right} + "include\"\nEnd Sub\n");
+        folder.write(std::string{wrong} + ".kxs", "Sub Main\nPrint \"" + std::string{right} +
+                                                      "main\"\nEnd Sub\nFunction Who() As String\nWho = \"" +
+                                                      std::string{right} + "library\"\nEnd Function\n");
+    }
+    folder.write("x\uFFFD.kxs", "Sub Main\nPrint \"replacement\"\nEnd Sub\n");
+    // The callees, each compares with its own "café".
+    folder.write("codepage.kxs", "Sub Main\nPrint Len(Command$); Command$ = \"caf\xE9\"\nEnd Sub\n");
+    folder.write("utf8.kxs", "Sub Main\nPrint Len(Command$); Command$ = \"café\"\nEnd Sub\n");
+    const std::string caller = R"('$Include "{name}.inc"
+Declare Function Who BasicLib "{name}" () As String
+Sub Main
+    Inc
+    Print Who()
+    qzRunScript "{name}", ""
+    Print qzRunScript("x" & Chr$(129), "")
+    CodePage "caf{e}"
+    Utf8 "caf{e}"
+    qzRunScript "codepage", "caf{e}"
+    qzRunScript "utf8", "caf{e}"
+End Sub
+)";
+    struct Encoding {
+        std::string_view name, e, atilde;
+    };
+    for (const auto& [encoding, e, atilde] :
+         {Encoding{"UTF-8", "é", "Ã©"}, Encoding{"Windows-1252", "\xE9", "\xC3\xA9"}}) {
+        const auto spelt = [&](std::string text) {
+            for (const auto& [placeholder, value] : {std::pair{"{e}", e}, {"{name}", atilde}}) {
+                for (size_t at; (at = text.find(placeholder)) != text.npos;)
+                    text.replace(at, strlen(placeholder), value);
+            }
+            return text;
+        };
+        folder.write("caller.kxs", spelt(caller));
+        const ProgramResult result = kxhost({"run", "caller.kxs"});
+        EXPECT_EQ(result.output, "include\nlibrary\nmain\n 53 \n 4 -1 \n 5 -1 \n 4 -1 \n 5 -1 \n")
+            << encoding << result.errors;
+    }
+}
+
 TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
     // C9 85 is "É…" in the code page and "Ʌ" in UTF-8; the "é" makes the first three scripts Windows-1252. A message
     // whose UTF-8 outgrows the error record ends at a whole character.
@@ -430,6 +476,41 @@ TEST_F(Kxhost, ACompileOnAFullDiskNamesTheOutput) {
     }
     EXPECT_TRUE(hasCompiled);
     EXPECT_GE(failures, 2);  // the copy of the source, and then the compiled script, did not fit
+}
+
+TEST_F(Kxhost, AFileThatOutgrowsTheLimitOnFileSizesIsAFailedWrite) {
+    // The limit stops first the copy of the source, then the compiled script, then a run's Print: each is reported as
+    // a write that failed, and a compile leaves no file behind, where the signal for it would end kxhost mid-write.
+    std::string source;
+    for (int procedure = 0; procedure < 20; ++procedure) {
+        source += "Sub S" + std::to_string(procedure) + "\n";
+        for (int line = 0; line < 150; ++line) source += "x = " + std::to_string(line) + "\n";
+        source += "End Sub\n";
+    }
+    folder.write("a.kxs", source +
+                              "Sub Main\nOpen \"out/w.txt\" For Output As 1\nPrint #1, String$(30000, \"x\")\n"
+                              "Close 1\nEnd Sub\n");
+    std::filesystem::create_directory("out");
+    int failures = 0;
+    bool hasCompiled = false;
+    for (int blocks = 16; !hasCompiled && blocks <= 512; blocks += 16) {
+        const ProgramResult result = RunProgram(
+            {"env", "--default-signal=XFSZ", "sh", "-c",
+             "ulimit -f " + std::to_string(blocks) + "; \"$0\" compile a.kxs -o out/a.kxf; echo $?; ls -A out",
+             BuiltPath("bin/kxhost")});
+        hasCompiled = result.output == "0\na.kxf\n";
+        if (hasCompiled) break;
+        ++failures;
+        EXPECT_EQ(result.output, "2\n") << blocks;
+        EXPECT_THAT(result.errors, testing::MatchesRegex("out/a.kxf: error -?[0-9]+: [^\n]*\n")) << blocks;
+    }
+    EXPECT_TRUE(hasCompiled);
+    EXPECT_GE(failures, 2);
+
+    const ProgramResult run = RunProgram({"env", "--default-signal=XFSZ", "sh", "-c",
+                                          "ulimit -f 16; \"$0\" run out/a.kxf; echo $?", BuiltPath("bin/kxhost")});
+    EXPECT_EQ(run.output, "1\n");
+    EXPECT_THAT(run.errors, HasSubstr("error 61: Disk full"));
 }
 
 /// The one child of `process`, once it has one; 0 if none comes within the time.

@@ -6,6 +6,7 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/buffered_file.h"
 #include "engine/core/modules/file_system.h"
+#include "platform/files/paths.h"
 
 namespace kx::compiler {
 
@@ -63,14 +64,17 @@ void SourceInput::OpenIncludeFile(std::string_view name) {
     if (includes_.size() == kMaxIncludeDepth) diagnostics.fatal(Error::IncludesTooDeep, kMaxIncludeDepth);
     if (name.empty()) diagnostics.fatal(Error::BadFileName);
 
+    // The file system takes names as a host writes them, and the name is spelt as the module is.
+    const std::optional<std::string> written = platform::ToHostPath(name, encoding_);
+    if (!written) diagnostics.fatal(Error::FileNotFound, name);
     std::string found;
-    if (const Error error = find(std::string{name}, parser_.instance.paths.source, found); Failed(error)) {
+    if (const Error error = find(*written, parser_.instance.paths.source, found); Failed(error)) {
         diagnostics.fatal(error, name);
     }
     BufferedFile file{parser_.instance};
     if (!file.open(found.c_str())) {
         if (file.openFailure(Error::None) == Error::OutOfMemory) throw std::bad_alloc{};
-        diagnostics.report(Error::CannotOpenInclude, found);
+        diagnostics.report(Error::CannotOpenInclude, platform::IncomingText(found, fileEncoding_));
         throw RaisedError{Error::FileSystem};
     }
     includes_.push_back({cursor, diagnostics.place.name, diagnostics.place.line, fileEncoding_});

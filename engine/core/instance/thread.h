@@ -119,6 +119,7 @@ public:
     /// The next report to the host ends the run instead.
     bool haltRequested = false;
 
+    /// As it comes from outside, in UTF-8: Command$ spells it as the script that asks does.
     std::string commandLine;
     /// The module that MOXRUN loaded, to be unloaded when the stopped or suspended run is over; 0 if none.
     HMOXMODULE keptModule = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/interpreter/frames.h"
+#include "engine/core/interpreter/text_crossing.h"
 #include "engine/core/interpreter/ticks.h"
 
 namespace kx::interpreter {
@@ -64,6 +65,9 @@ Error HandleRunError(moxThread& thread, const RaisedError& error) {
 
     const bool handlersMayTakeIt = error.isTrappable && ToStatus(error.code) > 0;
     CallFrame* const handlerFrame = handlersMayTakeIt ? FindHandlerFrame(machine) : nullptr;
+    // The message is spelt as the module that raised it spells its text, and is recorded for the module that takes
+    // it, which spells it so too.
+    const platform::ScriptEncoding raisedIn = machine.module().encoding;
     while (handlerFrame != nullptr && &machine.frame() != handlerFrame) {
         // Whatever else fails on the way, the first error is the one to handle; and the call statement has begun.
         UnwindCallFrame(thread);
@@ -71,7 +75,14 @@ Error HandleRunError(moxThread& thread, const RaisedError& error) {
     }
 
     const RecordedError previous = thread.error;
-    RecordError(thread, error);
+    const platform::ScriptEncoding takenIn = machine.module().encoding;
+    if (takenIn != raisedIn && !error.text.empty()) [[unlikely]] {
+        RaisedError taken = error;
+        taken.text = ErrorMessage{TextInEncoding(error.text.view(), raisedIn, takenIn), takenIn};
+        RecordError(thread, taken);
+    } else {
+        RecordError(thread, error);
+    }
     Rewind(machine);
 
     if (handlerFrame != nullptr) {

@@ -18,6 +18,7 @@
 #include "engine/core/modules/module_decoder.h"
 #include "engine/core/modules/verifier.h"
 #include "engine/core/values/traversal.h"
+#include "platform/files/paths.h"
 #include "platform/memory/low_memory.h"
 #include "platform/memory/poison.h"
 #include "platform/text/utf8.h"
@@ -253,10 +254,17 @@ Error LoadModuleByName(Instance& instance, const char* path, std::string_view na
 }
 
 Error LoadExternalScript(Instance& instance, const ModuleRecord& module, size_t scriptIndex, ModuleHandle& handle) {
-    const std::string& path = module.externalScripts[scriptIndex];
-    const PathParts parts = SplitPath(path);
+    // The file system takes names as a host writes them, and the module spells the name as it spells its text.
+    const std::string& written = module.externalScripts[scriptIndex];
+    const std::optional<std::string> path = platform::ToHostPath(written, module.encoding);
+    if (!path) {
+        return FormatInstanceError(instance, Error::FileNotFound,
+                                   {PathInMessage(platform::ToUtf8(written, module.encoding))},
+                                   platform::ScriptEncoding::Utf8);
+    }
+    const PathParts parts = SplitPath(*path);
     if (parts.faults != 0) return Error::BadFileName;
-    return LoadModuleByName(instance, path.c_str(), parts.name, handle);
+    return LoadModuleByName(instance, path->c_str(), parts.name, handle);
 }
 
 void ReleaseModuleStorage(ModuleRecord& module, Instance& instance) {

@@ -5,6 +5,8 @@
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/thread.h"
 #include "engine/core/interpreter/runtime_call.h"
+#include "engine/core/interpreter/text_crossing.h"
+#include "engine/core/modules/module.h"
 #include "engine/core/values/text_conversion.h"
 
 namespace kx::runtime {
@@ -57,7 +59,13 @@ void setErrorNumber(moxThread& thread, int16_t number) {
 std::string errorText(moxThread& thread, int16_t number) {
     const Error error = ToError(number);
     // A recorded message stands for its error for as long as that is the current one.
-    if (Failed(error) && error == thread.error.code && !thread.error.text.empty()) return thread.error.text.c_str();
+    if (Failed(error) && error == thread.error.code && !thread.error.text.empty()) {
+        // The message is spelt as the module where the error happened spells its text, which need not be this one.
+        const ModuleRecord* const failed = thread.owner().state<ModuleTable>().find(thread.error.module);
+        const std::string_view text = thread.error.text.view();
+        return failed ? interpreter::TextInEncoding(text, failed->encoding, RunningEncoding(&thread))
+                      : std::string{text};
+    }
 
     Instance& instance = thread.owner();
     const auto fromResources = [&](char* buffer, int16_t size) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "engine/core/instance/incoming_text.h"
@@ -51,9 +52,8 @@ constexpr std::pair<char16_t, uint32_t> kOldSymbols[] = {
 };
 // clang-format on
 
-uint32_t SymbolOf(char c) {
+uint32_t SymbolOf(char32_t character) {
     constexpr uint32_t kUnicodeSymbols = 0x01000000;
-    const char16_t character = platform::ToUnicode(c);
     for (const auto& [known, symbol] : kOldSymbols) {
         if (known == character) return symbol;
     }
@@ -61,9 +61,34 @@ uint32_t SymbolOf(char c) {
 }
 
 /// Not a control character, which has a key of its own or none.
-bool IsPrintable(char c) {
-    const char16_t character = platform::ToUnicode(c);
-    return character >= u' ' && (character < u'\x7F' || character > u'\x9F');
+bool IsPrintable(char32_t character) {
+    return character >= U' ' && (character < U'\x7F' || character > U'\x9F');
+}
+
+bool IsAscii(char32_t character) {
+    return character < 0x80;
+}
+
+/// The characters of a key string, as a text of the running module reads: a UTF-8 script means its characters, not
+/// their bytes, even those that Windows-1252 lacks; a Windows-1252 one its bytes, whatever they would spell.
+std::u32string CharactersOf(std::string_view keys) {
+    std::u32string characters;
+    if (platform::ReadingOf(keys, RunningEncoding()) == platform::TextReading::Utf8) {
+        while (!keys.empty()) characters += platform::TakeCharacter(keys).value();
+    } else {
+        for (const char byte : keys) characters += platform::ToUnicode(byte);
+    }
+    return characters;
+}
+
+/// The name of a key in braces, which is ASCII; empty for any other.
+std::string NameOf(std::u32string_view characters) {
+    std::string name;
+    for (const char32_t character : characters) {
+        if (!IsAscii(character)) return {};
+        name += static_cast<char>(character);
+    }
+    return name;
 }
 
 const NamedKey* FindNamedKey(std::string_view name) {
@@ -72,13 +97,13 @@ const NamedKey* FindNamedKey(std::string_view name) {
     return found != std::end(kNamedKeys) ? found : nullptr;
 }
 
-const NamedKey* KeyOfControlCharacter(char c) {
+const NamedKey* KeyOfControlCharacter(char32_t c) {
     switch (c) {
-        case '\r':
-        case '\n': return FindNamedKey("ENTER");
-        case '\t': return FindNamedKey("TAB");
-        case '\b': return FindNamedKey("BS");
-        case '\x1B': return FindNamedKey("ESC");
+        case U'\r':
+        case U'\n': return FindNamedKey("ENTER");
+        case U'\t': return FindNamedKey("TAB");
+        case U'\b': return FindNamedKey("BS");
+        case U'\x1B': return FindNamedKey("ESC");
         default: return nullptr;
     }
 }
@@ -86,7 +111,7 @@ const NamedKey* KeyOfControlCharacter(char c) {
 /// Each method gives 0 or what is wrong with the string.
 class KeyStringParser {
 public:
-    KeyStringParser(std::string_view text, const platform::KeyboardMap* keyboard, std::deque<KeyStroke>& strokes)
+    KeyStringParser(std::u32string_view text, const platform::KeyboardMap* keyboard, std::deque<KeyStroke>& strokes)
         : text_(text), keyboard_(keyboard), strokes_(strokes) {}
 
     SENDKEYSERR parse() {
@@ -96,18 +121,18 @@ public:
     }
 
 private:
-    char take() { return std::exchange(text_, text_.substr(1)).front(); }
+    char32_t take() { return std::exchange(text_, text_.substr(1)).front(); }
 
     SENDKEYSERR item(int depth) {
         if (depth > kDeepestNesting) return MOX_KEYS_MISSING_PARENTHESIS;
         if (text_.empty()) return 0;
-        switch (const char c = take()) {
-            case '+': return modifiedItem(Shift, depth);
-            case '^': return modifiedItem(Control, depth);
-            case '%': return modifiedItem(Alt, depth);
-            case '(': return group(depth);
-            case '{': return bracedKey();
-            case '~': return character('\r', 1);
+        switch (const char32_t c = take()) {
+            case U'+': return modifiedItem(Shift, depth);
+            case U'^': return modifiedItem(Control, depth);
+            case U'%': return modifiedItem(Alt, depth);
+            case U'(': return group(depth);
+            case U'{': return bracedKey();
+            case U'~': return character(U'\r', 1);
             default: return character(c, 1);
         }
     }
@@ -120,7 +145,7 @@ private:
     }
 
     SENDKEYSERR group(int depth) {
-        while (!text_.starts_with(')')) {
+        while (!text_.starts_with(U')')) {
             if (text_.empty()) return MOX_KEYS_MISSING_PARENTHESIS;
             if (const SENDKEYSERR error = item(depth + 1)) return error;
         }
@@ -130,14 +155,14 @@ private:
 
     SENDKEYSERR bracedKey() {
         // A brace or a blank that comes first is the key itself.
-        const size_t nameEnd = text_.find_first_of(" }", 1);
-        const size_t end = text_.find('}', nameEnd);
+        const size_t nameEnd = text_.find_first_of(U" }", 1);
+        const size_t end = text_.find(U'}', nameEnd);
         if (end == text_.npos) return MOX_KEYS_MISSING_BRACE;
-        const std::string_view name = text_.substr(0, text_.front() == '}' || text_.front() == ' ' ? 1 : nameEnd);
+        const std::u32string_view name = text_.substr(0, text_.front() == U'}' || text_.front() == U' ' ? 1 : nameEnd);
         const int count = nameEnd == end ? 1 : repeatCount(text_.substr(nameEnd, end - nameEnd));
         text_.remove_prefix(end + 1);
 
-        const NamedKey* const named = FindNamedKey(name);
+        const NamedKey* const named = FindNamedKey(NameOf(name));
         if (!named && name.size() != 1) return MOX_KEYS_UNKNOWN_KEY;
         if (count < 1 || count > INT16_MAX) return MOX_KEYS_BAD_COUNT;
         if (!named) return character(name.front(), count);
@@ -146,16 +171,16 @@ private:
     }
 
     /// 0 for anything but a positive number, and too much for one that is too large.
-    static int repeatCount(std::string_view text) {
-        text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
-        if (text.starts_with('+')) text.remove_prefix(1);
+    static int repeatCount(std::u32string_view text) {
+        text.remove_prefix(std::min(text.find_first_not_of(U" \t"), text.size()));
+        if (text.starts_with(U'+')) text.remove_prefix(1);
         int count = 0;
-        for (size_t at = 0; at < text.size() && platform::IsDigit(text[at]) && count <= INT16_MAX; ++at)
-            count = count * 10 + (text[at] - '0');
+        for (size_t at = 0; at < text.size() && text[at] >= U'0' && text[at] <= U'9' && count <= INT16_MAX; ++at)
+            count = count * 10 + static_cast<int>(text[at] - U'0');
         return count;
     }
 
-    SENDKEYSERR character(char c, int count) {
+    SENDKEYSERR character(char32_t c, int count) {
         if (const NamedKey* named = KeyOfControlCharacter(c)) {
             tap(keyOf(*named), count);
             return 0;
@@ -166,12 +191,13 @@ private:
             tap({0, 0, SymbolOf(c)}, count);
             return 0;
         }
-        if (!position || c == '\0') return MOX_KEYS_UNKNOWN_KEY;
+        if (!position || c == U'\0') return MOX_KEYS_UNKNOWN_KEY;
         // Only letters, digits and the space bar have numbers that are the same on every keyboard.
-        const bool hasNumber = platform::IsAsciiLetter(c) || platform::IsDigit(c) || c == ' ';
+        const char ascii = IsAscii(c) ? static_cast<char>(c) : '\0';
+        const bool hasNumber = platform::IsAsciiLetter(ascii) || platform::IsDigit(ascii) || ascii == ' ';
         if (position->needsAltGr) hold(AltGr);
         if (position->needsShift) hold(Shift);
-        tap({static_cast<uint8_t>(hasNumber ? platform::ToUpper(c) : 0), position->keyCode}, count);
+        tap({static_cast<uint8_t>(hasNumber ? platform::ToUpper(ascii) : 0), position->keyCode}, count);
         if (position->needsShift) release(Shift);
         if (position->needsAltGr) release(AltGr);
         return 0;
@@ -197,7 +223,7 @@ private:
         if (--holders_[modifier] == 0) strokes_.push_back({keyOf(kModifiers[modifier]), KeyStroke::Kind::Release});
     }
 
-    std::string_view text_;
+    std::u32string_view text_;
     const platform::KeyboardMap* keyboard_;
     std::deque<KeyStroke>& strokes_;
     /// How many of the items being read want each modifier down.
@@ -208,10 +234,8 @@ private:
 }  // namespace
 
 SENDKEYSERR KeyPlayer::append(std::string_view keys, const platform::KeyboardMap* keyboard) {
-    // A UTF-8 script means its characters, not their bytes; a Windows-1252 one its bytes, whatever they would spell.
-    const std::optional<std::string> converted =
-        RunningEncoding() == platform::ScriptEncoding::Utf8 ? platform::TryFromUtf8(keys) : std::nullopt;
-    const SENDKEYSERR error = KeyStringParser{converted ? *converted : keys, keyboard, strokes_}.parse();
+    const std::u32string characters = CharactersOf(keys);
+    const SENDKEYSERR error = KeyStringParser{characters, keyboard, strokes_}.parse();
     if (error) clear();
     return error;
 }

@@ -632,6 +632,11 @@ TEST(OtherPrograms, ACharacterThatTheLayoutLacksIsTypedThroughASpareKeyThatIsGiv
               "b\xC3\xA7\xC3\xA0\xC3\xA0\n");
     EXPECT_TRUE(WaitUntil([&] { return other.output().ends_with("ff0d "); })) << other.output();
     EXPECT_EQ(other.output(), "ready\n61 e9 20ac e7 e0 c9 ff0d fc ff0d ");
+    // A UTF-8 script means its characters, those that the code page lacks too, and not their bytes.
+    const ProgramResult utf8 = RunWithKxhost(InMain("AppActivate \"Other Program\"\nSendKeys \"éČx😀~\", 1"));
+    EXPECT_EQ(utf8.status, 0) << utf8.errors;
+    EXPECT_TRUE(WaitUntil([&] { return other.output().ends_with("101f600 ff0d "); })) << other.output();
+    EXPECT_EQ(other.output(), "ready\n61 e9 20ac e7 e0 c9 ff0d fc ff0d e9 100010c 78 101f600 ff0d ");
     EXPECT_EQ(keyboard(), before);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/values/string_descriptor.h"
 #include "engine/core/values/traversal.h"
 #include "engine/core/values/variant.h"
+#include "platform/text/utf8.h"
 
 namespace kx::interpreter {
 namespace {
@@ -134,9 +135,12 @@ ModuleRecord& ExternalScript(moxThread& thread, ModuleRecord& module, size_t scr
         status = LoadExternalScript(thread.owner(), module, script, handle);
     }
     if (Failed(status)) {
-        // The loader's text names the file or the routine that it could not find.
+        // The loader's text names the file or the routine that it could not find. It is UTF-8, as a host's, and the
+        // error is the calling module's, which spells it as it spells its own text.
         const LastError& last = thread.owner().lastError;
-        throw RaisedError{status, true, last.code == status ? last.text : ErrorMessage{}};
+        if (last.code != status) throw RaisedError{status};
+        const std::string text = TextInEncoding(last.text.view(), platform::ScriptEncoding::Utf8, module.encoding);
+        throw RaisedError{status, true, ErrorMessage{text, module.encoding}};
     }
     target = modules.find(handle);
     if (target == nullptr) thread.raise(Error::ModuleNotFound);
@@ -187,7 +191,8 @@ void RunImplicit(moxThread& thread, const Operands& operands) {
     const auto main = target.findProcedure("MAIN");
     if (!main || !target.procedures[*main].prototype.parameterTypes.empty()) thread.raise(Error::NoMain);
 
-    std::string commandLine{TextOf(*machine.popAddress<StringDescr>())};
+    // A command line is kept as it comes from outside, in UTF-8, and Command$ spells it as the script that asks does.
+    std::string commandLine = platform::ToUtf8(TextOf(*machine.popAddress<StringDescr>()), machine.module().encoding);
     machine.push(target.handle);
     EnterModuleProcedure(thread, target, *main, nullptr);
     machine.frameAttachments().callerCommandLine = std::exchange(thread.commandLine, std::move(commandLine));
