@@ -115,6 +115,10 @@ inline std::string IncomingText(std::string_view text, ScriptEncoding encoding) 
     return encoding == ScriptEncoding::Windows1252 ? InCodePage(text) : std::string{text};
 }
 
+/// `text` of a module in `from` as a module in `to` spells it: what an include holds, or a String that crosses a call
+/// between modules.
+std::string TextInEncoding(std::string_view text, ScriptEncoding from, ScriptEncoding to);
+
 /// Script text in lower or upper case, from its first byte beyond ASCII on, into `out`, which has room for as many
 /// bytes. Text read as UTF-8 is changed character by character, so that it stays so and keeps its length: a character
 /// that the code page has takes its case from the code page, any other stays as it is. Other text changes byte by byte

@@ -107,7 +107,6 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     if (file.hasFailed()) parser_.diagnostics.fatal(Error::PathFileAccess, name);
 
     NormaliseLineEnds(text);
-    using enum platform::ScriptEncoding;
     const platform::ScriptEncoding own = platform::EncodingOfSource(text);
     if (includes_.empty()) {
         // The module's encoding is its source's.
@@ -116,7 +115,7 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     } else if (own != encoding_) {
         // An include is read in its own encoding and spelt in the module's, literals, names and comments alike, so
         // that its text reads as it was written.
-        text = encoding_ == Utf8 ? platform::ToUtf8(text, Windows1252) : platform::InCodePage(text);
+        text = platform::TextInEncoding(text, own, encoding_);
     }
     fileEncoding_ = encoding_;
     parser_.diagnostics.setFileEncoding(fileEncoding_);
