@@ -35,6 +35,12 @@ enum class ScriptEncoding : uint8_t {
 /// and the file statements refuse a name that holds it, which so never matches or names a file.
 constexpr char kUnknownCharacter = '\x81';
 
+/// Whether a name of a module in `encoding` holds kUnknownCharacter, and so names no file, folder or library: in one in
+/// UTF-8 that byte is only itself.
+inline bool NamesNothing(std::string_view name, ScriptEncoding encoding) {
+    return encoding == ScriptEncoding::Windows1252 && name.find(kUnknownCharacter) != name.npos;
+}
+
 /// How a text is read character by character, by LCase and UCase, on its way out, and by the comparisons that ignore
 /// case. No text mixes the two. In a module in Windows-1252 every text is read byte by byte, each byte a character of
 /// the code page; in one in UTF-8, a text that is well-formed UTF-8 is read as UTF-8, and any other byte by byte.
