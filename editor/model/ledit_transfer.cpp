@@ -4,9 +4,9 @@
 
 #include "editor/model/characters.h"
 #include "editor/model/ledit.h"
-#include "editor/model/line_ends.h"
 #include "editor/model/texts.h"
 #include "platform/files/whole_file.h"
+#include "platform/text/line_ends.h"
 #include "platform/text/utf8.h"
 
 namespace kx::editor {
@@ -177,7 +177,8 @@ void Ledit::LeditPaste() {
 }
 
 bool Ledit::load(std::string_view text) {
-    const std::string lines = WithLfLineEnds(text);
+    std::string lines{text};
+    platform::NormaliseLineEnds(lines);
     if (std::count(lines.begin(), lines.end(), '\n') >= kMostLines) return false;
 
     LeditClear();
@@ -208,7 +209,8 @@ bool Ledit::LeditInsertFile(const std::string& path) {
     } else if (text && reading() == TextReading::Utf8) {
         text = ToDisplayUtf8(*text, TextReading::CodePage);
     }
-    const bool isComplete = text && LeditInsertText(transfer, WithLfLineEnds(*text));
+    if (text) platform::NormaliseLineEnds(*text);
+    const bool isComplete = text && LeditInsertText(transfer, *text);
     LeditEndTransfer(transfer);
     return isComplete;
 }

@@ -19,17 +19,4 @@ std::string_view SpellingOf(LineEnd end) {
     return "\r\n";
 }
 
-std::string WithLfLineEnds(std::string_view text) {
-    std::string lines;
-    lines.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            lines += text[i];
-        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-            lines += '\n';
-        }
-    }
-    return lines;
-}
-
 }  // namespace kx::editor

@@ -4,7 +4,6 @@
 // saving what was not edited gives the same bytes.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace kx::editor {
@@ -21,7 +20,5 @@ struct LineEnds {
 /// The first line end of the text gives the style; a text with none has CR LF, and a last line without an end.
 LineEnds LineEndsOf(std::string_view text);
 std::string_view SpellingOf(LineEnd end);
-/// Every CR LF, and every CR alone, becomes LF.
-std::string WithLfLineEnds(std::string_view text);
 
 }  // namespace kx::editor

@@ -173,16 +173,14 @@ uintptr_t entries::KXGETEDITORHWND(HKXCLIENT handle) {
 
 int16_t entries::KXOKAYTOTERMINATE(HKXCLIENT handle, int16_t force) {
     ClientRecord* client = FindClient(handle);
-    return client && ExportValue(false, [&] { return MayClose(*client, force != 0); });
+    return client && MayClose(*client, force != 0);
 }
 
 void entries::KXSHUTDOWNEDITOR(HKXCLIENT handle) {
     const auto link = LinkOf(FindClient(handle));
     if (!link) return;
-    ExportStatus([&] {
-        link->tell(KXE_SHUTDOWN);
-        link->waitUntilClosed();
-    });
+    link->tell(KXE_SHUTDOWN);
+    link->waitUntilClosed();
 }
 
 MOXSTATUS entries::KXQUERYEDITFILE(HKXCLIENT handle, char* path, int16_t size, uint8_t* modified) {

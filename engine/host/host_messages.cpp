@@ -142,8 +142,7 @@ HKXWINDOW entries::KXCREATEWINDOW(KXWINDOWPROC procedure, const char* title, uin
     const auto deliver = [procedure](platform::WindowId window, const platform::Message& message) {
         return procedure(window, message.number, message.code, message.argument);
     };
-    return ExportValue<HKXWINDOW>(0,
-                                  [&] { return platform::Window::Create(deliver, title ? title : "", desktopWindow); });
+    return platform::Window::Create(deliver, title ? title : "", desktopWindow);
 }
 
 int16_t entries::KXDESTROYWINDOW(HKXWINDOW window) {
@@ -151,25 +150,26 @@ int16_t entries::KXDESTROYWINDOW(HKXWINDOW window) {
 }
 
 uint16_t entries::KXMESSAGENUMBER(const char* name) {
-    return name ? ExportValue<uint16_t>(0, [&] { return platform::RegisterMessage(name); }) : 0;
+    return name ? platform::RegisterMessage(name) : 0;
 }
 
 int16_t entries::KXWATCHDESCRIPTOR(HKXWINDOW handle, int descriptor, uint16_t message) {
     platform::Window* const window = platform::Window::Find(handle);
-    return window && ExportStatus([&] { window->watch(descriptor, {message, 0, descriptor}); }) == 0;
+    if (!window) return 0;
+    window->watch(descriptor, {message, 0, descriptor});
+    return 1;
 }
 
 int entries::KXDESCRIPTOR() {
-    return ExportValue(-1, platform::PumpDescriptor);
+    return platform::PumpDescriptor();
 }
 
 void entries::KXDISPATCH(int milliseconds) {
-    ExportStatus([&] { platform::WaitForMessages(milliseconds); });
+    platform::WaitForMessages(milliseconds);
 }
 
 intptr_t entries::DEFKXMPROC(HKXWINDOW, uint16_t message, uint16_t code, intptr_t argument) {
-    return ExportValue<intptr_t>(0,
-                                 [&] { return message == HostMessageNumber() ? HandleByDefault(code, argument) : 0; });
+    return message == HostMessageNumber() ? HandleByDefault(code, argument) : 0;
 }
 
 int32_t entries::__KXRPC(HKXCLIENT handle, int code, int reserved, va_list arguments) {

@@ -94,8 +94,7 @@ DirectorySearch::DirectorySearch(std::string_view pattern, uint8_t attributes, S
     const auto status = folder ? StatusOf(folder.text) : std::nullopt;
     hasFolder_ = status && (status->attributes & attribute::kDirectory) != 0;
     // A name with a character that cannot be told matches none, whatever stands for it on the way out.
-    const bool isUnnamed = encoding == ScriptEncoding::Windows1252 && pattern.find(kUnknownCharacter) != pattern.npos;
-    if (!hasFolder_ || isUnnamed) return;
+    if (!hasFolder_ || NamesNothing(pattern, encoding)) return;
 
     if (HasWildcards(FileNameOf(pattern))) {
         const bool isRoot =

@@ -107,8 +107,7 @@ std::string_view ExtensionOf(std::string_view path) {
 
 NativePath ResolvePath(std::string_view written, ScriptEncoding encoding) {
     if (written.size() >= PATH_MAX || written.find('\0') != written.npos) return {{}, PathError::BadName};
-    if (encoding == ScriptEncoding::Windows1252 && written.find(kUnknownCharacter) != written.npos)
-        return {{}, PathError::Unnamed};
+    if (NamesNothing(written, encoding)) return {{}, PathError::Unnamed};
     auto start = TakeStart(written);
     if (!start) return {{}, PathError::NoSuchDrive};
 

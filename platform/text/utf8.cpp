@@ -263,6 +263,14 @@ std::string InCodePage(std::string_view text) {
     return result;
 }
 
+std::string TextInEncoding(std::string_view text, ScriptEncoding from, ScriptEncoding to) {
+    using enum ScriptEncoding;
+    if (from == to || IsAscii(text)) return std::string{text};
+    if (to == Utf8) return ToUtf8(text, Windows1252);
+    // A UTF-8 module reads a text that is not well-formed UTF-8 byte by byte in the code page already.
+    return IsWellFormedUtf8(text) ? InCodePage(text) : std::string{text};
+}
+
 std::string FromUtf8(std::string_view text) {
     return Decode(text, '?').value_or(std::string{text});
 }

@@ -35,6 +35,12 @@ enum class ScriptEncoding : uint8_t {
 /// and the file statements refuse a name that holds it, which so never matches or names a file.
 constexpr char kUnknownCharacter = '\x81';
 
+/// Whether a name of a module in `encoding` holds kUnknownCharacter, and so names no file, folder or library: in one in
+/// UTF-8 that byte is only itself.
+inline bool NamesNothing(std::string_view name, ScriptEncoding encoding) {
+    return encoding == ScriptEncoding::Windows1252 && name.find(kUnknownCharacter) != name.npos;
+}
+
 /// How a text is read character by character, by LCase and UCase, on its way out, and by the comparisons that ignore
 /// case. No text mixes the two. In a module in Windows-1252 every text is read byte by byte, each byte a character of
 /// the code page; in one in UTF-8, a text that is well-formed UTF-8 is read as UTF-8, and any other byte by byte.
@@ -114,6 +120,10 @@ std::string InCodePage(std::string_view text);
 inline std::string IncomingText(std::string_view text, ScriptEncoding encoding) {
     return encoding == ScriptEncoding::Windows1252 ? InCodePage(text) : std::string{text};
 }
+
+/// `text` of a module in `from` as a module in `to` spells it: what an include holds, or a String that crosses a call
+/// between modules.
+std::string TextInEncoding(std::string_view text, ScriptEncoding from, ScriptEncoding to);
 
 /// Script text in lower or upper case, from its first byte beyond ASCII on, into `out`, which has room for as many
 /// bytes. Text read as UTF-8 is changed character by character, so that it stays so and keeps its length: a character

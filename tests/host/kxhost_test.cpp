@@ -524,6 +524,37 @@ pid_t ChildOf(pid_t process) {
     return 0;
 }
 
+/// Starts `arguments` in a process group of its own, with the codec that hangs preloaded; 0 if it cannot be started.
+pid_t StartWithAHangingCodec(std::vector<std::string> arguments) {
+    std::string preload = "LD_PRELOAD=" + BuiltPath("tests/kx_stuck_codec.so"),
+                // Under the sanitizers, their runtime need not come before what is preloaded.
+        sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* envp[] = {preload.data(), sanitizer.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t process = 0;
+    const int failure = posix_spawn(&process, argv[0], nullptr, &attributes, argv.data(), envp);
+    posix_spawnattr_destroy(&attributes);
+    return failure == 0 ? process : 0;
+}
+
+/// The status with which `process` ends within five seconds; if it does not, a failure, and its group is killed.
+int StatusOnceEnded(pid_t process) {
+    int status = 0;
+    for (int tries = 0; tries < 500 && waitpid(process, &status, WNOHANG) == 0; ++tries) usleep(10'000);
+    if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+        ADD_FAILURE() << "kxhost did not end";
+        kill(-process, SIGKILL);
+        waitpid(process, &status, 0);
+    }
+    return status;
+}
+
 // A compile that hangs inside the codec's libraries is ended by the signals that end kxhost: Ctrl-C to the terminal's
 // group, or a signal to kxhost alone, which passes it on. Either way the copy that it compiles goes.
 TEST_F(Kxhost, ASignalEndsAHangingCompileAndRemovesItsCopy) {
@@ -534,32 +565,15 @@ TEST_F(Kxhost, ASignalEndsAHangingCompileAndRemovesItsCopy) {
     };
     for (const auto [signal, toGroup] : {Case{SIGINT, true}, Case{SIGTERM, false}, Case{SIGHUP, false}}) {
         SCOPED_TRACE(strsignal(signal));
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        std::string program = BuiltPath("bin/kxhost"), compile = "compile", source = "a.kxs", option = "-o",
-                    output = "out.kxs", preload = "LD_PRELOAD=" + BuiltPath("tests/kx_stuck_codec.so"),
-                    // Under the sanitizers, their runtime need not come before what is preloaded.
-            sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
-        char* argv[] = {program.data(), compile.data(), source.data(), option.data(), output.data(), nullptr};
-        char* envp[] = {preload.data(), sanitizer.data(), nullptr};
-        pid_t kxhost = 0;
-        ASSERT_EQ(posix_spawn(&kxhost, argv[0], nullptr, &attributes, argv, envp), 0);
-        posix_spawnattr_destroy(&attributes);
+        const pid_t kxhost = StartWithAHangingCodec({BuiltPath("bin/kxhost"), "compile", "a.kxs", "-o", "out.kxs"});
+        ASSERT_NE(kxhost, 0);
 
         const pid_t compiling = ChildOf(kxhost);
         EXPECT_NE(compiling, 0);
         const std::string copy = ".kxhost-" + std::to_string(kxhost) + ".kxs";
         EXPECT_TRUE(folder.has(copy));
         kill(toGroup ? -kxhost : kxhost, signal);
-        int status = 0;
-        for (int tries = 0; tries < 500 && waitpid(kxhost, &status, WNOHANG) == 0; ++tries) usleep(10'000);
-        if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
-            ADD_FAILURE() << "kxhost did not end";
-            kill(-kxhost, SIGKILL);
-            waitpid(kxhost, &status, 0);
-        }
+        const int status = StatusOnceEnded(kxhost);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         EXPECT_FALSE(folder.has(copy));
         EXPECT_FALSE(folder.has("out.kxs"));
@@ -571,18 +585,9 @@ TEST_F(Kxhost, ASignalEndsAHangingCompileAndRemovesItsCopy) {
 // by it and by its compiling child; the others still end both and remove the copy.
 TEST_F(Kxhost, ACompileKeepsIgnoringTheSignalsThatItWasStartedIgnoring) {
     folder.write("a.kxs", "Sub Main\nEnd Sub\n");
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    std::string shell = "/bin/sh", option = "-c", commands = "trap '' HUP INT; exec \"$0\" compile a.kxs -o out.kxs",
-                program = BuiltPath("bin/kxhost"), preload = "LD_PRELOAD=" + BuiltPath("tests/kx_stuck_codec.so"),
-                sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
-    char* argv[] = {shell.data(), option.data(), commands.data(), program.data(), nullptr};
-    char* envp[] = {preload.data(), sanitizer.data(), nullptr};
-    pid_t kxhost = 0;
-    ASSERT_EQ(posix_spawn(&kxhost, argv[0], nullptr, &attributes, argv, envp), 0);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t kxhost = StartWithAHangingCodec(
+        {"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" compile a.kxs -o out.kxs", BuiltPath("bin/kxhost")});
+    ASSERT_NE(kxhost, 0);
 
     const pid_t compiling = ChildOf(kxhost);
     ASSERT_NE(compiling, 0);
@@ -598,12 +603,7 @@ TEST_F(Kxhost, ACompileKeepsIgnoringTheSignalsThatItWasStartedIgnoring) {
     EXPECT_TRUE(folder.has(copy));
 
     kill(kxhost, SIGTERM);
-    for (int tries = 0; tries < 500 && waitpid(kxhost, &status, WNOHANG) == 0; ++tries) usleep(10'000);
-    if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
-        ADD_FAILURE() << "kxhost did not end";
-        kill(-kxhost, SIGKILL);
-        waitpid(kxhost, &status, 0);
-    }
+    status = StatusOnceEnded(kxhost);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(folder.has(copy));
 }

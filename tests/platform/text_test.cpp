@@ -7,6 +7,7 @@
 
 #include "platform/text/code_page.h"
 #include "platform/text/collation.h"
+#include "platform/text/line_ends.h"
 #include "platform/text/utf8.h"
 
 namespace kx::platform {
@@ -273,6 +274,21 @@ TEST(Utf8, AWindows1252ModuleReadsEveryPairOfBytesInTheCodePage) {
                 << x << " " << y;
             ASSERT_EQ(FindIgnoringCase(searched, upper.substr(1), 0, kCodePage), searched.find(lower.substr(1)));
         }
+    }
+}
+
+TEST(LineEnds, EachCrLfAndEachLoneCrIsOneLf) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"a\nb\n", "a\nb\n"},
+        {"a\r\nb\rc\nd", "a\nb\nc\nd"},
+        {"\r\r\n\n\r", "\n\n\n\n"},
+        // A CR at the very end is not joined to what lies past the text.
+        {"a\r", "a\n"},
+    };
+    for (auto [text, expected] : cases) {
+        NormaliseLineEnds(text);
+        EXPECT_EQ(text, expected);
     }
 }
 

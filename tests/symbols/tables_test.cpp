@@ -171,20 +171,18 @@ TEST_F(Tables, NoNumberIsHandedOutWhileAnythingNamesIt) {
         list.pop_back();
         return taken;
     };
-    const auto forget = [&](uint16_t number) {
-        Number& model = numbers[number];
-        refusingAll = true;
-        index.forget(number, model.permanent ? lasting : local);
-        refusingAll = false;
-        model.live = false;
-        numbers[live.back()].place = model.place;
-        takeAt(live, model.place);
-        unname(number);
-    };
     const auto withoutMemory = [](const auto& step) {
         refusingAll = true;
         step();
         refusingAll = false;
+    };
+    const auto forget = [&](uint16_t number) {
+        Number& model = numbers[number];
+        withoutMemory([&] { index.forget(number, model.permanent ? lasting : local); });
+        model.live = false;
+        numbers[live.back()].place = model.place;
+        takeAt(live, model.place);
+        unname(number);
     };
 
     std::mt19937 random{34};

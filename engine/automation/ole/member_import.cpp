@@ -149,5 +149,5 @@ bool RegisterTypeInfoMembers(const OleTypeNode& node, const char* name) {
 int16_t kx::host::entries::REGME(MOXTYPE, intptr_t value, const char* name, MOX_HCONTEXT) {
     using namespace kx::automation;
     const OleTypeNode* const node = OleTypeNode::fromValue(value);
-    return node && name && kx::ExportValue(false, [&] { return RegisterTypeInfoMembers(*node, name); });
+    return node && name && RegisterTypeInfoMembers(*node, name);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/modules/buffered_file.h"
 #include "engine/core/modules/file_system.h"
 #include "platform/files/paths.h"
+#include "platform/text/line_ends.h"
 
 namespace kx::compiler {
 
@@ -24,18 +25,6 @@ bool ReadSourceBlock(BufferedFile& file, std::string& text) {
     const size_t length = std::min(count, std::string_view{text.data() + start, count}.find(kEndOfText));
     text.resize(start + length);
     return length == kBlockSize;
-}
-
-/// CR LF, a lone CR and a lone LF are one line end each.
-void NormaliseLineEnds(std::string& text) {
-    size_t kept = text.find('\r');
-    if (kept == std::string::npos) return;
-    for (size_t i = kept; i < text.size(); ++i) {
-        const char character = text[i];
-        if (character == '\r' && text[i + 1] == '\n') continue;
-        text[kept++] = character == '\r' ? '\n' : character;
-    }
-    text.resize(kept);
 }
 
 }  // namespace
@@ -110,8 +99,7 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     // The part that did arrive might compile, and be taken for the whole script.
     if (file.hasFailed()) parser_.diagnostics.fatal(Error::PathFileAccess, name);
 
-    NormaliseLineEnds(text);
-    using enum platform::ScriptEncoding;
+    platform::NormaliseLineEnds(text);
     const platform::ScriptEncoding own = platform::EncodingOfSource(text);
     if (includes_.empty()) {
         // The module's encoding is its source's.
@@ -120,7 +108,7 @@ void SourceInput::enter(BufferedFile& file, std::string_view name) {
     } else if (own != encoding_) {
         // An include is read in its own encoding and spelt in the module's, literals, names and comments alike, so
         // that its text reads as it was written.
-        text = encoding_ == Utf8 ? platform::ToUtf8(text, Windows1252) : platform::InCodePage(text);
+        text = platform::TextInEncoding(text, own, encoding_);
     }
     fileEncoding_ = encoding_;
     parser_.diagnostics.setFileEncoding(fileEncoding_);

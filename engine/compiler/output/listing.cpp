@@ -58,10 +58,6 @@ std::optional<Reading> ReadingOf(std::string_view name) {
     return std::nullopt;
 }
 
-bool IsVariableLock(Op op) {
-    return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM;
-}
-
 class Listing {
 public:
     Listing(const ModuleContents& module, std::string_view source) : module_(module), source_(source) {}
@@ -214,11 +210,6 @@ private:
 
     static bool IsTemporaryCopy(Op op) {
         return op == Op::GENREF4_B || op == Op::GENREF4_W || op == Op::GENREF8_B || op == Op::GENREF8_W;
-    }
-
-    static bool IsIndex(Op op) {
-        return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
-               op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
     }
 
     struct ArrayAccess {

@@ -14,9 +14,7 @@ namespace kx {
 HMOXLIBRARY LoadLibraryHook(Instance& instance, std::string_view name, platform::ScriptEncoding encoding) {
     const MOXLOADLIBRARYPROC hook = instance.hooks.loadLibrary;
     // The libraries of a module are loaded as it is linked, when no code of it runs to tell its encoding.
-    if (!hook ||
-        (encoding == platform::ScriptEncoding::Windows1252 && name.find(platform::kUnknownCharacter) != name.npos))
-        return 0;
+    if (!hook || platform::NamesNothing(name, encoding)) return 0;
     return hook(platform::ToNativeName(name, encoding).c_str(), instance.context.handle());
 }
 

@@ -33,21 +33,13 @@ bool HoldsText(uint32_t place, bool isVariant) {
 
 }  // namespace
 
-std::string TextInEncoding(std::string_view text, platform::ScriptEncoding from, platform::ScriptEncoding to) {
-    using enum platform::ScriptEncoding;
-    if (from == to || platform::IsAscii(text)) return std::string{text};
-    if (to == Utf8) return platform::ToUtf8(text, Windows1252);
-    // A UTF-8 module reads a text that is not well-formed UTF-8 byte by byte in the code page already.
-    return platform::IsWellFormedUtf8(text) ? platform::InCodePage(text) : std::string{text};
-}
-
 void TextCrossing::convert(moxThread& thread, uint32_t place, bool isVariant) {
     if (!HoldsText(place, isVariant)) return;
     // The same variable may be passed twice, and is converted once.
     if (std::any_of(arguments_.begin(), arguments_.end(), [&](const Argument& each) { return each.place == place; }))
         return;
     const std::string_view text = TextAt(place, isVariant);
-    std::string converted = TextInEncoding(text, caller_, callee_);
+    std::string converted = platform::TextInEncoding(text, caller_, callee_);
     if (converted == text) return;
     arguments_.push_back({place, isVariant, std::string{text}, std::move(converted)});
     thread.check(SetTextAt(thread, place, isVariant, arguments_.back().converted));
@@ -77,11 +69,11 @@ void TextCrossing::leave(moxThread& thread) noexcept {
             const std::string_view now = TextAt(argument.place, argument.isVariant);
             // What the callee left alone is the caller's own again, even where the callee's encoding lacks some of it.
             const std::string back =
-                now == argument.converted ? argument.original : TextInEncoding(now, callee_, caller_);
+                now == argument.converted ? argument.original : platform::TextInEncoding(now, callee_, caller_);
             (void)SetTextAt(thread, argument.place, argument.isVariant, back);
         }
         if (HoldsText(result_, resultIsVariant_)) {
-            const std::string back = TextInEncoding(TextAt(result_, resultIsVariant_), callee_, caller_);
+            const std::string back = platform::TextInEncoding(TextAt(result_, resultIsVariant_), callee_, caller_);
             (void)SetTextAt(thread, result_, resultIsVariant_, back);
         }
     } catch (const std::bad_alloc&) {

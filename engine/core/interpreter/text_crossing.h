@@ -43,7 +43,4 @@ private:
     bool resultIsVariant_ = false;
 };
 
-/// `text` of a module in `from` as a module in `to` spells it.
-std::string TextInEncoding(std::string_view text, platform::ScriptEncoding from, platform::ScriptEncoding to);
-
 }  // namespace kx::interpreter

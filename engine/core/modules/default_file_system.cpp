@@ -164,11 +164,9 @@ int32_t kx::host::entries::MOXWRITEFILE(HMOXFILE handle, const void* data, uint3
 }
 
 uint32_t kx::host::entries::MOXFILEDATETIME(const char* path) {
-    return ExportValue(uint32_t{0}, [&] {
-        const std::optional<std::string> found = path != nullptr ? FindOrdinaryFile(path) : std::nullopt;
-        const std::optional<platform::FileStatus> status = found ? platform::StatusOf(*found) : std::nullopt;
-        return status ? PackDateTime(status->modified) : 0;
-    });
+    const std::optional<std::string> found = path != nullptr ? FindOrdinaryFile(path) : std::nullopt;
+    const std::optional<platform::FileStatus> status = found ? platform::StatusOf(*found) : std::nullopt;
+    return status ? PackDateTime(status->modified) : 0;
 }
 
 MOXSTATUS kx::host::entries::MOXSEARCHPATHEX(HMOX, uint16_t flags, const char* directories, const char* name,

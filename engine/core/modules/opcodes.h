@@ -237,6 +237,17 @@ constexpr bool IsStatement(Op op) {
     return op == Op::STATEMENT_B || op == Op::STATEMENT_W || op == Op::BREAKPT_B || op == Op::BREAKPT_W;
 }
 
+/// Whether the instruction finds an element of an array, fixed or dynamic, saving its address or not.
+constexpr bool IsIndex(Op op) {
+    return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
+           op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
+}
+
+/// The locks of one variable, which take nothing from the stack.
+constexpr bool IsVariableLock(Op op) {
+    return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM;
+}
+
 /// The opcode that pushes `value`, which lies in 0..kLargestSmallInteger.
 constexpr Op SmallIntegerOp(int value) {
     return static_cast<Op>(static_cast<int>(Op::PUSHI_0) + value);

@@ -690,19 +690,8 @@ private:
         return offset;
     }
 
-    static constexpr bool IsIndex(Op op) {
-        return op == Op::ARRAY_INDEX || op == Op::ARRAY_INDEX_SAVE_B || op == Op::ARRAY_INDEX_SAVE_W ||
-               op == Op::DYNARRAY_INDEX || op == Op::DYNARRAY_INDEX_SAVE_B || op == Op::DYNARRAY_INDEX_SAVE_W;
-    }
-
-    /// The locks that take nothing from the stack.
-    static constexpr bool IsVariableLock(Op op) {
-        return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM;
-    }
-
     static constexpr bool IsLock(Op op) {
-        return op == Op::LOCK_GLOBALVAR || op == Op::LOCK_MODULEVAR || op == Op::LOCK_PARAM || op == Op::LOCK_TWO_B ||
-               op == Op::MAKE_LOCKLIST;
+        return IsVariableLock(op) || op == Op::LOCK_TWO_B || op == Op::MAKE_LOCKLIST;
     }
 
     /// A builtin takes the context from the top of the stack, where PUSH_CONTEXT put it just before, or before the

@@ -51,14 +51,13 @@ HMOXDIALOG kx::host::entries::MOXCREATEDIALOGINDIRECT(HMOX, const void* dialogTe
     RunningDialog* const dialog = RunningDialog::Find(static_cast<HMOXDIALOG>(parameter));
     if (!dialog || !dialogTemplate) return 0;
     const EngineFpuScope fpu;
-    return ExportValue(HMOXDIALOG{0},
-                       [&] { return dialog->createWindow(dialogTemplate, owner, procedure ? procedure : ::USERDLG); });
+    return dialog->createWindow(dialogTemplate, owner, procedure ? procedure : ::USERDLG);
 }
 
 int16_t kx::host::entries::USERDLG(HMOXDIALOG window, uint16_t message, uint16_t id, intptr_t detail) {
     RunningDialog* const dialog = RunningDialog::Find(window);
     const EngineFpuScope fpu;
-    return dialog && ExportValue(false, [&] { return dialog->handleMessage(message, id, detail); });
+    return dialog && dialog->handleMessage(message, id, detail);
 }
 
 int32_t kx::host::entries::DLGMESSAGEHOOK(int16_t code, HMOXDIALOG window, uint16_t id) {
@@ -75,7 +74,7 @@ int32_t kx::host::entries::MOXBITMAPWNDPROC(HMOXDIALOG window, uint16_t id, uint
     const DialogItem* const item = dialog && dialog->hasWindow() ? dialog->description().itemWithId(id) : nullptr;
     if (!item || !item->is(ControlCode::Picture)) return -1;
     const EngineFpuScope fpu;
-    return ExportValue(false, [&] { return dialog->values().loadPicture(id, file ? file : "", kind); }) ? 0 : -1;
+    return dialog->values().loadPicture(id, file ? file : "", kind) ? 0 : -1;
 }
 
 MOXSTATUS kx::host::entries::MOXGETDIALOGLONG(HMOXDIALOG window, intptr_t* value) {

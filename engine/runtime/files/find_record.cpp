@@ -72,12 +72,10 @@ DateFields FileTimeOf(int64_t modified) {
 int16_t kx::host::entries::FINDFIRST(MOX_HCONTEXT /*context*/, const char* pattern, uint16_t attributes,
                                      MOX_FINDRECORD* record) {
     if (!pattern || !record) return MOX_FIND_PATH_NOT_FOUND;
-    return kx::ExportValue<int16_t>(MOX_FIND_OUT_OF_MEMORY,
-                                    [&] { return kx::runtime::StartSearch(*record, pattern, attributes); });
+    return kx::runtime::StartSearch(*record, pattern, attributes);
 }
 
 int16_t kx::host::entries::FINDNEXT(MOX_HCONTEXT /*context*/, MOX_FINDRECORD* record) {
     if (!record || record->longName[0] == '\0') return MOX_FIND_NO_MORE_FILES;
-    return kx::ExportValue<int16_t>(
-        MOX_FIND_OUT_OF_MEMORY, [&] { return kx::runtime::FindEntry(*record, kx::runtime::TextIn(record->longName)); });
+    return kx::runtime::FindEntry(*record, kx::runtime::TextIn(record->longName));
 }

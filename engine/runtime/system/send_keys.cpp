@@ -280,33 +280,28 @@ SENDKEYSERR kx::host::entries::SENDKEYS(MOX_HCONTEXT handle, const char* keys, i
     Context* const context = Context::fromHandle(handle);
     if (!context || !context->instance()) return MOX_KEYS_NO_KEYBOARD;
     const EngineFpuScope fpu;
-    return ExportValue<SENDKEYSERR>(MOX_KEYS_NO_KEYBOARD,
-                                    [&] { return SendKeys(*context, keys ? keys : "", wait != 0); });
+    return SendKeys(*context, keys ? keys : "", wait != 0);
 }
 
 int32_t kx::host::entries::JRNLPLAYBACKHOOK(int16_t code, uint16_t, MOX_KEYEVENT* event) {
-    ExportStatus([&] {
-        Playback& playback = ThePlayback();
-        if (code == MOX_PLAYBACK_SKIP) playback.player.NextEvent();
-        const std::optional<KeyEvent> next = playback.player.peek();
-        if (code == MOX_PLAYBACK_STOP || !next) playback.stop();
-        if (code != MOX_PLAYBACK_PEEK || !event) return;
-        *event = {};
-        if (!next) return;
-        const int down = next->isSystemKey ? MOX_SYSTEM_KEY_DOWN : MOX_KEY_DOWN;
-        const int up = next->isSystemKey ? MOX_SYSTEM_KEY_UP : MOX_KEY_UP;
-        *event = {static_cast<uint16_t>(next->isDown ? down : up),
-                  static_cast<uint16_t>(next->key.keyCode << 8 | next->key.number), 1,
-                  static_cast<uint32_t>(platform::CurrentClock().milliseconds())};
-    });
+    Playback& playback = ThePlayback();
+    if (code == MOX_PLAYBACK_SKIP) playback.player.NextEvent();
+    const std::optional<KeyEvent> next = playback.player.peek();
+    if (code == MOX_PLAYBACK_STOP || !next) playback.stop();
+    if (code != MOX_PLAYBACK_PEEK || !event) return 0;
+    *event = {};
+    if (!next) return 0;
+    const int down = next->isSystemKey ? MOX_SYSTEM_KEY_DOWN : MOX_KEY_DOWN;
+    const int up = next->isSystemKey ? MOX_SYSTEM_KEY_UP : MOX_KEY_UP;
+    *event = {static_cast<uint16_t>(next->isDown ? down : up),
+              static_cast<uint16_t>(next->key.keyCode << 8 | next->key.number), 1,
+              static_cast<uint32_t>(platform::CurrentClock().milliseconds())};
     return 0;
 }
 
 int16_t kx::host::entries::SEARCHFORDLG(uintptr_t window, MOX_DIALOGSEARCH* search) {
-    const bool isFound = ExportValue(false, [&] {
-        WindowSystem* const windows = platform::OpenWindowSystem();
-        return windows && search && IsUsableDialogOf(*windows, window, search->target);
-    });
+    WindowSystem* const windows = platform::OpenWindowSystem();
+    const bool isFound = windows && search && IsUsableDialogOf(*windows, window, search->target);
     if (isFound) search->result = window;
     return !isFound;
 }
