@@ -78,7 +78,7 @@ Error HandleRunError(moxThread& thread, const RaisedError& error) {
     const platform::ScriptEncoding takenIn = machine.module().encoding;
     if (takenIn != raisedIn && !error.text.empty()) [[unlikely]] {
         RaisedError taken = error;
-        taken.text = ErrorMessage{TextInEncoding(error.text.view(), raisedIn, takenIn), takenIn};
+        taken.text = ErrorMessage{platform::TextInEncoding(error.text.view(), raisedIn, takenIn), takenIn};
         RecordError(thread, taken);
     } else {
         RecordError(thread, error);
