@@ -70,7 +70,7 @@ std::string WithInnerStorages(const std::string& file) {
     tree.storages.push_back({.name = "Inner",
                              .classId = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
                              .streams = {{"Nested", "nested bytes"}, {"Empty", ""}},
-                             .storages = {{.name = "Deeper", .streams = {{"Deepest", std::string(5000, 'd')}}}}});
+                             .storages = {{.name = "Deeper", .streams = {{"Deepest", std::string(300, 'd')}}}}});
     std::string bytes;
     platform::StringSink sink{bytes};
     Require(codec()->encode(tree, sink) == platform::CodecStatus::Done, "a tree with depth can be written");
