@@ -51,6 +51,9 @@ public:
     bool remove(std::string_view name);
     std::vector<std::string> streamNames() const;
 
+    /// All that it holds, the storages inside it too, as a commit would write it.
+    const StorageTree& tree() const { return tree_; }
+
 private:
     StorageTree tree_;
     std::string path_;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/fuzz/targets/targets.h"
 #include "tests/support/locations.h"
@@ -24,16 +27,30 @@ TEST_P(Replay, SurvivesItsSeedsAndCases) {
     }
 }
 
+/// The lines of `text`, each without its line feed.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream{text};
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
 TEST(FuzzCommand, ListsEveryTargetWithoutBuildingAnything) {
     std::set<std::string> sorted;
     for (const Target* target : AllTargets()) sorted.insert(target->name);
     std::string names;
     for (const std::string& name : sorted) names += (names.empty() ? "" : " ") + name;
-    for (const std::string name : {"", "nosuch"}) {
+    const std::string list = "kx: the targets are: " + names;
+    // Anything more, such as a line of a build or an installation before the list, would be a line too many.
+    const struct {
+        std::string name;
+        std::vector<std::string> lines;
+    } cases[] = {{"", {list}}, {"nosuch", {"kx: there is no fuzz target 'nosuch'", list}}};
+    for (const auto& [name, lines] : cases) {
         const test::ProgramResult result = test::RunProgram({test::SourcePath("kx"), "fuzz", name});
         EXPECT_EQ(result.status, 2) << name;
-        EXPECT_TRUE(result.errors.ends_with(" the targets are: " + names + "\n")) << result.errors;
-        EXPECT_EQ(name.empty(), result.errors.find("nosuch") == std::string::npos) << result.errors;
+        EXPECT_EQ(Lines(result.errors), lines) << name;
+        EXPECT_EQ(result.output, "") << name;
     }
 }
 

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/locations.h"
@@ -223,25 +225,70 @@ End Sub
     EXPECT_EQ(host.output(), "after the box\nclicks 0\n");
 }
 
-/// Asks the window manager to close a window, as its close button does.
-void CloseThroughTheWindowManager(const std::string& window) {
-    xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
-    const char name[] = "_NET_CLOSE_WINDOW";
-    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, sizeof name - 1, name), nullptr);
-    ASSERT_TRUE(atom);
-    constexpr uint32_t kFromPager = 2;
-    const xcb_client_message_event_t request{.response_type = XCB_CLIENT_MESSAGE,
-                                             .format = 32,
-                                             .window = static_cast<xcb_window_t>(std::stoul(window)),
-                                             .type = atom->atom,
-                                             .data = {.data32 = {XCB_CURRENT_TIME, kFromPager}}};
-    std::free(atom);
-    xcb_send_event(connection, false, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
-    xcb_disconnect(connection);
-}
+/// What a pager does and sees: it asks the window manager to close windows, and hears every program that asks it to
+/// bring a window forward.
+class Pager {
+public:
+    Pager() : connection_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        // Requests to the window manager are sent to the root with one of these, or with both.
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
+        closeWindow_ = atom("_NET_CLOSE_WINDOW");
+        activeWindow_ = atom("_NET_ACTIVE_WINDOW");
+    }
+    ~Pager() { xcb_disconnect(connection_); }
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
+
+    /// Asks the window manager to close `window`, as its close button does, and returns once the request is with it.
+    void close(const std::string& window) {
+        constexpr uint32_t kFromPager = 2;
+        const xcb_client_message_event_t request{.response_type = XCB_CLIENT_MESSAGE,
+                                                 .format = 32,
+                                                 .window = static_cast<xcb_window_t>(std::stoul(window)),
+                                                 .type = closeWindow_,
+                                                 .data = {.data32 = {XCB_CURRENT_TIME, kFromPager}}};
+        xcb_send_event(connection_, false, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+        // A busy server that finds a client gone before it has read all that the client wrote drops the rest, this
+        // request too; it has read it once it answers a later one.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        isAwaitingClose_ = true;
+        broughtForward_.clear();
+    }
+
+    /// Whether a program has asked the window manager to bring `window` forward since the last close reached it.
+    bool sawBroughtForward(const std::string& window) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                // The close comes back to us too, after whatever had been asked before it.
+                if (message->type == closeWindow_) isAwaitingClose_ = false;
+                if (message->type == activeWindow_ && !isAwaitingClose_) broughtForward_.insert(message->window);
+            }
+            std::free(event);
+        }
+        return broughtForward_.contains(static_cast<xcb_window_t>(std::stoul(window)));
+    }
+
+private:
+    xcb_atom_t atom(std::string_view name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, false, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    xcb_atom_t closeWindow_;
+    xcb_atom_t activeWindow_;
+    bool isAwaitingClose_ = false;
+    std::set<xcb_window_t> broughtForward_;
+};
 
 TEST(ToolkitHosts, TheUserCannotCloseTheWindowUnderABoxButCanOnceItHasGone) {
     struct Host {
@@ -253,26 +300,25 @@ TEST(ToolkitHosts, TheUserCannotCloseTheWindowUnderABoxButCanOnceItHasGone) {
     for (const Host& kind : {Host{{BuiltPath("tests/toolkit_host"), "qt"}, "Toolkit Host"}, Host{gtk, "Gtk Host"}}) {
         const ScratchFolder folder;
         const VirtualDisplay display;
+        Pager pager;
         std::vector<std::string> arguments = kind.arguments;
         arguments.push_back(
             folder.write("test.kxs", "Sub Main\n    MsgBox \"Shown\", 0, \"Box\"\n    Print \"after\"\nEnd Sub\n"));
         BackgroundProgram host{arguments};
-        VirtualDisplay::waitForWindow("Box");
+        const std::string box = VirtualDisplay::waitForWindow("Box");
         const std::string window = VirtualDisplay::findWindow(kind.title);
         ASSERT_FALSE(window.empty()) << kind.title;
-        CloseThroughTheWindowManager(window);
-        // The box comes forward instead.
-        usleep(500'000);
+        pager.close(window);
+        // The close is refused and the box brought forward instead, or the window goes.
+        EXPECT_TRUE(WaitUntil([&] {
+            return pager.sawBroughtForward(box) || VirtualDisplay::findWindow(kind.title).empty();
+        })) << kind.title;
         EXPECT_EQ(VirtualDisplay::findWindow(kind.title), window) << kind.title;
-        EXPECT_EQ(VirtualDisplay::waitForWindow("Box"), VirtualDisplay::findWindow("Box"));
+        EXPECT_EQ(VirtualDisplay::waitForWindow("Box"), box) << kind.title;
         VirtualDisplay::press("Return");
         ASSERT_TRUE(host.waitForOutput("after\n")) << kind.title << host.errors();
-        // The first close that comes soon after a box is now and then lost on the way, in either toolkit.
-        EXPECT_TRUE(WaitUntil([&] {
-            CloseThroughTheWindowManager(window);
-            usleep(200'000);
-            return VirtualDisplay::findWindow(kind.title).empty();
-        })) << kind.title;
+        pager.close(window);
+        EXPECT_TRUE(WaitUntil([&] { return VirtualDisplay::findWindow(kind.title).empty(); })) << kind.title;
         folder.write("end", "");
         EXPECT_EQ(host.wait(), 0) << kind.title << host.errors();
     }

@@ -1,14 +1,17 @@
 // Script files opened for update, compiled into and written back, as the editor and KXRUN do. A commit either writes a
-// file that reads back as what was committed, or fails and leaves the file as it was.
+// file that reads back as what was committed, every storage and stream of it, or fails and leaves the file as it was.
 #include <kx/host.h>
 
-#include <map>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/host/client.h"
 #include "engine/host/script_files.h"
 #include "engine/host/storages.h"
 #include "platform/docfile/storage.h"
 #include "platform/files/whole_file.h"
+#include "platform/process/installation.h"
 #include "tests/fuzz/targets/sandbox.h"
 #include "tests/fuzz/targets/targets.h"
 
@@ -21,17 +24,58 @@ using platform::summary::TextLocation;
 
 constexpr const char* kFile = "input.kxs";
 
-/// What a commit keeps of a storage: its class and the streams at its root.
-struct Contents {
-    platform::Guid classId;
-    std::map<std::string, std::string> streams;
+/// One element of a file: a storage with its class, or a stream with its bytes, under the names of the storages that
+/// lead down to it from the root.
+struct Element {
+    std::vector<std::string> path;
+    bool isStream;
+    std::string contents;  ///< A storage's class id, or a stream's bytes.
 
-    explicit Contents(const Storage& storage) : classId(storage.classId()) {
-        for (const std::string& name : storage.streamNames()) streams[name] = *storage.stream(name);
-    }
-
-    bool operator==(const Contents&) const = default;
+    auto operator<=>(const Element&) const = default;
 };
+
+void Collect(const platform::StorageTree& tree, std::vector<std::string>& path, std::vector<Element>& elements) {
+    elements.push_back({path, false, {tree.classId.begin(), tree.classId.end()}});
+    for (const auto& [name, bytes] : tree.streams) {
+        path.push_back(name);
+        elements.push_back({path, true, bytes});
+        path.pop_back();
+    }
+    for (const platform::StorageTree& inner : tree.storages) {
+        path.push_back(inner.name);
+        Collect(inner, path, elements);
+        path.pop_back();
+    }
+}
+
+/// Everything a commit must keep of a file, in an order of our own: the codec lists a storage's elements in one of
+/// its own.
+std::vector<Element> ContentsOf(const Storage& storage) {
+    std::vector<std::string> path;
+    std::vector<Element> elements;
+    Collect(storage.tree(), path, elements);
+    std::ranges::sort(elements);
+    return elements;
+}
+
+/// `file` with storages inside its root, one inside another, each with a class and streams of its own, so that the
+/// fuzzer starts from a tree that has depth.
+std::string WithInnerStorages(const std::string& file) {
+    const auto codec =
+        reinterpret_cast<decltype(&KxCompoundFileCodec)>(platform::LoadBackEnd("docfile", "KxCompoundFileCodec"));
+    Require(codec != nullptr, "the codec is there");
+    platform::StorageTree tree;
+    platform::TreeBuilder builder{tree};
+    Require(codec()->decode(file, builder) == platform::CodecStatus::Done, "a script file can be read");
+    tree.storages.push_back({.name = "Inner",
+                             .classId = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+                             .streams = {{"Nested", "nested bytes"}, {"Empty", ""}},
+                             .storages = {{.name = "Deeper", .streams = {{"Deepest", std::string(300, 'd')}}}}});
+    std::string bytes;
+    platform::StringSink sink{bytes};
+    Require(codec()->encode(tree, sink) == platform::CodecStatus::Done, "a tree with depth can be written");
+    return bytes;
+}
 
 void Run(std::string_view input) {
     WriteFile(kFile, input);
@@ -42,14 +86,14 @@ void Run(std::string_view input) {
         KXCOMPILESTORAGE(client.get(), host::ScopedStorageHandle{storage}.get(), KX_COMPILE_REMOVE_OTHERS);
     }
     // Whether or not the compile changed it, the tree that the codec read is written again.
-    const Contents committed{*storage};
+    const std::vector<Element> committed = ContentsOf(*storage);
     if (storage->commit() != StorageError::None) {
         Require(platform::ReadWholeFile(kFile).value_or("") == input, "a failed commit leaves the file as it was");
         return;
     }
     Storage readBack;
     Require(readBack.open(kFile, Storage::Access::Read) == StorageError::None, "a committed file can be opened");
-    Require(Contents{readBack} == committed, "a committed file holds what was committed");
+    Require(ContentsOf(readBack) == committed, "a committed file holds what was committed");
 }
 
 Inputs Seeds(const Inputs& scripts) {
@@ -67,6 +111,7 @@ Inputs Seeds(const Inputs& scripts) {
             inputs.push_back(platform::ReadWholeFile(kFile).value());
         }
     }
+    inputs.push_back(WithInnerStorages(inputs.front()));
     return inputs;
 }
 
