@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -410,8 +409,6 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-// Every entry of the table, and each window and storage call, called with no memory and no client made, gives its
-// failure and leaves the host running; the general text of an error needs no memory.
 // What an export gives when its body throws, as the list of exports names it.
 struct StatusFailure {};
 struct FailureTypeFailure {};
@@ -422,73 +419,77 @@ constexpr FailureTypeFailure kFailureType;
 constexpr ZeroFailure kZero;
 constexpr NothingFailure kNothing;
 
-/// Whether an export's result, as entry_sweep_host writes it, is its failure.
-bool IsFailure(StatusFailure, const std::string& result) {
-    return result != "0" && result != "done";
+/// An export's failure for lack of memory, as entry_sweep_host writes a result.
+std::string FailureFor(StatusFailure) {
+    return std::to_string(kOutOfMemory);
 }
-bool IsFailure(FailureTypeFailure, const std::string& result) {
-    return result != "done" && (std::stol(result) & 0xFFFF) == MOX_TYPE_FAILURE;
+std::string FailureFor(FailureTypeFailure) {
+    return std::to_string(MOX_TYPE_FAILURE | kOutOfMemory << 16);
 }
-bool IsFailure(ZeroFailure, const std::string& result) {
-    return result == "0";
+std::string FailureFor(ZeroFailure) {
+    return "0";
 }
-bool IsFailure(NothingFailure, const std::string& result) {
-    return result == "done";
+std::string FailureFor(NothingFailure) {
+    return "done";
 }
-bool IsFailure(long number, const std::string& result) {
-    return result == std::to_string(number);
+std::string FailureFor(long number) {
+    return std::to_string(number);
 }
 
 struct ExportFailure {
     std::string name;
-    std::function<bool(const std::string&)> isFailure;
+    std::string failure;  ///< What it gives when memory runs out, written as the sweep writes a result.
 };
 
 std::vector<ExportFailure> EveryExport() {
     std::vector<ExportFailure> exports;
-#define KX_EXPORT_FAILURE(name, arity, failure) \
-    exports.push_back({#name, [](const std::string& result) { return IsFailure(failure, result); }});
+#define KX_EXPORT_FAILURE(name, arity, failure) exports.push_back({#name, FailureFor(failure)});
     KX_EXPORTS(KX_EXPORT_FAILURE)
 #undef KX_EXPORT_FAILURE
     return exports;
 }
 
-/// The exports that, given nothing to work on, need no memory: they succeed, having nothing to do, or say no in their
-/// own words before they look for memory.
-const std::set<std::string> kNeedNoMemory = {
-    // NULL is ignored, or there is nothing to end, free or set.
-    "MOXDESTROYHEAP", "MOXFREEMEM", "MOXQUERYHEAP", "MOXFREEDESCR", "MOXSETSTRINGDESCR", "MOXVARIANTINIT",
-    "MOXENDENUMCALLFRAME", "MOXENDENUMVAR", "MOXENDENUMTYPE", "MOXENDENUMMODULE", "MOXENDENUMPROC", "MOXLOCKPARAM",
-    "MOXLOCKVARIABLE", "MOXINITINTERNATIONAL", "DLGRUNKILLROUTINE", "MBOXKILLROUTINE", "IBOXKILLROUTINE",
-    "INVOKEKILLROUTINE", "KXSIGNAL", "KXREFRESHEDITFILE", "_KXCOMPILEERRORCALLBACK", "MOXGETARRAYBOUNDS",
-    "KXGETARRAYBOUNDS", "MOXBITMAPWNDPROC",
-    // Answers that take no memory: the clock, the version, empty strings, the engine's own texts, the table.
-    "MOXTIMEUS", "MOXTIMEMS", "MOXVERSION", "MOXALLOCSTRINGLEN", "MOXALLOCSTRING", "MOXGETPLAINERRORTEXT",
-    "KXGETERRORTEXT", "KXGETFUNCTIONPOINTERS", "SAYYESPROC",
-    // Their own failures for what they were given: no module, no keyboard, no such file, no connection.
-    "MOXGETPROCPROTOTYPE", "MOXEVALUATIONKITCOMPILE", "FINDFIRST", "FINDNEXT", "SQLOPEN", "SQLCLOSE", "SQLEXECQUERY",
-    "SQLRETRIEVE", "SQLRETRIEVETOFILE", "SQLGETSCHEMA", "SQLREQUEST"};
+/// Whether a result that differs between two calls with memory, a reading of the clock, was read between them.
+bool IsReadBetween(const std::string& result, const std::string& before, const std::string& after) {
+    const auto number = [](const std::string& text) { return std::stoll(text); };
+    return number(before) <= number(result) && number(result) <= number(after);
+}
 
-TEST(EntrySweepAllocationFaults, EveryExportWithoutMemoryOrClientFails) {
+// Every export, called with no client made, with memory and without: without memory it gives what it gives with
+// memory, having needed none for what it was given (its success, or its refusal of the arguments), or else exactly the
+// failure that the list of exports names for it. None ends the host or hangs, and the general text of an error needs
+// no memory.
+TEST(EntrySweepAllocationFaults, EveryExportWithoutMemoryOrClientGivesItsAnswerOrItsFailure) {
     const ScratchFolder folder;
     const Outcome outcome = RunFailing(folder, "tests/entry_sweep_host", {}, {});
     ASSERT_EQ(outcome.signal, 0) << outcome.errors;
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_EQ(outcome.errors, "");
 
     const std::vector<ExportFailure> exports = EveryExport();
     const std::vector<std::string> lines = LinesOf(outcome.output);
     ASSERT_EQ(lines.size(), 2 * exports.size() + 2) << outcome.output;
+    size_t failedForMemory = 0;
     for (size_t index = 0; index < lines.size() - 2; ++index) {
         const ExportFailure& expected = exports[index % exports.size()];
-        const size_t space = lines[index].find(' ');
-        ASSERT_EQ(lines[index].substr(0, space), expected.name);
-        const std::string result = lines[index].substr(space + 1);
-        if (!kNeedNoMemory.contains(expected.name)) {
-            EXPECT_TRUE(expected.isFailure(result)) << lines[index];
+        SCOPED_TRACE(lines[index]);
+        std::istringstream fields{lines[index]};
+        std::string name, given, with, without, again;
+        ASSERT_TRUE(fields >> name >> given >> with >> without >> again);
+        ASSERT_EQ(name, expected.name);
+        EXPECT_EQ(given, index < exports.size() ? "0" : "1");
+        for (const std::string* result : {&with, &without, &again}) EXPECT_FALSE(result->starts_with("signal"));
+        if (with != again) {
+            EXPECT_TRUE(IsReadBetween(without, with, again));
+        } else if (without != with) {
+            EXPECT_EQ(without, expected.failure);
+            ++failedForMemory;
         }
     }
-    EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA " + std::to_string(KX_NO_CLIENT)));
+    // The refusal reaches the calls: a heap cannot be made without memory.
+    EXPECT_THAT(lines, testing::Contains("MOXCREATEHEAP 0 1 0 1"));
+    EXPECT_GT(failedForMemory, 20u);
+    const std::string noClient = std::to_string(KX_NO_CLIENT);
+    EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA 1 " + noClient + " " + noClient + " " + noClient));
     EXPECT_EQ(lines[lines.size() - 2], "table " + std::to_string(KX_WHOLE_TABLE));
     EXPECT_EQ(lines.back(), "text |Varnel Basic Error (7) - Description not available|");
 }
