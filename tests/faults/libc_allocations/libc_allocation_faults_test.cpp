@@ -494,6 +494,94 @@ TEST(EntrySweepAllocationFaults, EveryExportWithoutMemoryOrClientGivesItsAnswerO
     EXPECT_EQ(lines.back(), "text |Varnel Basic Error (7) - Description not available|");
 }
 
+/// What refused_start_host writes for one round whose KXINITIATE gave `started`, after the round's name.
+std::vector<std::string> RoundOfRefusedStart(bool started, bool wasRefused) {
+    const std::string script = "ABC 42-1 0";
+    std::vector<std::string> lines = {started ? "KXINITIATE 0" : "KXINITIATE " + std::to_string(kOutOfMemory),
+                                      started ? "client 1" : "client 0"};
+    if (started) {
+        lines.insert(lines.end(), {script, "KXRUNBUFFER-started 1", "KXTERMINATE-started 0"});
+    } else {
+        const std::string badArgument = std::to_string(KX_BAD_ARGUMENT);
+        lines.insert(lines.end(),
+                     {"KXGETERRORTEXT |Varnel Basic Error (7) - Description not available|",
+                      "KXGETERRORINFO " + badArgument, "KXTERMINATE " + badArgument,
+                      "KXGETCLIENTINSTANCEDATA " + std::to_string(KX_NO_CLIENT), "KXRUNBUFFER 0", "KXCOMPILEBUFFER 0"});
+    }
+    lines.insert(lines.end(), {"KXINITIATE-again 0", script, "KXRUNBUFFER-again 1", "KXTERMINATE-again 0",
+                               wasRefused ? "refused 1" : "refused 0"});
+    return lines;
+}
+
+/// The table of object handles keeps an entry for each object address that was given a handle (two objects at each
+/// start) until its next collection, so a run whose blocks fell at other addresses may end with a few more entries
+/// than one with memory enough: 5 more at most, measured. A block lost at each of the nine starts would be more.
+constexpr long kHandleEntriesAllowance = 8;
+
+/// A host's first KXINITIATE refused memory at each of its allocations in turn, once or from then on, and then the
+/// calls that a careful host makes with no client, in the memory that is left: each gives its documented failure,
+/// nothing ends the host, nothing is left behind, and once memory is back a client starts and runs a script. Then the
+/// same again, eight times, once the library has made what lasts.
+class RefusedStartAllocationFaults : public testing::TestWithParam<bool> {};
+
+TEST_P(RefusedStartAllocationFaults, TheCallsAfterARefusedStartGiveTheirFailuresAndAFreshStartWorks) {
+    const ScratchFolder folder;
+    const char* const mode = GetParam() ? "onward" : "once";
+    const Outcome whole = RunFailing(folder, "tests/refused_start_host", {}, {"999999999", mode});
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    const std::vector<std::string> wholeLines = LinesOf(whole.output);
+    ASSERT_GE(wholeLines.size(), 3u);
+    const std::string blocksOfStarts = wholeLines[wholeLines.size() - 3];
+    const std::string lowOfStarts = wholeLines[wholeLines.size() - 2];
+    ASSERT_THAT(blocksOfStarts, testing::StartsWith("blocks-left "));
+    const auto numberIn = [](const std::string& line) { return std::stol(line.substr(line.find(' ') + 1)); };
+
+    size_t passing = 0;
+    size_t refusedPoints = 0;
+    for (; !testing::Test::HasFailure(); ++passing) {
+        SCOPED_TRACE("allocations passing " + std::to_string(passing));
+        const Outcome outcome = RunFailing(folder, "tests/refused_start_host", {}, {std::to_string(passing), mode});
+        ASSERT_FALSE(outcome.timedOut);
+        ASSERT_EQ(outcome.signal, 0) << outcome.errors;
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors, "");
+        const std::vector<std::string> lines = LinesOf(outcome.output);
+        std::vector<std::string> expected;
+        size_t line = 0;
+        bool firstWasRefused = false;
+        for (const char* round : {"first", "later", "later", "later", "later", "later", "later", "later", "later"}) {
+            ASSERT_LT(line + 1, lines.size());
+            ASSERT_EQ(lines[line], round);
+            expected.push_back(round);
+            // A start may get over a single refusal; from then on there is no memory to start with.
+            const bool started = lines[line + 1] == "KXINITIATE 0";
+            const auto refusedLine = std::find(lines.begin() + static_cast<long>(line), lines.end(), "refused 1");
+            const auto nextRound = std::find_if(lines.begin() + static_cast<long>(line) + 1, lines.end(),
+                                                [](const std::string& text) { return text == "later"; });
+            const bool wasRefused = refusedLine < nextRound;
+            if (std::string_view{round} == "first") firstWasRefused = wasRefused;
+            if (GetParam() && wasRefused) {
+                EXPECT_FALSE(started) << "a start that had no memory succeeded";
+            }
+            for (std::string& each : RoundOfRefusedStart(started, wasRefused)) expected.push_back(std::move(each));
+            line = expected.size();
+        }
+        expected.insert(expected.end(), {"", "", "KXDESTROYWINDOW 1"});
+        ASSERT_EQ(lines.size(), expected.size()) << outcome.output;
+        EXPECT_LE(numberIn(lines[lines.size() - 3]), numberIn(blocksOfStarts) + kHandleEntriesAllowance);
+        EXPECT_EQ(lines[lines.size() - 2], lowOfStarts);
+        expected[expected.size() - 3] = lines[lines.size() - 3];
+        expected[expected.size() - 2] = lines[lines.size() - 2];
+        EXPECT_EQ(lines, expected);
+        if (!firstWasRefused) break;
+        ++refusedPoints;
+    }
+    EXPECT_GT(refusedPoints, 400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefusedStartAllocationFaults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
+
 /// The library exports what the list of exports names, and nothing else, so that no export goes without a boundary.
 TEST(EntrySweepAllocationFaults, TheLibraryExportsTheListedExportsAlone) {
     std::set<std::string> listed;
