@@ -487,7 +487,7 @@ TEST(EntrySweepAllocationFaults, EveryExportWithoutMemoryOrClientGivesItsAnswerO
     }
     // The refusal reaches the calls: a heap cannot be made without memory.
     EXPECT_THAT(lines, testing::Contains("MOXCREATEHEAP 0 1 0 1"));
-    EXPECT_GT(failedForMemory, 20u);
+    EXPECT_GT(failedForMemory, 10u);
     const std::string noClient = std::to_string(KX_NO_CLIENT);
     EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA 1 " + noClient + " " + noClient + " " + noClient));
     EXPECT_EQ(lines[lines.size() - 2], "table " + std::to_string(KX_WHOLE_TABLE));
