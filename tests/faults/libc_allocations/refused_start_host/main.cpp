@@ -88,8 +88,8 @@ void (*refuse)(int) = nullptr;
 unsigned long (*refused)() = nullptr;
 
 /// Starts a client with KXINITIATE's first `passing` allocations passing, and goes on as a careful host does, with the
-/// memory that is left; then memory comes back. Gives whether KXINITIATE met the refusal.
-bool StartRefused(HKXWINDOW window, const char* round, unsigned long passing, bool onward) {
+/// memory that is left; then memory comes back.
+void StartRefused(HKXWINDOW window, const char* round, unsigned long passing, bool onward) {
     Write(round);
     Write("\n");
     const unsigned long refusedBefore = refused();
@@ -127,7 +127,6 @@ bool StartRefused(HKXWINDOW window, const char* round, unsigned long passing, bo
     Note("KXRUNBUFFER-again", KXRUNBUFFER(client, kScript.data(), static_cast<uint32_t>(kScript.size())));
     Note("KXTERMINATE-again", KXTERMINATE(client, 0));
     Note("refused", wasRefused);
-    return wasRefused;
 }
 
 }  // namespace
