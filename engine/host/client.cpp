@@ -39,10 +39,10 @@ bool ConnectToEngine(ClientRecord& client, MOXUSERIOPROC console) {
            MOXSETINSTANCEFLAGS(client.instance, MOX_INSTANCE_NUMBER_ALL_BUTTONS) == 0;
 }
 
-void RegisterTruthValues(ClientRecord& client) {
+MOXSTATUS RegisterTruthValues(ClientRecord& client) {
     constexpr int16_t kTrue = -1, kFalse = 0;
-    ::KXREGISTERCONST(&client, "TRUE", MOX_TYPE_INTEGER, 0, &kTrue);
-    ::KXREGISTERCONST(&client, "FALSE", MOX_TYPE_INTEGER, 0, &kFalse);
+    if (const MOXSTATUS status = ::KXREGISTERCONST(&client, "TRUE", MOX_TYPE_INTEGER, 0, &kTrue)) return status;
+    return ::KXREGISTERCONST(&client, "FALSE", MOX_TYPE_INTEGER, 0, &kFalse);
 }
 
 /// The pump that a host gave, which handles the host's own events: so DoEvents and the waits run it, but nothing does
@@ -65,6 +65,8 @@ private:
     ClientRecord& client_;
 };
 
+Error EndClient(ClientRecord& client);
+
 Error StartClient(Host host, MOXUSERIOPROC console, HKXCLIENT& handle) {
     Clients& clients = TheClients();
     clients.live.reserve(clients.live.size() + 1);
@@ -77,10 +79,17 @@ Error StartClient(Host host, MOXUSERIOPROC console, HKXCLIENT& handle) {
         MOXTERMINATE(client->instance);
         return Error::ClientSetUpFailed;
     }
-    clients.ofProcess = clients.live.emplace_back(client.release());
-    RegisterTruthValues(*clients.ofProcess);
-    RegisterRunScript(*clients.ofProcess);
-    handle = clients.ofProcess;
+    ClientRecord* const older = clients.ofProcess;
+    ClientRecord& started = *(clients.ofProcess = clients.live.emplace_back(client.release()));
+    // A client without the names that its header promises is no client: its scripts would not compile.
+    MOXSTATUS status = RegisterTruthValues(started);
+    if (status == 0) status = RegisterRunScript(started);
+    if (status != 0) {
+        EndClient(started);
+        clients.ofProcess = older;
+        return ToError(status);
+    }
+    handle = &started;
     return Error::None;
 }
 

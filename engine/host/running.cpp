@@ -204,12 +204,14 @@ Error Signal(ClientRecord& client, MOXSTATUS code) {
 
 }  // namespace
 
-void RegisterRunScript(ClientRecord& client) {
+MOXSTATUS RegisterRunScript(ClientRecord& client) {
     constexpr const char* kLibrary = MOX_ENGINE_LIBRARY;
     constexpr MOXTYPE kStatement[] = {MOX_TYPE_NO_VALUE, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
     constexpr MOXTYPE kFunction[] = {MOX_TYPE_LONG, MOX_TYPE_CONTEXT, MOX_TYPE_STRING, MOX_TYPE_STRING};
-    ::KXREGISTERPROC(&client, 0, "qzRunScript", 3, kStatement, kLibrary, kRunScriptOrdinal);
-    ::KXREGISTERPROC(&client, 0, "qzRunScript", 3, kFunction, kLibrary, kRunScriptFunctionOrdinal);
+    if (const MOXSTATUS status =
+            ::KXREGISTERPROC(&client, 0, "qzRunScript", 3, kStatement, kLibrary, kRunScriptOrdinal))
+        return status;
+    return ::KXREGISTERPROC(&client, 0, "qzRunScript", 3, kFunction, kLibrary, kRunScriptFunctionOrdinal);
 }
 
 }  // namespace kx::host

@@ -2,6 +2,8 @@
 // nest.
 #pragma once
 
+#include <kx/base.h>
+
 #include <cstdint>
 
 namespace kx::host {
@@ -12,6 +14,7 @@ struct ClientRecord;
 inline constexpr int16_t kRunScriptOrdinal = 554;
 inline constexpr int16_t kRunScriptFunctionOrdinal = 555;
 
-void RegisterRunScript(ClientRecord& client);
+/// Registers both forms of qzRunScript; gives the status of the first that fails, or 0.
+MOXSTATUS RegisterRunScript(ClientRecord& client);
 
 }  // namespace kx::host

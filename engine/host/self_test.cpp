@@ -2,6 +2,8 @@
 #include <kx/engine.h>
 #include <kx/self_test.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -23,10 +25,21 @@ constexpr size_t kLongestArguments = 255;
 
 MOXSTATUS recordedError = 0;
 
-MOXSTATUS Fail(MOXSTATUS result, std::string_view format, std::initializer_list<MessageArgument> arguments = {}) {
-    const std::string text{FormatMessageText(format, arguments, platform::ScriptEncoding::Utf8)};
-    if (!runtime::ShowFailure(text, kCaption))
-        std::fprintf(stderr, "%s: %s\n", kCaption, platform::ToUtf8(text).c_str());
+/// Shows what failed and gives `result`, whatever becomes of the message: with no memory to word it, the bare format
+/// goes to stderr, which needs none, and the result still says what failed.
+MOXSTATUS Fail(MOXSTATUS result, std::string_view format,
+               std::initializer_list<MessageArgument> arguments = {}) noexcept {
+    const MOXSTATUS shown = ExportStatus([&] {
+        const std::string text{FormatMessageText(format, arguments, platform::ScriptEncoding::Utf8)};
+        if (!runtime::ShowFailure(text, kCaption))
+            std::fprintf(stderr, "%s: %s\n", kCaption, platform::ToUtf8(text).c_str());
+    });
+    if (shown != 0) {
+        for (const std::string_view piece :
+             {std::string_view{kCaption}, std::string_view{": "}, format, std::string_view{"\n"}}) {
+            if (write(STDERR_FILENO, piece.data(), piece.size()) < 0) break;
+        }
+    }
     return result;
 }
 
@@ -84,8 +97,10 @@ MOXSTATUS Run(std::string_view commandLine) {
 using namespace kx;
 using namespace kx::host;
 
+// Whatever the harness cannot do for lack of memory, its own or the engine's, is a failure of the engine: the boundary
+// gives -1, as for an instance that cannot be started.
 int16_t kx::host::entries::MOXEVALUATIONKITCOMPILE(const char* commandLine) {
-    return ExportStatus([&] { return Compile(std::string{WithoutLeadingBlanks(commandLine)}); });
+    return Compile(std::string{WithoutLeadingBlanks(commandLine)});
 }
 
 int16_t kx::host::entries::MOXEVALUATIONKITRUN(const char* commandLine) {

@@ -6,7 +6,9 @@
 
 #include <kx/base.h>
 
-/** Compiles the file that the command line names. Returns its first error, 0, or -1 when the engine fails. */
+/** Compiles the file that the command line names. Returns its first error (7 when memory ran short during the
+ *  compile), 0, or -1 when the engine fails: an instance cannot be started or ended, or the harness has no memory
+ *  for its own work; the lack of memory gives -1 then, as any other failure of the engine does. */
 KX_API int16_t MOXEVALUATIONKITCOMPILE(const char* commandLine) KX_NOEXCEPT;
 
 /** Runs the module of the file whose name, of at most 63 characters, starts the command line. The rest is its

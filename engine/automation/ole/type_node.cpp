@@ -7,14 +7,14 @@
 #include "engine/core/exports/entries.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/symbols/class_registry.h"
+#include "platform/memory/lasting.h"
 
 namespace kx::automation {
 namespace {
 
-std::unordered_set<intptr_t>& LiveNodes() {
-    // Never destroyed: a host may end its instances from a static destructor.
-    static auto& values = *new std::unordered_set<intptr_t>;
-    return values;
+/// Never destroyed: a host may end its instances from a static destructor. Looking a handle up asks for no memory.
+std::unordered_set<intptr_t>& LiveNodes() noexcept {
+    return platform::Lasting<std::unordered_set<intptr_t>>();
 }
 
 /// The node of a class of the host's own, which converts by asking the host.

@@ -3,7 +3,8 @@
 // `using namespace kx::host::boundary` for the names of the failures.
 //
 // Inside a body, another export's bare name is that export's body: write `::NAME` wherever an export's address is
-// taken, so that what is handed out, or compared with what was, is the boundary.
+// taken, so that what is handed out, or compared with what was, is the boundary. The compiler cannot tell the two
+// apart; tests/host/export_addresses_test.cpp reads every body and fails on a bare name that is not called.
 #pragma once
 
 #include <tuple>

@@ -18,6 +18,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/shared_file.h"
 #include "platform/files/whole_file.h"
+#include "platform/memory/lasting.h"
 
 using namespace kx;
 
@@ -36,9 +37,9 @@ struct OpenFile {
 };
 
 /// Never destroyed: a host may end its instances from a static destructor of its own.
-std::vector<std::unique_ptr<OpenFile>>& OpenFiles() {
-    static auto& files = *new std::vector<std::unique_ptr<OpenFile>>;
-    return files;
+/// Never destroyed, and made without memory: looking a handle up, which closing needs, cannot fail.
+std::vector<std::unique_ptr<OpenFile>>& OpenFiles() noexcept {
+    return platform::Lasting<std::vector<std::unique_ptr<OpenFile>>>();
 }
 
 /// Handles count from 1.

@@ -1,3 +1,4 @@
+
 #include "engine/runtime/dialogs/running_dialog.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "engine/runtime/dialogs/dialog_template.h"
 #include "engine/runtime/dialogs/dialog_units.h"
 #include "platform/desktop/desktop.h"
+#include "platform/memory/lasting.h"
 #include "platform/messages/window.h"
 
 namespace kx::runtime {
@@ -31,10 +33,9 @@ void SpellForDesktop(platform::DialogLayout& layout, platform::ScriptEncoding en
     for (platform::ControlLayout& control : layout.controls) control.text = platform::ToUtf8(control.text, encoding);
 }
 
-/// Never destroyed: a host may end its instance from a static destructor.
-std::vector<RunningDialog*>& AllDialogs() {
-    static auto* const dialogs = new std::vector<RunningDialog*>;
-    return *dialogs;
+/// Never destroyed: a host may end its instance from a static destructor. Finding a dialog asks for no memory.
+std::vector<RunningDialog*>& AllDialogs() noexcept {
+    return platform::Lasting<std::vector<RunningDialog*>>();
 }
 
 }  // namespace

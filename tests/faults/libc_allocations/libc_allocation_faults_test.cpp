@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -410,8 +409,6 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-// Every entry of the table, and each window and storage call, called with no memory and no client made, gives its
-// failure and leaves the host running; the general text of an error needs no memory.
 // What an export gives when its body throws, as the list of exports names it.
 struct StatusFailure {};
 struct FailureTypeFailure {};
@@ -422,76 +419,168 @@ constexpr FailureTypeFailure kFailureType;
 constexpr ZeroFailure kZero;
 constexpr NothingFailure kNothing;
 
-/// Whether an export's result, as entry_sweep_host writes it, is its failure.
-bool IsFailure(StatusFailure, const std::string& result) {
-    return result != "0" && result != "done";
+/// An export's failure for lack of memory, as entry_sweep_host writes a result.
+std::string FailureFor(StatusFailure) {
+    return std::to_string(kOutOfMemory);
 }
-bool IsFailure(FailureTypeFailure, const std::string& result) {
-    return result != "done" && (std::stol(result) & 0xFFFF) == MOX_TYPE_FAILURE;
+std::string FailureFor(FailureTypeFailure) {
+    return std::to_string(MOX_TYPE_FAILURE | kOutOfMemory << 16);
 }
-bool IsFailure(ZeroFailure, const std::string& result) {
-    return result == "0";
+std::string FailureFor(ZeroFailure) {
+    return "0";
 }
-bool IsFailure(NothingFailure, const std::string& result) {
-    return result == "done";
+std::string FailureFor(NothingFailure) {
+    return "done";
 }
-bool IsFailure(long number, const std::string& result) {
-    return result == std::to_string(number);
+std::string FailureFor(long number) {
+    return std::to_string(number);
 }
 
 struct ExportFailure {
     std::string name;
-    std::function<bool(const std::string&)> isFailure;
+    std::string failure;  ///< What it gives when memory runs out, written as the sweep writes a result.
 };
 
 std::vector<ExportFailure> EveryExport() {
     std::vector<ExportFailure> exports;
-#define KX_EXPORT_FAILURE(name, arity, failure) \
-    exports.push_back({#name, [](const std::string& result) { return IsFailure(failure, result); }});
+#define KX_EXPORT_FAILURE(name, arity, failure) exports.push_back({#name, FailureFor(failure)});
     KX_EXPORTS(KX_EXPORT_FAILURE)
 #undef KX_EXPORT_FAILURE
     return exports;
 }
 
-/// The exports that, given nothing to work on, need no memory: they succeed, having nothing to do, or say no in their
-/// own words before they look for memory.
-const std::set<std::string> kNeedNoMemory = {
-    // NULL is ignored, or there is nothing to end, free or set.
-    "MOXDESTROYHEAP", "MOXFREEMEM", "MOXQUERYHEAP", "MOXFREEDESCR", "MOXSETSTRINGDESCR", "MOXVARIANTINIT",
-    "MOXENDENUMCALLFRAME", "MOXENDENUMVAR", "MOXENDENUMTYPE", "MOXENDENUMMODULE", "MOXENDENUMPROC", "MOXLOCKPARAM",
-    "MOXLOCKVARIABLE", "MOXINITINTERNATIONAL", "DLGRUNKILLROUTINE", "MBOXKILLROUTINE", "IBOXKILLROUTINE",
-    "INVOKEKILLROUTINE", "KXSIGNAL", "KXREFRESHEDITFILE", "_KXCOMPILEERRORCALLBACK", "MOXGETARRAYBOUNDS",
-    "KXGETARRAYBOUNDS", "MOXBITMAPWNDPROC",
-    // Answers that take no memory: the clock, the version, empty strings, the engine's own texts, the table.
-    "MOXTIMEUS", "MOXTIMEMS", "MOXVERSION", "MOXALLOCSTRINGLEN", "MOXALLOCSTRING", "MOXGETPLAINERRORTEXT",
-    "KXGETERRORTEXT", "KXGETFUNCTIONPOINTERS", "SAYYESPROC",
-    // Their own failures for what they were given: no module, no keyboard, no such file, no connection.
-    "MOXGETPROCPROTOTYPE", "MOXEVALUATIONKITCOMPILE", "FINDFIRST", "FINDNEXT", "SQLOPEN", "SQLCLOSE", "SQLEXECQUERY",
-    "SQLRETRIEVE", "SQLRETRIEVETOFILE", "SQLGETSCHEMA", "SQLREQUEST"};
+/// Whether a result that differs between two calls with memory, a reading of the clock, was read between them.
+bool IsReadBetween(const std::string& result, const std::string& before, const std::string& after) {
+    const auto number = [](const std::string& text) { return std::stoll(text); };
+    return number(before) <= number(result) && number(result) <= number(after);
+}
 
-TEST(EntrySweepAllocationFaults, EveryExportWithoutMemoryOrClientFails) {
+// Every export, called with no client made, with memory and without: without memory it gives what it gives with
+// memory, having needed none for what it was given (its success, or its refusal of the arguments), or else exactly the
+// failure that the list of exports names for it. None ends the host or hangs, and the general text of an error needs
+// no memory.
+TEST(EntrySweepAllocationFaults, EveryExportWithoutMemoryOrClientGivesItsAnswerOrItsFailure) {
     const ScratchFolder folder;
     const Outcome outcome = RunFailing(folder, "tests/entry_sweep_host", {}, {});
     ASSERT_EQ(outcome.signal, 0) << outcome.errors;
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_EQ(outcome.errors, "");
 
     const std::vector<ExportFailure> exports = EveryExport();
     const std::vector<std::string> lines = LinesOf(outcome.output);
     ASSERT_EQ(lines.size(), 2 * exports.size() + 2) << outcome.output;
+    size_t failedForMemory = 0;
     for (size_t index = 0; index < lines.size() - 2; ++index) {
         const ExportFailure& expected = exports[index % exports.size()];
-        const size_t space = lines[index].find(' ');
-        ASSERT_EQ(lines[index].substr(0, space), expected.name);
-        const std::string result = lines[index].substr(space + 1);
-        if (!kNeedNoMemory.contains(expected.name)) {
-            EXPECT_TRUE(expected.isFailure(result)) << lines[index];
+        SCOPED_TRACE(lines[index]);
+        std::istringstream fields{lines[index]};
+        std::string name, given, with, without, again;
+        ASSERT_TRUE(fields >> name >> given >> with >> without >> again);
+        ASSERT_EQ(name, expected.name);
+        EXPECT_EQ(given, index < exports.size() ? "0" : "1");
+        for (const std::string* result : {&with, &without, &again}) EXPECT_FALSE(result->starts_with("signal"));
+        if (with != again) {
+            EXPECT_TRUE(IsReadBetween(without, with, again));
+        } else if (without != with) {
+            EXPECT_EQ(without, expected.failure);
+            ++failedForMemory;
         }
     }
-    EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA " + std::to_string(KX_NO_CLIENT)));
+    // The refusal reaches the calls: a heap cannot be made without memory.
+    EXPECT_THAT(lines, testing::Contains("MOXCREATEHEAP 0 1 0 1"));
+    EXPECT_GT(failedForMemory, 10u);
+    const std::string noClient = std::to_string(KX_NO_CLIENT);
+    EXPECT_THAT(lines, testing::Contains("KXGETCLIENTINSTANCEDATA 1 " + noClient + " " + noClient + " " + noClient));
     EXPECT_EQ(lines[lines.size() - 2], "table " + std::to_string(KX_WHOLE_TABLE));
     EXPECT_EQ(lines.back(), "text |Varnel Basic Error (7) - Description not available|");
 }
+
+/// What refused_start_host writes for one round whose KXINITIATE gave `started`, after the round's name.
+std::vector<std::string> RoundOfRefusedStart(bool started, bool wasRefused) {
+    const std::string script = "ABC 42-1 0";
+    std::vector<std::string> lines = {started ? "KXINITIATE 0" : "KXINITIATE " + std::to_string(kOutOfMemory),
+                                      started ? "client 1" : "client 0"};
+    if (started) {
+        lines.insert(lines.end(), {script, "KXRUNBUFFER-started 1", "KXTERMINATE-started 0"});
+    } else {
+        const std::string badArgument = std::to_string(KX_BAD_ARGUMENT);
+        lines.insert(lines.end(),
+                     {"KXGETERRORTEXT |Varnel Basic Error (7) - Description not available|",
+                      "KXGETERRORINFO " + badArgument, "KXTERMINATE " + badArgument,
+                      "KXGETCLIENTINSTANCEDATA " + std::to_string(KX_NO_CLIENT), "KXRUNBUFFER 0", "KXCOMPILEBUFFER 0"});
+    }
+    lines.insert(lines.end(), {"KXINITIATE-again 0", script, "KXRUNBUFFER-again 1", "KXTERMINATE-again 0",
+                               wasRefused ? "refused 1" : "refused 0"});
+    return lines;
+}
+
+/// The table of object handles keeps an entry for each object address that was given a handle (two objects at each
+/// start) until its next collection, so a run whose blocks fell at other addresses may end with a few more entries
+/// than one with memory enough: 5 more at most, measured. A block lost at each of the nine starts would be more.
+constexpr long kHandleEntriesAllowance = 8;
+
+/// A host's first KXINITIATE refused memory at each of its allocations in turn, once or from then on, and then the
+/// calls that a careful host makes with no client, in the memory that is left: each gives its documented failure,
+/// nothing ends the host, nothing is left behind, and once memory is back a client starts and runs a script. Then the
+/// same again, eight times, once the library has made what lasts.
+class RefusedStartAllocationFaults : public testing::TestWithParam<bool> {};
+
+TEST_P(RefusedStartAllocationFaults, TheCallsAfterARefusedStartGiveTheirFailuresAndAFreshStartWorks) {
+    const ScratchFolder folder;
+    const char* const mode = GetParam() ? "onward" : "once";
+    const Outcome whole = RunFailing(folder, "tests/refused_start_host", {}, {"999999999", mode});
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    const std::vector<std::string> wholeLines = LinesOf(whole.output);
+    ASSERT_GE(wholeLines.size(), 3u);
+    const std::string blocksOfStarts = wholeLines[wholeLines.size() - 3];
+    const std::string lowOfStarts = wholeLines[wholeLines.size() - 2];
+    ASSERT_THAT(blocksOfStarts, testing::StartsWith("blocks-left "));
+    const auto numberIn = [](const std::string& line) { return std::stol(line.substr(line.find(' ') + 1)); };
+
+    size_t passing = 0;
+    size_t refusedPoints = 0;
+    for (; !testing::Test::HasFailure(); ++passing) {
+        SCOPED_TRACE("allocations passing " + std::to_string(passing));
+        const Outcome outcome = RunFailing(folder, "tests/refused_start_host", {}, {std::to_string(passing), mode});
+        ASSERT_FALSE(outcome.timedOut);
+        ASSERT_EQ(outcome.signal, 0) << outcome.errors;
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors, "");
+        const std::vector<std::string> lines = LinesOf(outcome.output);
+        std::vector<std::string> expected;
+        size_t line = 0;
+        bool firstWasRefused = false;
+        for (const char* round : {"first", "later", "later", "later", "later", "later", "later", "later", "later"}) {
+            ASSERT_LT(line + 1, lines.size());
+            ASSERT_EQ(lines[line], round);
+            expected.push_back(round);
+            // A start may get over a single refusal; from then on there is no memory to start with.
+            const bool started = lines[line + 1] == "KXINITIATE 0";
+            const auto refusedLine = std::find(lines.begin() + static_cast<long>(line), lines.end(), "refused 1");
+            const auto nextRound = std::find_if(lines.begin() + static_cast<long>(line) + 1, lines.end(),
+                                                [](const std::string& text) { return text == "later"; });
+            const bool wasRefused = refusedLine < nextRound;
+            if (std::string_view{round} == "first") firstWasRefused = wasRefused;
+            if (GetParam() && wasRefused) {
+                EXPECT_FALSE(started) << "a start that had no memory succeeded";
+            }
+            for (std::string& each : RoundOfRefusedStart(started, wasRefused)) expected.push_back(std::move(each));
+            line = expected.size();
+        }
+        expected.insert(expected.end(), {"", "", "KXDESTROYWINDOW 1"});
+        ASSERT_EQ(lines.size(), expected.size()) << outcome.output;
+        EXPECT_LE(numberIn(lines[lines.size() - 3]), numberIn(blocksOfStarts) + kHandleEntriesAllowance);
+        EXPECT_EQ(lines[lines.size() - 2], lowOfStarts);
+        expected[expected.size() - 3] = lines[lines.size() - 3];
+        expected[expected.size() - 2] = lines[lines.size() - 2];
+        EXPECT_EQ(lines, expected);
+        if (!firstWasRefused) break;
+        ++refusedPoints;
+    }
+    EXPECT_GT(refusedPoints, 400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefusedStartAllocationFaults, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FromThenOn" : "Once"; });
 
 /// The library exports what the list of exports names, and nothing else, so that no export goes without a boundary.
 TEST(EntrySweepAllocationFaults, TheLibraryExportsTheListedExportsAlone) {

@@ -1,16 +1,23 @@
-// entry_sweep_host: calls every function that the library exports, with no memory at all and no client made, as a host
-// does that asks what went wrong after KXINITIATE was refused. Run it with the failing allocator preloaded; without
-// it, it exits 2.
+// entry_sweep_host: calls every function that the library exports with no client made, once with memory enough and
+// once with no memory at all, as a host does that asks what went wrong after KXINITIATE was refused. Run it with the
+// failing allocator preloaded; without it, it exits 2.
 //
-// Each export is called twice: with every argument null or zero, and with every pointer to data given (to zeroed
+// Each export is called in two ways: with every argument null or zero, and with every pointer to data given (to zeroed
 // room) and every number 64. Handles, objects, routines and numbers of address size stay null both times, since no call
-// could tell zeroed room from one of its own; the null client names the process's own client, and there is none. It
-// writes "name result" for each call, then what KXGETFUNCTIONPOINTERS gave, and last the text that KXGETERRORTEXT gives
-// for error 7 with no client.
+// could tell zeroed room from one of its own; the null client names the process's own client, and there is none. An
+// export with "..." is called as such, with null pointers after its own parameters.
+//
+// Each call runs in a child process of its own, so that what one call makes (an instance, a heap, a window) is not
+// there for the next: with memory, then with every allocation refused, then with memory again. It writes
+// "name given with without again" for each export and way, where a result is a number, "done" for an export that
+// returns nothing, or "signal-N" for a child that ended by a signal (14 when it hung). Then, in the process itself with
+// no memory, what KXGETFUNCTIONPOINTERS gave, and last the text that KXGETERRORTEXT gives for error 7 with no client.
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -21,8 +28,12 @@
 
 namespace {
 
+/// Far longer than any of these calls takes; a child still in its call then is stuck.
+constexpr unsigned kSecondsForACall = 10;
+
 alignas(16) unsigned char room[4096];
 bool isGiven = false;
+void (*refuse)(int) = nullptr;
 
 /// A pointer to a record that the caller fills in or hands over, rather than to something of the library's own.
 template <class Pointee>
@@ -65,39 +76,91 @@ long AsNumber(const auto& result) {
     }
 }
 
-template <class Result, class... Parameters>
-void Call(const char* name, Result (*entry)(Parameters...) noexcept) {
-    std::memset(room, 0, sizeof room);
-    char line[96];
+/// Writes what one call gave to `descriptor`, without allocating.
+template <class Result>
+void WriteResult(int descriptor, auto&& call) {
+    char text[32];
     int length = 0;
     if constexpr (std::is_void_v<Result>) {
-        entry(ArgumentFor<Parameters>()...);
-        length = std::snprintf(line, sizeof line, "%s done\n", name);
+        call();
+        length = std::snprintf(text, sizeof text, "done");
     } else {
-        const Result result = entry(ArgumentFor<Parameters>()...);
-        length = std::snprintf(line, sizeof line, "%s %ld\n", name, AsNumber(result));
+        const Result result = call();
+        length = std::snprintf(text, sizeof text, "%ld", AsNumber(result));
     }
-    if (length > 0) Write({line, static_cast<size_t>(length)});
+    if (length > 0 && write(descriptor, text, static_cast<size_t>(length)) < 0) _exit(3);
 }
 
-/// An export with "..." is given only the parameters before it.
+/// Makes the call in a child, with memory or without, and appends what it gave to `line`.
+template <class Result>
+void CallInChild(bool hasMemory, auto&& call, char* line, size_t size) {
+    int result[2];
+    if (pipe(result) != 0) _exit(3);
+    const pid_t child = fork();
+    if (child < 0) _exit(3);
+    if (child == 0) {
+        close(result[0]);
+        alarm(kSecondsForACall);
+        std::memset(room, 0, sizeof room);
+        if (!hasMemory) refuse(1);
+        WriteResult<Result>(result[1], call);
+        _exit(0);
+    }
+    close(result[1]);
+    char text[32] = {};
+    size_t length = 0;
+    for (ssize_t got = 0; length < sizeof text - 1; length += static_cast<size_t>(got)) {
+        got = read(result[0], text + length, sizeof text - 1 - length);
+        if (got <= 0) break;
+    }
+    close(result[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) std::snprintf(text, sizeof text, "signal-%d", WTERMSIG(status));
+    const size_t used = std::strlen(line);
+    std::snprintf(line + used, size - used, " %s", text);
+}
+
+template <class Result>
+void Sweep(const char* name, auto&& call) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %d", name, isGiven ? 1 : 0);
+    for (const bool hasMemory : {true, false, true}) CallInChild<Result>(hasMemory, call, line, sizeof line);
+    Write(line);
+    Write("\n");
+}
+
+template <class Result, class... Parameters>
+void Call(const char* name, Result (*entry)(Parameters...) noexcept) {
+    Sweep<Result>(name, [entry] { return entry(ArgumentFor<Parameters>()...); });
+}
+
 template <class Result, class... Parameters>
 void Call(const char* name, Result (*entry)(Parameters..., ...) noexcept) {
-    Call(name, reinterpret_cast<Result (*)(Parameters...) noexcept>(entry));
+    Sweep<Result>(name, [entry] { return entry(ArgumentFor<Parameters>()..., nullptr, nullptr, nullptr, nullptr); });
 }
 
 }  // namespace
 
 int main() {
-    const auto refuse = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "kx_refuse_allocations"));
+    refuse = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "kx_refuse_allocations"));
     if (!refuse) return 2;
-    refuse(1);
+    // What a call does with memory stays in the folder it is run in: no display to show a box on, no settings of the
+    // user's.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) return 3;
+    setenv("HOME", folder, 1);
+    setenv("XDG_CONFIG_HOME", folder, 1);
+
     for (const bool given : {false, true}) {
         isGiven = given;
 #define KX_CALL_EXPORT(name, arity, failure) Call(#name, &::name);
         KX_EXPORTS(KX_CALL_EXPORT)
 #undef KX_CALL_EXPORT
     }
+    refuse(1);
     KXENTRYTABLE table;
     char line[64];
     const int length = std::snprintf(line, sizeof line, "table %d\n", KXGETFUNCTIONPOINTERS(&table, sizeof table));
