@@ -104,14 +104,21 @@ void StoreResult(Context& context, std::byte* argumentsStart, const T& value) {
     } else if constexpr (std::is_same_v<T, Variant>) {
         static_assert(kDeclared == TypeCode::Variant);
         ReplaceVariant(context, Referent<Variant>(slot), value);
-    } else if constexpr (std::is_same_v<T, PlainVariant>) {
-        static_assert(kDeclared == TypeCode::Variant);
-        ReplaceVariant(context, Referent<Variant>(slot), value.variant());
     } else {
         static_assert(kDeclared == TypeCode::String || kDeclared == TypeCode::Variant);
         StoreText(context, Referent<std::conditional_t<kDeclared == TypeCode::String, StringDescr, Variant>>(slot),
                   value);
     }
+}
+
+/// What StoreResult is given for a result: a PlainVariant goes in as the Variant that it is.
+template <class T>
+const T& Stored(const T& result) {
+    return result;
+}
+
+inline const Variant& Stored(const PlainVariant& result) {
+    return result.variant();
 }
 
 template <BuiltinId kId, auto kFunction, bool kTakesThread, class... Parameters>
@@ -191,7 +198,7 @@ private:
             call();
         } else {
             const auto result = call();
-            if (!thread.suspension.requested) StoreResult<kResult>(thread, start, result);
+            if (!thread.suspension.requested) StoreResult<kResult>(thread, start, Stored(result));
         }
     }
 };

@@ -330,6 +330,7 @@ void Translator::lendText(size_t operandBytes) {
             continue;
         }
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
+        if (std::binary_search(assignsVariables_.begin(), assignsVariables_.end(), index)) break;
         const auto readsIt = [&](const Value& value) {
             return value.source != Source::Immediate && value.field.place == step.c.place;
         };
@@ -388,9 +389,9 @@ bool Translator::redirectWaiting(Place source, size_t size, Place destination, b
     if (lastResult_->assigning == nullptr && destination.slot != kSelfSlot) return false;
 
     Step& step = procedure.steps.back();
-    const bool releasesVariable = toVariable && lastResult_->assigning != nullptr;
-    if (releasesVariable && !keepsText_.empty() && keepsText_.back() + 1 == procedure.steps.size()) {
-        keepsText_.pop_back();
+    if (toVariable && lastResult_->assigning != nullptr) {
+        if (!keepsText_.empty() && keepsText_.back() + 1 == procedure.steps.size()) keepsText_.pop_back();
+        assignsVariables_.push_back(procedure.steps.size() - 1);
     }
     if (lastResult_->assigning != nullptr) step.run = lastResult_->assigning;
     step.c.place = destination;
