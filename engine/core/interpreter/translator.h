@@ -228,7 +228,8 @@ private:
 
     std::vector<Value> values_;
     std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
-    /// Steps, by index, in ascending order, that a store has given a variable to assign, whose old value they release.
+    /// Conversions of Strings to Variants, by index, in ascending order, that a store has given a variable to assign,
+    /// whose old value they release.
     std::vector<size_t> assignsVariables_;
     struct FreedText {
         Place descriptor;

@@ -389,11 +389,15 @@ bool Translator::redirectWaiting(Place source, size_t size, Place destination, b
     if (lastResult_->assigning == nullptr && destination.slot != kSelfSlot) return false;
 
     Step& step = procedure.steps.back();
-    if (toVariable && lastResult_->assigning != nullptr) {
-        if (!keepsText_.empty() && keepsText_.back() + 1 == procedure.steps.size()) keepsText_.pop_back();
-        assignsVariables_.push_back(procedure.steps.size() - 1);
+    if (lastResult_->assigning != nullptr) {
+        step.run = lastResult_->assigning;
+        if (toVariable) {
+            // What the variable held is released, and may be an object.
+            const size_t index = procedure.steps.size() - 1;
+            if (!keepsText_.empty() && keepsText_.back() == index) keepsText_.pop_back();
+            if (step.run == StringToVariant) assignsVariables_.push_back(index);
+        }
     }
-    if (lastResult_->assigning != nullptr) step.run = lastResult_->assigning;
     step.c.place = destination;
     if (FreedText* frees = EntryOf(freesText_, procedure.steps.size() - 1)) frees->descriptor = destination;
     lastResult_.reset();
