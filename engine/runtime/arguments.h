@@ -44,6 +44,32 @@ private:
     std::string_view text_;
 };
 
+/// The Variant result of a builtin that holds a number, a date, Empty or Null, and by its type never an object: what
+/// reads it later asks no object for its value, and so runs no code of a script.
+class PlainVariant {
+public:
+    static PlainVariant null() { return PlainVariant{Variant::ofType(VarType::Null)}; }
+    static PlainVariant ofInteger(int16_t number) { return PlainVariant{Variant::ofInteger(number)}; }
+    static PlainVariant ofLong(int32_t number) { return PlainVariant{Variant::ofLong(number)}; }
+    static PlainVariant ofSingle(float number) { return PlainVariant{Variant::ofSingle(number)}; }
+    static PlainVariant ofDouble(double number) { return PlainVariant{Variant::ofDouble(number)}; }
+    static PlainVariant ofCurrency(Currency amount) { return PlainVariant{Variant::ofCurrency(amount)}; }
+    static PlainVariant ofDate(double serial) { return PlainVariant{Variant::ofDate(serial)}; }
+    /// A Variant that the caller has seen to be one of those; anything else is a fault of the builtin, and raises.
+    static PlainVariant ofNumber(Context& context, const Variant& number) {
+        if (!IsNumeric(number.varType()) && !number.is(VarType::Empty) && !number.is(VarType::Null)) {
+            context.raise(Error::Internal);
+        }
+        return PlainVariant{number};
+    }
+
+    const Variant& variant() const { return value_; }
+
+private:
+    explicit PlainVariant(const Variant& value) : value_{value} {}
+    Variant value_;
+};
+
 /// A numeric variable of a script, which may lie at any address.
 template <class Number>
 class NumberTarget {

@@ -67,13 +67,13 @@ std::span<const bool> BuiltinsTakingLentText() {
     return kTakes;
 }
 
-std::span<const bool> BuiltinsKeepingText() {
-    static constexpr bool kKeeps[] = {
-#define BUILTIN(id, enumerator, name, handler, ...) kKeepsText<BuiltinId::enumerator, runtime::handler>,
+std::span<const BuiltinReach> BuiltinReaches() {
+    static constexpr BuiltinReach kReaches[] = {
+#define BUILTIN(id, enumerator, name, handler, ...) kReach<BuiltinId::enumerator, runtime::handler>,
 #include "engine/core/symbols/builtins.def"
 #undef BUILTIN
     };
-    return kKeeps;
+    return kReaches;
 }
 
 std::span<const BuiltinThunk> BuiltinHandlers() {

@@ -13,7 +13,7 @@ std::span<const BuiltinThunk> BuiltinHandlers();
 /// Whether each entry takes lent text for its Variant arguments, at the index of its id.
 std::span<const bool> BuiltinsTakingLentText();
 
-/// Whether each entry reads only numbers and Strings and writes only its result, at the index of its id.
-std::span<const bool> BuiltinsKeepingText();
+/// What a call of each entry can reach, at the index of its id.
+std::span<const BuiltinReach> BuiltinReaches();
 
 }  // namespace kx::runtime

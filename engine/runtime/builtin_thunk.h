@@ -7,9 +7,10 @@
 //     a Variant            const Variant&, or Variant& to change it
 //     anything else        a reference to what its address leads to
 //
-// The result is a number, a bool, an owned Variant, or a text (anything that converts to std::string_view, or has
-// size() and copyTo()). One function serves both forms of a string builtin: its text goes into whichever result the
-// entry has, and where it takes a text for the entry's Variant, Null gives Null and anything else is converted.
+// The result is a number, a bool, an owned Variant, a PlainVariant (one that by its type holds no object), or a text
+// (anything that converts to std::string_view, or has size() and copyTo()). One function serves both forms of a string
+// builtin: its text goes into whichever result the entry has, and where it takes a text for the entry's Variant, Null
+// gives Null and anything else is converted.
 #pragma once
 
 #include <tuple>
@@ -110,6 +111,16 @@ void StoreResult(Context& context, std::byte* argumentsStart, const T& value) {
     }
 }
 
+/// What StoreResult is given for a result: a PlainVariant goes in as the Variant that it is.
+template <class T>
+const T& Stored(const T& result) {
+    return result;
+}
+
+inline const Variant& Stored(const PlainVariant& result) {
+    return result.variant();
+}
+
 template <BuiltinId kId, auto kFunction, bool kTakesThread, class... Parameters>
 class Call {
 public:
@@ -125,13 +136,22 @@ public:
         (std::index_sequence_for<Parameters...>{});
     }
 
-    /// Whether it reads nothing but numbers and Strings, writes nothing but its result, and so runs no code of a
-    /// script or host. A Variant is left out, since reading one that holds an object asks the object.
-    static constexpr bool readsNumbersAndStringsOnly() {
+    /// Whether it reads nothing but numbers, Strings and Variants, and writes nothing but its result, so that it runs
+    /// no code of a script or host unless one of its Variants holds an object, which is then asked for its value.
+    static constexpr bool readsValuesOnly() {
         return kResult != TypeCode::NoValue&&[]<size_t... kAt>(std::index_sequence<kAt...>) {
-            return ((kIsNumber<Parameters> ||
-                     (std::is_same_v<Parameters, std::string_view> && declaredType(kAt) == TypeCode::String)) &&
-                    ...);
+            return ((kIsNumber<Parameters> || std::is_same_v<Parameters, std::string_view> ||
+                     std::is_same_v<Parameters, const Variant&>)&&...);
+        }
+        (std::index_sequence_for<Parameters...>{});
+    }
+
+    /// The slots of its Variant arguments, as BuiltinReach::variantSlots has them.
+    static constexpr uint32_t variantSlots() {
+        return []<size_t... kAt>(std::index_sequence<kAt...>) {
+            return (uint32_t{0} | ... |
+                    (declaredType(kAt) == TypeCode::Variant ? uint32_t{1} << ((kDepths[kAt] - kSlotBytes) / kSlotBytes)
+                                                            : 0));
         }
         (std::index_sequence_for<Parameters...>{});
     }
@@ -178,7 +198,7 @@ private:
             call();
         } else {
             const auto result = call();
-            if (!thread.suspension.requested) StoreResult<kResult>(thread, start, result);
+            if (!thread.suspension.requested) StoreResult<kResult>(thread, start, Stored(result));
         }
     }
 };
@@ -214,19 +234,32 @@ constexpr bool ReadsVariantsAsText(BuiltinThunk) {
     return false;
 }
 
+template <BuiltinId kId, class Result, class Call>
+constexpr BuiltinReach ReachOf() {
+    constexpr TypeCode kResult =
+        TypeHandle::fromBits(builtin_table::kEntries[static_cast<size_t>(kId)].resultType).code();
+    // Only a Variant may hold an object: the other results that StoreResult takes are PlainVariant and texts, which go
+    // into a Variant result as a String.
+    constexpr bool kGivesNoObject =
+        kResult == TypeCode::Variant && !std::is_same_v<std::remove_cvref_t<Result>, Variant>;
+    if (!Call::readsValuesOnly()) return {.givesNoObject = kGivesNoObject};
+    return {.keepsText = true, .variantSlots = Call::variantSlots(), .givesNoObject = kGivesNoObject};
+}
+
 template <BuiltinId kId, auto kFunction, class Result, class... Parameters>
-constexpr bool ReadsNumbersAndStringsOnly(Result (*)(Parameters...)) {
-    return Call<kId, kFunction, false, Parameters...>::readsNumbersAndStringsOnly();
+constexpr BuiltinReach ReachOf(Result (*)(Parameters...)) {
+    return ReachOf<kId, Result, Call<kId, kFunction, false, Parameters...>>();
 }
 
 template <BuiltinId kId, auto kFunction, class Result, std::derived_from<Context> Caller, class... Parameters>
-constexpr bool ReadsNumbersAndStringsOnly(Result (*)(Caller&, Parameters...)) {
-    return Call<kId, kFunction, true, Parameters...>::readsNumbersAndStringsOnly();
+constexpr BuiltinReach ReachOf(Result (*)(Caller&, Parameters...)) {
+    return ReachOf<kId, Result, Call<kId, kFunction, true, Parameters...>>();
 }
 
+/// A thunk of its own may do anything.
 template <BuiltinId kId, auto kFunction>
-constexpr bool ReadsNumbersAndStringsOnly(BuiltinThunk) {
-    return false;
+constexpr BuiltinReach ReachOf(BuiltinThunk) {
+    return {};
 }
 
 }  // namespace thunk
@@ -238,9 +271,10 @@ inline constexpr BuiltinThunk kThunk = thunk::ThunkOf<kId, kFunction>(kFunction)
 template <BuiltinId kId, auto kFunction>
 inline constexpr bool kTakesLentText = thunk::ReadsVariantsAsText<kId, kFunction>(kFunction);
 
-/// Whether the entry touches no text but its own String arguments and result, which it reads and writes only while it
-/// runs, so that a call of it may stand between a String's conversion and the builtin that is lent its text.
+/// What a call of the entry can reach: whether it touches no text but its own arguments and result, which it reads and
+/// writes only while it runs, so that it may stand between a String's conversion and the builtin that is lent its
+/// text, and whether its Variant result may hold an object.
 template <BuiltinId kId, auto kFunction>
-inline constexpr bool kKeepsText = thunk::ReadsNumbersAndStringsOnly<kId, kFunction>(kFunction);
+inline constexpr BuiltinReach kReach = thunk::ReachOf<kId, kFunction>(kFunction);
 
 }  // namespace kx::runtime

@@ -27,8 +27,8 @@ std::span<const bool> RuntimeServices::builtinsTakingLentText() {
     return BuiltinsTakingLentText();
 }
 
-std::span<const bool> RuntimeServices::builtinsKeepingText() {
-    return BuiltinsKeepingText();
+std::span<const BuiltinReach> RuntimeServices::builtinReaches() {
+    return BuiltinReaches();
 }
 
 std::optional<double> RuntimeServices::parseDateText(std::string_view text, bool fixedOrder) {

@@ -12,7 +12,7 @@ public:
 
     std::span<const BuiltinThunk> builtinHandlers() override;
     std::span<const bool> builtinsTakingLentText() override;
-    std::span<const bool> builtinsKeepingText() override;
+    std::span<const BuiltinReach> builtinReaches() override;
 
     std::optional<double> parseDateText(std::string_view text, bool fixedOrder) override;
     std::string dateText(double serial) override;

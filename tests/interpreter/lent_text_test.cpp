@@ -1,5 +1,8 @@
 // A String that a builtin only reads is lent to it where it stands, past whatever works out the builtin's other
 // arguments; what it reads must be what a copy taken at the same moment holds.
+#include <kx/classes.h>
+#include <kx/globals.h>
+
 #include <random>
 
 #include "tests/interpreter/running_fixture.h"
@@ -85,6 +88,66 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
                 copied += "n = " + start + ": b = " + other + ": a = " + text + ": Print VarType(a) + IsNull(b) + n\n";
         }
     }
+    // Then readers inside the arguments of others and of the conversions around them, whose own Variant results hold
+    // no object, beside forms whose Variants may hold anything: a parameter, and a Variant function of the script's
+    // own that changes a text in place. The procedures of these take a Variant too.
+    constexpr int kNestedLines = 240;
+    for (int line = 0; line < kNestedLines; ++line) {
+        if (line % kLinesInAProcedure == 0) {
+            const std::string start = "End Sub\nSub More" + std::to_string(line / kLinesInAProcedure) +
+                                      "(text As String, w As Variant)\n"
+                                      "Dim a As String, b As String, c As String, n As Integer\n";
+            direct += start;
+            copied += start;
+        }
+        const auto pick = [&] { return strings[random() % std::size(strings)]; };
+        const std::string text = Around(random, pick()), other = Around(random, pick());
+        const std::string variables[] = {"s", "list(1)", "r.Title", "text"};
+        const std::string changed = variables[random() % std::size(variables)];
+        const std::string start =
+            random() % 3 == 0 ? "Bump(" + changed + ")" : NumberFrom(random, Around(random, pick()));
+        const std::string inner = "InStr(" + start + ", " + text + ", \"c\")";
+        switch (random() % 8) {
+            case 0:
+                direct += "Print InStr(Len(Mid$(" + text + ", 2)) + " + start + ", " + other + ", \"x\")\n";
+                copied +=
+                    "b = " + other + ": n = Len(Mid$(" + text + ", 2)) + " + start + ": Print InStr(n, b, \"x\")\n";
+                break;
+            case 1:
+                direct += "Print StrComp(Left$(" + text + ", " + inner + "), " + other + ")\n";
+                copied += "b = " + other + ": a = Left$(" + text + ", " + inner + "): Print StrComp(a, b)\n";
+                break;
+            case 2:
+                direct +=
+                    "Print \"[\" & Mid(" + text + ", InStr(" + start + ", " + other + ", \"c\") + 1, 3) & \"]\"\n";
+                copied += "n = InStr(" + start + ", " + other + ", \"c\") + 1: a = " + text +
+                          ": Print \"[\" & Mid(a, n, 3) & \"]\"\n";
+                break;
+            case 3:
+                direct += "Print " + other + " Like Mid$(" + text + ", " + inner + " + 1, 1) & \"*\"\n";
+                copied += "a = " + other + ": b = Mid$(" + text + ", " + inner + " + 1, 1) & \"*\": Print a Like b\n";
+                break;
+            case 4:
+                direct += "Print InStr(Abs(" + inner + " - 2) + 1, " + other + ", \"a\")\n";
+                copied += "b = " + other + ": n = Abs(" + inner + " - 2) + 1: Print InStr(n, b, \"a\")\n";
+                break;
+            case 5:
+                direct += "Print InStr(w + " + inner + ", " + other + ", \"a\", " + std::to_string(line % 2) + ")\n";
+                copied += "b = " + other + ": n = w + " + inner + ": Print InStr(n, b, \"a\", " +
+                          std::to_string(line % 2) + ")\n";
+                break;
+            case 6:
+                direct +=
+                    "Print StrComp(InStr(VBump(" + changed + ") + 1, " + text + ", \"b\") & \"\", " + other + ")\n";
+                copied += "b = " + other + ": a = InStr(VBump(" + changed + ") + 1, " + text +
+                          ", \"b\") & \"\": Print StrComp(a, b)\n";
+                break;
+            default:
+                direct += "Print InStr(InStr(VBump(" + changed + "), " + text + ", \"c\") + 1, " + other + ", \"a\")\n";
+                copied += "b = " + other + ": n = InStr(VBump(" + changed + "), " + text +
+                          ", \"c\") + 1: Print InStr(n, b, \"a\")\n";
+        }
+    }
     const std::string declarations =
         "Type Named\nTitle As String\nCode As String * 4\nEnd Type\n"
         "Dim s As String, list(2) As String, r As Named\n"
@@ -93,18 +156,93 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
         "Mid$(t, 1, 1) = Chr$(Asc(t) Xor 32)\n"
         "t = LCase$(Mid$(t, 2)) & UCase$(Left$(t, 1))\nBump = Len(t) Mod 3 + 1\n"
         "End Function\n"
-        "Function Pair(x As Variant, y As Variant) As String\nPair = x & \" \" & y\nEnd Function\n";
+        "Function Pair(x As Variant, y As Variant) As String\nPair = x & \" \" & y\nEnd Function\n"
+        "Function VBump(t As String) As Variant\nVBump = Bump(t)\nEnd Function\n";
     std::string calls;
     for (int procedure = 0; procedure < kLines / kLinesInAProcedure; ++procedure) {
         calls += "Lines" + std::to_string(procedure) + " \"xbcx\"\n";
+    }
+    for (int procedure = 0; procedure * kLinesInAProcedure < kNestedLines; ++procedure) {
+        calls += "More" + std::to_string(procedure) + " \"xbcx\", 1\n";
     }
     const auto script = [&](const std::string& body) {
         return declarations + body + "End Sub\nSub Main\ns = \"abcabc\": list(1) = \" bca \": r.Title = \"cab\"\n" +
                "r.Code = \"ab\"\n" + calls + "End Sub\n";
     };
     const std::string expected = run(script(copied));
-    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), kLines) << expected;
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), kLines + kNestedLines) << expected;
     EXPECT_EQ(run(script(direct)), expected);
+}
+
+/// A host's object, bound at run time, whose default value, 0, changes in place the text of the String last given to
+/// Watch: reading it runs code outside the script, which a text lent past it would show.
+class LentTextBesideAnObject : public LentText {
+protected:
+    LentTextBesideAnObject() {
+        define(
+            "Watch", {MOX_TYPE_NO_VALUE, MOX_TYPE_STRING}, +[](StringDescr* text) { watched = text; });
+        HostMethodEntry invoke{};
+        invoke.name = "_dynamicInvoke";
+        invoke.convention = MOX_CONVENTION_SPECIAL;
+        invoke.invokeKind = MOX_INVOKE_METHOD;
+        invoke.resultType = MOX_TYPE_NO_VALUE;
+        invoke.routineKind = MOX_ROUTINE_ADDRESS;
+        invoke.routine =
+            reinterpret_cast<MOXPROC>(+[](void*, uint16_t, const char*, int16_t, MOX_TAGVARIANT*, int16_t,
+                                          const char* const*, uint16_t, MOX_TAGVARIANT* result, int16_t, MOX_HCONTEXT) {
+                if (watched != nullptr && watched->length > 0) *const_cast<char*>(MOXDESCRTEXT(watched)) ^= 0x20;
+                if (result != nullptr) *result = {.type = MOX_VT_LONG};
+                return int16_t{MOX_INVOKE_DONE};
+            });
+        MOXSTATUS status = 0;
+        const MOXTYPE probe = MOXREGISTERCLASS(instance(), "Probe", 1, 0, 0, nullptr, 1, &invoke, nullptr, nullptr,
+                                               MOX_CLASS_LATE_BOUND, nullptr, &status);
+        EXPECT_EQ(status, 0);
+        static int object;
+        void* const address = &object;
+        EXPECT_EQ(MOXREGISTERVAR(instance(), "probe", probe, MOX_SCOPE_GLOBAL), 0);
+        EXPECT_EQ(MOXCREATEGLOBAL(instance(), "probe", probe, &address, 0), 0);
+    }
+
+    static inline StringDescr* watched = nullptr;
+};
+
+TEST_F(LentTextBesideAnObject, AVariantThatMayHoldAnObjectIsReadBeforeTheTextIsLent) {
+    // Each case as it stands, and with its text copied first. The object is in a variable, a parameter, an element,
+    // or the result of a function of the script's own: none of them is known to hold no object.
+    struct Case {
+        const char* direct;
+        const char* copied;
+    };
+    const Case cases[] = {
+        {"InStr(v + 1, s, \"a\")", "a = s: n = v + 1: InStr(n, a, \"a\")"},
+        {"InStr(-v + 1, s, \"a\")", "a = s: n = -v + 1: InStr(n, a, \"a\")"},
+        {"InStr(InStr(v + 1, \"xa\", \"a\") - 1, s, \"a\")",
+         "a = s: n = InStr(v + 1, \"xa\", \"a\") - 1: InStr(n, a, \"a\")"},
+        {"InStr(Abs(v) + 1, s, \"a\")", "a = s: n = Abs(v) + 1: InStr(n, a, \"a\")"},
+        {"InStr(Len(Mid$(v, 1)), s, \"a\")", "a = s: n = Len(Mid$(v, 1)): InStr(n, a, \"a\")"},
+        {"InStr(list(0) + 1, s, \"a\")", "a = s: n = list(0) + 1: InStr(n, a, \"a\")"},
+        {"InStr(Through(v) + 1, s, \"a\")", "a = s: n = Through(v) + 1: InStr(n, a, \"a\")"},
+        {"InStr(Pick() + 1, s, \"a\")", "a = s: n = Pick() + 1: InStr(n, a, \"a\")"},
+        {"StrComp(Mid$(v & \"\", 2) & \"abc\", s)", "a = s: b = Mid$(v & \"\", 2) & \"abc\": StrComp(b, a)"},
+        {"s Like \"a*\" & Left$(v, 0)", "a = s: b = \"a*\" & Left$(v, 0): a Like b"},
+    };
+    for (const Case& each : cases) {
+        const auto script = [](const std::string& before, const std::string& expression) {
+            return "Dim s As String, list(1) As Variant\n"
+                   "Function Through(x As Variant) As Variant\nThrough = x + 0\nEnd Function\n"
+                   "Function Pick() As Variant\nSet Pick = probe\nEnd Function\n"
+                   "Sub Main\nDim v As Variant, a As String, b As String, n As Integer\n"
+                   "s = \"abcabc\": Watch s: Set v = probe: Set list(0) = probe\n" +
+                   before + "Print " + expression + "; s\nEnd Sub\n";
+        };
+        const std::string copied = each.copied;
+        const size_t last = copied.rfind(": ") + 2;
+        const std::string expected = run(script(copied.substr(0, last - 2) + "\n", copied.substr(last)));
+        // The object was read, and changed the text after it was copied.
+        EXPECT_NE(expected.find("Abcabc"), expected.npos) << each.copied << "\n" << expected;
+        EXPECT_EQ(run(script("", each.direct)), expected) << each.direct;
+    }
 }
 
 }  // namespace

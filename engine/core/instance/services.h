@@ -42,9 +42,9 @@ public:
     /// Whether each builtin, at the index of its id, reads its Variant arguments only while it runs, as text or as
     /// Null, and so takes lent text (Variant::ofLentText) for them.
     virtual std::span<const bool> builtinsTakingLentText() { return {}; }
-    /// Whether each builtin, at the index of its id, reads nothing but numbers and Strings, writes nothing but its
-    /// result, and runs nothing else: a String's text that is lent to a later builtin stays as it was over its call.
-    virtual std::span<const bool> builtinsKeepingText() { return {}; }
+    /// What a call of each builtin, at the index of its id, can reach: where it keeps text, a String's text that is
+    /// lent to a later builtin stays as it was over its call.
+    virtual std::span<const BuiltinReach> builtinReaches() { return {}; }
 
     /// Calls a native routine on the record's thread; `site` is the marshaller's to keep for that place in the code.
     virtual void invoke(const InvokeRecord&, std::unique_ptr<CallSite>& /*site*/) {}

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kx {
 
@@ -21,6 +22,19 @@ class moxThread;
 /// arguments. It fails by raising on the thread. If it asks for suspension (moxThread::suspension), it must leave
 /// the arguments and the result slot alone: it is called again with the same ones when the thread resumes.
 using BuiltinThunk = void (*)(moxThread& thread, std::byte* areaEnd);
+
+/// What a call of a builtin can do to the texts and objects around it, so that the translator knows what the call
+/// leaves where it stands.
+struct BuiltinReach {
+    /// It reads nothing but numbers, Strings and its Variant arguments, writes nothing but its result, and runs no
+    /// code of a script or host, as long as none of those Variants holds an object, which would be asked for its value.
+    bool keepsText = false;
+    /// Which slots of the argument area hold the address of a Variant argument: bit n for the slot that ends n slots
+    /// below the end of the area (bit 1 is the first argument's, below the context).
+    uint32_t variantSlots = 0;
+    /// It has a Variant result, and that holds a number, a date, a String or Null, never an object.
+    bool givesNoObject = false;
+};
 
 /// What a statement made of several builtin calls keeps between them: the line of a Print, the text of an Input.
 /// It belongs to the frame, so a procedure called in the middle of the statement has its own.

@@ -51,6 +51,10 @@ struct Value {
     size_t size = kSlotSize;  ///< 2, 4, 8, or kVariantSize for a variant, which is always in memory.
     Field field;
     bool isPrivate = false;  ///< In memory that no store and no call can change.
+    /// A Variant that holds no object, or the address of one: what reads it asks no object for its value. Only what
+    /// makes a Variant of a number or a text, and what a Variant operator or a builtin that gives no object makes,
+    /// is so; a variable, a parameter, a property and a call of a script may hold anything.
+    bool holdsNoObject = false;
 
     static Value Immediate(int64_t bits, size_t size = kSlotSize) {
         return {Source::Immediate, size, {.bits = static_cast<uint64_t>(bits)}};
@@ -103,6 +107,10 @@ public:
     Value takeVariant();
     /// The top value if it is noted.
     const Value* peek() const { return values_.empty() ? nullptr : &values_.back(); }
+    /// Whether the top value, noted or pushed, is a Variant, or the address of one, that holds no object.
+    bool topHoldsNoObject() const;
+    /// The value just noted holds no object, or leads to a Variant that holds none.
+    void notesNoObject() { values_.back().holdsNoObject = true; }
     /// The same number in the frame, where it is put if need be.
     Value inFrame(const Value& value);
     /// Pushes all the noted values for real.
@@ -138,9 +146,15 @@ public:
     void freesText(Place descriptor);
     /// The same for a step that makes the new text itself, so that it is not the free that precedes a call's result.
     void remakesText(Place descriptor);
-    /// The step just emitted calls a builtin that reads only numbers and Strings, and takes `bytes` off the stack. With
-    /// `writesText`, it gives its String result a new text.
+    /// The step just emitted calls a builtin that reads only numbers, Strings and Variants that hold no object, and
+    /// takes `bytes` off the stack. With `writesText`, it gives its String result a new text.
     void callsTextKeeper(size_t bytes, bool writesText);
+    /// The step just emitted calls a builtin whose Variant result holds no object, and leaves the address of that
+    /// result on top of the stack.
+    void givesNoObject() { resultWithoutObject_ = procedure.steps.size() - 1; }
+    /// Whether the Variants whose addresses lie in the slots of `variantSlots` (as BuiltinReach has them), in an
+    /// argument area that ends `unpushed` bytes above the top of the stack, are noted and hold no object.
+    bool variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) const;
     /// The reader about to be emitted takes lent text: the String conversions that make its operands, the top
     /// `operandBytes` of the stack whether noted or pushed (a Variant by value counting as kVariantSize), look at their
     /// Strings instead of copying them.
@@ -171,8 +185,9 @@ public:
     ModuleRecord& module;
 
 private:
-    /// redirect, once what waits has been read where a store could change it.
-    bool redirectWaiting(Place source, size_t size, Place destination);
+    /// redirect, once what waits has been read where a store could change it. A variable, unlike a temporary, may
+    /// hold an object, which is released when the step assigns it.
+    bool redirectWaiting(Place source, size_t size, Place destination, bool toVariable);
     static constexpr size_t kScratchSlots = 64;
 
     struct Entry {
@@ -213,6 +228,9 @@ private:
 
     std::vector<Value> values_;
     std::vector<size_t> keepsText_;  ///< steps, by index, in ascending order
+    /// Conversions of Strings to Variants, by index, in ascending order, that a store has given a variable to assign,
+    /// whose old value they release.
+    std::vector<size_t> assignsVariables_;
     struct FreedText {
         Place descriptor;
         bool remade = false;  ///< by the step itself
@@ -231,6 +249,8 @@ private:
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
     std::optional<Result> lastResult_;
+    /// The step after which the top of the stack is the address of a Variant that holds no object.
+    std::optional<size_t> resultWithoutObject_;
 };
 
 /// Whether the builtin waits for messages, which may run script code while it waits.

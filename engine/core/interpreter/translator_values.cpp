@@ -145,7 +145,28 @@ Value Translator::takeResult() {
     return value;
 }
 
+bool Translator::topHoldsNoObject() const {
+    if (!values_.empty()) return values_.back().holdsNoObject;
+    return resultWithoutObject_ && *resultWithoutObject_ + 1 == procedure.steps.size();
+}
+
+bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) const {
+    // `depth` is how far below the end of the argument area the value being looked at ends.
+    size_t depth = unpushed;
+    for (auto value = values_.rbegin(); variantSlots != 0; ++value) {
+        if (value == values_.rend()) return false;
+        const size_t slot = depth / kSlotSize;
+        if (depth % kSlotSize == 0 && slot < 32 && (variantSlots >> slot & 1) != 0) {
+            if (SlotSizeFor(value->size) != kSlotSize || !value->holdsNoObject) return false;
+            variantSlots &= ~(uint32_t{1} << slot);
+        }
+        depth += SlotSizeFor(value->size);
+    }
+    return true;
+}
+
 Value Translator::takeFromStack(size_t size) {
+    const bool noObject = topHoldsNoObject();
     flush();
     if (size == Value::kVariantSize) {
         produce(size, PopVariantTo);
@@ -154,6 +175,7 @@ Value Translator::takeFromStack(size_t size) {
     } else {
         produce(size, size == sizeof(uint64_t) ? Pop<uint64_t> : size == kSlotSize ? Pop<uint32_t> : Pop<uint16_t>);
         stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Pop, SlotSizeFor(size)});
+        if (noObject) notesNoObject();
     }
     return takeResult();
 }
@@ -257,11 +279,11 @@ Entry* EntryOf(std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
 }  // namespace
 
 void Translator::lendText(size_t operandBytes) {
-    // Only the conversions of the other operands, steps that keep text, steps that free or newly fill a descriptor in
-    // the frame, and calls of builtins that read only numbers and Strings run between a conversion and the reader:
-    // nothing there writes text or frees another String's, so a String's text is still as it was when it is read. A
-    // descriptor reached through a pointer may be one that is freed. After any other step, the conversions before it
-    // copy.
+    // Only conversions of Strings to Variants, steps that keep text, steps that free or newly fill a descriptor in the
+    // frame, and calls of builtins that read only numbers, Strings and Variants that hold no object run between a
+    // conversion and the reader: nothing there runs code of a script, writes text or frees another String's, so a
+    // String's text is still as it was when it is read. A descriptor reached through a pointer may be one that is
+    // freed. After any other step, the conversions before it copy.
     if (procedure.statements.empty()) return;
     auto operands = values_.end();
     size_t notedBytes = 0;
@@ -308,18 +330,20 @@ void Translator::lendText(size_t operandBytes) {
             continue;
         }
         if (step.run != StringToVariant && step.run != LendTextToVariant) break;
+        if (std::binary_search(assignsVariables_.begin(), assignsVariables_.end(), index)) break;
+        const auto readsIt = [&](const Value& value) {
+            return value.source != Source::Immediate && value.field.place == step.c.place;
+        };
+        // A conversion for another reader only writes its own temporary.
+        if (!std::any_of(operands, values_.end(), readsIt) &&
+            !std::any_of(pushedOperands.begin(), pushedOperands.end(), readsIt)) {
+            continue;
+        }
         const Place source = step.a.place;
         const bool mayBeFreed = resultsWithoutFree > 0 ||
                                 std::find(freed.begin(), freed.end(), source) != freed.end() ||
                                 (!freed.empty() && source.slot != kSelfSlot && source.slot != kZeroSlot);
         if (mayBeFreed) break;
-        const auto readsIt = [&](const Value& value) {
-            return value.source != Source::Immediate && value.field.place == step.c.place;
-        };
-        if (!std::any_of(operands, values_.end(), readsIt) &&
-            !std::any_of(pushedOperands.begin(), pushedOperands.end(), readsIt)) {
-            break;
-        }
         step.run = LendTextToVariant;
         if (lastResult_ && lastResult_->step == index) lastResult_.reset();
     }
@@ -339,7 +363,7 @@ void Translator::beforeStore() {
 
 bool Translator::redirect(Place source, size_t size, Place destination) {
     beforeStore();
-    return redirectWaiting(source, size, destination);
+    return redirectWaiting(source, size, destination, true);
 }
 
 bool Translator::redirectToArgument(Place source, size_t size, Place temporary) {
@@ -351,10 +375,10 @@ bool Translator::redirectToArgument(Place source, size_t size, Place temporary) 
         return value.source != Source::Immediate && (inTemporary || throughPointer);
     };
     if (std::any_of(values_.begin(), values_.end(), mayRead)) flush();
-    return redirectWaiting(source, size, temporary);
+    return redirectWaiting(source, size, temporary, false);
 }
 
-bool Translator::redirectWaiting(Place source, size_t size, Place destination) {
+bool Translator::redirectWaiting(Place source, size_t size, Place destination, bool toVariable) {
     if (!lastResult_ || lastResult_->step + 1 != procedure.steps.size()) return false;
     if (lastResult_->place != source || lastResult_->size != size) return false;
     const auto readsResult = [&](const Value& value) {
@@ -365,7 +389,15 @@ bool Translator::redirectWaiting(Place source, size_t size, Place destination) {
     if (lastResult_->assigning == nullptr && destination.slot != kSelfSlot) return false;
 
     Step& step = procedure.steps.back();
-    if (lastResult_->assigning != nullptr) step.run = lastResult_->assigning;
+    if (lastResult_->assigning != nullptr) {
+        step.run = lastResult_->assigning;
+        if (toVariable) {
+            // What the variable held is released, and may be an object.
+            const size_t index = procedure.steps.size() - 1;
+            if (!keepsText_.empty() && keepsText_.back() == index) keepsText_.pop_back();
+            if (step.run == StringToVariant) assignsVariables_.push_back(index);
+        }
+    }
     step.c.place = destination;
     if (FreedText* frees = EntryOf(freesText_, procedure.steps.size() - 1)) frees->descriptor = destination;
     lastResult_.reset();

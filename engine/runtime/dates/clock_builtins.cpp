@@ -14,8 +14,8 @@ namespace {
 
 constexpr int64_t kMicrosecondsPerSecond = std::micro::den;
 
-Variant DateVariant(const DateFields& fields) {
-    return Variant::ofDate(BuildDate(fields).value_or(0));
+PlainVariant DateVariant(const DateFields& fields) {
+    return PlainVariant::ofDate(BuildDate(fields).value_or(0));
 }
 
 /// Whether `text` has a digit wherever `shape` has a "0", and one of `separators` elsewhere.
@@ -67,26 +67,26 @@ void SetClockTime(Context& context, const DateFields& time) {
 
 }  // namespace
 
-Variant now() {
+PlainVariant now() {
     return DateVariant(LocalDateAndTime());
 }
 
-Variant today() {
+PlainVariant today() {
     const DateFields local = LocalDateAndTime();
     return DateVariant({local.year, local.month, local.day});
 }
 
-Variant timeOfDay() {
+PlainVariant timeOfDay() {
     const DateFields local = LocalDateAndTime();
     return DateVariant({.hour = local.hour, .minute = local.minute, .second = local.second});
 }
 
 std::string dateText() {
-    return FormatDate("mm-dd-yyyy", now().value.date);
+    return FormatDate("mm-dd-yyyy", now().variant().value.date);
 }
 
 std::string timeText() {
-    return FormatDate("hh:nn:ss", now().value.date);
+    return FormatDate("hh:nn:ss", now().variant().value.date);
 }
 
 float timer() {

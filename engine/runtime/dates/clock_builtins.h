@@ -9,9 +9,9 @@
 namespace kx::runtime {
 
 /// Now, Date and Time, in whole seconds.
-Variant now();
-Variant today();
-Variant timeOfDay();
+PlainVariant now();
+PlainVariant today();
+PlainVariant timeOfDay();
 
 /// Date$ is "03-07-1995", month first, and Time$ is "15:04:05", whatever the international settings say.
 std::string dateText();

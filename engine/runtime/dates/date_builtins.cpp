@@ -31,59 +31,59 @@ double SerialOf(Context& context, const Variant& date) {
     return converted.value.date;
 }
 
-Variant FieldOf(Context& context, const Variant& date, int DissectedDate::*field) {
-    if (date.is(VarType::Null)) return date;
+PlainVariant FieldOf(Context& context, const Variant& date, int DissectedDate::*field) {
+    if (date.is(VarType::Null)) return PlainVariant::null();
     const double serial = SerialOf(context, date);
-    if (!std::isfinite(serial) && IsNumeric(date.varType())) return date;
-    return Variant::ofInteger(static_cast<int16_t>(DissectDate(serial).*field));
+    if (!std::isfinite(serial) && IsNumeric(date.varType())) return PlainVariant::ofNumber(context, date);
+    return PlainVariant::ofInteger(static_cast<int16_t>(DissectDate(serial).*field));
 }
 
 }  // namespace
 
-Variant dateSerial(Context& context, int16_t year, int16_t month, int16_t day) {
+PlainVariant dateSerial(Context& context, int16_t year, int16_t month, int16_t day) {
     const auto serial = BuildDate({year, month, day});
     if (year < 0 || !serial || *serial > kLastDateSerial) context.raise(Error::InvalidProcedureCall);
-    return Variant::ofDate(*serial);
+    return PlainVariant::ofDate(*serial);
 }
 
-Variant timeSerial(int16_t hour, int16_t minute, int16_t second) {
-    return Variant::ofDate(static_cast<double>(hour * 3600 + minute * 60 + second) / kSecondsPerDay);
+PlainVariant timeSerial(int16_t hour, int16_t minute, int16_t second) {
+    return PlainVariant::ofDate(static_cast<double>(hour * 3600 + minute * 60 + second) / kSecondsPerDay);
 }
 
-Variant dateValue(Context& context, std::string_view text) {
-    return Variant::ofDate(std::trunc(ParsedSerial(context, text)));
+PlainVariant dateValue(Context& context, std::string_view text) {
+    return PlainVariant::ofDate(std::trunc(ParsedSerial(context, text)));
 }
 
-Variant timeValue(Context& context, std::string_view text) {
+PlainVariant timeValue(Context& context, std::string_view text) {
     const double serial = ParsedSerial(context, text);
-    return Variant::ofDate(std::fabs(serial - std::trunc(serial)));
+    return PlainVariant::ofDate(std::fabs(serial - std::trunc(serial)));
 }
 
-Variant year(Context& context, const Variant& date) {
+PlainVariant year(Context& context, const Variant& date) {
     return FieldOf(context, date, &DissectedDate::year);
 }
 
-Variant month(Context& context, const Variant& date) {
+PlainVariant month(Context& context, const Variant& date) {
     return FieldOf(context, date, &DissectedDate::month);
 }
 
-Variant day(Context& context, const Variant& date) {
+PlainVariant day(Context& context, const Variant& date) {
     return FieldOf(context, date, &DissectedDate::day);
 }
 
-Variant weekday(Context& context, const Variant& date) {
+PlainVariant weekday(Context& context, const Variant& date) {
     return FieldOf(context, date, &DissectedDate::weekday);
 }
 
-Variant hour(Context& context, const Variant& date) {
+PlainVariant hour(Context& context, const Variant& date) {
     return FieldOf(context, date, &DissectedDate::hour);
 }
 
-Variant minute(Context& context, const Variant& date) {
+PlainVariant minute(Context& context, const Variant& date) {
     return FieldOf(context, date, &DissectedDate::minute);
 }
 
-Variant second(Context& context, const Variant& date) {
+PlainVariant second(Context& context, const Variant& date) {
     return FieldOf(context, date, &DissectedDate::second);
 }
 

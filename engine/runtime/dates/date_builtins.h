@@ -9,21 +9,21 @@
 namespace kx::runtime {
 
 /// Error 5 for a field out of range; only a negative day carries, into the months before.
-Variant dateSerial(Context& context, int16_t year, int16_t month, int16_t day);
+PlainVariant dateSerial(Context& context, int16_t year, int16_t month, int16_t day);
 /// Any field may carry.
-Variant timeSerial(int16_t hour, int16_t minute, int16_t second);
+PlainVariant timeSerial(int16_t hour, int16_t minute, int16_t second);
 
 /// The date part and the time part of a date text. Error 5 for a text that is none.
-Variant dateValue(Context& context, std::string_view text);
-Variant timeValue(Context& context, std::string_view text);
+PlainVariant dateValue(Context& context, std::string_view text);
+PlainVariant timeValue(Context& context, std::string_view text);
 
 /// One field, as an Integer. Null, an infinity and a NaN come back as they are.
-Variant year(Context& context, const Variant& date);
-Variant month(Context& context, const Variant& date);
-Variant day(Context& context, const Variant& date);
-Variant weekday(Context& context, const Variant& date);
-Variant hour(Context& context, const Variant& date);
-Variant minute(Context& context, const Variant& date);
-Variant second(Context& context, const Variant& date);
+PlainVariant year(Context& context, const Variant& date);
+PlainVariant month(Context& context, const Variant& date);
+PlainVariant day(Context& context, const Variant& date);
+PlainVariant weekday(Context& context, const Variant& date);
+PlainVariant hour(Context& context, const Variant& date);
+PlainVariant minute(Context& context, const Variant& date);
+PlainVariant second(Context& context, const Variant& date);
 
 }  // namespace kx::runtime

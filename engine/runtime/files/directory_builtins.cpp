@@ -216,8 +216,9 @@ void setAttr(Context& context, std::string_view name, int32_t attributes) {
         RaiseForName(context, Error::FileNotFound, name);
 }
 
-Variant fileDateTime(Context& context, std::string_view name) {
-    return Variant::ofDate(BuildDate(FileTimeOf(StatusOfFirst(context, name, kOrdinaryFiles).modified)).value_or(0));
+PlainVariant fileDateTime(Context& context, std::string_view name) {
+    return PlainVariant::ofDate(
+        BuildDate(FileTimeOf(StatusOfFirst(context, name, kOrdinaryFiles).modified)).value_or(0));
 }
 
 int32_t fileLen(Context& context, std::string_view name) {

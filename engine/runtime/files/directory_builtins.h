@@ -32,7 +32,7 @@ int32_t getAttr(Context& context, std::string_view name);
 void setAttr(Context& context, std::string_view name, int32_t attributes);
 
 /// These two see ordinary files only.
-Variant fileDateTime(Context& context, std::string_view name);
+PlainVariant fileDateTime(Context& context, std::string_view name);
 int32_t fileLen(Context& context, std::string_view name);
 
 }  // namespace kx::runtime

@@ -74,7 +74,7 @@ double absDouble(double number) {
     return std::fabs(number);
 }
 
-Variant absVariant(Context& context, const Variant& number) {
+Variant AbsoluteValue(Context& context, const Variant& number) {
     const auto negatedIf = [&](bool negative) { return negative ? Negated(context, number) : number; };
     switch (number.varType()) {
         case VarType::Empty: return Variant::ofLong(0);
@@ -86,9 +86,13 @@ Variant absVariant(Context& context, const Variant& number) {
         case VarType::Date: return negatedIf(IsFiniteNegative(number.value.real));
         case VarType::Currency: return Variant::ofCurrency(absCurrency(context, number.currency()));
         case VarType::String:
-        case VarType::Object: return absVariant(context, CoerceArgument(context, number, VarType::Double));
+        case VarType::Object: return AbsoluteValue(context, CoerceArgument(context, number, VarType::Double));
         default: context.raise(Error::TypeMismatch);
     }
+}
+
+PlainVariant absVariant(Context& context, const Variant& number) {
+    return PlainVariant::ofNumber(context, AbsoluteValue(context, number));
 }
 
 int16_t sgn(double number) {
@@ -103,12 +107,12 @@ double fixDouble(double number) {
     return std::trunc(number);
 }
 
-Variant intVariant(Context& context, const Variant& number) {
-    return WholeVariant(context, number, Rounding::Down);
+PlainVariant intVariant(Context& context, const Variant& number) {
+    return PlainVariant::ofNumber(context, WholeVariant(context, number, Rounding::Down));
 }
 
-Variant fixVariant(Context& context, const Variant& number) {
-    return WholeVariant(context, number, Rounding::TowardZero);
+PlainVariant fixVariant(Context& context, const Variant& number) {
+    return PlainVariant::ofNumber(context, WholeVariant(context, number, Rounding::TowardZero));
 }
 
 double cosine(double angle) {

@@ -14,15 +14,15 @@ Currency absCurrency(Context& context, Currency number);
 float absSingle(float number);
 double absDouble(double number);
 /// Here the smallest Integer and Long move to a wider type instead.
-Variant absVariant(Context& context, const Variant& number);
+PlainVariant absVariant(Context& context, const Variant& number);
 
 int16_t sgn(double number);
 
 /// Int rounds down and Fix toward zero. A Variant keeps its type; a String becomes a Double.
 double intDouble(double number);
 double fixDouble(double number);
-Variant intVariant(Context& context, const Variant& number);
-Variant fixVariant(Context& context, const Variant& number);
+PlainVariant intVariant(Context& context, const Variant& number);
+PlainVariant fixVariant(Context& context, const Variant& number);
 
 double cosine(double angle);
 double sine(double angle);

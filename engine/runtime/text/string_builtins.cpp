@@ -67,8 +67,8 @@ int32_t len(std::string_view text) {
     return characters;
 }
 
-Variant lenVariant(std::string_view text) {
-    return Variant::ofLong(len(text));
+PlainVariant lenVariant(std::string_view text) {
+    return PlainVariant::ofLong(len(text));
 }
 
 std::string_view lTrim(std::string_view text) {
@@ -131,17 +131,18 @@ CasedText<platform::ToUpper, platform::UpperCaseBeyondAscii> uCase(std::string_v
     return {text};
 }
 
-Variant inStr(Context& context, const Variant& searched, const Variant& sought, int16_t comparison) {
+PlainVariant inStr(Context& context, const Variant& searched, const Variant& sought, int16_t comparison) {
     return inStrFrom(context, 1, searched, sought, comparison);
 }
 
-Variant inStrFrom(Context& context, int16_t start, const Variant& searched, const Variant& sought, int16_t comparison) {
+PlainVariant inStrFrom(Context& context, int16_t start, const Variant& searched, const Variant& sought,
+                       int16_t comparison) {
     const size_t from = CheckedStart(context, start);
-    if (searched.is(VarType::Null) || sought.is(VarType::Null)) return Variant::ofType(VarType::Null);
+    if (searched.is(VarType::Null) || sought.is(VarType::Null)) return PlainVariant::null();
 
     const ArgumentText searchedText(context, searched);
-    if (from >= searchedText.view().size()) return Variant::ofLong(0);
-    return Variant::ofLong(PositionOf(searchedText, ArgumentText(context, sought), from, comparison != 0));
+    if (from >= searchedText.view().size()) return PlainVariant::ofLong(0);
+    return PlainVariant::ofLong(PositionOf(searchedText, ArgumentText(context, sought), from, comparison != 0));
 }
 
 int16_t inStrString(Context& context, std::string_view searched, std::string_view sought, int16_t comparison) {
@@ -155,8 +156,8 @@ int16_t inStrStringFrom(Context& context, int16_t start, std::string_view search
     return static_cast<int16_t>(position);
 }
 
-Variant strComp(Context& context, const Variant& first, const Variant& second, int16_t comparison) {
-    if (first.is(VarType::Null) || second.is(VarType::Null)) return Variant::ofType(VarType::Null);
+PlainVariant strComp(Context& context, const Variant& first, const Variant& second, int16_t comparison) {
+    if (first.is(VarType::Null) || second.is(VarType::Null)) return PlainVariant::null();
 
     const auto textOf = [&context](const Variant& argument, Variant& temporary) {
         if (argument.hasText()) return argument.anyText();
@@ -172,7 +173,7 @@ Variant strComp(Context& context, const Variant& first, const Variant& second, i
 
     if (comparison != 0 && comparison != 1) context.raise(Error::InvalidProcedureCall);
     const int order = comparison == 0 ? CompareStringsBinary(a, b) : CompareStringsText(a, b, RunningEncoding(context));
-    return Variant::ofInteger(static_cast<int16_t>(std::clamp<int>(order, INT16_MIN, INT16_MAX)));
+    return PlainVariant::ofInteger(static_cast<int16_t>(std::clamp<int>(order, INT16_MIN, INT16_MAX)));
 }
 
 std::string_view getField(Context& context, std::string_view text, int16_t number, std::string_view delimiters) {

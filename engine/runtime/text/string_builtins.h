@@ -13,7 +13,7 @@
 namespace kx::runtime {
 
 int32_t len(std::string_view text);
-Variant lenVariant(std::string_view text);
+PlainVariant lenVariant(std::string_view text);
 
 /// These remove spaces, and leave tabs.
 std::string_view lTrim(std::string_view text);
@@ -37,15 +37,16 @@ CasedText<platform::ToLower, platform::LowerCaseBeyondAscii> lCase(std::string_v
 CasedText<platform::ToUpper, platform::UpperCaseBeyondAscii> uCase(std::string_view text);
 
 /// InStr: where `sought` first stands in `searched`, or 0. Any comparison but 0 ignores case.
-Variant inStr(Context& context, const Variant& searched, const Variant& sought, int16_t comparison);
-Variant inStrFrom(Context& context, int16_t start, const Variant& searched, const Variant& sought, int16_t comparison);
+PlainVariant inStr(Context& context, const Variant& searched, const Variant& sought, int16_t comparison);
+PlainVariant inStrFrom(Context& context, int16_t start, const Variant& searched, const Variant& sought,
+                       int16_t comparison);
 /// The same over plain Strings, always heeding case.
 int16_t inStrString(Context& context, std::string_view searched, std::string_view sought, int16_t comparison);
 int16_t inStrStringFrom(Context& context, int16_t start, std::string_view searched, std::string_view sought,
                         int16_t comparison);
 
 /// StrComp: comparison 0 is binary, 1 is text.
-Variant strComp(Context& context, const Variant& first, const Variant& second, int16_t comparison);
+PlainVariant strComp(Context& context, const Variant& first, const Variant& second, int16_t comparison);
 
 /// Each character of `delimiters` ends a field, so two of them in a row enclose an empty one.
 std::string_view getField(Context& context, std::string_view text, int16_t number, std::string_view delimiters);

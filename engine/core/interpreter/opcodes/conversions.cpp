@@ -137,10 +137,13 @@ void TranslateNumberToVariant(Translator& translator) {
     if (value.mode() == Mode::Immediate) {
         void* const constant = translator.constant(sizeof(Variant));
         Store<Variant>(constant, VariantOf<from>(Load<Storage<from>>(&value.field.bits)));
-        return translator.push(Value::Private(AtAddress(constant), Value::kVariantSize));
+        translator.push(Value::Private(AtAddress(constant), Value::kVariantSize));
+        return translator.notesNoObject();
     }
     translator.produce(Value::kVariantSize, FormFor<NumberToVariant<from, false>>(value.mode()), value.field, {},
                        FormFor<NumberToVariant<from, true>>(value.mode()));
+    translator.keepsText();
+    translator.notesNoObject();
 }
 
 template <VarType to>
@@ -194,7 +197,10 @@ void Translate(Translator& translator) {
     if constexpr (to == String) {
         const Place temporary = translator.placeOf(0);
         if constexpr (from == Variant) {
-            translator.assignTemporary(temporary, sizeof(StringDescr), VariantToString, translator.takeVariant().field);
+            const Value variant = translator.takeVariant();
+            translator.assignTemporary(temporary, sizeof(StringDescr), VariantToString, variant.field);
+            // Only a Variant that holds an object runs code of a script to give its text.
+            if (variant.holdsNoObject) translator.remakesText(temporary);
         } else {
             const Value number = translator.inFrame(translator.take(sizeof(Storage<from>)));
             translator.assignTemporary(temporary, sizeof(StringDescr), NumberToString<from>, number.field);
@@ -204,10 +210,13 @@ void Translate(Translator& translator) {
         const Place temporary = translator.placeOf(0);
         translator.assignTemporary(temporary, Value::kVariantSize, StringToVariant, FieldOf(translator.takeAddress()));
         translator.push(Value::Private(temporary, Value::kVariantSize));
+        translator.notesNoObject();
     } else if constexpr (from == String) {
         translator.produce(sizeof(Storage<to>), StringToNumber<to>, FieldOf(translator.takeAddress()));
     } else if constexpr (from == Variant) {
-        translator.produce(sizeof(Storage<to>), VariantToNumber<to>, translator.takeVariant().field);
+        const Value variant = translator.takeVariant();
+        translator.produce(sizeof(Storage<to>), VariantToNumber<to>, variant.field);
+        if (variant.holdsNoObject) translator.keepsText();
     } else if constexpr (to == Variant) {
         TranslateNumberToVariant<from>(translator);
     } else {
@@ -276,7 +285,9 @@ void LendTextToVariant(const Step* step, std::byte* frame, std::byte* top, moxTh
 
 bool TranslateConversions(Translator& translator, Op op) {
     if (op == OP_CVT_V_I_FORIF) {
-        translator.produce(sizeof(int16_t), VariantToCondition, translator.takeVariant().field);
+        const Value variant = translator.takeVariant();
+        translator.produce(sizeof(int16_t), VariantToCondition, variant.field);
+        if (variant.holdsNoObject) translator.keepsText();
         return true;
     }
     const auto translate = kTranslations[static_cast<size_t>(op)];

@@ -52,16 +52,21 @@ void TranslateBuiltin(Translator& translator, uint16_t id, size_t unpushed) {
     const auto lendsText = UpperLayers().builtinsTakingLentText();
     // A builtin that waits may be run again after scripts have run in the wait, when a String may be gone.
     const bool waits = WaitsForMessages(static_cast<BuiltinId>(id));
-    if (id < lendsText.size() && lendsText[id] && !waits) translator.lendText(FindBuiltin(id).frameBytes - unpushed);
+    const size_t argumentBytes = FindBuiltin(id).frameBytes - unpushed;
+    if (id < lendsText.size() && lendsText[id] && !waits) translator.lendText(argumentBytes);
+    const auto reaches = UpperLayers().builtinReaches();
+    const BuiltinReach reach = id < reaches.size() ? reaches[id] : BuiltinReach{};
+    // Its Variant arguments must be seen before they are pushed.
+    const bool keepsText = reach.keepsText && !waits && translator.variantsHoldNoObject(reach.variantSlots, unpushed);
     translator.flush();
     translator.emit(CallBuiltin, {.thunk = thunks[id]},
                     FieldOf(FindBuiltin(id).frameBytes, static_cast<int32_t>(unpushed)));
-    const auto keepsText = UpperLayers().builtinsKeepingText();
-    if (id < keepsText.size() && keepsText[id] && !waits) {
-        const TypeHandle result = TypeHandle::fromBits(FindBuiltin(id).resultType);
-        const bool writesText = result.is(TypeCode::String) || result.is(TypeCode::Variant);
-        translator.callsTextKeeper(FindBuiltin(id).frameBytes - unpushed, writesText);
+    if (keepsText) {
+        // A Variant result is a text of its own, never one that a descriptor holds.
+        const bool writesText = TypeHandle::fromBits(FindBuiltin(id).resultType).is(TypeCode::String);
+        translator.callsTextKeeper(argumentBytes, writesText);
     }
+    if (reach.givesNoObject) translator.givesNoObject();
 }
 
 MOXPROC MethodOf(moxThread& thread, const InvokeRecord& call, size_t index) {

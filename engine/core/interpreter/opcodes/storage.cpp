@@ -88,9 +88,15 @@ bool TranslateStorage(Translator& translator, Op op) {
         case PUSH_PARAM1_W: case PUSH_PARAM2_W: case PUSH_PARAM4_W: case PUSH_PARAM8_W: case PUSH_PARAMV_W:
             PushFrom(translator, Referent(translator), width);
             break;
-        case DEREF1: case DEREF2: case DEREF4: case DEREF8: case DEREF_V:
+        case DEREF1: case DEREF2: case DEREF4: case DEREF8:
             PushFrom(translator, translator.takeAddress(), width);
             break;
+        case DEREF_V: {
+            const bool noObject = translator.topHoldsNoObject();
+            PushFrom(translator, translator.takeAddress(), width);
+            if (noObject) translator.notesNoObject();
+            break;
+        }
 
         case PUSHA_LOC_W: case PUSHA_MD_W: case PUSHA_GLOBAL_W: case PUSHA_GLOBAL_MEM_W: case PUSHA_CON_W:
         case PUSHA_LOC_DESCR_W: case PUSHA_MD_DESCR_W: case PUSHA_GLOBAL_DESCR_W:

@@ -247,7 +247,9 @@ void MakeReference(moxThread& thread, const Operands& operands) {
 Value Constant(Translator& translator, VarType type) {
     void* const constant = translator.constant(sizeof(Variant));
     Store<Variant>(constant, Variant::ofType(type));
-    return Value::Private(AtAddress(constant), kVariant);
+    Value value = Value::Private(AtAddress(constant), kVariant);
+    value.holdsNoObject = true;
+    return value;
 }
 
 void TranslateAssignment(Translator& translator, const Value& value, Place destination) {
@@ -255,17 +257,31 @@ void TranslateAssignment(Translator& translator, const Value& value, Place desti
     translator.emit(Assign, value.field, {}, FieldOf(destination));
 }
 
-/// For a handler that can only write scratch space.
-void ProduceInScratch(Translator& translator, Handler handler, Field a, Field b = {}) {
+/// For a handler that can only write scratch space. An operator gives no object, and asks none for its value if its
+/// operands hold none.
+void ProduceInScratch(Translator& translator, Handler handler, const Value& a, const Value& b) {
     const Place result = translator.scratch();
-    translator.emit(handler, a, b, FieldOf(result));
+    translator.emit(handler, a.field, b.field, FieldOf(result));
+    if (a.holdsNoObject && b.holdsNoObject) translator.keepsText();
     translator.push(Value::Private(result, kVariant));
+    translator.notesNoObject();
+}
+
+/// The same for one operand.
+void ProduceInScratch(Translator& translator, Handler handler, const Value& operand) {
+    Value none{};
+    none.holdsNoObject = true;
+    ProduceInScratch(translator, handler, operand, none);
 }
 
 template <Operator which>
 void TranslateBinary(Translator& translator) {
-    const Field right = translator.takeVariant().field;
-    const Field left = translator.takeVariant().field;
+    const Value rightValue = translator.takeVariant();
+    const Value leftValue = translator.takeVariant();
+    const Field right = rightValue.field;
+    const Field left = leftValue.field;
+    // It asks no object for its value, frees no text but its result's, and gives no object.
+    const bool asksNoObject = leftValue.holdsNoObject && rightValue.holdsNoObject;
     if constexpr (IsComparison(which)) {
         const bool jumpFollows = translator.nextIs(Op::JUMPIF_TRUE_W, 2) || translator.nextIs(Op::JUMPIF_FALSE_W, 2);
         if (translator.nextIs(Op::OP_CVT_V_I_FORIF) && jumpFollows) {
@@ -277,17 +293,20 @@ void TranslateBinary(Translator& translator) {
     }
     if constexpr (which == Operator::Plus || which == Operator::Concatenation) {
         translator.assignTemporary(translator.placeOf(0), kVariant, Binary<which, true>, left, right);
+        if (asksNoObject) translator.keepsText();
         translator.push(Value::Private(translator.placeOf(0), kVariant));
     } else {
         translator.produce(kVariant, Binary<which, false>, left, right, Binary<which, true>);
+        if (asksNoObject) translator.keepsText();
     }
+    translator.notesNoObject();
 }
 
 template <auto match>
 void TranslateLike(Translator& translator) {
     translator.lendText(2 * kVariant);
-    const Field pattern = translator.takeVariant().field;
-    ProduceInScratch(translator, Like<match>, translator.takeVariant().field, pattern);
+    const Value pattern = translator.takeVariant();
+    ProduceInScratch(translator, Like<match>, translator.takeVariant(), pattern);
 }
 
 }  // namespace
@@ -326,17 +345,25 @@ bool TranslateVariants(Translator& translator, Op op) {
         }
         case GENREF_V_W: {
             const Value value = translator.takeVariant();
-            if (!translator.redirectToArgument(value.field.place, kVariant, translator.placeOf(0)))
+            if (!translator.redirectToArgument(value.field.place, kVariant, translator.placeOf(0))) {
                 translator.emit(Assign, value.field, {}, FieldOf(translator.placeOf(0)));
+                // A copy of a Variant that holds no object asks nothing of it, and the temporary holds no object.
+                if (value.holdsNoObject) translator.keepsText();
+            }
             translator.emit(ClearAtNextStatement, FieldOf(translator.placeOf(0)));
             translator.keepsText();
             translator.defersRelease();
             translator.push(Value::AddressOf(translator.placeOf(0)));
+            if (value.holdsNoObject) translator.notesNoObject();
             break;
         }
         case CLEARV: {
+            // Only a call's result temporary is cleared so. It holds a String at most, since an object put in a
+            // temporary is released with its statement; emptying it runs no code of a script.
             const Place variant = translator.takeAddress();
+            const size_t steps = translator.procedure.steps.size();
             TranslateAssignment(translator, Constant(translator, VarType::Empty), variant);
+            if (translator.procedure.steps.size() > steps) translator.keepsText();
             translator.push(Value::AddressOf(variant));
             break;
         }
@@ -365,8 +392,8 @@ bool TranslateVariants(Translator& translator, Op op) {
         case LE_V: TranslateBinary<Operator::LessOrEqual>(translator); break;
         case GT_V: TranslateBinary<Operator::Greater>(translator); break;
         case GE_V: TranslateBinary<Operator::GreaterOrEqual>(translator); break;
-        case NEG_V: ProduceInScratch(translator, Unary<Operator::Negation>, translator.takeVariant().field); break;
-        case NOT_V: ProduceInScratch(translator, Unary<Operator::Not>, translator.takeVariant().field); break;
+        case NEG_V: ProduceInScratch(translator, Unary<Operator::Negation>, translator.takeVariant()); break;
+        case NOT_V: ProduceInScratch(translator, Unary<Operator::Not>, translator.takeVariant()); break;
         case LIKE_V: TranslateLike<LikeMatchText>(translator); break;
         case LIKE_V_BIN: TranslateLike<LikeMatchBinary>(translator); break;
         default: return false;
