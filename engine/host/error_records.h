@@ -23,9 +23,10 @@ struct ErrorRecords {
     const ErrorRecord* behind(Error error) const;
 };
 
+/// A field's text is a host's (kHostEncoding), but for a procedure's name, which the engine keeps (kNameEncoding).
 template <size_t Size>
-void SetField(char (&field)[Size], std::string_view text) {
-    CopyTextBounded(field, Size, text);
+void SetField(char (&field)[Size], std::string_view text, platform::ScriptEncoding encoding) {
+    CopyTextBounded(field, Size, text, encoding);
 }
 
 /// The text of a field that a host filled, and may have left without a NUL.

@@ -33,7 +33,8 @@ int16_t HostNumberOf(TextId id) {
 
 std::string_view FindInTable(const MOXSTRINGENTRY* table, TextId id) {
     for (const MOXSTRINGENTRY* entry = table; entry->text; ++entry) {
-        if (entry->id == static_cast<uint16_t>(id)) return std::string_view{entry->text}.substr(0, kMaxTextLength);
+        if (entry->id == static_cast<uint16_t>(id))
+            return platform::WholeCharactersPrefix(entry->text, kMaxTextLength, platform::kHostEncoding);
     }
     return {};
 }

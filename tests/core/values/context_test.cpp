@@ -81,11 +81,11 @@ TEST_F(Contexts, ErrorTextsComeFromTheLastErrorThenTheTableThenTheCallback) {
     EXPECT_EQ(errorText(0, 5), "53:File");
 
     MOXSETERRORTEXTCALLBACK(&instance, [](MOXSTATUS, char* buffer, int16_t size) -> int16_t {
-        return CopyTextBounded(buffer, size, "callback");
+        return CopyTextBounded(buffer, size, "callback", platform::kHostEncoding);
     });
     EXPECT_EQ(errorText(12345), "12345:callback");
     MOXSETRESOURCEROUTINE(&instance, [](HMOX, int16_t number, char* buffer, int16_t size) -> int16_t {
-        return CopyTextBounded(buffer, size, number == 187 ? "no %s %s" : "");
+        return CopyTextBounded(buffer, size, number == 187 ? "no %s %s" : "", platform::kHostEncoding);
     });
     EXPECT_EQ(errorText(6), "6:callback");
     EXPECT_EQ(errorText(-1016), "-1016:no  ");
