@@ -238,7 +238,8 @@ size_t WholeCharactersLength(std::string_view text, size_t limit, ScriptEncoding
 
 size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text, ScriptEncoding encoding) {
     if (buffer == nullptr || size <= 0) return 0;
-    const size_t length = text.copy(buffer, WholeCharactersLength(text, static_cast<size_t>(size) - 1, encoding));
+    const auto room = static_cast<size_t>(size) - 1;
+    const size_t length = text.copy(buffer, text.size() <= room ? room : WholeCharactersLength(text, room, encoding));
     buffer[length] = '\0';
     return length;
 }

@@ -100,7 +100,8 @@ size_t WholeCharactersLength(std::string_view text, size_t limit, ScriptEncoding
 /// The start of `text` that WholeCharactersLength keeps. Script text is cut to a limit only so: there is no cut that
 /// does not know how its text reads.
 inline std::string_view WholeCharactersPrefix(std::string_view text, size_t limit, ScriptEncoding encoding) {
-    return text.substr(0, WholeCharactersLength(text, limit, encoding));
+    // Nearly every text fits, and so costs no call.
+    return limit >= text.size() ? text : text.substr(0, WholeCharactersLength(text, limit, encoding));
 }
 
 /// Copies the longest start of `text` that keeps whole characters of `encoding` and fits in `size` bytes with a NUL
