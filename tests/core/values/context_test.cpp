@@ -110,6 +110,8 @@ TEST_F(Contexts, TextsCopiedIntoAHostsBufferKeepWholeCharacters) {
         bool readsAsUtf8;
         bool endsWithNul;                         ///< MOXGETCOMMANDLINE adds none.
         std::function<int(char*, int16_t)> copy;  ///< The length that it gives, or -1 for a call that gives a status.
+        bool isOursAlone =
+            true;  ///< Whether nothing but the engine writes to the buffer, and so nothing beyond the NUL.
     };
     const auto lastError = [&](char* buffer, int16_t size) {
         int16_t number = 0;
@@ -126,6 +128,21 @@ TEST_F(Contexts, TextsCopiedIntoAHostsBufferKeepWholeCharacters) {
          false, true, lastError},
         {"source path", [&] { MOXSETSOURCEPATH(&instance, ("/" + mixed + ";/" + mixed).c_str()); }, true, true,
          [&](char* buffer, int16_t size) { return MOXGETSOURCEPATH(&instance, buffer, size) == 0 ? -1 : -2; }},
+        {"host's text that fills the buffer",
+         [&] {
+             // Whole characters, as many as the buffer holds, with no room left for the NUL.
+             MOXSETRESOURCEROUTINE(&instance, [](HMOX, int16_t, char* buffer, int16_t size) -> int16_t {
+                 std::string euros;
+                 for (int i = 0; i < 12; ++i) euros += "\xE2\x82\xAC";
+                 return static_cast<int16_t>(euros.copy(buffer, size / 3 * 3));
+             });
+         },
+         true, true,
+         [&](char* buffer, int16_t size) {
+             int16_t number = -1016;
+             return MOXGETINSTANCEERROR(&instance, &number, buffer, size);
+         },
+         false},
         {"command line", [&] { MOXSETCOMMANDLINE(thread, (mixed + " " + mixed).c_str()); }, true, false,
          [&](char* buffer, int16_t size) {
              return MOXGETCOMMANDLINE(thread, buffer, static_cast<uint16_t>(size)) == 0 ? -1 : -2;
@@ -152,7 +169,7 @@ TEST_F(Contexts, TextsCopiedIntoAHostsBufferKeepWholeCharacters) {
                 EXPECT_EQ(returned, returned == -1 ? -1 : 0) << each.what << " " << size;
                 continue;
             }
-            EXPECT_EQ(written, fits + 1) << each.what << " " << size;
+            EXPECT_TRUE(written == fits + 1 || !each.isOursAlone) << each.what << " " << size;
             EXPECT_EQ(std::string(buffer.c_str()), text.substr(0, fits)) << each.what << " " << size;
             if (returned != -1) {
                 EXPECT_EQ(returned, static_cast<int>(fits)) << each.what << " " << size;
