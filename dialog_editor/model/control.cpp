@@ -1,5 +1,7 @@
 #include "dialog_editor/model/control.h"
 
+#include "platform/text/utf8.h"
+
 namespace kx::dialog_editor {
 
 namespace {
@@ -106,7 +108,8 @@ std::string Quoted(std::string_view text) {
             text.remove_prefix(1);
         } else {
             const auto plain = static_cast<size_t>(std::find_if(text.begin(), text.end(), NeedsChr) - text.begin());
-            const std::string_view literal = text.substr(0, std::min(plain, kLongestLiteral));
+            const std::string_view literal =
+                platform::WholeCharactersPrefix(text, std::min(plain, kLongestLiteral), platform::kHostEncoding);
             source.append(source.empty() ? "\"" : "+\"").append(literal).append("\"");
             text.remove_prefix(literal.size());
         }

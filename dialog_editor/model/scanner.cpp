@@ -6,6 +6,7 @@
 #include "dialog_editor/model/caption_value.h"
 #include "dialog_editor/model/literals.h"
 #include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace kx::dialog_editor {
 
@@ -154,7 +155,7 @@ Token DefinitionScanner::scanName() {
     if (!std::all_of(name.begin(), name.end(), IsNameCharacter)) report(ParseCode::UnknownCharacter);
     if (name.size() > kLongestName) {
         report(ParseCode::NameTruncated);
-        name.resize(kLongestName);
+        name.resize(platform::WholeCharactersLength(name, kLongestName, platform::kHostEncoding));
     }
     return {kind, std::move(name)};
 }
@@ -164,7 +165,7 @@ Token DefinitionScanner::scanString() {
     if (!literal.isClosed) report(ParseCode::MissingQuote);
     if (literal.text.size() > kLongestCaption) {
         report(ParseCode::StringTooLong);
-        literal.text.resize(kLongestCaption);
+        literal.text.resize(platform::WholeCharactersLength(literal.text, kLongestCaption, platform::kHostEncoding));
     }
     if (literal.hasInvalidEscape) report(ParseCode::InvalidEscape);
     return {TokenKind::String, std::move(literal.text)};

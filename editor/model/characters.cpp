@@ -52,14 +52,11 @@ std::string_view CharacterAt(std::string_view line, int column, TextReading read
 }
 
 int CharacterStart(std::string_view line, int column, TextReading reading) {
-    column = std::min(column, LengthOf(line));
-    int start = 0;
-    while (start < column) {
-        const int next = start + LengthOf(CharacterAt(line, start, reading));
-        if (next > column) break;
-        start = next;
-    }
-    return start;
+    // The same cut as every other of script text: a line of either reading holds no double-byte character.
+    const auto encoding =
+        reading == TextReading::CodePage ? platform::ScriptEncoding::Windows1252 : platform::ScriptEncoding::Utf8;
+    return static_cast<int>(
+        platform::WholeCharactersLength(line, static_cast<size_t>(std::clamp(column, 0, LengthOf(line))), encoding));
 }
 
 std::string ToDisplayUtf8(std::string_view text, TextReading reading) {

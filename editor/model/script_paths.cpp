@@ -26,7 +26,8 @@ bool HasScriptExtension(std::string_view path) {
 
 std::string ModuleNameOf(std::string_view path) {
     const std::string_view stem = platform::WithoutExtension(platform::FileNameOf(path));
-    return platform::FromUtf8Losslessly(stem).substr(0, MOX_NAME_SIZE - 1);
+    return std::string{platform::WholeCharactersPrefix(platform::FromUtf8Losslessly(stem), MOX_NAME_SIZE - 1,
+                                                       platform::kHostEncoding)};
 }
 
 std::optional<int64_t> ModificationTimeOf(const std::string& path) {

@@ -61,7 +61,9 @@ protected:
 class CPasswordDlg : public PasswordFieldDialog {
 public:
     CPasswordDlg(QWidget* parent, const std::string& author) : PasswordFieldDialog(parent, "Password") {
-        form_->addRow("This script protected by:", PlainLabel(Shown(author).left(EditorSettings::kLongestAuthor)));
+        form_->addRow("This script protected by:",
+                      PlainLabel(Shown(platform::WholeCharactersPrefix(author, EditorSettings::kLongestAuthor,
+                                                                       platform::kHostEncoding))));
         form_->addRow(new QLabel{"Enter the password to enable editing and debugging of this script."});
         addPasswordField("&Password:");
     }
@@ -182,8 +184,9 @@ public:
     void store(ScriptSummary& summary) const {
         summary.setText(property::kTitle, platform::FromQString(title_->text()));
         summary.setText(property::kAuthor, platform::FromQString(author_->text()));
-        summary.setText(property::kComments,
-                        platform::LinesFromQString(comments_->toPlainText()).substr(0, kLongestComments));
+        summary.setText(property::kComments, std::string{platform::WholeCharactersPrefix(
+                                                 platform::LinesFromQString(comments_->toPlainText()), kLongestComments,
+                                                 platform::kHostEncoding)});
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "editor/ui/watch_window.h"
 #include "platform/desktop/shell/placement.h"
 #include "platform/files/paths.h"
+#include "platform/text/utf8.h"
 
 namespace kx::editor {
 namespace {
@@ -198,7 +199,10 @@ void CKxeditFrame::editFile(const char* path) {
 }
 
 void CKxeditFrame::describeFile(EditorRequestFrame& request) {
-    request.path[app_.document().path().copy(request.path, sizeof request.path - 1)] = '\0';
+    // A path that was cut short would name some other file, so one that does not fit is not given.
+    const std::string& path = app_.document().path();
+    platform::CopyTextBounded(request.path, sizeof request.path, path.size() < sizeof request.path ? path : "",
+                              platform::kHostEncoding);
     request.modified = app_.document().isModified();
 }
 

@@ -12,6 +12,7 @@
 
 #include "editor/ui/dialog_kit.h"
 #include "platform/desktop/shell/placement.h"
+#include "platform/text/utf8.h"
 
 namespace kx::editor {
 namespace {
@@ -200,7 +201,7 @@ void WatchWindow::CreateWatchWindow() {
 QFont WatchWindow::askForValueFont() const {
     QFont font = list_->font();
     KXFONT described{.points = static_cast<int16_t>(font.pointSize()), .weight = QFont::Normal};
-    Typed(font.family()).copy(described.face, sizeof described.face - 1);
+    platform::CopyTextBounded(described.face, sizeof described.face, Typed(font.family()), platform::kHostEncoding);
     _KXGETCLIENTFONT(client_, &described);
 
     font.setFamilies({Shown({described.face, strnlen(described.face, sizeof described.face)})});

@@ -104,12 +104,12 @@ int16_t kx::host::entries::_KXCOMPILEERRORCALLBACK(MOX_HCONTEXT context, int16_t
     last.code = cause ? cause->code : code;
     last.line = static_cast<uint16_t>(line);
     if (cause) {
-        SetField(last.text, cause->text);
+        SetField(last.text, cause->text, platform::kHostEncoding);
     } else {
         const Context* compiling = Context::fromHandle(context);
         SetErrorText(last, text ? text : "", compiling ? compiling->messageEncoding() : platform::ScriptEncoding::Utf8);
     }
-    SetField(last.module, source && !IsStorageName(source) ? source : "");
+    SetField(last.module, source && !IsStorageName(source) ? source : "", platform::kHostEncoding);
     return code;
 }
 

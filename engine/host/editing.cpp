@@ -191,7 +191,7 @@ MOXSTATUS entries::KXQUERYEDITFILE(HKXCLIENT handle, char* path, int16_t size, u
         if (size <= 0) return -1;
         if (answer->result != 0) return answer->result;
         if (std::ssize(answer->path) >= size) return ToStatus(Error::BadFileName);
-        CopyTextBounded(path, size, answer->path);
+        CopyTextBounded(path, size, answer->path, platform::kHostEncoding);
         *modified = answer->modified != 0;
         return 0;
     });

@@ -43,7 +43,7 @@ int16_t WriteGeneralText(char* buffer, int16_t size, Error kind, MOXSTATUS code)
 int16_t WriteHostText(ClientRecord& client, MOXSTATUS code, char* buffer, int16_t size) {
     KXERRORTEXTBLOCK question{.code = code};
     SendToHost(client, KXM_GETERRORTEXT, question);
-    return static_cast<int16_t>(CopyTextBounded(buffer, size, FieldText(question.text)));
+    return static_cast<int16_t>(CopyTextBounded(buffer, size, FieldText(question.text), platform::kHostEncoding));
 }
 
 int16_t WriteTextForUnknownCode(MOXSTATUS code, char* buffer, int16_t size) {
@@ -51,7 +51,7 @@ int16_t WriteTextForUnknownCode(MOXSTATUS code, char* buffer, int16_t size) {
     ClientRecord* client = ProcessClient();
     if (!client) return 0;
     if (const ErrorRecord& last = client->errors.last; code == last.code && *last.text)
-        return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text));
+        return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text, platform::kHostEncoding));
 
     // Asking may take memory that is not there; the general text takes none.
     const int16_t hosts = ExportValue<int16_t>(0, [&] { return WriteHostText(*client, code, buffer, size); });
@@ -74,9 +74,7 @@ const ErrorRecord* ErrorRecords::behind(Error error) const {
 void SetErrorText(ErrorRecord& record, std::string_view text, platform::ScriptEncoding encoding) {
     // As the console shows the script's text, and cut at a whole character if it outgrows the field.
     const std::string shown = platform::ToConsoleText(text, encoding);
-    SetField(record.text,
-             std::string_view{shown}.substr(
-                 0, platform::WholeCharactersLength(shown, sizeof record.text - 1, platform::ScriptEncoding::Utf8)));
+    SetField(record.text, shown, platform::kHostEncoding);
 }
 
 ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread) {
@@ -97,18 +95,18 @@ ErrorRecord ErrorOfThread(HMOX instance, HMOXTHREAD thread) {
 void Overlay(ErrorRecord& record, const ErrorRecord& over) {
     if (over.code) record.code = over.code;
     if (over.line) record.line = over.line;
-    if (*over.procedure) SetField(record.procedure, over.procedure);
-    if (*over.module) SetField(record.module, over.module);
-    if (*over.text) SetField(record.text, over.text);
+    if (*over.procedure) SetField(record.procedure, over.procedure, platform::kNameEncoding);
+    if (*over.module) SetField(record.module, over.module, platform::kHostEncoding);
+    if (*over.text) SetField(record.text, over.text, platform::kHostEncoding);
 }
 
 void Complete(ErrorRecord& record, const ErrorRecord& from) {
     if (!record.code) record.code = from.code;
-    if (!*record.text) SetField(record.text, from.text);
+    if (!*record.text) SetField(record.text, from.text, platform::kHostEncoding);
     if (*record.procedure || *record.module) return;
     record.line = from.line;
-    SetField(record.procedure, from.procedure);
-    SetField(record.module, from.module);
+    SetField(record.procedure, from.procedure, platform::kNameEncoding);
+    SetField(record.module, from.module, platform::kHostEncoding);
 }
 
 }  // namespace kx::host

@@ -23,16 +23,20 @@ struct ErrorRecords {
     const ErrorRecord* behind(Error error) const;
 };
 
+/// A field's text is a host's (kHostEncoding), but for a procedure's name, which the engine keeps (kNameEncoding).
 template <size_t Size>
-void SetField(char (&field)[Size], std::string_view text) {
-    CopyTextBounded(field, Size, text);
+void SetField(char (&field)[Size], std::string_view text, platform::ScriptEncoding encoding) {
+    CopyTextBounded(field, Size, text, encoding);
 }
 
-/// The text of a field that a host filled, and may have left without a NUL.
+/// The text of a field that a host filled, and may have left without a NUL: then it is cut as a copy would have cut
+/// it, to whole characters that leave room for one.
 template <size_t Size>
 std::string_view FieldText(const char (&field)[Size]) {
-    const std::string_view whole{field, Size - 1};
-    return whole.substr(0, whole.find('\0'));
+    const std::string_view whole{field, Size};
+    const size_t end = whole.find('\0');
+    return end != whole.npos ? whole.substr(0, end)
+                             : platform::WholeCharactersPrefix(whole, Size - 1, platform::kHostEncoding);
 }
 
 /// Gives a record the text of an error that arose in code of a module in `encoding`. A host reads it as it reads a

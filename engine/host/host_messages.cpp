@@ -57,10 +57,12 @@ void FreeBlockOf(const platform::Message& message) {
 template <auto Function>
 void ExportName(HKXCLIENT handle, char* buffer, int16_t size) noexcept {
     if (const auto remote = FindRemoteClient(handle)) {
-        if (const auto name = remote->call<Function>()) CopyTextBounded(buffer, size, *name);
+        if (const auto name = remote->call<Function>()) CopyTextBounded(buffer, size, *name, platform::kHostEncoding);
         return;
     }
-    ExportOnClient(handle, [&](ClientRecord& client) { CopyTextBounded(buffer, size, Function(client)); });
+    ExportOnClient(handle, [&](ClientRecord& client) {
+        CopyTextBounded(buffer, size, Function(client), platform::kHostEncoding);
+    });
 }
 
 intptr_t HandleByDefault(uint16_t code, intptr_t argument) {
@@ -71,11 +73,11 @@ intptr_t HandleByDefault(uint16_t code, intptr_t argument) {
             // A path that does not fit is left unsaid, since part of it would name another folder.
             if (const auto folder = platform::CurrentDirectory(platform::CurrentDrive());
                 folder && folder->size() < KX_PATH_SIZE) {
-                SetField(reinterpret_cast<KXPATHBLOCK*>(argument)->path, *folder);
+                SetField(reinterpret_cast<KXPATHBLOCK*>(argument)->path, *folder, platform::kHostEncoding);
             }
             break;
         case KXM_GETCLIENTNAME:
-            SetField(reinterpret_cast<KXCLIENTNAMEBLOCK*>(argument)->version, kDefaultVersion);
+            SetField(reinterpret_cast<KXCLIENTNAMEBLOCK*>(argument)->version, kDefaultVersion, platform::kHostEncoding);
             break;
         case KXM_RUN:
         case KXM_GETHELPFILE:

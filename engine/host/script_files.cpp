@@ -138,8 +138,9 @@ int16_t entries::KXISSCRIPT(HKXCLIENT, const char* path, int32_t* reason) {
 void kx::host::entries::_KXGETFULLPATHNAME(HKXCLIENT handle, const char* module, char* path) {
     if (!module || !path) return;
     if (const auto remote = FindRemoteClient(handle)) {
+        // A path that was cut short would name some other file, so one that does not fit is not given.
         const auto full = remote->call<served::GetFullPathName>(module);
-        CopyTextBounded(path, KX_PATH_SIZE, full ? *full : std::string_view{});
+        CopyTextBounded(path, KX_PATH_SIZE, full && full->size() < KX_PATH_SIZE ? *full : "", platform::kHostEncoding);
         return;
     }
     ExportOnClient(handle, [&](ClientRecord& client) {
@@ -150,6 +151,6 @@ void kx::host::entries::_KXGETFULLPATHNAME(HKXCLIENT handle, const char* module,
             written = (binaries.empty() ? "." : binaries) + '/' + std::string{platform::FileNameOf(module)};
         }
         const auto full = NormalizeScriptPath(written);
-        CopyTextBounded(path, KX_PATH_SIZE, full && full->size() < KX_PATH_SIZE ? *full : "");
+        CopyTextBounded(path, KX_PATH_SIZE, full && full->size() < KX_PATH_SIZE ? *full : "", platform::kHostEncoding);
     });
 }

@@ -81,7 +81,8 @@ MOXSTATUS RunIn(HMOX instance, const std::string& module, const std::string& arg
 MOXSTATUS Run(std::string_view commandLine) {
     const std::string_view name = commandLine.substr(0, commandLine.find_first_of(kBlanks));
     if (name.size() > kLongestName) return Fail(ToStatus(Error::Failed), "Bad Filename");
-    const std::string arguments{commandLine.substr(std::min(name.size() + 1, commandLine.size()), kLongestArguments)};
+    const std::string arguments{platform::WholeCharactersPrefix(
+        commandLine.substr(std::min(name.size() + 1, commandLine.size())), kLongestArguments, platform::kHostEncoding)};
 
     HMOX instance = nullptr;
     if (const MOXSTATUS status = MOXINITIATE(&instance, 0)) return Fail(status, "MoxInitiate failed: %d", {status});

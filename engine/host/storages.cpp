@@ -161,7 +161,7 @@ MOXSTATUS entries::KXSTORAGELIST(HKXSTORAGE handle, size_t index, char* name, si
     return ExportOnStorage(handle, name, [&](Storage& storage) {
         const auto names = storage.streamNames();
         if (index >= names.size()) return Error::EndOfEnumeration;
-        CopyTextBounded(name, static_cast<ptrdiff_t>(size), names[index]);
+        CopyTextBounded(name, static_cast<ptrdiff_t>(size), names[index], platform::kHostEncoding);
         return Error::None;
     });
 }

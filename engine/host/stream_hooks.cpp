@@ -28,14 +28,14 @@ void SetStreamError(ClientRecord& client, Error code, std::string_view name) {
     const MessageArgument file[] = {platform::FileNameOf(name)};
     client.errors.fileSystem.code = ToStatus(code);
     SetField(client.errors.fileSystem.text,
-             FormatMessageText(EngineText(TextIdOf(code)), file, platform::ScriptEncoding::Utf8));
+             FormatMessageText(EngineText(TextIdOf(code)), file, platform::kHostEncoding), platform::kHostEncoding);
 }
 
 /// Notes a failure that a hook's body threw, mostly lack of memory, and so needs none itself.
 void NoteStreamFailure(HMOX instance, Error error) noexcept {
     ClientRecord& client = *ClientOf(instance);
     client.errors.fileSystem = {.code = ToStatus(error)};
-    SetField(client.errors.fileSystem.text, EngineText(TextIdOf(error)));
+    SetField(client.errors.fileSystem.text, EngineText(TextIdOf(error)), platform::kHostEncoding);
 }
 
 /// The boundary of a hook whose body returns an Error. One that the body throws is noted for the host, and is the
@@ -103,7 +103,8 @@ Error CompileOnDemand(ClientRecord& client, OpenStreamRecord& record, Origin ori
         if (KXCOMPILE(&client, record.name.c_str(), kStrictOptions)) return ReadScript(record, origin);
     } else {
         if (KXCOMPILESTORAGE(&client, ScopedStorageHandle{record.storage}.get(), kStrictOptions)) return Error::None;
-        if (isFile && !*client.errors.last.module) SetField(client.errors.last.module, record.name);
+        if (isFile && !*client.errors.last.module)
+            SetField(client.errors.last.module, record.name, platform::kHostEncoding);
     }
     client.errors.fileSystem = client.errors.last;
     return Error::AlreadyReported;
@@ -346,7 +347,9 @@ MOXSTATUS kx::host::entries::_KXSEARCHPATH(HMOX instance, uint16_t flags, const 
                                            int16_t extensionCount, const char* const* extensions, char* path,
                                            int16_t size) {
     if (name && IsStorageName(name)) {
-        return ToStatus(CopyTextBounded(path, size, name) == std::strlen(name) ? Error::None : Error::BadFileName);
+        return ToStatus(CopyTextBounded(path, size, name, platform::kHostEncoding) == std::strlen(name)
+                            ? Error::None
+                            : Error::BadFileName);
     }
     const ClientRecord* client = ClientOf(instance);
     if (!client || !client->streams.engine.searchPath) return ToStatus(Error::FileSystem);

@@ -41,9 +41,11 @@ typedef struct PendingErrorRecord {
 KX_API MOXSTATUS MOXCONTEXT(MOX_HCONTEXT context, int16_t query, void* data) KX_NOEXCEPT;
 
 /* ---- Error texts ----
- * Each call fills `buffer` with at most size - 1 characters and a NUL, and returns their count: 0 when there is no
- * text. A standard text is given without its arguments: where its message names a file or a procedure, that part is
- * empty ("File '' not found"). */
+ * Each call fills `buffer` with as much of the text as fits in size - 1 bytes and a NUL, and returns the length of
+ * what it copied: 0 when there is no text, or no room. A text is cut at a whole character as it reads (that of a
+ * script's message as the script's encoding reads it), so that what is cut from UTF-8 stays UTF-8, and the length may
+ * then be a few bytes short of size - 1. A standard text is given without its arguments: where its message names a file
+ * or a procedure, that part is empty ("File '' not found"). */
 
 /** The engine's own text for a number. */
 KX_API int16_t MOXGETPLAINERRORTEXT(int16_t number, char* buffer, int16_t size) KX_NOEXCEPT;

@@ -151,7 +151,8 @@ typedef struct KXVARIABLEPATH {
     uint16_t stepCount;
 } KXVARIABLEPATH;
 
-/** No more of a text than this is sent. */
+/** No more bytes of a text than this are sent: a longer one is cut at a whole character of its script's encoding, and
+ *  so perhaps a few bytes short of this. */
 enum { KX_LONGEST_VALUE_TEXT = 5000 };
 
 typedef struct KXVARIABLE {

@@ -62,7 +62,7 @@ KX_API MOXSTATUS MOXREGISTERCALLBACKS(HMOX instance, int16_t count, const MOXCAL
 KX_API MOXSTATUS MOXSETSOURCEPATH(HMOX instance, const char* path) KX_NOEXCEPT;
 /** Where the loader looks for compiled modules, after the current directory. */
 KX_API MOXSTATUS MOXSETBINARYPATH(HMOX instance, const char* path) KX_NOEXCEPT;
-/** These copy as much of the path as fits `size` with its NUL. */
+/** These copy as much of the path as fits `size` with its NUL, cut at a whole character of UTF-8. */
 KX_API MOXSTATUS MOXGETSOURCEPATH(HMOX instance, char* buffer, int16_t size) KX_NOEXCEPT;
 KX_API MOXSTATUS MOXGETBINARYPATH(HMOX instance, char* buffer, int16_t size) KX_NOEXCEPT;
 

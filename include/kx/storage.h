@@ -60,7 +60,8 @@ KX_API MOXSTATUS KXSTORAGEWRITE(HKXSTORAGE storage, const char* name, const void
 /** 53 when there is no such stream. */
 KX_API MOXSTATUS KXSTORAGEREMOVE(HKXSTORAGE storage, const char* name) KX_NOEXCEPT;
 
-/** Copies the name of stream number `index`, from 0, as far as it fits; -1072 when there are no more. */
+/** Copies the name of stream number `index`, from 0, as far as it fits with its NUL, cut at a whole character of
+ *  UTF-8; -1072 when there are no more. */
 KX_API MOXSTATUS KXSTORAGELIST(HKXSTORAGE storage, size_t index, char* name, size_t size) KX_NOEXCEPT;
 
 #endif

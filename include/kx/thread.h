@@ -60,7 +60,7 @@ KX_API MOXSTATUS MOXGETHWNDPARENT(HMOXTHREAD thread, uintptr_t* window) KX_NOEXC
  *  script in Windows-1252 gets it converted to the code page, with one replacement for each character that the code
  *  page lacks, as it gets all text from outside. */
 KX_API MOXSTATUS MOXSETCOMMANDLINE(HMOXTHREAD thread, const char* text) KX_NOEXCEPT;
-/** Copies at most `size` bytes of it and adds no terminator. */
+/** Copies at most `size` bytes of it, cut at a whole character of UTF-8, and adds no terminator. */
 KX_API MOXSTATUS MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t size) KX_NOEXCEPT;
 
 /* ---- Running ---- */

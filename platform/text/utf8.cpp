@@ -236,6 +236,14 @@ size_t WholeCharactersLength(std::string_view text, size_t limit, ScriptEncoding
     return limit;
 }
 
+size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text, ScriptEncoding encoding) {
+    if (buffer == nullptr || size <= 0) return 0;
+    const auto room = static_cast<size_t>(size) - 1;
+    const size_t length = text.copy(buffer, text.size() <= room ? room : WholeCharactersLength(text, room, encoding));
+    buffer[length] = '\0';
+    return length;
+}
+
 std::string ToUtf8(std::string_view text, ScriptEncoding encoding) {
     if (encoding == ScriptEncoding::Utf8) return ToUtf8(text);
     const size_t ascii = AsciiRunLength(text);

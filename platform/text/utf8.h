@@ -103,6 +103,19 @@ std::string ToNativeName(std::string_view name, ScriptEncoding encoding);
 /// byte is a character, it is simply the bytes that fit.
 size_t WholeCharactersLength(std::string_view text, size_t limit, ScriptEncoding encoding);
 
+/// The start of `text` that WholeCharactersLength keeps. Script text is cut to a limit only so: there is no cut that
+/// does not know how its text reads.
+inline std::string_view WholeCharactersPrefix(std::string_view text, size_t limit, ScriptEncoding encoding) {
+    // Nearly every text fits, and so costs no call.
+    return limit >= text.size() ? text : text.substr(0, WholeCharactersLength(text, limit, encoding));
+}
+
+/// Copies the longest start of `text` that keeps whole characters of `encoding` and fits in `size` bytes with a NUL
+/// behind it, and returns its length: at most size - 1, and less when the last character that would fit does not fit
+/// whole. Writes nothing, and returns 0, when the buffer is null or its size is not positive. Every copy of text into
+/// a buffer of a set size goes through here, so that none of them ends inside a character.
+size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text, ScriptEncoding encoding);
+
 /// UTF-8 coming in; nothing when it is ill-formed or has a character that the code page cannot spell.
 std::optional<std::string> TryFromUtf8(std::string_view text);
 
@@ -185,6 +198,10 @@ std::string NameInCodePage(std::string_view name);
 
 /// How a message reads a name that the engine keeps: byte by byte, as the code page spells it.
 inline constexpr ScriptEncoding kNameEncoding = ScriptEncoding::Windows1252;
+
+/// How text reads that is no script's: a host's, the system's (paths, file names) and the engine's own. It is UTF-8
+/// where it is well-formed, and a cut keeps its sequences whole.
+inline constexpr ScriptEncoding kHostEncoding = ScriptEncoding::Utf8;
 
 /// A name that comes in, spelt as NameInCodePage spells it for as long as this lives. A name in plain ASCII, as nearly
 /// every one is, is neither copied nor converted.

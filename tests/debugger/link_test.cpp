@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "tests/support/client_fixture.h"
 #include "tests/support/locations.h"
@@ -268,6 +269,44 @@ state 4
 next => code -1005 state 4 data:18
 next => finished
 )");
+}
+
+// A long text is sent cut at a whole character of its script's encoding, a few bytes short of the limit where a
+// character of UTF-8 would straddle it; in Windows-1252, where each byte is a character, at the limit itself.
+class LongTextTest : public LinkTest {
+protected:
+    /// Pauses a script that holds texts of each of `characters`, after none to three letters, and looks at them.
+    void expectCutsOf(const std::string& module, const std::vector<std::string>& characters) {
+        constexpr int kRepeats = 5200;  // Beyond the limit, in characters of one byte too.
+        const std::string file = module + ".kxs";
+        std::string source =
+            "Dim texts(15) As String\nSub Main\n    Dim chars(3) As String, i As Integer, k As Integer\n";
+        for (size_t c = 0; c < characters.size(); ++c)
+            source += "    chars(" + std::to_string(c) + ") = \"" + characters[c] + "\"\n";
+        source += "    For i = 0 To 15\n        texts(i) = String$(i Mod 4, \"a\")\n        For k = 1 To " +
+                  std::to_string(kRepeats) +
+                  "\n            texts(i) = texts(i) & chars(i \\ 4)\n        Next\n    Next\n    Print\nEnd Sub\n";
+        folder.write(file, source);
+
+        std::string plan = "\nrun " + file + " 0 => 0\nawait => starting " + file + "\nbreak 1 " + file +
+                           " 14 => line 14\nanswer\nnext => code -1100 state 2 " + module + ":14\n";
+        for (int i = 0; i < 16; ++i) {
+            const int pad = i % 4;
+            const int width = static_cast<int>(characters[i / 4].size());
+            const int sent = pad + (KX_LONGEST_VALUE_TEXT - pad) / width * width;
+            plan += "value 4 texts " + std::to_string(i) + " => =" + std::to_string(sent) + " of " +
+                    std::to_string(pad + kRepeats * width) + "\n";
+        }
+        play(plan + "state 1\nnext => code -1100 state 1 " + module + ":14\nnext => finished\n");
+    }
+};
+
+TEST_F(LongTextTest, InUtf8AreCutBeforeACharacterThatDoesNotFitWhole) {
+    expectCutsOf("utf8", {"A", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"});
+}
+
+TEST_F(LongTextTest, InTheCodePageAreCutAtTheLimit) {
+    expectCutsOf("codepage", {"A", "\xE9", "\x80", "\xFF"});
 }
 
 TEST_F(LinkTest, ReportsFailedAndRefusedRuns) {

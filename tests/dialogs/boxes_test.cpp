@@ -78,6 +78,34 @@ TEST_F(DialogTest, WithoutAConsolePrintAndInputUseTheBoxes) {
     EXPECT_NE(templates[1].find("Hello"), std::string::npos);
 }
 
+// A box's title and text are cut at a whole character of the script's encoding where they outgrow the box: 79 and
+// 1,024 bytes.
+TEST_F(DialogTest, AMessageBoxCutsItsTitleAndTextAtAWholeCharacter) {
+    const std::string euro = "\xE2\x82\xAC";
+    std::string seen;
+    onTemplate = [&](std::string& bytes) { seen = bytes; };
+    const auto repeated = [](const std::string& text, int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i) all += text;
+        return all;
+    };
+    const struct {
+        std::string character;
+        size_t titleKept;
+        size_t textKept;
+    } cases[] = {{euro, 26, 341}, {"\x80", 79, 1024}};
+    for (const auto& each : cases) {
+        const std::string script = "Dim t As String, i As Integer\nFor i = 1 To 1100: t = t & \"" + each.character +
+                                   "\": Next\nx = MsgBox(t, 0, Left$(t, 90))";
+        ASSERT_EQ(start(InMain(script)), kSuspended);
+        EXPECT_EQ(command(MOX_ID_DEFAULT_BUTTON), 0);
+        EXPECT_NE(seen.find('\0' + repeated(each.character, each.titleKept) + '\0'), std::string::npos);
+        std::erase(seen, '\n');  // The box breaks a long text into lines.
+        EXPECT_NE(seen.find(repeated(each.character, each.textKept) + '\0'), std::string::npos);
+        EXPECT_EQ(seen.find(repeated(each.character, each.textKept + 1)), std::string::npos);
+    }
+}
+
 TEST_F(DialogTest, AHostRoutineShowsTheInputBoxAcrossASuspension) {
     const auto ask = +[](MOX_HCONTEXT context, const StringDescr* text) {
         return MOXINPUTBOXCTX(context, text, nullptr, text, nullptr, nullptr, 0);

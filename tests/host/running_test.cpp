@@ -175,14 +175,22 @@ TEST_F(Running, TheHostHearsOfErrorsAndMayIgnoreThem) {
 }
 
 TEST_F(Running, EveryCodeHasAText) {
-    onMessage = [](uint16_t code, intptr_t argument) {
+    std::string fullButTheLast;
+    for (int i = 0; i < 40; ++i) fullButTheLast += "\xE2\x82\xAC";
+    fullButTheLast += "\xC3\xA9\xC3\xA9\xC3\xA9";
+    const std::string full = fullButTheLast + "\xC3\xA9";
+    ASSERT_EQ(full.size(), sizeof KXERRORTEXTBLOCK{}.text);
+    onMessage = [&](uint16_t code, intptr_t argument) {
         auto* question = reinterpret_cast<KXERRORTEXTBLOCK*>(argument);
         if (code == KXM_GETERRORTEXT && question->code == 1000) std::strcpy(question->text, "The host's own");
+        // A host may fill the whole field: the NUL then takes the room of its last character, and not of a byte.
+        if (code == KXM_GETERRORTEXT && question->code == 1002) std::memcpy(question->text, full.data(), full.size());
     };
     const std::pair<MOXSTATUS, const char*> cases[] = {
         {6, "Overflow"},
         {1000, "The host's own"},
         {1001, "Varnel Basic Error (1001) - Description not available"},
+        {1002, fullButTheLast.c_str()},
         {-1083, "Varnel Basic Internal Error (-1083) - Please contact Dravik Technical Support"}};
     // A call that names no client means the newest, as every call that may name none does.
     for (const HKXCLIENT named : {client, HKXCLIENT{}}) {
@@ -193,6 +201,7 @@ TEST_F(Running, EveryCodeHasAText) {
             EXPECT_STREQ(text, expected);
         }
     }
+    onMessage = nullptr;
 }
 
 TEST_F(Running, StartedProgramsAreReapedWhenTheyEndAndLeaveTheDescriptorQuiet) {

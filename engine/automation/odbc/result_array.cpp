@@ -28,7 +28,8 @@ void ResultArray::clear() {
 }
 
 void ResultArray::set(Position position, std::string_view text) {
-    char* const string = MakeScriptString(text.substr(0, kMaxScriptStringLength));
+    char* const string =
+        MakeScriptString(platform::WholeCharactersPrefix(text, kMaxScriptStringLength, context_.textEncoding()));
     if (string == nullptr) throw RaisedError{Error::OutOfMemory};
     ReplaceVariant(context_, at(position), Variant::ofString(string));
 }

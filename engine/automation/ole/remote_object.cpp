@@ -69,7 +69,10 @@ BusReply CallServer(SessionBus& bus, const BusCall& call, int milliseconds = Ses
 
 /// The message of an exception is its source, a line feed and its description; or the description alone.
 void FillInException(EXCEPINFO& exception, std::string_view message) {
-    const std::string text = IncomingText(CurrentThread(), message).substr(0, kMaxScriptStringLength);
+    moxThread* const thread = CurrentThread();
+    const std::string whole = IncomingText(thread, message);
+    const std::string_view text = platform::WholeCharactersPrefix(
+        whole, kMaxScriptStringLength, thread ? thread->textEncoding() : platform::kHostEncoding);
     const size_t lineEnd = text.find('\n');
     if (lineEnd != text.npos) exception.source = MakeScriptString(text.substr(0, lineEnd));
     exception.description = MakeScriptString(text.substr(lineEnd == text.npos ? 0 : lineEnd + 1));

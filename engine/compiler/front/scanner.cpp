@@ -370,7 +370,7 @@ void moxScanner::skipSpaceAndContinuations() {
 std::string_view moxScanner::checkName(std::string_view word) {
     word = spellName(word);
     if (word.size() > kMaxNameLength) {
-        word = word.substr(0, kMaxNameLength);
+        word = platform::WholeCharactersPrefix(word, kMaxNameLength, platform::kNameEncoding);
         parser_.diagnostics.report(Error::NameTruncated, word);
     }
     return word;

@@ -27,7 +27,7 @@ MOXSTATUS NextRecord(Cursor<Record>* cursor, Record* record, int size, Error wro
 
 template <size_t Size>
 void CopyName(char (&field)[Size], std::string_view name) {
-    CopyTextBounded(field, Size, name);
+    CopyTextBounded(field, Size, name, platform::kNameEncoding);
 }
 
 }  // namespace kx

@@ -20,14 +20,14 @@ std::string FormatOf(Instance* instance, Error code) {
 int16_t CopyErrorText(Instance& instance, Error code, char* buffer, int16_t size) {
     const LastError& last = instance.lastError;
     if (code == last.code && !last.text.empty())
-        return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text.view()));
+        return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text.view(), last.text.encoding()));
 
     buffer[0] = '\0';
     int16_t length = 0;
     if (instance.texts.resourceRoutine() != nullptr) {
         length = CallResourceRoutine(instance, TextIdOf(code), buffer, size);
         const std::string text = TextWithoutArguments({buffer, static_cast<size_t>(length)});
-        length = static_cast<int16_t>(CopyTextBounded(buffer, size, text));
+        length = static_cast<int16_t>(CopyTextBounded(buffer, size, text, platform::kHostEncoding));
     } else {
         length = MOXGETPLAINERRORTEXT(ToStatus(code), buffer, size);
     }
@@ -56,8 +56,8 @@ void SetInstanceLastError(Instance& instance, Error code, const ErrorMessage& te
 }
 
 std::string TextWithoutArguments(std::string_view format) {
-    // No argument is quoted; a host's own text is read as UTF-8.
-    return FormatMessageText(format, {}, platform::ScriptEncoding::Utf8);
+    // No argument is quoted.
+    return FormatMessageText(format, {}, platform::kHostEncoding);
 }
 
 }  // namespace kx
@@ -69,8 +69,8 @@ int16_t kx::host::entries::MOXGETPLAINERRORTEXT(int16_t number, char* buffer, in
     // Without the memory to format it, there is no text.
     buffer[0] = '\0';
     return ExportValue(int16_t{0}, [&] {
-        return static_cast<int16_t>(
-            CopyTextBounded(buffer, size, TextWithoutArguments(EngineText(TextIdOf(ToError(number))))));
+        return static_cast<int16_t>(CopyTextBounded(
+            buffer, size, TextWithoutArguments(EngineText(TextIdOf(ToError(number)))), platform::kHostEncoding));
     });
 }
 

@@ -165,7 +165,7 @@ MOXSTATUS kx::host::entries::MOXGETGLOBAL(HMOX handle, const char* name, VarInfo
         if (!variable) return Error::UnknownGlobal;
 
         VarInfo described{};
-        CopyTextBounded(described.name, sizeof described.name, name);
+        CopyTextBounded(described.name, sizeof described.name, name, platform::kHostEncoding);
         described.type = variable->type.bits();
         described.kind = MOX_VAR_GLOBAL;
         described.value = variable->address;

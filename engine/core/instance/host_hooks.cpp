@@ -39,7 +39,9 @@ MOXSTATUS SetPath(HMOX handle, std::string SearchPaths::*which, const char* path
 }
 
 MOXSTATUS GetPath(HMOX handle, std::string SearchPaths::*which, char* buffer, int16_t size) {
-    return ExportOnInstance(handle, [&](Instance& instance) { CopyTextBounded(buffer, size, instance.paths.*which); });
+    return ExportOnInstance(handle, [&](Instance& instance) {
+        CopyTextBounded(buffer, size, instance.paths.*which, platform::kHostEncoding);
+    });
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ int16_t HostNumberOf(TextId id) {
 
 std::string_view FindInTable(const MOXSTRINGENTRY* table, TextId id) {
     for (const MOXSTRINGENTRY* entry = table; entry->text; ++entry) {
-        if (entry->id == static_cast<uint16_t>(id)) return std::string_view{entry->text}.substr(0, kMaxTextLength);
+        if (entry->id == static_cast<uint16_t>(id))
+            return platform::WholeCharactersPrefix(entry->text, kMaxTextLength, platform::kHostEncoding);
     }
     return {};
 }
@@ -114,7 +115,10 @@ int16_t CallResourceRoutine(Instance& instance, TextId id, char* buffer, int16_t
     const int16_t hostNumber = HostNumberOf(id);
     buffer[0] = '\0';
     const int16_t claimed = routine && hostNumber ? routine(&instance, hostNumber, buffer, size) : int16_t{0};
-    const size_t length = strnlen(buffer, std::clamp<int>(claimed, 0, size - 1));
+    // The host may have filled the whole buffer: what it wrote is cut as any other text is, at a whole character.
+    const std::string_view written{buffer, strnlen(buffer, std::clamp<int>(claimed, 0, size))};
+    const size_t length =
+        platform::WholeCharactersLength(written, static_cast<size_t>(size) - 1, platform::kHostEncoding);
     buffer[length] = '\0';
     return static_cast<int16_t>(length);
 }

@@ -153,7 +153,9 @@ MOXSTATUS kx::host::entries::MOXSETCOMMANDLINE(HMOXTHREAD thread, const char* te
 
 MOXSTATUS kx::host::entries::MOXGETCOMMANDLINE(HMOXTHREAD thread, char* buffer, uint16_t size) {
     return ExportOnThread(thread, [&](moxThread& self) {
-        if (buffer != nullptr) self.commandLine.copy(buffer, size);
+        // The host's own text, and so cut at a whole character of UTF-8; no NUL is added.
+        if (buffer != nullptr)
+            platform::WholeCharactersPrefix(self.commandLine, size, platform::kHostEncoding).copy(buffer, size);
     });
 }
 

@@ -122,7 +122,7 @@ MOXSTATUS kx::host::entries::MOXSEARCHPATH(uint16_t flags, const char* directori
         if (Failed(status)) return status;
         // A path that was cut short would name some other file.
         if (std::ssize(found) >= size) return Error::BadFileName;
-        CopyTextBounded(path, size, found);
+        CopyTextBounded(path, size, found, platform::kHostEncoding);
         return Error::None;
     });
 }

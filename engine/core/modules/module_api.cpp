@@ -106,7 +106,7 @@ MOXSTATUS kx::host::entries::MOXGETMODULENAME(HMOX instance, HMOXMODULE module, 
     return ExportOnInstance(instance, [&](Instance& owner) {
         const ModuleRecord* found = owner.state<ModuleTable>().find(module);
         if (found == nullptr) return Error::ModuleNotFound;
-        CopyTextBounded(name, MOX_NAME_SIZE, found->name);
+        CopyTextBounded(name, MOX_NAME_SIZE, found->name, platform::kHostEncoding);
         return Error::None;
     });
 }
@@ -129,7 +129,7 @@ MOXSTATUS kx::host::entries::MOXGETNEXTMODULE(HMOXMODULEENUM cursor, ModuleInfo*
         const ModuleRecord* module = cursor->table->atSlot(cursor->nextSlot++);
         if (module == nullptr) continue;
         *info = {.module = module->handle, .unbound = module->storageSize != 0 && module->storage == nullptr};
-        CopyTextBounded(info->name, sizeof info->name, module->name);
+        CopyTextBounded(info->name, sizeof info->name, module->name, platform::kHostEncoding);
         return ToStatus(Error::None);
     }
     return ToStatus(Error::EndOfEnumeration);

@@ -50,7 +50,7 @@ ProcInfo Describe(const ModuleRecord& module, int index) {
                   .kind = static_cast<int16_t>(procedure.kind),
                   .firstLine = procedure.firstLine,
                   .lastLine = procedure.lastLine};
-    CopyTextBounded(info.name, sizeof info.name, procedure.name);
+    CopyTextBounded(info.name, sizeof info.name, procedure.name, platform::kNameEncoding);
     return info;
 }
 
@@ -76,7 +76,7 @@ MOXSTATUS kx::host::entries::MOXFINDPROC(HMOX instance, HMOXMODULE module, const
 
 MOXSTATUS kx::host::entries::MOXGETPROCNAME(HMOX instance, HMOXMODULE module, int16_t procedure, char* name) {
     return ExportOnModule(instance, module, Error::ModuleNotFound, [&](const ModuleRecord& found) {
-        CopyTextBounded(name, MOX_NAME_SIZE, ProcedureAt(found, procedure).name);
+        CopyTextBounded(name, MOX_NAME_SIZE, ProcedureAt(found, procedure).name, platform::kNameEncoding);
         return Error::None;
     });
 }

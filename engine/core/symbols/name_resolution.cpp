@@ -133,7 +133,8 @@ bool NamesItsType(const Instance& instance, TypeHandle type) {
 
 ResolverAnswer CallNameResolvers(Instance& instance, std::string_view name, NameKind kind) {
     const ResolverScope scope{instance.compile};
-    const std::string shown{name.substr(0, kind == NameKind::Type ? kMaxResolvedTypeName : kMaxResolvedProcedureName)};
+    const std::string shown{platform::WholeCharactersPrefix(
+        name, kind == NameKind::Type ? kMaxResolvedTypeName : kMaxResolvedProcedureName, platform::kNameEncoding)};
     const std::vector<MOXPROC>& resolvers = instance.callbacks.of(CallbackKind::ResolveName);
 
     ResolverAnswer outcome = ResolverAnswer::Unknown;

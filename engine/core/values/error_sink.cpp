@@ -5,8 +5,8 @@
 
 namespace kx {
 
-ErrorMessage::ErrorMessage(std::string_view text, platform::ScriptEncoding encoding) noexcept {
-    text.copy(characters_.data(), platform::WholeCharactersLength(text, kMaxMessageLength, encoding));
+ErrorMessage::ErrorMessage(std::string_view text, platform::ScriptEncoding encoding) noexcept : encoding_(encoding) {
+    platform::CopyTextBounded(characters_.data(), std::ssize(characters_), text, encoding);
 }
 
 void RaiseSinkError(moxErrorSink& sink, Error code, uint32_t flags) {

@@ -27,9 +27,12 @@ public:
     void clear() { characters_[0] = '\0'; }
     const char* c_str() const { return characters_.data(); }
     std::string_view view() const { return c_str(); }
+    /// How the text reads, which a copy of it into a smaller buffer must know to keep its characters whole.
+    platform::ScriptEncoding encoding() const { return encoding_; }
 
 private:
     std::array<char, kMaxMessageLength + 1> characters_{};
+    platform::ScriptEncoding encoding_ = platform::ScriptEncoding::Utf8;
 };
 
 /// Carries a raised error to the run driver or the compile entry. It never crosses host code.

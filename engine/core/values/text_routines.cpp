@@ -24,13 +24,6 @@ bool IsRemoved(char character, std::string_view kept, uint16_t options) {
 
 }  // namespace
 
-size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text) {
-    if (buffer == nullptr || size <= 0) return 0;
-    const size_t length = text.copy(buffer, size - 1);
-    buffer[length] = '\0';
-    return length;
-}
-
 std::string NormalizeText(std::string_view text, uint16_t options) {
     std::string kept;
     bool inQuotes = false;

@@ -1,4 +1,5 @@
-// Small routines on plain texts: copying into a host's buffer, and cleaning up.
+// Small routines on plain texts: cleaning up. A copy into a buffer of a set size is platform::CopyTextBounded, which
+// keeps whole characters.
 #pragma once
 
 #include <cstddef>
@@ -6,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/utf8.h"
+
 namespace kx {
 
-/// Copies as much of `text` as fits in `size` bytes with a NUL behind it, and returns how much that was. Writes nothing
-/// when the buffer is null or its size is not positive.
-size_t CopyTextBounded(char* buffer, ptrdiff_t size, std::string_view text);
+using platform::CopyTextBounded;
 
 /// The options of NormalizeText. A blank is a space or a tab.
 namespace normalize {

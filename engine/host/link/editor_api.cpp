@@ -47,7 +47,7 @@ void AdjustPath(HKXCLIENT handle, uint16_t code, char* buffer, int16_t size) noe
     if (!buffer || size < 2) return;
     ExportStatus([&] {
         const auto path = Call<served::AdjustPath>(handle, code, std::string{buffer, strnlen(buffer, size - 1)});
-        if (path && std::ssize(*path) < size) CopyTextBounded(buffer, size, *path);
+        if (path && std::ssize(*path) < size) CopyTextBounded(buffer, size, *path, platform::kHostEncoding);
     });
 }
 
@@ -102,7 +102,8 @@ HKXWINDOW kx::host::entries::_KXGETCLIENTHWND(HKXCLIENT client) {
 
 void kx::host::entries::_KXGETCLIENTTITLE(HKXCLIENT client, char* buffer, int16_t size) {
     if (!buffer || size <= 0) return;
-    if (const auto title = Call<served::GetTitle>(client)) CopyTextBounded(buffer, size, *title);
+    if (const auto title = Call<served::GetTitle>(client))
+        CopyTextBounded(buffer, size, *title, platform::kHostEncoding);
 }
 
 void kx::host::entries::_KXRAISECLIENT(HKXCLIENT client) {
@@ -158,7 +159,7 @@ MOXSTATUS kx::host::entries::_KXFINDMODULE(HKXCLIENT client, const char* name, H
 MOXSTATUS kx::host::entries::_KXGETMODULENAME(HKXCLIENT client, HMOXMODULE module, char* name) {
     std::string text;
     const MOXSTATUS status = Fetch<served::GetModuleName>(client, name ? &text : nullptr, module);
-    if (status == 0) CopyTextBounded(name, MOX_NAME_SIZE, text);
+    if (status == 0) CopyTextBounded(name, MOX_NAME_SIZE, text, platform::kHostEncoding);
     return status;
 }
 

@@ -96,7 +96,7 @@ void RemoteClient::deliver(const Frame& frame) {
                                  .code = request->code,
                                  .state = request->state,
                                  .thread = request->thread};
-    SetField(delivered.path, request->path);
+    SetField(delivered.path, request->path, platform::kHostEncoding);
     onRequest_(this, data_, &delivered);
 }
 

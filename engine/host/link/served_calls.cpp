@@ -132,7 +132,7 @@ std::string AdjustPath(ClientRecord& client, uint16_t code, const std::string& p
     // The host is shown no default rather than part of one.
     const bool fits = path.size() < KX_PATH_SIZE;
     KXPATHBLOCK block{};
-    if (fits) SetField(block.path, path);
+    if (fits) SetField(block.path, path, platform::kHostEncoding);
     SendToHost(client, code, block);
     return fits || *block.path ? std::string{FieldText(block.path)} : path;
 }
@@ -141,8 +141,8 @@ int16_t PostRun(ClientRecord& client, const std::string& path, const std::string
     const bool isBusy = client.runs.isInProgress() || IsRunPosted(client);
     if (isBusy || path.size() >= KX_PATH_SIZE || arguments.size() >= KX_PATH_SIZE) return -1;
     KXRUNBLOCK block{.flags = flags};
-    SetField(block.path, path);
-    SetField(block.arguments, arguments);
+    SetField(block.path, path, platform::kHostEncoding);
+    SetField(block.arguments, arguments, platform::kHostEncoding);
     return HandToHost(client, KXM_RUN, block.header, sizeof block, Delivery::Posted) ? 0 : -1;
 }
 

@@ -58,8 +58,9 @@ VariableView Describe(const Place& place) {
     return view;
 }
 
-void SetText(VariableView& view, std::string_view text) {
-    view.text = text.substr(0, KX_LONGEST_VALUE_TEXT);
+/// A long text is cut at a whole character of its script's encoding, so that what is shown of it reads as it does.
+void SetText(VariableView& view, std::string_view text, platform::ScriptEncoding encoding) {
+    view.text = platform::WholeCharactersPrefix(text, KX_LONGEST_VALUE_TEXT, encoding);
     view.wholeLength = static_cast<uint16_t>(text.size());
 }
 
@@ -129,9 +130,9 @@ public:
             case TypeCode::Long: view.number = Load<int32_t>(place.address); break;
             case TypeCode::Single: view.number = Load<float>(place.address); break;
             case TypeCode::Double: view.number = Load<double>(place.address); break;
-            case TypeCode::String: SetText(view, TextOf(Load<StringDescr>(place.address))); break;
+            case TypeCode::String: SetText(view, TextOf(Load<StringDescr>(place.address)), encoding()); break;
             case TypeCode::FixedString:
-                SetText(view, {reinterpret_cast<const char*>(place.address), place.type.number});
+                SetText(view, {reinterpret_cast<const char*>(place.address), place.type.number}, encoding());
                 break;
             case TypeCode::Currency:
                 convertToText(view, {.type = MOX_VT_CURRENCY, .value = {.currency = Load<int64_t>(place.address)}});
@@ -149,10 +150,13 @@ public:
     }
 
 private:
+    /// How the paused script's text reads; a Global's is bytes, and is read as the script that shows it reads it.
+    platform::ScriptEncoding encoding() const { return module_->encoding; }
+
     void convertToText(VariableView& view, const MOX_TAGVARIANT& value) const {
         MOX_TAGVARIANT text{};
         view.status = MOXVARIANTCHANGETYPEEX(instance_, &text, &value, 0, MOX_VT_STRING);
-        if (view.status == 0) SetText(view, {text.value.string, MOXSTRINGLEN(text.value.string)});
+        if (view.status == 0) SetText(view, {text.value.string, MOXSTRINGLEN(text.value.string)}, encoding());
         MOXVARIANTCLEAREX(instance_, &text);
     }
 

@@ -21,7 +21,10 @@ public:
 
     void read(const char* key, std::string& text) const {
         // The file is one that the user edits, so a currency sign in it is most likely UTF-8.
-        if (const auto value = file_.get(kSection, key)) text = platform::FromUtf8(*value).substr(0, kLongestText);
+        if (const auto value = file_.get(kSection, key)) {
+            const std::string spelt = platform::FromUtf8(*value);
+            text = platform::WholeCharactersPrefix(spelt, kLongestText, platform::ScriptEncoding::Windows1252);
+        }
     }
 
     void read(const char* key, char& character) const {

@@ -195,7 +195,8 @@ DialogDescription BeginDialogDescription(DialogOrigin origin, platform::Rect uni
 }
 
 void AddDialogItem(moxThread& thread, DialogDescription& description, DialogItem item) {
-    item.text = std::string{UpToNul(item.text).substr(0, kLongestCaption)};
+    item.text =
+        std::string{platform::WholeCharactersPrefix(UpToNul(item.text), kLongestCaption, thread.textEncoding())};
     if (item.is(ControlCode::Caption)) {
         description.caption = std::move(item.text);
         return;
@@ -270,7 +271,7 @@ void control(moxThread& thread, int16_t field, std::string_view text, int32_t op
     if (!description) return;
     DialogItem item = MakeItem(thread, type, field, options, x, y, width, height);
     if (item.hasList()) {
-        item.list = ListFromText(text.substr(0, ListTextLimit(thread)));
+        item.list = ListFromText(platform::WholeCharactersPrefix(text, ListTextLimit(thread), thread.textEncoding()));
     } else {
         item.text = text;
     }

@@ -57,8 +57,8 @@ std::span<const Button> ButtonsOf(moxThread& thread, uint16_t style) {
     return {std::begin(set), std::find(std::begin(set), std::end(set), Button::None)};
 }
 
-std::string PrepareMessageText(std::string_view text) {
-    std::string prepared{text.substr(0, kLongestCaption)};
+std::string PrepareMessageText(std::string_view text, platform::ScriptEncoding encoding) {
+    std::string prepared{platform::WholeCharactersPrefix(text, kLongestCaption, encoding)};
     std::replace(prepared.begin(), prepared.end(), '\0', ' ');
     return prepared;
 }
@@ -69,8 +69,11 @@ DialogDescription BuildMessageBoxDialog(moxThread& thread, uint16_t style, std::
     const std::span<const Button> buttons = ButtonsOf(thread, style);
     const size_t icon = (style & kIconMask) / kStopIcon;
     if (icon > std::size(kIcons)) thread.raise(Error::InvalidProcedureCall);
-    const std::string caption{(title.empty() ? texts.get(TextId::MessageBoxTitle) : title).substr(0, kLongestTitle)};
-    const std::string text = PrepareMessageText(prompt);
+    const std::string caption{title.empty()
+                                  ? platform::WholeCharactersPrefix(texts.get(TextId::MessageBoxTitle), kLongestTitle,
+                                                                    platform::kHostEncoding)
+                                  : platform::WholeCharactersPrefix(title, kLongestTitle, thread.textEncoding())};
+    const std::string text = PrepareMessageText(prompt, thread.textEncoding());
 
     platform::Desktop* const desktop = platform::OpenDesktopForUser();
     if (!desktop) thread.raise(Error::NotOnThisSystem);

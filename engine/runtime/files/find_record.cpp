@@ -38,8 +38,8 @@ int16_t FindEntry(MOX_FINDRECORD& record, std::optional<std::string_view> after)
     record.time = static_cast<uint16_t>(time.hour << 11 | time.minute << 5 | time.second / 2);
     record.date = static_cast<uint16_t>((time.year - kFirstYear) << 9 | time.month << 5 | time.day);
     record.size = static_cast<uint32_t>(std::min<int64_t>(entry->status.size, UINT32_MAX));
-    CopyTextBounded(record.name, sizeof record.name, entry->name);
-    CopyTextBounded(record.longName, sizeof record.longName, entry->name);
+    CopyTextBounded(record.name, sizeof record.name, entry->name, platform::kHostEncoding);
+    CopyTextBounded(record.longName, sizeof record.longName, entry->name, platform::kHostEncoding);
     return 0;
 }
 
@@ -52,7 +52,7 @@ int16_t StartSearch(MOX_FINDRECORD& record, std::string_view pattern, uint16_t a
     if (!folder || whole.size() >= sizeof record.pattern) return MOX_FIND_PATH_NOT_FOUND;
     if (platform::FileNameOf(pattern).empty()) return MOX_FIND_NO_MORE_FILES;
 
-    CopyTextBounded(record.pattern, sizeof record.pattern, whole);
+    CopyTextBounded(record.pattern, sizeof record.pattern, whole, platform::kHostEncoding);
     record.state[0] = static_cast<uint8_t>(attributes);
     return FindEntry(record, std::nullopt);
 }

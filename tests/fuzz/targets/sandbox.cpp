@@ -55,7 +55,7 @@ Sandbox* current = nullptr;
 MOXSTATUS FindFile(HMOX, uint16_t, const char*, const char* name, int16_t, const char* const*, char* path,
                    int16_t size) {
     if (!current->files.contains(name)) return ToStatus(Error::FileNotFound);
-    CopyTextBounded(path, size, name);
+    CopyTextBounded(path, size, name, platform::kHostEncoding);
     return 0;
 }
 
