@@ -656,7 +656,8 @@ TEST(OtherPrograms, ASignalThatEndsKxhostWhileAKeyIsLentLeavesTheLayoutAsItWas) 
         SCOPED_TRACE(strsignal(signal));
         BackgroundProgram kxhost{{"env", "--default-signal=INT,TERM,HUP,QUIT", BuiltPath("bin/kxhost"), "run", script}};
         ASSERT_TRUE(kxhost.waitForOutput("lent")) << kxhost.errors();
-        EXPECT_NE(keyboard(), before);
+        // Between two strokes the key may be empty for a moment.
+        EXPECT_TRUE(WaitUntil([&] { return keyboard() != before; })) << "no key was lent";
         kill(kxhost.id(), signal);
         EXPECT_EQ(kxhost.wait(), 128 + signal) << kxhost.errors();
         EXPECT_TRUE(keyboard() == before) << "the layout is not as it was";
