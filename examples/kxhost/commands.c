@@ -110,12 +110,8 @@ static bool MayReplace(const char* output, const char* file) {
            !(stat(file, &source) == 0 && source.st_dev == old.st_dev && source.st_ino == old.st_ino);
 }
 
-/* The signals that end a process by default and that a user or a system sends to end this one. While the child
- * compiles, each is passed on to it, and this process waits for it to end: so the copy goes, and then this process
- * ends as the child did. One that this process ignores, as nohup and a shell's background jobs have it, both keep
- * ignoring. */
-static const int kPassedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-enum { kPassedSignalCount = sizeof kPassedSignals / sizeof kPassedSignals[0] };
+/* While the child compiles, each ending signal is passed on to it, and this process waits for it to end: so the copy
+ * goes, and then this process ends as the child did. One that this process ignores both keep ignoring. */
 static volatile pid_t compilingChild;
 
 static void PassOn(int signal) {
@@ -130,18 +126,19 @@ static bool CompileCopy(HKXCLIENT client, const char* file, const char* copy, co
     /* Until each process has the handlers that it needs, the signals wait. */
     sigset_t passed, before;
     sigemptyset(&passed);
-    for (int i = 0; i < kPassedSignalCount; ++i) sigaddset(&passed, kPassedSignals[i]);
+    for (int i = 0; i < kEndingSignalCount; ++i) sigaddset(&passed, kEndingSignals[i]);
     sigprocmask(SIG_BLOCK, &passed, &before);
-    struct sigaction previous[kPassedSignalCount];
-    bool isIgnored[kPassedSignalCount];
-    for (int i = 0; i < kPassedSignalCount; ++i) {
-        isIgnored[i] = sigaction(kPassedSignals[i], NULL, &previous[i]) == 0 && previous[i].sa_handler == SIG_IGN;
+    struct sigaction previous[kEndingSignalCount];
+    bool isIgnored[kEndingSignalCount];
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+        isIgnored[i] = sigaction(kEndingSignals[i], NULL, &previous[i]) == 0 && previous[i].sa_handler == SIG_IGN;
     }
-    const pid_t child = fork();
+    /* A signal that came before the signals waited ends kxhost before there is any compile. */
+    const pid_t child = endingSignal ? -1 : fork();
     if (child == 0) {
         /* The compile has nothing to save when it is ended: the copy is the parent's to remove. */
-        for (int i = 0; i < kPassedSignalCount; ++i) {
-            if (!isIgnored[i]) signal(kPassedSignals[i], SIG_DFL);
+        for (int i = 0; i < kEndingSignalCount; ++i) {
+            if (!isIgnored[i]) signal(kEndingSignals[i], SIG_DFL);
         }
         sigprocmask(SIG_SETMASK, &before, NULL);
         bool isCompiled = KXCOMPILE(client, copy, KX_COMPILE_CONVERT);
@@ -157,18 +154,18 @@ static bool CompileCopy(HKXCLIENT client, const char* file, const char* copy, co
     if (child > 0) {
         compilingChild = child;
         const struct sigaction passOn = {.sa_handler = PassOn};
-        for (int i = 0; i < kPassedSignalCount; ++i) {
-            if (!isIgnored[i]) sigaction(kPassedSignals[i], &passOn, NULL);
+        for (int i = 0; i < kEndingSignalCount; ++i) {
+            if (!isIgnored[i]) sigaction(kEndingSignals[i], &passOn, NULL);
         }
     }
     sigprocmask(SIG_SETMASK, &before, NULL);
     int status = 0;
     if (child < 0) {
-        ReportSystemError(file);
+        if (!endingSignal) ReportSystemError(file);
     } else {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        for (int i = 0; i < kPassedSignalCount; ++i) sigaction(kPassedSignals[i], &previous[i], NULL);
+        for (int i = 0; i < kEndingSignalCount; ++i) sigaction(kEndingSignals[i], &previous[i], NULL);
     }
     unlink(copy);
     if (child < 0) return false;

@@ -39,8 +39,8 @@ int Edit(HKXCLIENT client, const char* file) {
         fprintf(stderr, "kxhost: %s\n", text);
         return kCannotStart;
     }
-    while (!hasClosed && !isInterrupted) KXDISPATCH(-1);
-    if (hasOpened || isInterrupted) return kSuccess;
+    while (!hasClosed && !endingSignal) KXDISPATCH(-1);
+    if (hasOpened || endingSignal) return kSuccess;
     fputs("kxhost: the editor ended before it had opened its window\n", stderr);
     return kCannotStart;
 }

@@ -20,9 +20,9 @@ static const char kUsage[] =
     "\n"
     "FILE is a text or a script file, which only the editor changes; a compiled script file runs its own module.\n"
     "The exit status is 0, 1 for a run-time error,\n"
-    "2 for a compile error or bad usage, and 130 after Ctrl-C. A Stop statement pauses the script in the editor; a "
-    "run\n"
-    "that no editor watches ends there, with status 0, and says where.\n";
+    "2 for a compile error or bad usage, and 128 plus the signal's number after Ctrl-C (130), SIGTERM, SIGHUP\n"
+    "or SIGQUIT, which end the script. A Stop statement pauses the script in the editor; a run that no editor\n"
+    "watches ends there, with status 0, and says where.\n";
 
 /* The project's build says which release this is; a kxhost built from its sources alone belongs to none. */
 #ifndef KX_VERSION
@@ -31,12 +31,11 @@ static const char kUsage[] =
 
 static const char kInterruptMessage[] = "kxhost interrupt";
 
-volatile sig_atomic_t isInterrupted;
-static int interruptEvent; /* Readable from Ctrl-C on. */
+volatile sig_atomic_t endingSignal;
+static int interruptEvent; /* Readable from the first ending signal on. */
 
 static void OnInterrupt(int signal) {
-    (void)signal;
-    isInterrupted = 1;
+    if (!endingSignal) endingSignal = signal;
     eventfd_write(interruptEvent, 1);
 }
 
@@ -58,7 +57,7 @@ static MOXSTATUS OnStatement(HKXCLIENT client, intptr_t data, MOXSTATUS code) {
     fflush(stdout);
     /* Passed on, a Stop pauses the script in the editor, and otherwise ends the run. */
     if (code == MOX_SUSPENDED) NoteStop(client);
-    return isInterrupted ? MOX_HALTED : code;
+    return endingSignal ? MOX_HALTED : code;
 }
 
 static int Dispatch(HKXCLIENT client, int count, char** words) {
@@ -78,11 +77,13 @@ static int Dispatch(HKXCLIENT client, int count, char** words) {
 
 int main(int argc, char** argv) {
     interruptEvent = eventfd(0, EFD_CLOEXEC);
-    /* A second Ctrl-C ends the process, in case the script is stuck in a native call. A process started with Ctrl-C
-     * ignored, as a shell starts its background jobs, keeps ignoring it. */
+    /* A second signal of a kind ends the process, in case the script is stuck in a native call. */
     const struct sigaction stop = {.sa_handler = OnInterrupt, .sa_flags = SA_RESETHAND};
-    struct sigaction started;
-    if (sigaction(SIGINT, NULL, &started) == 0 && started.sa_handler != SIG_IGN) sigaction(SIGINT, &stop, NULL);
+    for (int i = 0; i < kEndingSignalCount; ++i) {
+        struct sigaction started;
+        if (sigaction(kEndingSignals[i], NULL, &started) == 0 && started.sa_handler != SIG_IGN)
+            sigaction(kEndingSignals[i], &stop, NULL);
+    }
     /* A file that outgrows the user's limit on file sizes is a write that fails, and is reported as any other: it does
      * not end the process with the file half written. */
     signal(SIGXFSZ, SIG_IGN);
@@ -113,5 +114,5 @@ int main(int argc, char** argv) {
         fputs("kxhost: the output could not be written\n", stderr);
         status = kRunFailed;
     }
-    return isInterrupted ? kInterrupted : status;
+    return endingSignal ? kEndedBySignal + endingSignal : status;
 }

@@ -1,6 +1,8 @@
 /* The files that the engine compiles from, compiles to and loads: sources, include files and compiled modules. All go
  * through eight hooks of the instance, which a host may replace to serve them from elsewhere. A script's own Open
- * statement does not use them.
+ * statement does not use them. The names that a script gives them (its include files, and the scripts that it calls
+ * or runs) come as UTF-8, converted from a script in Windows-1252; a name of a script in UTF-8 that is not UTF-8 (a
+ * computed one with a stray byte) reaches no hook, and is error 53, for read as UTF-8 it would name another file.
  */
 #ifndef KX_FILE_SYSTEM_H
 #define KX_FILE_SYSTEM_H

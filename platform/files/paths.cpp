@@ -134,7 +134,12 @@ NativePath ResolveFullHostPath(std::string_view written) {
 }
 
 std::optional<std::string> ToHostPath(std::string_view written, ScriptEncoding encoding) {
-    if (encoding == ScriptEncoding::Windows1252 && written.find(kUnknownCharacter) != written.npos) return std::nullopt;
+    // A UTF-8 module's name is its bytes, and read as UTF-8 a stray byte would be some other name.
+    if (encoding == ScriptEncoding::Utf8) {
+        if (!IsWellFormedUtf8(written)) return std::nullopt;
+        return std::string{written};
+    }
+    if (written.find(kUnknownCharacter) != written.npos) return std::nullopt;
     return ToUtf8(written, encoding);
 }
 

@@ -61,8 +61,10 @@ NativePath ResolveHostPath(std::string_view written);
 NativePath ResolveFullHostPath(std::string_view written);
 
 /// A path that a module in `encoding` wrote, for what takes a host's paths (the file-system hooks, which a host may
-/// replace): in UTF-8, so that a host reads it as the script meant it. Nothing for a path of a module in Windows-1252
-/// that holds a character the code page lacks, which names no file.
+/// replace): in UTF-8, so that a host reads it as the script meant it. Nothing for a path that no UTF-8 spells as the
+/// module means it: one of a module in UTF-8 that is not well-formed UTF-8 (its stray bytes would read as characters
+/// of the code page, and name another file), and one of a module in Windows-1252 that holds a character the code page
+/// lacks, which names no file.
 std::optional<std::string> ToHostPath(std::string_view written, ScriptEncoding encoding);
 
 /// An absolute native path as a script expects to see it on `drive`: `C:\home\ann`. Each name is spelt as text from

@@ -194,6 +194,41 @@ End Sub
     }
 }
 
+TEST_F(Kxhost, AScriptNameThatNoUtf8SpellsIsRefusedAndNamesNoOtherScript) {
+    // Beside "bad" and the byte FF stands "badÿ", as the code page reads that byte. A Windows-1252 script means "ÿ" by
+    // it; to a UTF-8 script it is a byte of a name, which the script-file hooks, taking UTF-8, cannot be given, so the
+    // run is refused rather than given "badÿ". Names written as literals are UTF-8 in a UTF-8 script.
+    for (const auto& [name, who] : {std::pair{"bad\xFF", "byte"}, std::pair{"bad\xC3\xBF", "y"}}) {
+        folder.write(std::string{name} + ".kxs", "Sub Main\nPrint \"" + std::string{who} + " main\"\nEnd Sub\n" +
+                                                     "Function Who() As String\nWho = \"" + who +
+                                                     " library\"\nEnd Function\n");
+        folder.write(std::string{name} + ".inc", "Sub Inc\nPrint \"" + std::string{who} + " include\"\nEnd Sub\n");
+    }
+    const std::string caller = R"('$Include "bad{y}.inc"
+Declare Function Who BasicLib "bad{y}" () As String
+Sub Main
+    Inc
+    Print Who()
+    Print qzRunScript("bad" & Chr$(255), "")
+    Print qzRunScript("bad" & Chr$(255) & ".kxs", "")
+    On Error Resume Next
+    qzRunScript "bad" & Chr$(255), ""
+    Print Err
+End Sub
+)";
+    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+        {"UTF-8", "\xC3\xBF", "y include\ny library\n 53 \n 53 \n 53 \n"},
+        {"Windows-1252", "\xFF", "y include\ny library\ny main\n 0 \ny main\n 0 \ny main\n 0 \n"},
+    };
+    for (const auto& [encoding, y, output] : cases) {
+        std::string source = caller;
+        for (size_t at; (at = source.find("{y}")) != source.npos;) source.replace(at, 3, y);
+        folder.write("caller.kxs", source);
+        const ProgramResult result = kxhost({"run", "caller.kxs"});
+        EXPECT_EQ(result.output, output) << encoding << result.errors;
+    }
+}
+
 TEST_F(Kxhost, AnErrorTellsAScriptsOwnTextInItsEncoding) {
     // C9 85 is "É…" in the code page and "Ʌ" in UTF-8; the "é" makes the first three scripts Windows-1252. A message
     // whose UTF-8 outgrows the error record ends at a whole character.

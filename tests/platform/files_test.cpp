@@ -112,6 +112,24 @@ TEST(Paths, AUtf8ModuleNamesFilesByTheirBytes) {
     EXPECT_EQ(found("bad\xFF.txt", ScriptEncoding::Utf8), (Names{"bad\xFF.txt"}));
 }
 
+TEST(Paths, AHostIsGivenOnlyThePathsThatUtf8SpellsAsTheModuleMeansThem) {
+    struct Case {
+        std::string_view written;
+        ScriptEncoding encoding;
+        std::optional<std::string_view> host;
+    };
+    const Case cases[] = {
+        {"bad\xC3\xBF.kxs", ScriptEncoding::Utf8, "bad\xC3\xBF.kxs"},
+        {"bad\xFF.kxs", ScriptEncoding::Utf8, std::nullopt},
+        {"x\x81.kxs", ScriptEncoding::Utf8, std::nullopt},
+        {"\xC3", ScriptEncoding::Utf8, std::nullopt},
+        {"bad\xFF.kxs", ScriptEncoding::Windows1252, "bad\xC3\xBF.kxs"},
+        {"bad\xC3\xBF.kxs", ScriptEncoding::Windows1252, "bad\xC3\x83\xC2\xBF.kxs"},
+        {"x\x81.kxs", ScriptEncoding::Windows1252, std::nullopt},
+    };
+    for (const auto& [written, encoding, host] : cases) EXPECT_EQ(ToHostPath(written, encoding), host) << written;
+}
+
 TEST(Paths, EachDriveKeepsItsOwnDirectory) {
     const test::ScratchFolder folder;
     folder.write("disk/sub/file", "");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -638,6 +639,40 @@ TEST(OtherPrograms, ACharacterThatTheLayoutLacksIsTypedThroughASpareKeyThatIsGiv
     EXPECT_TRUE(WaitUntil([&] { return other.output().ends_with("101f600 ff0d "); })) << other.output();
     EXPECT_EQ(other.output(), "ready\n61 e9 20ac e7 e0 c9 ff0d fc ff0d e9 100010c 78 101f600 ff0d ");
     EXPECT_EQ(keyboard(), before);
+}
+
+// A signal that ends kxhost ends the script first, so that the instance gives the lent key back; one that kxhost was
+// started with ignored stays ignored.
+TEST(OtherPrograms, ASignalThatEndsKxhostWhileAKeyIsLentLeavesTheLayoutAsItWas) {
+    const ScratchFolder folder;
+    const VirtualDisplay display{VirtualDisplay::WindowManager::None};
+    ASSERT_EQ(RunProgram({"setxkbmap", "us"}).status, 0);
+    const auto keyboard = [] { return RunProgram({"xkbcomp", "-xkb", "-o", "-", std::getenv("DISPLAY")}).output; };
+    const std::string before = keyboard();
+    // é, in Windows-1252, typed again and again, so that the key stays lent until the end.
+    const std::string script = folder.write("test.kxs", InMain("SendKeys \"\xE9\"\nDoEvents\nPrint \"lent\"\n"
+                                                               "Do\nSendKeys \"\xE9\"\nDoEvents\nLoop"));
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        BackgroundProgram kxhost{{"env", "--default-signal=INT,TERM,HUP,QUIT", BuiltPath("bin/kxhost"), "run", script}};
+        ASSERT_TRUE(kxhost.waitForOutput("lent")) << kxhost.errors();
+        // Between two strokes the key may be empty for a moment.
+        EXPECT_TRUE(WaitUntil([&] { return keyboard() != before; })) << "no key was lent";
+        kill(kxhost.id(), signal);
+        EXPECT_EQ(kxhost.wait(), 128 + signal) << kxhost.errors();
+        EXPECT_TRUE(keyboard() == before) << "the layout is not as it was";
+    }
+
+    BackgroundProgram ignoring{
+        {"env", "--default-signal=TERM", "--ignore-signal=HUP,QUIT", BuiltPath("bin/kxhost"), "run", script}};
+    ASSERT_TRUE(ignoring.waitForOutput("lent")) << ignoring.errors();
+    kill(ignoring.id(), SIGHUP);
+    kill(ignoring.id(), SIGQUIT);
+    usleep(300'000);
+    EXPECT_FALSE(ignoring.hasEnded());
+    kill(ignoring.id(), SIGTERM);
+    EXPECT_EQ(ignoring.wait(), 128 + SIGTERM);
+    EXPECT_TRUE(keyboard() == before) << "the layout is not as it was";
 }
 
 TEST_F(DisplayTest, EveryCharacterOfTheCodePageIsTypedOnAUsKeyboardWhichIsAsBeforeAfterwards) {
