@@ -181,6 +181,12 @@ protected:
     LentTextBesideAnObject() {
         define(
             "Watch", {MOX_TYPE_NO_VALUE, MOX_TYPE_STRING}, +[](StringDescr* text) { watched = text; });
+        // A routine of the host's that changes the watched text in place, as a callback into the script could.
+        define(
+            "Poke", {MOX_TYPE_INTEGER}, +[]() -> int16_t {
+                if (watched != nullptr && watched->length > 0) *const_cast<char*>(MOXDESCRTEXT(watched)) ^= 0x20;
+                return 1;
+            });
         HostMethodEntry invoke{};
         invoke.name = "_dynamicInvoke";
         invoke.convention = MOX_CONVENTION_SPECIAL;
@@ -226,6 +232,12 @@ TEST_F(LentTextBesideAnObject, AVariantThatMayHoldAnObjectIsReadBeforeTheTextIsL
         {"InStr(Pick() + 1, s, \"a\")", "a = s: n = Pick() + 1: InStr(n, a, \"a\")"},
         {"StrComp(Mid$(v & \"\", 2) & \"abc\", s)", "a = s: b = Mid$(v & \"\", 2) & \"abc\": StrComp(b, a)"},
         {"s Like \"a*\" & Left$(v, 0)", "a = s: b = \"a*\" & Left$(v, 0): a Like b"},
+        // A routine of the host's, beside the text or inside a reader beside it.
+        {"InStr(Poke() + 1, s, \"a\")", "a = s: n = Poke() + 1: InStr(n, a, \"a\")"},
+        {"InStr(InStr(Poke(), \"xa\", \"a\") - 1, s, \"a\")",
+         "a = s: n = InStr(Poke(), \"xa\", \"a\") - 1: InStr(n, a, \"a\")"},
+        {"StrComp(Mid$(\"abc\", Poke()) & \"abc\", s)", "a = s: b = Mid$(\"abc\", Poke()) & \"abc\": StrComp(b, a)"},
+        {"s Like \"a*\" & Left$(\"x\", Poke() - 1)", "a = s: b = \"a*\" & Left$(\"x\", Poke() - 1): a Like b"},
     };
     for (const Case& each : cases) {
         const auto script = [](const std::string& before, const std::string& expression) {

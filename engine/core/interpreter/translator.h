@@ -153,7 +153,8 @@ public:
     /// result on top of the stack.
     void givesNoObject() { resultWithoutObject_ = procedure.steps.size() - 1; }
     /// Whether the Variants whose addresses lie in the slots of `variantSlots` (as BuiltinReach has them), in an
-    /// argument area that ends `unpushed` bytes above the top of the stack, are noted and hold no object.
+    /// argument area that ends `unpushed` bytes above the top of the stack, are noted and hold no object, or are the
+    /// Variant result that a builtin which gives no object has just left on top of the stack.
     bool variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) const;
     /// The reader about to be emitted takes lent text: the String conversions that make its operands, the top
     /// `operandBytes` of the stack whether noted or pushed (a Variant by value counting as kVariantSize), look at their

@@ -154,7 +154,13 @@ bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) co
     // `depth` is how far below the end of the argument area the value being looked at ends.
     size_t depth = unpushed;
     for (auto value = values_.rbegin(); variantSlots != 0; ++value) {
-        if (value == values_.rend()) return false;
+        if (value == values_.rend()) {
+            // Below the noted values lies the top of the stack: the address of a Variant that holds no object if the
+            // last step was a builtin that left it there.
+            const bool resultOnTop = resultWithoutObject_ && *resultWithoutObject_ + 1 == procedure.steps.size();
+            return resultOnTop && depth % kSlotSize == 0 && depth / kSlotSize < 32 &&
+                   variantSlots == uint32_t{1} << depth / kSlotSize;
+        }
         const size_t slot = depth / kSlotSize;
         if (depth % kSlotSize == 0 && slot < 32 && (variantSlots >> slot & 1) != 0) {
             if (SlotSizeFor(value->size) != kSlotSize || !value->holdsNoObject) return false;

@@ -139,7 +139,8 @@ ModuleRecord& ExternalScript(moxThread& thread, ModuleRecord& module, size_t scr
         // error is the calling module's, which spells it as it spells its own text.
         const LastError& last = thread.owner().lastError;
         if (last.code != status) throw RaisedError{status};
-        const std::string text = platform::TextInEncoding(last.text.view(), platform::ScriptEncoding::Utf8, module.encoding);
+        const std::string text =
+            platform::TextInEncoding(last.text.view(), platform::ScriptEncoding::Utf8, module.encoding);
         throw RaisedError{status, true, ErrorMessage{text, module.encoding}};
     }
     target = modules.find(handle);

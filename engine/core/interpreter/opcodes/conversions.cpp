@@ -204,6 +204,7 @@ void Translate(Translator& translator) {
         } else {
             const Value number = translator.inFrame(translator.take(sizeof(Storage<from>)));
             translator.assignTemporary(temporary, sizeof(StringDescr), NumberToString<from>, number.field);
+            translator.remakesText(temporary);
         }
         translator.push(Value::AddressOf(temporary));
     } else if constexpr (from == String && to == Variant) {
