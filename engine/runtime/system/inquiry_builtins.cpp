@@ -63,8 +63,7 @@ std::string errorText(moxThread& thread, int16_t number) {
         // The message is spelt as the module where the error happened spells its text, which need not be this one.
         const ModuleRecord* const failed = thread.owner().state<ModuleTable>().find(thread.error.module);
         const std::string_view text = thread.error.text.view();
-        return failed ? platform::TextInEncoding(text, failed->encoding, RunningEncoding(&thread))
-                      : std::string{text};
+        return failed ? platform::TextInEncoding(text, failed->encoding, RunningEncoding(&thread)) : std::string{text};
     }
 
     Instance& instance = thread.owner();
