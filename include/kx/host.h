@@ -75,7 +75,8 @@ typedef struct KX_PACKED ErrorRecord {
     int16_t reported; /**< 1 once the editor has shown it. */
     MOXSTATUS code;
     uint16_t line;
-    char procedure[41];        /**< The one that was running; empty when the script failed to compile. */
+    char procedure[41];        /**< The one that was running; empty when the script failed to compile. Spelt in
+                                *   Windows-1252, as the engine gives every name. */
     char module[KX_PATH_SIZE]; /**< A compile's source path, or a run's module name; empty for a storage, and for a
                                 *   text in memory (KXCOMPILEBUFFER, KXRUNBUFFER). */
     char text[129]; /**< Read like a console line, sequence by sequence. It is converted to UTF-8 as a console line
