@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/exports/entries.h"
+#include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/modules/module.h"
 #include "engine/host/client.h"
@@ -135,7 +136,10 @@ int16_t entries::KXGETERRORTEXT(HKXCLIENT handle, MOXSTATUS code, char* buffer, 
     if (!buffer || size <= 0) return 0;
     if (const ClientRecord* client = ClientMeant(handle)) {
         MOXSTATUS number = code;
-        if (const int16_t length = ::MOXGETINSTANCEERROR(client->instance, &number, buffer, size); length > 0)
+        // The record's text, which this fills, is UTF-8; so is every other text of the library's.
+        if (const int16_t length =
+                CopyInstanceErrorText(client->instance, &number, buffer, size, MessageReading::Shown);
+            length > 0)
             return length;
     }
     return WriteGeneralText(buffer, size, Error::NoDescription, code);

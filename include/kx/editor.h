@@ -151,15 +151,15 @@ typedef struct KXVARIABLEPATH {
     uint16_t stepCount;
 } KXVARIABLEPATH;
 
-/** No more bytes of a text than this are sent: a longer one is cut at a whole character of its script's encoding, and
- *  so perhaps a few bytes short of this. */
+/** No more bytes of a script's text than this are shown: a longer one is cut at a whole character of its script's
+ *  encoding, and so perhaps a few bytes short of this, before it is made UTF-8. */
 enum { KX_LONGEST_VALUE_TEXT = 5000 };
 
 typedef struct KXVARIABLE {
     /** Not 0 only from _KXGETVALUES: -1045 when the path leads nowhere, and then nothing else is set; or why a value
      *  could not be made a text. */
     MOXSTATUS status;
-    const char* name; /**< Empty for an array's element. */
+    const char* name; /**< UTF-8, as a path may give it back. Empty for an array's element. */
     MOXTYPE type;     /**< With its array and optional flags; a child's has no optional flag. */
     uint16_t scope;
     int16_t included; /**< As in VarInfo. A child has its variable's scope and mark. */
@@ -171,10 +171,13 @@ typedef struct KXVARIABLE {
     /* The value, from _KXGETVALUES only. */
     uint16_t variantType; /**< Of a Variant, without MOX_VT_BYREF. */
     double number;        /**< Of an Integer, Long, Single or Double. */
-    /** Of a string, a Currency, or a Variant that is not Empty, Null, an object or missing. Never null. */
+    /** Of a string, a Currency, or a Variant that is not Empty, Null, an object or missing. Never null. It is UTF-8,
+     *  read in the paused script's encoding: from a script in Windows-1252 every byte is its character of the code
+     *  page, and from one in UTF-8 each well-formed sequence is itself and each other byte its character of the code
+     *  page. */
     const char* text;
     uint16_t textLength;
-    uint16_t wholeLength; /**< Above `textLength` when the text has been cut. */
+    uint16_t wholeLength; /**< Above `textLength` when the text has been cut; at most 65535. */
 } KXVARIABLE;
 
 /** Is called for each variable, in order, once the whole answer is there. What `variable` points to lasts until it

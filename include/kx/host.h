@@ -75,7 +75,8 @@ typedef struct KX_PACKED ErrorRecord {
     int16_t reported; /**< 1 once the editor has shown it. */
     MOXSTATUS code;
     uint16_t line;
-    char procedure[41];        /**< The one that was running; empty when the script failed to compile. */
+    char procedure[41];        /**< The one that was running; empty when the script failed to compile. Spelt in
+                                *   Windows-1252, as the engine gives every name. */
     char module[KX_PATH_SIZE]; /**< A compile's source path, or a run's module name; empty for a storage, and for a
                                 *   text in memory (KXCOMPILEBUFFER, KXRUNBUFFER). */
     char text[129]; /**< Read like a console line, sequence by sequence. It is converted to UTF-8 as a console line
@@ -93,7 +94,8 @@ KX_API MOXSTATUS KXRESETERRORINFO(HKXCLIENT client) KX_NOEXCEPT;
 /** Copies a text for any code, as far as it fits, and returns its length. A null `client` means the newest, as in
  *  every call that may name none; with no client at all, or no memory for the client's text, the text is the general
  *  one, "Varnel Basic Error (code) - Description not available", which needs no memory, so a text is given whenever
- *  it fits. */
+ *  it fits. The text is UTF-8 as the record's is: a script's message is read as a console line, sequence by sequence,
+ *  and converted from the code page for a script in Windows-1252. */
 KX_API int16_t KXGETERRORTEXT(HKXCLIENT client, MOXSTATUS code, char* buffer, int16_t size) KX_NOEXCEPT;
 
 /* ---- Compiling ---- */

@@ -271,12 +271,49 @@ next => finished
 )");
 }
 
-// A long text is sent cut at a whole character of its script's encoding, a few bytes short of the limit where a
-// character of UTF-8 would straddle it; in Windows-1252, where each byte is a character, at the limit itself.
+// A value's text and a variable's name reach the editor as UTF-8, read as the paused script reads its own bytes:
+// in Windows-1252 every byte is a character, even where the bytes would form UTF-8, and in UTF-8 each well-formed
+// sequence is itself and each stray byte its character of the code page.
+TEST_F(LinkTest, SendsValuesAndNamesAsUtf8ReadInThePausedScriptsEncoding) {
+    struct Case {
+        const char* module;
+        const char* source;  // A comment of its own makes the file's encoding plain.
+        const char* plan;
+    };
+    const Case cases[] = {
+        {"codepage",
+         "' caf\xE9\nDim s As String, v As Variant, f As String * 3, \xC3\x9F As String\nSub Main\n"
+         "    s = \"\xC3\xA9\": v = \"\xE9\x80\": f = \"\xC3\xA9\": \xC3\x9F = \"\xC3\xA9\" & String$(6000, \"\xE9\")\n"
+         "    Print\nEnd Sub\n",
+         "value 4 s => s='\xC3\x83\xC2\xA9'\nvalue 4 v => v='\xC3\xA9\xE2\x82\xAC'\n"
+         "value 4 f => f='\xC3\x83\xC2\xA9 '\nlist 4 => s v f \xC3\x83\xC5\xB8\n"
+         "value 4 \xC3\x83\xC5\xB8 => \xC3\x83\xC5\xB8=10000 of 11002\n"},
+        {"utf8",
+         "' caf\xC3\xA9\nDim s As String, v As Variant, f As String * 4\nSub Main\n"
+         "    s = \"\xC3\xA9\xE2\x82\xAC\" & Chr$(233): v = s: f = Chr$(128) & \"\xE2\x82\xAC\"\n"
+         "    Print\nEnd Sub\n",
+         "value 4 s => s='\xC3\xA9\xE2\x82\xAC\xC3\xA9'\nvalue 4 v => v='\xC3\xA9\xE2\x82\xAC\xC3\xA9'\n"
+         "value 4 f => f='\xE2\x82\xAC\xE2\x82\xAC'\n"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.module);
+        const std::string file = std::string{each.module} + ".kxs";
+        folder.write(file, each.source);
+        play("\nrun " + file + " 0 => 0\nawait => starting " + file + "\nbreak 1 " + file +
+             " 5 => line 5\nanswer\nnext => code -1100 state 2 " + each.module + ":5\n" + each.plan +
+             "state 1\nnext => code -1100 state 1 " + each.module + ":5\nnext => finished\n");
+    }
+}
+
+// A long text is cut at a whole character of its script's encoding, a few bytes short of the limit where a character
+// of UTF-8 would straddle it; in Windows-1252, where each byte is a character, at the limit itself. What is kept is
+// then sent as UTF-8, and the whole length counts it so, and the bytes cut off as they were.
 class LongTextTest : public LinkTest {
 protected:
     /// Pauses a script that holds texts of each of `characters`, after none to three letters, and looks at them.
-    void expectCutsOf(const std::string& module, const std::vector<std::string>& characters) {
+    /// Each of `characters` takes as many bytes in UTF-8 as the same place of `shownWidths` says.
+    void expectCutsOf(const std::string& module, const std::vector<std::string>& characters,
+                      const std::vector<int>& shownWidths) {
         constexpr int kRepeats = 5200;  // Beyond the limit, in characters of one byte too.
         const std::string file = module + ".kxs";
         std::string source =
@@ -293,20 +330,21 @@ protected:
         for (int i = 0; i < 16; ++i) {
             const int pad = i % 4;
             const int width = static_cast<int>(characters[i / 4].size());
-            const int sent = pad + (KX_LONGEST_VALUE_TEXT - pad) / width * width;
+            const int kept = (KX_LONGEST_VALUE_TEXT - pad) / width;
+            const int sent = pad + kept * shownWidths[i / 4];
             plan += "value 4 texts " + std::to_string(i) + " => =" + std::to_string(sent) + " of " +
-                    std::to_string(pad + kRepeats * width) + "\n";
+                    std::to_string(sent + (kRepeats - kept) * width) + "\n";
         }
         play(plan + "state 1\nnext => code -1100 state 1 " + module + ":14\nnext => finished\n");
     }
 };
 
 TEST_F(LongTextTest, InUtf8AreCutBeforeACharacterThatDoesNotFitWhole) {
-    expectCutsOf("utf8", {"A", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"});
+    expectCutsOf("utf8", {"A", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}, {1, 2, 3, 4});
 }
 
 TEST_F(LongTextTest, InTheCodePageAreCutAtTheLimit) {
-    expectCutsOf("codepage", {"A", "\xE9", "\x80", "\xFF"});
+    expectCutsOf("codepage", {"A", "\xE9", "\x80", "\xFF"}, {1, 2, 3, 2});
 }
 
 TEST_F(LinkTest, ReportsFailedAndRefusedRuns) {

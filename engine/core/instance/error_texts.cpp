@@ -16,11 +16,23 @@ std::string FormatOf(Instance* instance, Error code) {
     return instance != nullptr ? instance->texts.load(TextIdOf(code)) : std::string{EngineText(TextIdOf(code))};
 }
 
-/// The buffer holds at least a NUL.
-int16_t CopyErrorText(Instance& instance, Error code, char* buffer, int16_t size) {
+/// What a copy of an error's text gave: its length, and how the bytes read.
+struct CopiedText {
+    int16_t length = 0;
+    platform::ScriptEncoding encoding = platform::kHostEncoding;
+};
+
+/// The buffer holds at least a NUL. Only the last error's own message is a script's text; every other is a host's or
+/// the engine's, and so already UTF-8.
+CopiedText CopyErrorText(Instance& instance, Error code, char* buffer, int16_t size, MessageReading reading) {
     const LastError& last = instance.lastError;
-    if (code == last.code && !last.text.empty())
-        return static_cast<int16_t>(CopyTextBounded(buffer, size, last.text.view(), last.text.encoding()));
+    if (code == last.code && !last.text.empty()) {
+        const platform::ScriptEncoding encoding = last.text.encoding();
+        if (reading == MessageReading::Shown)
+            return {static_cast<int16_t>(CopyTextBounded(
+                buffer, size, platform::ToConsoleText(last.text.view(), encoding), platform::kHostEncoding))};
+        return {static_cast<int16_t>(CopyTextBounded(buffer, size, last.text.view(), encoding)), encoding};
+    }
 
     buffer[0] = '\0';
     int16_t length = 0;
@@ -31,8 +43,8 @@ int16_t CopyErrorText(Instance& instance, Error code, char* buffer, int16_t size
     } else {
         length = MOXGETPLAINERRORTEXT(ToStatus(code), buffer, size);
     }
-    if (length != 0 || instance.hooks.errorText == nullptr) return length;
-    return instance.hooks.errorText(ToStatus(code), buffer, size);
+    if (length != 0 || instance.hooks.errorText == nullptr) return {length};
+    return {instance.hooks.errorText(ToStatus(code), buffer, size)};
 }
 
 }  // namespace
@@ -74,13 +86,27 @@ int16_t kx::host::entries::MOXGETPLAINERRORTEXT(int16_t number, char* buffer, in
     });
 }
 
-int16_t kx::host::entries::MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t size) {
+int16_t kx::CopyInstanceErrorText(HMOX handle, int16_t* number, char* buffer, int16_t size,
+                                  MessageReading reading) noexcept {
     Instance* instance = Instance::fromHandle(handle);
     if (number == nullptr) return 0;
     if (*number == 0 && instance != nullptr) *number = ToStatus(instance->lastError.code);
     if (*number == 0 || buffer == nullptr || size <= 0) return 0;
     if (instance == nullptr) return MOXGETPLAINERRORTEXT(*number, buffer, size);
-    return ExportValue(int16_t{0}, [&] { return CopyErrorText(*instance, ToError(*number), buffer, size); });
+    return ExportValue(int16_t{0},
+                       [&] { return CopyErrorText(*instance, ToError(*number), buffer, size, reading).length; });
+}
+
+ErrorMessage kx::InstanceErrorMessage(Instance& instance, Error code) noexcept {
+    char text[kMaxMessageLength + 1] = "";
+    return ExportValue(ErrorMessage{}, [&] {
+        const CopiedText copied = CopyErrorText(instance, code, text, sizeof text, MessageReading::AsWritten);
+        return ErrorMessage{{text, static_cast<size_t>(copied.length)}, copied.encoding};
+    });
+}
+
+int16_t kx::host::entries::MOXGETINSTANCEERROR(HMOX handle, int16_t* number, char* buffer, int16_t size) {
+    return CopyInstanceErrorText(handle, number, buffer, size, MessageReading::AsWritten);
 }
 
 int16_t kx::host::entries::MOXGETERRORTEXT(int16_t* number, char* buffer, int16_t size) {

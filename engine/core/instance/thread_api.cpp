@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/exports/entries.h"
+#include "engine/core/instance/error_texts.h"
 #include "engine/core/instance/instance.h"
 #include "engine/core/instance/library.h"
 #include "engine/core/instance/thread.h"
@@ -269,13 +270,7 @@ MOXSTATUS kx::host::entries::MOXGETERRORINFO(HMOXTHREAD thread, ErrorInfo* info,
         while (subject->suspension.requested && NestedThreadOf(*subject) != nullptr) subject = NestedThreadOf(*subject);
 
         RecordedError& error = subject->error;
-        if (error.text.empty() && Failed(error.code)) {
-            char text[kMaxMessageLength + 1] = "";
-            MOXSTATUS number = ToStatus(error.code);
-            ::MOXGETINSTANCEERROR(&self.owner(), &number, text, sizeof text);
-            // It fits already, so the encoding cuts nothing.
-            error.text = ErrorMessage{text, platform::ScriptEncoding::Utf8};
-        }
+        if (error.text.empty() && Failed(error.code)) error.text = InstanceErrorMessage(self.owner(), error.code);
         GiveRecord(info, size, {error.module, error.procedure, error.line, ToStatus(error.code), error.text.c_str()});
         return Error::None;
     });

@@ -1,5 +1,6 @@
 #include "engine/host/link/variable_views.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/core/debug/variables.h"
@@ -47,7 +48,7 @@ struct Place {
 };
 
 VariableView Describe(const Place& place) {
-    VariableView view{.name = std::string{place.name},
+    VariableView view{.name = platform::ToUtf8(place.name, platform::kNameEncoding),
                       .type = place.type.bits(),
                       .scope = place.variable->kind,
                       .included = place.variable->included,
@@ -60,8 +61,11 @@ VariableView Describe(const Place& place) {
 
 /// A long text is cut at a whole character of its script's encoding, so that what is shown of it reads as it does.
 void SetText(VariableView& view, std::string_view text, platform::ScriptEncoding encoding) {
-    view.text = platform::WholeCharactersPrefix(text, KX_LONGEST_VALUE_TEXT, encoding);
-    view.wholeLength = static_cast<uint16_t>(text.size());
+    const std::string_view kept = platform::WholeCharactersPrefix(text, KX_LONGEST_VALUE_TEXT, encoding);
+    // The editor shows it, and reads every text it is sent as UTF-8; only the script knows how its own bytes read.
+    view.text = platform::ToUtf8(kept, encoding);
+    const size_t whole = view.text.size() + (text.size() - kept.size());
+    view.wholeLength = static_cast<uint16_t>(std::min<size_t>(whole, UINT16_MAX));
 }
 
 bool UsesGlobal(const ModuleRecord& module, std::string_view name) {

@@ -331,6 +331,20 @@ End Sub)",
     EXPECT_FALSE(app->debugger().watchWindow().isVisible());
 }
 
+// What the window shows of a String is read as the paused script reads it: in Windows-1252 byte by byte, though the
+// bytes would form UTF-8; in UTF-8 sequence by sequence, with a stray byte as its character of the code page.
+TEST_F(VariablesTest, TextsOfAScriptInTheCodePageReadByteByByte) {
+    pauseIn("' caf\xE9\nSub Main\nDim S As String, V\nS = \"\xC3\xA9\": V = \"\xE9\x80\"\nPrint\nEnd Sub", 5);
+    EXPECT_THAT(rows(), IsSupersetOf<std::string>({"S = \"\u00C3\u00A9\"", "V = \"\u00E9\u20AC\""}));
+}
+
+TEST_F(VariablesTest, TextsOfAScriptInUtf8ReadSequenceBySequence) {
+    pauseIn(
+        "' caf\xC3\xA9\nSub Main\nDim S As String, V\nS = \"\xC3\xA9\xE2\x82\xAC\": V = S & Chr$(233)\nPrint\nEnd Sub",
+        5);
+    EXPECT_THAT(rows(), IsSupersetOf<std::string>({"S = \"\u00E9\u20AC\"", "V = \"\u00E9\u20AC\u00E9\""}));
+}
+
 TEST_F(VariablesTest, OnlyTheGlobalsThatTheScriptUsesAreListed) {
     pauseIn("Sub Main\nDim G\nIf G Then G = 0\nPrint\nEnd Sub", 4);
     EXPECT_EQ(rows(), std::vector<std::string>{"G = <Empty>"});

@@ -135,12 +135,12 @@ ModuleRecord& ExternalScript(moxThread& thread, ModuleRecord& module, size_t scr
         status = LoadExternalScript(thread.owner(), module, script, handle);
     }
     if (Failed(status)) {
-        // The loader's text names the file or the routine that it could not find. It is UTF-8, as a host's, and the
-        // error is the calling module's, which spells it as it spells its own text.
+        // The loader's text names the file or the routine that it could not find, in the encoding that it records: a
+        // path in UTF-8, as a host's, or a name of the script being loaded, spelt as that script spells it. The error
+        // is the calling module's, which spells it as it spells its own text.
         const LastError& last = thread.owner().lastError;
         if (last.code != status) throw RaisedError{status};
-        const std::string text =
-            platform::TextInEncoding(last.text.view(), platform::ScriptEncoding::Utf8, module.encoding);
+        const std::string text = platform::TextInEncoding(last.text.view(), last.text.encoding(), module.encoding);
         throw RaisedError{status, true, ErrorMessage{text, module.encoding}};
     }
     target = modules.find(handle);
