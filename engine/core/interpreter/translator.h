@@ -151,7 +151,7 @@ public:
     void callsTextKeeper(size_t bytes, bool writesText);
     /// The step just emitted calls a builtin whose Variant result holds no object, and leaves the address of that
     /// result on top of the stack.
-    void givesNoObject() { resultWithoutObject_ = procedure.steps.size() - 1; }
+    void givesNoObject() { last_.resultWithoutObject = procedure.steps.size() - 1; }
     /// Whether the Variants whose addresses lie in the slots of `variantSlots` (as BuiltinReach has them), in an
     /// argument area that ends `unpushed` bytes above the top of the stack, are noted and hold no object, or are the
     /// Variant result that a builtin which gives no object has just left on top of the stack.
@@ -249,9 +249,13 @@ private:
     std::vector<std::pair<size_t, StackMove>> stackMoves_;  ///< steps, by index, in ascending order
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
-    std::optional<Result> lastResult_;
-    /// The step after which the top of the stack is the address of a Variant that holds no object.
-    std::optional<size_t> resultWithoutObject_;
+    /// What is known of the values that the last step emitted left, which the next step may build on. Code that is
+    /// reached in other ways too, at a label or a statement, forgets all of it at once.
+    struct LastStep {
+        std::optional<Result> result;
+        /// The step after which the top of the stack is the address of a Variant that holds no object.
+        std::optional<size_t> resultWithoutObject;
+    } last_;
 };
 
 /// Whether the builtin waits for messages, which may run script code while it waits.

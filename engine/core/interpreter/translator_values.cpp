@@ -124,7 +124,7 @@ Place Translator::scratch() {
 
 void Translator::produce(size_t size, Handler handler, Field a, Field b, Handler assigning) {
     const Place result = scratch();
-    lastResult_ = {procedure.steps.size(), result, size, assigning};
+    last_.result = {procedure.steps.size(), result, size, assigning};
     emit(handler, a, b, FieldOf(result));
     push(Value::Private(result, size));
 }
@@ -135,7 +135,7 @@ void Translator::assignTemporary(Place temporary, size_t size, Handler handler, 
         return value.source == Source::Memory && value.field.place == temporary;
     };
     if (std::any_of(values_.begin(), values_.end(), waitsThere)) flush();
-    lastResult_ = {procedure.steps.size(), temporary, size, handler};
+    last_.result = {procedure.steps.size(), temporary, size, handler};
     emit(handler, a, b, FieldOf(temporary));
 }
 
@@ -147,7 +147,7 @@ Value Translator::takeResult() {
 
 bool Translator::topHoldsNoObject() const {
     if (!values_.empty()) return values_.back().holdsNoObject;
-    return resultWithoutObject_ && *resultWithoutObject_ + 1 == procedure.steps.size();
+    return last_.resultWithoutObject && *last_.resultWithoutObject + 1 == procedure.steps.size();
 }
 
 bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) const {
@@ -157,7 +157,8 @@ bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) co
         if (value == values_.rend()) {
             // Below the noted values lies the top of the stack: the address of a Variant that holds no object if the
             // last step was a builtin that left it there.
-            const bool resultOnTop = resultWithoutObject_ && *resultWithoutObject_ + 1 == procedure.steps.size();
+            const bool resultOnTop =
+                last_.resultWithoutObject && *last_.resultWithoutObject + 1 == procedure.steps.size();
             return resultOnTop && depth % kSlotSize == 0 && depth / kSlotSize < 32 &&
                    variantSlots == uint32_t{1} << depth / kSlotSize;
         }
@@ -177,7 +178,7 @@ Value Translator::takeFromStack(size_t size) {
     if (size == Value::kVariantSize) {
         produce(size, PopVariantTo);
         // What is on the stack owns nothing, so it cannot become a variable's value as it is.
-        lastResult_.reset();
+        last_.result.reset();
     } else {
         produce(size, size == sizeof(uint64_t) ? Pop<uint64_t> : size == kSlotSize ? Pop<uint32_t> : Pop<uint16_t>);
         stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Pop, SlotSizeFor(size)});
@@ -351,7 +352,7 @@ void Translator::lendText(size_t operandBytes) {
                                 (!freed.empty() && source.slot != kSelfSlot && source.slot != kZeroSlot);
         if (mayBeFreed) break;
         step.run = LendTextToVariant;
-        if (lastResult_ && lastResult_->step == index) lastResult_.reset();
+        if (last_.result && last_.result->step == index) last_.result.reset();
     }
 }
 
@@ -385,18 +386,18 @@ bool Translator::redirectToArgument(Place source, size_t size, Place temporary) 
 }
 
 bool Translator::redirectWaiting(Place source, size_t size, Place destination, bool toVariable) {
-    if (!lastResult_ || lastResult_->step + 1 != procedure.steps.size()) return false;
-    if (lastResult_->place != source || lastResult_->size != size) return false;
+    if (!last_.result || last_.result->step + 1 != procedure.steps.size()) return false;
+    if (last_.result->place != source || last_.result->size != size) return false;
     const auto readsResult = [&](const Value& value) {
         const Place& place = value.field.place;
         return value.source != Source::Immediate && (place == source || InFrame(place.slot) == source);
     };
     if (std::any_of(values_.begin(), values_.end(), readsResult) || InFrame(destination.slot) == source) return false;
-    if (lastResult_->assigning == nullptr && destination.slot != kSelfSlot) return false;
+    if (last_.result->assigning == nullptr && destination.slot != kSelfSlot) return false;
 
     Step& step = procedure.steps.back();
-    if (lastResult_->assigning != nullptr) {
-        step.run = lastResult_->assigning;
+    if (last_.result->assigning != nullptr) {
+        step.run = last_.result->assigning;
         if (toVariable) {
             // What the variable held is released, and may be an object.
             const size_t index = procedure.steps.size() - 1;
@@ -406,7 +407,7 @@ bool Translator::redirectWaiting(Place source, size_t size, Place destination, b
     }
     step.c.place = destination;
     if (FreedText* frees = EntryOf(freesText_, procedure.steps.size() - 1)) frees->descriptor = destination;
-    lastResult_.reset();
+    last_.result.reset();
     return true;
 }
 
