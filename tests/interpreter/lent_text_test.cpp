@@ -107,7 +107,7 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
         const std::string start =
             random() % 3 == 0 ? "Bump(" + changed + ")" : NumberFrom(random, Around(random, pick()));
         const std::string inner = "InStr(" + start + ", " + text + ", \"c\")";
-        switch (random() % 8) {
+        switch (random() % 9) {
             case 0:
                 direct += "Print InStr(Len(Mid$(" + text + ", 2)) + " + start + ", " + other + ", \"x\")\n";
                 copied +=
@@ -141,6 +141,11 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
                     "Print StrComp(InStr(VBump(" + changed + ") + 1, " + text + ", \"b\") & \"\", " + other + ")\n";
                 copied += "b = " + other + ": a = InStr(VBump(" + changed + ") + 1, " + text +
                           ", \"b\") & \"\": Print StrComp(a, b)\n";
+                break;
+            case 7:
+                // An operator between the results of two readers, the first of which waits on the stack.
+                direct += "Print InStr(Abs(" + inner + " - InStr(" + other + ", \"b\")) + 1, " + other + ", \"a\")\n";
+                copied += "b = " + other + ": n = Abs(" + inner + " - InStr(b, \"b\")) + 1: Print InStr(n, b, \"a\")\n";
                 break;
             default:
                 direct += "Print InStr(InStr(VBump(" + changed + "), " + text + ", \"c\") + 1, " + other + ", \"a\")\n";
@@ -226,6 +231,9 @@ TEST_F(LentTextBesideAnObject, AVariantThatMayHoldAnObjectIsReadBeforeTheTextIsL
         {"InStr(InStr(v + 1, \"xa\", \"a\") - 1, s, \"a\")",
          "a = s: n = InStr(v + 1, \"xa\", \"a\") - 1: InStr(n, a, \"a\")"},
         {"InStr(Abs(v) + 1, s, \"a\")", "a = s: n = Abs(v) + 1: InStr(n, a, \"a\")"},
+        // The object waits on the stack under the results of builtins.
+        {"InStr(v - Year(Now) + Year(Now) + 1, s, \"a\")",
+         "a = s: n = v - Year(Now) + Year(Now) + 1: InStr(n, a, \"a\")"},
         {"InStr(Len(Mid$(v, 1)), s, \"a\")", "a = s: n = Len(Mid$(v, 1)): InStr(n, a, \"a\")"},
         {"InStr(list(0) + 1, s, \"a\")", "a = s: n = list(0) + 1: InStr(n, a, \"a\")"},
         {"InStr(Through(v) + 1, s, \"a\")", "a = s: n = Through(v) + 1: InStr(n, a, \"a\")"},

@@ -119,7 +119,7 @@ void Translator::run() {
             endEmptyStatement();
             // What follows is reached in other ways too, so it may neither alter the step before it nor take what
             // that step left for known.
-            last_ = {};
+            last_ = {.since = procedure.steps.size()};
         }
         offset_ = static_cast<uint16_t>(entry.instruction.offset);
         if (entry.isLabel) beginLabel(entry);

@@ -107,8 +107,9 @@ public:
     Value takeVariant();
     /// The top value if it is noted.
     const Value* peek() const { return values_.empty() ? nullptr : &values_.back(); }
-    /// Whether the top value, noted or pushed, is a Variant, or the address of one, that holds no object.
-    bool topHoldsNoObject() const;
+    /// Whether the top value, noted or pushed, is a Variant, or the address of one, that holds no object. One that is
+    /// pushed takes `size` bytes, as it is noted.
+    bool topHoldsNoObject(size_t size) const;
     /// The value just noted holds no object, or leads to a Variant that holds none.
     void notesNoObject() { values_.back().holdsNoObject = true; }
     /// The same number in the frame, where it is put if need be.
@@ -218,6 +219,9 @@ private:
     Value takeFromStack(size_t size);
     Value takeResult();
     bool survivesStores(const Value& value) const;
+    /// Whether the value that lies `depth` bytes below the top of the stack and takes `size` bytes of it is one that
+    /// was noted to hold no object, or the address of the Variant that a builtin which gives no object left there.
+    bool pushedHoldsNoObject(size_t depth, size_t size) const;
 
     std::vector<Entry> code_;
     size_t position_ = 0;
@@ -252,6 +256,8 @@ private:
     /// What is known of the values that the last step emitted left, which the next step may build on. Code that is
     /// reached in other ways too, at a label or a statement, forgets all of it at once.
     struct LastStep {
+        /// The first step that can only be reached from the one before it, or that begins the procedure.
+        size_t since = 0;
         std::optional<Result> result;
         /// The step after which the top of the stack is the address of a Variant that holds no object.
         std::optional<size_t> resultWithoutObject;

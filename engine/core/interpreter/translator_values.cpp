@@ -145,9 +145,54 @@ Value Translator::takeResult() {
     return value;
 }
 
-bool Translator::topHoldsNoObject() const {
+namespace {
+
+/// The entry of `index` in a list of steps by ascending index, or null.
+template <class Entry>
+Entry* EntryOf(std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), index,
+                                        [](const auto& entry, size_t wanted) { return entry.first < wanted; });
+    return found != entries.end() && found->first == index ? &found->second : nullptr;
+}
+
+template <class Entry>
+const Entry* EntryOf(const std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
+    return EntryOf(const_cast<std::vector<std::pair<size_t, Entry>>&>(entries), index);
+}
+
+}  // namespace
+
+bool Translator::topHoldsNoObject(size_t size) const {
     if (!values_.empty()) return values_.back().holdsNoObject;
-    return last_.resultWithoutObject && *last_.resultWithoutObject + 1 == procedure.steps.size();
+    return pushedHoldsNoObject(0, SlotSizeFor(size));
+}
+
+bool Translator::pushedHoldsNoObject(size_t depth, size_t size) const {
+    // Going back over the steps that moved the stack finds the step that put the value there. Steps that keep text
+    // or free a descriptor leave the stack alone, as lendText takes them to; any other step ends the search.
+    for (size_t index = procedure.steps.size(); index-- > last_.since;) {
+        if (last_.resultWithoutObject == index && depth == 0) return size == kSlotSize;
+        const StackMove* move = EntryOf(stackMoves_, index);
+        if (move == nullptr) {
+            if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
+            if (EntryOf(freesText_, index) != nullptr) continue;
+            return false;
+        }
+        // A call takes its arguments off the stack and leaves what lies below them alone.
+        if (move->kind != StackMove::Kind::Push) {
+            depth += move->bytes;
+            continue;
+        }
+        size_t offset = 0;
+        for (size_t at = move->count; at-- > 0;) {
+            const Value& each = move->pushed[at];
+            if (offset == depth) return SlotSizeFor(each.size) == size && each.holdsNoObject;
+            offset += SlotSizeFor(each.size);
+            if (offset > depth) return false;
+        }
+        depth -= move->bytes;
+    }
+    return false;
 }
 
 bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) const {
@@ -155,12 +200,13 @@ bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) co
     size_t depth = unpushed;
     for (auto value = values_.rbegin(); variantSlots != 0; ++value) {
         if (value == values_.rend()) {
-            // Below the noted values lies the top of the stack: the address of a Variant that holds no object if the
-            // last step was a builtin that left it there.
-            const bool resultOnTop =
-                last_.resultWithoutObject && *last_.resultWithoutObject + 1 == procedure.steps.size();
-            return resultOnTop && depth % kSlotSize == 0 && depth / kSlotSize < 32 &&
-                   variantSlots == uint32_t{1} << depth / kSlotSize;
+            // The rest lie on the stack, which says what was pushed there.
+            if (depth % kSlotSize != 0) return false;
+            for (size_t slot = 0; slot < 32; ++slot) {
+                if ((variantSlots >> slot & 1) == 0) continue;
+                if (slot * kSlotSize < depth || !pushedHoldsNoObject(slot * kSlotSize - depth, kSlotSize)) return false;
+            }
+            return true;
         }
         const size_t slot = depth / kSlotSize;
         if (depth % kSlotSize == 0 && slot < 32 && (variantSlots >> slot & 1) != 0) {
@@ -173,7 +219,7 @@ bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) co
 }
 
 Value Translator::takeFromStack(size_t size) {
-    const bool noObject = topHoldsNoObject();
+    const bool noObject = topHoldsNoObject(size);
     flush();
     if (size == Value::kVariantSize) {
         produce(size, PopVariantTo);
@@ -181,9 +227,10 @@ Value Translator::takeFromStack(size_t size) {
         last_.result.reset();
     } else {
         produce(size, size == sizeof(uint64_t) ? Pop<uint64_t> : size == kSlotSize ? Pop<uint32_t> : Pop<uint16_t>);
-        stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Pop, SlotSizeFor(size)});
-        if (noObject) notesNoObject();
     }
+    // A pop only moves bytes into scratch space.
+    stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Pop, SlotSizeFor(size)});
+    if (noObject) notesNoObject();
     return takeResult();
 }
 
@@ -272,18 +319,6 @@ void Translator::remakesText(Place descriptor) {
 void Translator::callsTextKeeper(size_t bytes, bool writesText) {
     stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Call, bytes, {}, writesText});
 }
-
-namespace {
-
-/// The entry of `index` in a list of steps by ascending index, or null.
-template <class Entry>
-Entry* EntryOf(std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
-    const auto found = std::lower_bound(entries.begin(), entries.end(), index,
-                                        [](const auto& entry, size_t wanted) { return entry.first < wanted; });
-    return found != entries.end() && found->first == index ? &found->second : nullptr;
-}
-
-}  // namespace
 
 void Translator::lendText(size_t operandBytes) {
     // Only conversions of Strings to Variants, steps that keep text, steps that free or newly fill a descriptor in the

@@ -92,7 +92,7 @@ bool TranslateStorage(Translator& translator, Op op) {
             PushFrom(translator, translator.takeAddress(), width);
             break;
         case DEREF_V: {
-            const bool noObject = translator.topHoldsNoObject();
+            const bool noObject = translator.topHoldsNoObject(kSlotSize);
             PushFrom(translator, translator.takeAddress(), width);
             if (noObject) translator.notesNoObject();
             break;
