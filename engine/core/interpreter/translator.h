@@ -153,6 +153,11 @@ public:
     /// The step just emitted calls a builtin whose Variant result holds no object, and leaves the address of that
     /// result on top of the stack.
     void givesNoObject() { last_.resultWithoutObject = procedure.steps.size() - 1; }
+    /// The step just emitted gave the Variant at `place` a value that holds no object.
+    void wroteNoObject(Place place) { objectFreeWrites_.emplace_back(procedure.steps.size() - 1, place); }
+    /// Whether the Variant at `place` holds no object: since the code was last reached only from before, a step gave
+    /// it such a value, and only steps that keep text, free a descriptor or move the stack have run after it.
+    bool stillHoldsNoObject(Place place) const;
     /// Whether the Variants whose addresses lie in the slots of `variantSlots` (as BuiltinReach has them), in an
     /// argument area that ends `unpushed` bytes above the top of the stack, are noted and hold no object, or are the
     /// Variant result that a builtin which gives no object has just left on top of the stack.
@@ -250,7 +255,8 @@ private:
         size_t count = 0;                           ///< of those
         bool writesText = false;                    ///< for a call
     };
-    std::vector<std::pair<size_t, StackMove>> stackMoves_;  ///< steps, by index, in ascending order
+    std::vector<std::pair<size_t, StackMove>> stackMoves_;    ///< steps, by index, in ascending order
+    std::vector<std::pair<size_t, Place>> objectFreeWrites_;  ///< steps, by index, in ascending order, and the Variant
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
     /// What is known of the values that the last step emitted left, which the next step may build on. Code that is

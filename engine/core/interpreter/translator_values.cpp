@@ -195,6 +195,18 @@ bool Translator::pushedHoldsNoObject(size_t depth, size_t size) const {
     return false;
 }
 
+bool Translator::stillHoldsNoObject(Place place) const {
+    for (size_t index = procedure.steps.size(); index-- > last_.since;) {
+        if (const Place* written = EntryOf(objectFreeWrites_, index); written != nullptr && *written == place) {
+            return true;
+        }
+        const bool keeps = EntryOf(stackMoves_, index) != nullptr || EntryOf(freesText_, index) != nullptr ||
+                           std::binary_search(keepsText_.begin(), keepsText_.end(), index);
+        if (!keeps) return false;
+    }
+    return false;
+}
+
 bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) const {
     // `depth` is how far below the end of the argument area the value being looked at ends.
     size_t depth = unpushed;
