@@ -96,7 +96,8 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
         if (line % kLinesInAProcedure == 0) {
             const std::string start = "End Sub\nSub More" + std::to_string(line / kLinesInAProcedure) +
                                       "(text As String, w As Variant)\n"
-                                      "Dim a As String, b As String, c As String, n As Integer\n";
+                                      "Dim a As String, b As String, c As String, n As Integer\n"
+                                      "Dim k As Long, x As Double: k = 70000: x = 2.5\n";
             direct += start;
             copied += start;
         }
@@ -107,7 +108,7 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
         const std::string start =
             random() % 3 == 0 ? "Bump(" + changed + ")" : NumberFrom(random, Around(random, pick()));
         const std::string inner = "InStr(" + start + ", " + text + ", \"c\")";
-        switch (random() % 8) {
+        switch (random() % 10) {
             case 0:
                 direct += "Print InStr(Len(Mid$(" + text + ", 2)) + " + start + ", " + other + ", \"x\")\n";
                 copied +=
@@ -141,6 +142,17 @@ TEST_F(LentText, AReaderSeesWhatACopyWouldHoldWhateverItsOtherArgumentsCompute) 
                     "Print StrComp(InStr(VBump(" + changed + ") + 1, " + text + ", \"b\") & \"\", " + other + ")\n";
                 copied += "b = " + other + ": a = InStr(VBump(" + changed + ") + 1, " + text +
                           ", \"b\") & \"\": Print StrComp(a, b)\n";
+                break;
+            case 8:
+                // A number variable given to a builtin that takes a Variant, and copied back after it.
+                direct += "Print InStr(Len(Str$(k)) + Len(Str$(x)) + " + start + " - 4, " + other + ", \"a\"); k; x\n";
+                copied += "b = " + other + ": n = Len(Str$(k)) + Len(Str$(x)) + " + start +
+                          " - 4: Print InStr(n, b, \"a\"); k; x\n";
+                break;
+            case 7:
+                // An operator between the results of two readers, the first of which waits on the stack.
+                direct += "Print InStr(Abs(" + inner + " - InStr(" + other + ", \"b\")) + 1, " + other + ", \"a\")\n";
+                copied += "b = " + other + ": n = Abs(" + inner + " - InStr(b, \"b\")) + 1: Print InStr(n, b, \"a\")\n";
                 break;
             default:
                 direct += "Print InStr(InStr(VBump(" + changed + "), " + text + ", \"c\") + 1, " + other + ", \"a\")\n";
@@ -226,6 +238,11 @@ TEST_F(LentTextBesideAnObject, AVariantThatMayHoldAnObjectIsReadBeforeTheTextIsL
         {"InStr(InStr(v + 1, \"xa\", \"a\") - 1, s, \"a\")",
          "a = s: n = InStr(v + 1, \"xa\", \"a\") - 1: InStr(n, a, \"a\")"},
         {"InStr(Abs(v) + 1, s, \"a\")", "a = s: n = Abs(v) + 1: InStr(n, a, \"a\")"},
+        // The object is read from a variable after a number has been copied back from a builtin's argument.
+        {"InStr(Len(Str$(n)) + v, s, \"a\")", "a = s: n = Len(Str$(n)) + v: InStr(n, a, \"a\")"},
+        // The object waits on the stack under the results of builtins.
+        {"InStr(v - Year(Now) + Year(Now) + 1, s, \"a\")",
+         "a = s: n = v - Year(Now) + Year(Now) + 1: InStr(n, a, \"a\")"},
         {"InStr(Len(Mid$(v, 1)), s, \"a\")", "a = s: n = Len(Mid$(v, 1)): InStr(n, a, \"a\")"},
         {"InStr(list(0) + 1, s, \"a\")", "a = s: n = list(0) + 1: InStr(n, a, \"a\")"},
         {"InStr(Through(v) + 1, s, \"a\")", "a = s: n = Through(v) + 1: InStr(n, a, \"a\")"},

@@ -117,8 +117,9 @@ void Translator::run() {
         if (entry.isLabel || isStatement) {
             flush();
             endEmptyStatement();
-            // What follows is reached in other ways too, so it may not alter the step before it.
-            lastResult_.reset();
+            // What follows is reached in other ways too, so it may neither alter the step before it nor take what
+            // that step left for known.
+            last_ = {.since = procedure.steps.size()};
         }
         offset_ = static_cast<uint16_t>(entry.instruction.offset);
         if (entry.isLabel) beginLabel(entry);

@@ -107,8 +107,9 @@ public:
     Value takeVariant();
     /// The top value if it is noted.
     const Value* peek() const { return values_.empty() ? nullptr : &values_.back(); }
-    /// Whether the top value, noted or pushed, is a Variant, or the address of one, that holds no object.
-    bool topHoldsNoObject() const;
+    /// Whether the top value, noted or pushed, is a Variant, or the address of one, that holds no object. One that is
+    /// pushed takes `size` bytes, as it is noted.
+    bool topHoldsNoObject(size_t size) const;
     /// The value just noted holds no object, or leads to a Variant that holds none.
     void notesNoObject() { values_.back().holdsNoObject = true; }
     /// The same number in the frame, where it is put if need be.
@@ -151,7 +152,12 @@ public:
     void callsTextKeeper(size_t bytes, bool writesText);
     /// The step just emitted calls a builtin whose Variant result holds no object, and leaves the address of that
     /// result on top of the stack.
-    void givesNoObject() { resultWithoutObject_ = procedure.steps.size() - 1; }
+    void givesNoObject() { last_.resultWithoutObject = procedure.steps.size() - 1; }
+    /// The step just emitted gave the Variant at `place` a value that holds no object.
+    void wroteNoObject(Place place) { objectFreeWrites_.emplace_back(procedure.steps.size() - 1, place); }
+    /// Whether the Variant at `place` holds no object: since the code was last reached only from before, a step gave
+    /// it such a value, and only steps that keep text, free a descriptor or move the stack have run after it.
+    bool stillHoldsNoObject(Place place) const;
     /// Whether the Variants whose addresses lie in the slots of `variantSlots` (as BuiltinReach has them), in an
     /// argument area that ends `unpushed` bytes above the top of the stack, are noted and hold no object, or are the
     /// Variant result that a builtin which gives no object has just left on top of the stack.
@@ -218,6 +224,9 @@ private:
     Value takeFromStack(size_t size);
     Value takeResult();
     bool survivesStores(const Value& value) const;
+    /// Whether the value that lies `depth` bytes below the top of the stack and takes `size` bytes of it is one that
+    /// was noted to hold no object, or the address of the Variant that a builtin which gives no object left there.
+    bool pushedHoldsNoObject(size_t depth, size_t size) const;
 
     std::vector<Entry> code_;
     size_t position_ = 0;
@@ -246,12 +255,19 @@ private:
         size_t count = 0;                           ///< of those
         bool writesText = false;                    ///< for a call
     };
-    std::vector<std::pair<size_t, StackMove>> stackMoves_;  ///< steps, by index, in ascending order
+    std::vector<std::pair<size_t, StackMove>> stackMoves_;    ///< steps, by index, in ascending order
+    std::vector<std::pair<size_t, Place>> objectFreeWrites_;  ///< steps, by index, in ascending order, and the Variant
     int32_t scratchOffset_ = 0;
     size_t scratchUsed_ = 0;
-    std::optional<Result> lastResult_;
-    /// The step after which the top of the stack is the address of a Variant that holds no object.
-    std::optional<size_t> resultWithoutObject_;
+    /// What is known of the values that the last step emitted left, which the next step may build on. Code that is
+    /// reached in other ways too, at a label or a statement, forgets all of it at once.
+    struct LastStep {
+        /// The first step that can only be reached from the one before it, or that begins the procedure.
+        size_t since = 0;
+        std::optional<Result> result;
+        /// The step after which the top of the stack is the address of a Variant that holds no object.
+        std::optional<size_t> resultWithoutObject;
+    } last_;
 };
 
 /// Whether the builtin waits for messages, which may run script code while it waits.

@@ -124,7 +124,7 @@ Place Translator::scratch() {
 
 void Translator::produce(size_t size, Handler handler, Field a, Field b, Handler assigning) {
     const Place result = scratch();
-    lastResult_ = {procedure.steps.size(), result, size, assigning};
+    last_.result = {procedure.steps.size(), result, size, assigning};
     emit(handler, a, b, FieldOf(result));
     push(Value::Private(result, size));
 }
@@ -135,7 +135,7 @@ void Translator::assignTemporary(Place temporary, size_t size, Handler handler, 
         return value.source == Source::Memory && value.field.place == temporary;
     };
     if (std::any_of(values_.begin(), values_.end(), waitsThere)) flush();
-    lastResult_ = {procedure.steps.size(), temporary, size, handler};
+    last_.result = {procedure.steps.size(), temporary, size, handler};
     emit(handler, a, b, FieldOf(temporary));
 }
 
@@ -145,9 +145,66 @@ Value Translator::takeResult() {
     return value;
 }
 
-bool Translator::topHoldsNoObject() const {
+namespace {
+
+/// The entry of `index` in a list of steps by ascending index, or null.
+template <class Entry>
+Entry* EntryOf(std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), index,
+                                        [](const auto& entry, size_t wanted) { return entry.first < wanted; });
+    return found != entries.end() && found->first == index ? &found->second : nullptr;
+}
+
+template <class Entry>
+const Entry* EntryOf(const std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
+    return EntryOf(const_cast<std::vector<std::pair<size_t, Entry>>&>(entries), index);
+}
+
+}  // namespace
+
+bool Translator::topHoldsNoObject(size_t size) const {
     if (!values_.empty()) return values_.back().holdsNoObject;
-    return resultWithoutObject_ && *resultWithoutObject_ + 1 == procedure.steps.size();
+    return pushedHoldsNoObject(0, SlotSizeFor(size));
+}
+
+bool Translator::pushedHoldsNoObject(size_t depth, size_t size) const {
+    // Going back over the steps that moved the stack finds the step that put the value there. Steps that keep text
+    // or free a descriptor leave the stack alone, as lendText takes them to; any other step ends the search.
+    for (size_t index = procedure.steps.size(); index-- > last_.since;) {
+        if (last_.resultWithoutObject == index && depth == 0) return size == kSlotSize;
+        const StackMove* move = EntryOf(stackMoves_, index);
+        if (move == nullptr) {
+            if (std::binary_search(keepsText_.begin(), keepsText_.end(), index)) continue;
+            if (EntryOf(freesText_, index) != nullptr) continue;
+            return false;
+        }
+        // A call takes its arguments off the stack and leaves what lies below them alone.
+        if (move->kind != StackMove::Kind::Push) {
+            depth += move->bytes;
+            continue;
+        }
+        size_t offset = 0;
+        for (size_t at = move->count; at-- > 0;) {
+            const Value& each = move->pushed[at];
+            if (offset == depth) return SlotSizeFor(each.size) == size && each.holdsNoObject;
+            offset += SlotSizeFor(each.size);
+            if (offset > depth) return false;
+        }
+        depth -= move->bytes;
+    }
+    return false;
+}
+
+bool Translator::stillHoldsNoObject(Place place) const {
+    for (size_t index = procedure.steps.size(); index-- > last_.since;) {
+        if (const Place* written = EntryOf(objectFreeWrites_, index); written != nullptr && *written == place) {
+            return true;
+        }
+        const bool keeps = EntryOf(stackMoves_, index) != nullptr || EntryOf(freesText_, index) != nullptr ||
+                           std::binary_search(keepsText_.begin(), keepsText_.end(), index);
+        if (!keeps) return false;
+    }
+    return false;
 }
 
 bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) const {
@@ -155,11 +212,13 @@ bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) co
     size_t depth = unpushed;
     for (auto value = values_.rbegin(); variantSlots != 0; ++value) {
         if (value == values_.rend()) {
-            // Below the noted values lies the top of the stack: the address of a Variant that holds no object if the
-            // last step was a builtin that left it there.
-            const bool resultOnTop = resultWithoutObject_ && *resultWithoutObject_ + 1 == procedure.steps.size();
-            return resultOnTop && depth % kSlotSize == 0 && depth / kSlotSize < 32 &&
-                   variantSlots == uint32_t{1} << depth / kSlotSize;
+            // The rest lie on the stack, which says what was pushed there.
+            if (depth % kSlotSize != 0) return false;
+            for (size_t slot = 0; slot < 32; ++slot) {
+                if ((variantSlots >> slot & 1) == 0) continue;
+                if (slot * kSlotSize < depth || !pushedHoldsNoObject(slot * kSlotSize - depth, kSlotSize)) return false;
+            }
+            return true;
         }
         const size_t slot = depth / kSlotSize;
         if (depth % kSlotSize == 0 && slot < 32 && (variantSlots >> slot & 1) != 0) {
@@ -172,17 +231,18 @@ bool Translator::variantsHoldNoObject(uint32_t variantSlots, size_t unpushed) co
 }
 
 Value Translator::takeFromStack(size_t size) {
-    const bool noObject = topHoldsNoObject();
+    const bool noObject = topHoldsNoObject(size);
     flush();
     if (size == Value::kVariantSize) {
         produce(size, PopVariantTo);
         // What is on the stack owns nothing, so it cannot become a variable's value as it is.
-        lastResult_.reset();
+        last_.result.reset();
     } else {
         produce(size, size == sizeof(uint64_t) ? Pop<uint64_t> : size == kSlotSize ? Pop<uint32_t> : Pop<uint16_t>);
-        stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Pop, SlotSizeFor(size)});
-        if (noObject) notesNoObject();
     }
+    // A pop only moves bytes into scratch space.
+    stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Pop, SlotSizeFor(size)});
+    if (noObject) notesNoObject();
     return takeResult();
 }
 
@@ -272,18 +332,6 @@ void Translator::callsTextKeeper(size_t bytes, bool writesText) {
     stackMoves_.emplace_back(procedure.steps.size() - 1, StackMove{StackMove::Kind::Call, bytes, {}, writesText});
 }
 
-namespace {
-
-/// The entry of `index` in a list of steps by ascending index, or null.
-template <class Entry>
-Entry* EntryOf(std::vector<std::pair<size_t, Entry>>& entries, size_t index) {
-    const auto found = std::lower_bound(entries.begin(), entries.end(), index,
-                                        [](const auto& entry, size_t wanted) { return entry.first < wanted; });
-    return found != entries.end() && found->first == index ? &found->second : nullptr;
-}
-
-}  // namespace
-
 void Translator::lendText(size_t operandBytes) {
     // Only conversions of Strings to Variants, steps that keep text, steps that free or newly fill a descriptor in the
     // frame, and calls of builtins that read only numbers, Strings and Variants that hold no object run between a
@@ -351,7 +399,7 @@ void Translator::lendText(size_t operandBytes) {
                                 (!freed.empty() && source.slot != kSelfSlot && source.slot != kZeroSlot);
         if (mayBeFreed) break;
         step.run = LendTextToVariant;
-        if (lastResult_ && lastResult_->step == index) lastResult_.reset();
+        if (last_.result && last_.result->step == index) last_.result.reset();
     }
 }
 
@@ -385,18 +433,18 @@ bool Translator::redirectToArgument(Place source, size_t size, Place temporary) 
 }
 
 bool Translator::redirectWaiting(Place source, size_t size, Place destination, bool toVariable) {
-    if (!lastResult_ || lastResult_->step + 1 != procedure.steps.size()) return false;
-    if (lastResult_->place != source || lastResult_->size != size) return false;
+    if (!last_.result || last_.result->step + 1 != procedure.steps.size()) return false;
+    if (last_.result->place != source || last_.result->size != size) return false;
     const auto readsResult = [&](const Value& value) {
         const Place& place = value.field.place;
         return value.source != Source::Immediate && (place == source || InFrame(place.slot) == source);
     };
     if (std::any_of(values_.begin(), values_.end(), readsResult) || InFrame(destination.slot) == source) return false;
-    if (lastResult_->assigning == nullptr && destination.slot != kSelfSlot) return false;
+    if (last_.result->assigning == nullptr && destination.slot != kSelfSlot) return false;
 
     Step& step = procedure.steps.back();
-    if (lastResult_->assigning != nullptr) {
-        step.run = lastResult_->assigning;
+    if (last_.result->assigning != nullptr) {
+        step.run = last_.result->assigning;
         if (toVariable) {
             // What the variable held is released, and may be an object.
             const size_t index = procedure.steps.size() - 1;
@@ -406,7 +454,7 @@ bool Translator::redirectWaiting(Place source, size_t size, Place destination, b
     }
     step.c.place = destination;
     if (FreedText* frees = EntryOf(freesText_, procedure.steps.size() - 1)) frees->descriptor = destination;
-    lastResult_.reset();
+    last_.result.reset();
     return true;
 }
 

@@ -275,12 +275,25 @@ void StringToVariant(const Step* step, std::byte* frame, std::byte* top, moxThre
     YieldAfterCall(thread);
 }
 
+namespace {
+
+/// What the temporary held is released before the text is looked at: releasing an object may run code of the host,
+/// which may give the String another text and free the one it had.
+[[gnu::noinline]] void ReleaseAndLendText(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
+    Publish(step, top, thread);
+    auto& temporary = At<Variant>(step->c.place, frame);
+    ReplaceVariant(thread, temporary, Variant::ofType(VarType::Empty));
+    temporary = Variant::ofLentText(TextOf(At<StringDescr>(step->a.place, frame)));
+    YieldAfterCall(thread);
+}
+
+}  // namespace
+
 void LendTextToVariant(const Step* step, std::byte* frame, std::byte* top, moxThread& thread) {
-    const std::string_view text = TextOf(At<StringDescr>(step->a.place, frame));
     auto& temporary = At<Variant>(step->c.place, frame);
     if (temporary.holdsResource()) [[unlikely]]
-        return ReplaceAndYield(step, frame, top, thread, Variant::ofLentText(text));
-    temporary = Variant::ofLentText(text);
+        return ReleaseAndLendText(step, frame, top, thread);
+    temporary = Variant::ofLentText(TextOf(At<StringDescr>(step->a.place, frame)));
     return Continue(step + 1, frame, top, thread);
 }
 

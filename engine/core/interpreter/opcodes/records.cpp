@@ -1,5 +1,6 @@
 // Records: copying them, moving their pieces to and from files, and copying an argument back into one of their
 // members or into an array element.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/instance/services.h"
@@ -133,7 +134,24 @@ bool TranslateRecords(Translator& translator, Op op) {
             break;
         }
         case COPY_RECSTR_W: translator.operation(CopyOwningRecord); break;
-        case OP_COPYBK_W: translator.operation(CopyBack); break;
+        case OP_COPYBK_W: {
+            // A number copied back into a variable, not into an element, is a store.
+            const auto kind = static_cast<CopyKind>(translator.operand(1));
+            const size_t width = kind == CopyKind::Word   ? sizeof(uint16_t)
+                                 : kind == CopyKind::Long ? sizeof(uint32_t)
+                                 : kind == CopyKind::Wide ? sizeof(uint64_t)
+                                                          : 0;
+            if (translator.operand(0) != 0 || width == 0) {
+                translator.operation(CopyBack);
+                break;
+            }
+            Place target = translator.takeAddress();
+            target.offset += static_cast<uint32_t>(translator.operand(2));
+            Value value = translator.take(std::max(width, sizeof(int16_t)));
+            value.size = width;
+            translator.store(value, target);
+            break;
+        }
         case OP_TRASH_ADT_W:
             translator.operation(DestroyDataValueLater);
             translator.defersRelease();

@@ -78,7 +78,12 @@ bool TranslateStorage(Translator& translator, Op op) {
             translator.push(Value::Immediate(0, sizeof(double)));
             break;
 
-        case PUSH_LOC1_W: case PUSH_LOC2_W: case PUSH_LOC4_W: case PUSH_LOC8_W: case PUSH_LOC_V_W:
+        case PUSH_LOC_V_W:
+            PushFrom(translator, translator.placeOf(0), width);
+            // Such as a by-reference argument's temporary, read back after its call to be copied back.
+            if (translator.stillHoldsNoObject(translator.placeOf(0))) translator.notesNoObject();
+            break;
+        case PUSH_LOC1_W: case PUSH_LOC2_W: case PUSH_LOC4_W: case PUSH_LOC8_W:
         case PUSH_MD1_W: case PUSH_MD2_W: case PUSH_MD4_W: case PUSH_MD8_W: case PUSH_MD_V_W:
         case PUSH_GLOBAL1_W: case PUSH_GLOBAL2_W: case PUSH_GLOBAL4_W: case PUSH_GLOBAL8_W: case PUSH_GLOBAL_V_W:
         case PUSH_GLOBAL1_MEM_W: case PUSH_GLOBAL2_MEM_W: case PUSH_GLOBAL4_MEM_W: case PUSH_GLOBAL8_MEM_W:
@@ -92,7 +97,7 @@ bool TranslateStorage(Translator& translator, Op op) {
             PushFrom(translator, translator.takeAddress(), width);
             break;
         case DEREF_V: {
-            const bool noObject = translator.topHoldsNoObject();
+            const bool noObject = translator.topHoldsNoObject(kSlotSize);
             PushFrom(translator, translator.takeAddress(), width);
             if (noObject) translator.notesNoObject();
             break;

@@ -350,6 +350,7 @@ bool TranslateVariants(Translator& translator, Op op) {
                 // A copy of a Variant that holds no object asks nothing of it, and the temporary holds no object.
                 if (value.holdsNoObject) translator.keepsText();
             }
+            if (value.holdsNoObject) translator.wroteNoObject(translator.placeOf(0));
             translator.emit(ClearAtNextStatement, FieldOf(translator.placeOf(0)));
             translator.keepsText();
             translator.defersRelease();
