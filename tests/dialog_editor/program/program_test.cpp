@@ -1,4 +1,6 @@
 // The dialog editor as a program among others, on a display of its own.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -155,6 +157,16 @@ TEST_F(Program, KeepsTheSavedDesignAliveUntilAnotherProgramTakesTheClipboard) {
     EXPECT_FALSE(editor.hasEnded());
     display.setClipboard("something else");
     EXPECT_EQ(editor.wait(), 0);
+}
+
+TEST_F(Program, LivesThroughTheSignalForAFileThatOutgrowsTheLimitOnFileSizes) {
+    // Even when it is started with the signal's default, a write past the limit fails instead of ending the editor.
+    BackgroundProgram editor{{"env", "--default-signal=XFSZ", program}};
+    const std::string window = VirtualDisplay::waitForWindow(kTitle);
+    ASSERT_EQ(kill(editor.id(), SIGXFSZ), 0);
+    InsistOn(window, "alt+F4", IsClosed);
+    display.setClipboard("something else");
+    EXPECT_EQ(editor.wait(), 0) << editor.errors();
 }
 
 TEST_F(Program, IsRaisedWhileItsWindowIsOpenAndStartedAnewAfterwards) {

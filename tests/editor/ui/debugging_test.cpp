@@ -1,5 +1,6 @@
 #include <QtTest/qtest_widgets.h>
 #include <QtTest/qtestkeyboard.h>
+#include <signal.h>
 #include <QStatusBar>
 #include <QTreeView>
 
@@ -453,6 +454,18 @@ TEST(EditorOnADesktop, RunsFromOpeningToABreakpointToTheEnd) {
     }));
     display.press("ctrl+q");
     EXPECT_EQ(host.wait(), 0) << host.errors();
+}
+
+TEST(EditorOnADesktop, LivesThroughTheSignalForAFileThatOutgrowsTheLimitOnFileSizes) {
+    // Started with the signal's default, as a host that keeps it would start it, the editor ignores the signal, so that
+    // a save that meets the limit is a failed write like any other instead of the end of the editor and of its unsaved
+    // work. Its box for a start without a host is enough to show that it lives on.
+    const test::VirtualDisplay display;
+    test::BackgroundProgram editor{{"env", "--default-signal=XFSZ", test::BuiltPath("bin/KXED220E")}};
+    display.waitForWindow("Varnel Basic Editor");
+    ASSERT_EQ(kill(editor.id(), SIGXFSZ), 0);
+    display.press("Return");
+    EXPECT_EQ(editor.wait(), EXIT_FAILURE) << editor.errors();
 }
 
 }  // namespace
