@@ -139,7 +139,7 @@ std::optional<std::string> ToHostPath(std::string_view written, ScriptEncoding e
         if (!IsWellFormedUtf8(written)) return std::nullopt;
         return std::string{written};
     }
-    if (written.find(kUnknownCharacter) != written.npos) return std::nullopt;
+    if (NamesNothing(written, encoding)) return std::nullopt;
     return ToUtf8(written, encoding);
 }
 
