@@ -105,8 +105,7 @@ private:
 std::string_view ArgumentCharacters(const MessageArgument& argument, char letter, std::optional<size_t> precision,
                                     std::span<char> digits, platform::ScriptEncoding encoding) {
     if (!argument.isNumber()) {
-        const std::string_view text = argument.text();
-        return text.substr(0, platform::WholeCharactersLength(text, precision.value_or(kMaxMessageLength), encoding));
+        return platform::WholeCharactersPrefix(argument.text(), precision.value_or(kMaxMessageLength), encoding);
     }
     const auto unsignedNumber = static_cast<uint16_t>(argument.number());
     const auto spell = [&](int64_t number, int base) {
